@@ -1,0 +1,1 @@
+#include "ConsoleApplication.h"

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class Database;
+
+// One prepared statement with its bound values, walked row by row. Values come back as
+// qlonglong (INTEGER), double (REAL), QString (TEXT), QByteArray (BLOB) or a null QVariant.
+class Statement
+{
+public:
+    Statement() = default;
+    Statement(Statement &&other) noexcept;
+    Statement &operator=(Statement &&other) noexcept;
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    ~Statement();
+
+    // Steps to the next row; false at the end or on an error (see ok()).
+    bool next();
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    QVariant value(int i) const;
+    QVariant value(const QString &column) const;   // column name ignoring case; null when absent
+    qint64 intValue(int i) const;
+    double doubleValue(int i) const;
+    QString text(int i) const;
+    bool boolValue(int i) const { return intValue(i) != 0; }
+
+private:
+    friend class Database;
+    Statement(Database *db, sqlite3_stmt *stmt, bool cached);
+    void release();
+
+    Database *m_db = nullptr;
+    sqlite3_stmt *m_stmt = nullptr;
+    bool m_cached = false;
+    bool m_ok = true;
+    QString m_error;
+};
+
+// The database connection (SQLCipher). Every value reaches SQL as a bound parameter ("?");
+// only table and column names that the code itself holds are ever composed into SQL text.
+// Errors are reported as false / an invalid result plus lastError(); nothing throws.
+class Database
+{
+public:
+    enum class OpenResult {
+        Ok,
+        Missing,            // no such file (never created here)
+        PasswordRefused,    // keyed file that the password does not open
+        JetFile,            // an older database of the Jet engine
+        NoCipher,           // linked against a SQLite without the cipher
+        Failed,             // any other error: lastError()
+    };
+
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens an existing file read-write. A file that begins "SQLite format 3" is plain and is
+    // opened without a key; any other file is keyed with password.
+    OpenResult open(const QString &path, const QString &password);
+    // Creates a new database file (keyed when password is not empty); fails when it exists.
+    // The file is readable by its owner only.
+    static bool create(const QString &path, const QString &password, QString *error);
+
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    bool exec(const QString &sql, const QVariantList &params = {});
+    // Several statements with no parameters (schema scripts).
+    bool execScript(const QString &sql);
+    Statement query(const QString &sql, const QVariantList &params = {});
+    // First column of the first row; null when there is no row. ok (if given) tells errors apart.
+    QVariant scalar(const QString &sql, const QVariantList &params = {}, bool *ok = nullptr);
+
+    qint64 lastInsertId() const;
+    int changes() const;
+
+    bool begin();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+
+    QStringList tables();                          // as created, in creation order
+    bool hasTable(const QString &exactName);       // letter case must match
+    QStringList columns(const QString &table);     // as created
+
+    QString lastError() const { return m_error; }
+    int lastErrorCode() const { return m_errorCode; }
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    friend class Statement;
+    sqlite3_stmt *prepare(const QString &sql, bool *cached);
+    bool bindAll(sqlite3_stmt *stmt, const QVariantList &params);
+    void giveBack(sqlite3_stmt *stmt, bool cached);
+    void setError(int code);
+    void setError(const QString &text, int code = 1);
+    void registerFunctions();
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    QString m_error;
+    int m_errorCode = 0;
+    struct Cache;
+    std::unique_ptr<Cache> m_cache;
+};
+
+// Begins a transaction; rolls it back when destroyed without commit().
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    bool ok() const { return m_ok; }
+    bool commit();
+
+private:
+    Database &m_db;
+    bool m_ok = false;
+    bool m_done = false;
+};

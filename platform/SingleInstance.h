@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// The lock that keeps a second console from starting. It is an advisory lock on a file, held
+// for the life of the process, so a crashed console never leaves it behind. The file lives in
+// $MENHIRVISTA_DIR when set (tests), else in the user's runtime folder.
+class SingleInstance
+{
+public:
+    explicit SingleInstance(const QString &name);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance &) = delete;
+    SingleInstance &operator=(const SingleInstance &) = delete;
+
+    // False only when another process holds the lock. A lock that cannot be made at all
+    // (no folder, no permission) lets the process go on as the first instance.
+    bool acquire();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};

@@ -1,0 +1,35 @@
+#include "MessageBox.h"
+
+namespace {
+MessageBox::Answerer answerer;
+
+QMessageBox::Icon toQt(MessageBox::Icon icon)
+{
+    switch (icon) {
+    case MessageBox::Icon::Information: return QMessageBox::Information;
+    case MessageBox::Icon::Warning: return QMessageBox::Warning;
+    case MessageBox::Icon::Error: return QMessageBox::Critical;
+    case MessageBox::Icon::Question: return QMessageBox::Question;
+    case MessageBox::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+namespace MessageBox {
+
+QMessageBox::StandardButton show(QWidget *parent, const QString &caption, const QString &text,
+                                 Icon icon, QMessageBox::StandardButtons buttons)
+{
+    if (answerer)
+        return answerer(Shown{caption, text, icon});
+    QMessageBox box(toQt(icon), caption, text, buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void setAnswerer(Answerer a)
+{
+    answerer = std::move(a);
+}
+
+} // namespace MessageBox

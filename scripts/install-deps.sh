@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need. Idempotent.
+set -euo pipefail
+
+PACKAGES=(
+  cmake g++ make pkg-config ninja-build
+  qt6-base-dev qt6-base-dev-tools
+  libsqlcipher-dev nettle-dev libcurl4-openssl-dev libcups2-dev libpcsclite-dev libvncserver-dev
+  libgtest-dev
+  xvfb xauth x11vnc fonts-dejavu-core
+  python3-aiosmtpd python3-pycryptodome
+  pcscd vsmartcard-vpcd cups-daemon cups-client
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  SUDO=""
+  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
