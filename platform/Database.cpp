@@ -1,1 +1,627 @@
 #include "Database.h"
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kCacheLimit = 64;
+constexpr int kBusyTimeoutMs = 5000;
+
+QString fromUtf8(const void *text, int bytes)
+{
+    return QString::fromUtf8(static_cast<const char *>(text), bytes);
+}
+
+QString argText(sqlite3_value *value)
+{
+    const unsigned char *text = sqlite3_value_text(value);
+    return fromUtf8(text, sqlite3_value_bytes(value));
+}
+
+// Jet compares text ignoring case, for every letter and not only ASCII.
+int jetCollation(void *, int lengthA, const void *a, int lengthB, const void *b)
+{
+    return QString::compare(fromUtf8(a, lengthA), fromUtf8(b, lengthB), Qt::CaseInsensitive);
+}
+
+void resultText(sqlite3_context *context, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text(context, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void upperCase(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        sqlite3_result_null(context);
+    else
+        resultText(context, argText(argv[0]).toUpper());
+}
+
+void lowerCase(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        sqlite3_result_null(context);
+    else
+        resultText(context, argText(argv[0]).toLower());
+}
+
+// Only white space and semicolons may follow the one statement of a prepared text.
+bool onlySeparators(const char *tail)
+{
+    for (; tail && *tail; ++tail) {
+        if (*tail != ';' && *tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n')
+            return false;
+    }
+    return true;
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Statement
+
+Statement::Statement(Database *db, sqlite3_stmt *stmt, bool cached)
+    : m_db(db), m_stmt(stmt), m_cached(cached)
+{
+}
+
+Statement::Statement(Statement &&other) noexcept
+{
+    *this = std::move(other);
+}
+
+Statement &Statement::operator=(Statement &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_cached = std::exchange(other.m_cached, false);
+        m_ok = std::exchange(other.m_ok, true);
+        m_error = std::move(other.m_error);
+    }
+    return *this;
+}
+
+Statement::~Statement()
+{
+    release();
+}
+
+void Statement::release()
+{
+    if (m_stmt && m_db)
+        m_db->giveBack(m_stmt, m_cached);
+    m_stmt = nullptr;
+    m_db = nullptr;
+}
+
+bool Statement::next()
+{
+    if (!m_stmt || !m_ok)
+        return false;
+    if (m_db->handle() != sqlite3_db_handle(m_stmt)) {
+        m_ok = false;
+        m_error = QStringLiteral("the connection of this statement was closed");
+        return false;
+    }
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE) {
+        m_ok = false;
+        m_db->setError(rc);
+        m_error = m_db->lastError();
+    }
+    return false;
+}
+
+int Statement::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+QString Statement::columnName(int i) const
+{
+    return m_stmt ? QString::fromUtf8(sqlite3_column_name(m_stmt, i)) : QString();
+}
+
+QVariant Statement::value(int i) const
+{
+    if (!m_stmt || i < 0 || i >= columnCount())
+        return {};
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(m_stmt, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_stmt, i);
+    case SQLITE_TEXT:
+        return text(i);
+    case SQLITE_BLOB: {
+        const void *data = sqlite3_column_blob(m_stmt, i);
+        const int bytes = sqlite3_column_bytes(m_stmt, i);
+        return data ? QByteArray(static_cast<const char *>(data), bytes) : QByteArray("");
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant Statement::value(const QString &column) const
+{
+    for (int i = 0; i < columnCount(); ++i) {
+        if (columnName(i).compare(column, Qt::CaseInsensitive) == 0)
+            return value(i);
+    }
+    return {};
+}
+
+qint64 Statement::intValue(int i) const
+{
+    return m_stmt ? sqlite3_column_int64(m_stmt, i) : 0;
+}
+
+double Statement::doubleValue(int i) const
+{
+    return m_stmt ? sqlite3_column_double(m_stmt, i) : 0.0;
+}
+
+QString Statement::text(int i) const
+{
+    if (!m_stmt)
+        return {};
+    const unsigned char *data = sqlite3_column_text(m_stmt, i);
+    return data ? fromUtf8(data, sqlite3_column_bytes(m_stmt, i)) : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Database
+
+// Prepared statements kept by their SQL text; one that is in use is never handed out twice.
+struct Database::Cache
+{
+    struct Entry
+    {
+        sqlite3_stmt *stmt = nullptr;
+        bool inUse = false;
+    };
+    QHash<QString, Entry> entries;
+
+    // Statements still in use are left to their holders, which finalize them on give-back.
+    void clear()
+    {
+        for (const Entry &entry : std::as_const(entries)) {
+            if (!entry.inUse)
+                sqlite3_finalize(entry.stmt);
+        }
+        entries.clear();
+    }
+
+    void finalizeIdle()
+    {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->inUse) {
+                ++it;
+            } else {
+                sqlite3_finalize(it->stmt);
+                it = entries.erase(it);
+            }
+        }
+    }
+};
+
+Database::Database() : m_cache(std::make_unique<Cache>()) {}
+
+Database::~Database()
+{
+    close();
+}
+
+Database::OpenResult Database::open(const QString &path, const QString &password)
+{
+    close();
+    m_error.clear();
+    m_errorCode = 0;
+
+    const QFileInfo info(path);
+    if (!info.exists())
+        return OpenResult::Missing;
+    if (!info.isFile()) {
+        setError(QStringLiteral("not a database file: %1").arg(path));
+        return OpenResult::Failed;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        return OpenResult::Failed;
+    }
+    const QByteArray head = file.read(32);
+    file.close();
+    if (head.isEmpty()) {
+        setError(QStringLiteral("the database file is empty"));
+        return OpenResult::Failed;
+    }
+    if (head.mid(4, 15) == QByteArrayLiteral("Standard Jet DB"))
+        return OpenResult::JetFile;
+    // No write bit at all counts as read-only even for a user whom the system would let write.
+    const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    if (!info.isWritable() || !(info.permissions() & anyWrite)) {
+        setError(QStringLiteral("the database file is read-only"));
+        return OpenResult::Failed;
+    }
+    const bool plain = head.startsWith(QByteArray("SQLite format 3\0", 16));
+    if (!plain && password.isEmpty())
+        return OpenResult::PasswordRefused;
+
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE,
+                                   nullptr);
+    m_db = db;
+    if (rc != SQLITE_OK) {
+        setError(rc);
+        close();
+        return OpenResult::Failed;
+    }
+    if (!plain) {
+        QByteArray key = password.toUtf8();
+        const int keyRc = sqlite3_key(m_db, key.constData(), int(key.size()));
+        key.fill('\0');
+        if (keyRc != SQLITE_OK) {
+            setError(keyRc);
+            close();
+            return OpenResult::Failed;
+        }
+    }
+    m_path = path;
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    registerFunctions();
+
+    bool ok = false;
+    const QVariant version = scalar(QStringLiteral("PRAGMA cipher_version"), {}, &ok);
+    if (!ok || version.toString().isEmpty()) {
+        setError(QStringLiteral("the SQLite library in use has no encryption (cipher_version)"));
+        close();
+        return OpenResult::NoCipher;
+    }
+    scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &ok);
+    if (!ok) {
+        close();
+        return (m_errorCode == SQLITE_NOTADB && !plain) ? OpenResult::PasswordRefused : OpenResult::Failed;
+    }
+    return OpenResult::Ok;
+}
+
+bool Database::create(const QString &path, const QString &password, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    // O_EXCL: never take over a file that is there, and owner-only before any content exists.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return fail(QStringLiteral("the file already exists: %1").arg(path));
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        return fail(QStringLiteral("cannot create %1: %2").arg(path, reason));
+    }
+    const bool modeSet = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    if (!modeSet) {
+        QFile::remove(path);
+        return fail(QStringLiteral("cannot restrict the permissions of %1").arg(path));
+    }
+
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK && !password.isEmpty()) {
+        QByteArray key = password.toUtf8();
+        rc = sqlite3_key(db, key.constData(), int(key.size()));
+        key.fill('\0');
+    }
+    // Writing the version field lays down the first page, so the file is a database from now on.
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA user_version = 1; PRAGMA user_version = 0;", nullptr, nullptr,
+                          nullptr);
+    const QString text = rc == SQLITE_OK ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        QFile::remove(path);
+        return fail(QStringLiteral("cannot create %1: %2").arg(path, text));
+    }
+    return true;
+}
+
+void Database::close()
+{
+    if (m_db) {
+        m_cache->clear();
+        // Statements still held by callers keep the connection alive until they are given back.
+        sqlite3_close_v2(m_db);
+    }
+    m_db = nullptr;
+    m_path.clear();
+}
+
+void Database::registerFunctions()
+{
+    sqlite3_create_collation_v2(m_db, "JET", SQLITE_UTF8, nullptr, jetCollation, nullptr);
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(m_db, "UCase", 1, flags, nullptr, upperCase, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "LCase", 1, flags, nullptr, lowerCase, nullptr, nullptr, nullptr);
+}
+
+void Database::setError(int code)
+{
+    m_errorCode = code;
+    const char *message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
+    m_error = QString::fromUtf8(message);
+}
+
+void Database::setError(const QString &text, int code)
+{
+    m_errorCode = code;
+    m_error = text;
+}
+
+sqlite3_stmt *Database::prepare(const QString &sql, bool *cached)
+{
+    *cached = false;
+    if (!m_db) {
+        setError(QStringLiteral("the database is not open"), SQLITE_MISUSE);
+        return nullptr;
+    }
+    auto it = m_cache->entries.find(sql);
+    if (it != m_cache->entries.end() && !it->inUse) {
+        it->inUse = true;
+        *cached = true;
+        return it->stmt;
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()) + 1, &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        setError(rc);
+        return nullptr;
+    }
+    if (!stmt) {
+        setError(QStringLiteral("no statement in: %1").arg(sql));
+        return nullptr;
+    }
+    if (!onlySeparators(tail)) {
+        sqlite3_finalize(stmt);
+        setError(QStringLiteral("more than one statement in: %1").arg(sql));
+        return nullptr;
+    }
+    if (it == m_cache->entries.end()) {
+        if (m_cache->entries.size() >= kCacheLimit)
+            m_cache->finalizeIdle();
+        if (m_cache->entries.size() < kCacheLimit) {
+            m_cache->entries.insert(sql, {stmt, true});
+            *cached = true;
+        }
+    }
+    return stmt;
+}
+
+bool Database::bindAll(sqlite3_stmt *stmt, const QVariantList &params)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (expected != params.size()) {
+        setError(QStringLiteral("the statement takes %1 parameters, %2 given")
+                     .arg(expected).arg(params.size()), SQLITE_RANGE);
+        return false;
+    }
+    for (int i = 0; i < expected; ++i) {
+        const QVariant &v = params.at(i);
+        const int index = i + 1;
+        int rc = SQLITE_OK;
+        const int type = v.isNull() ? int(QMetaType::UnknownType) : v.typeId();
+        switch (type) {
+        case QMetaType::UnknownType:
+            rc = sqlite3_bind_null(stmt, index);
+            break;
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(stmt, index, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+        case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::ULong:
+        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char:
+        case QMetaType::SChar: case QMetaType::UChar:
+            rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+            break;
+        case QMetaType::Double: case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, v.toDouble());
+            break;
+        case QMetaType::QString: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = v.toByteArray();
+            rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(stmt, index, 0)
+                                 : sqlite3_bind_blob(stmt, index, bytes.constData(),
+                                                     int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default:
+            setError(QStringLiteral("parameter %1 has a type that cannot be bound: %2")
+                         .arg(index).arg(QString::fromLatin1(v.typeName())), SQLITE_MISMATCH);
+            return false;
+        }
+        if (rc != SQLITE_OK) {
+            setError(rc);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Database::giveBack(sqlite3_stmt *stmt, bool cached)
+{
+    if (cached && m_db && sqlite3_db_handle(stmt) == m_db) {
+        for (auto &entry : m_cache->entries) {
+            if (entry.stmt == stmt) {
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+                entry.inUse = false;
+                return;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+Statement Database::query(const QString &sql, const QVariantList &params)
+{
+    m_error.clear();
+    m_errorCode = 0;
+    bool cached = false;
+    sqlite3_stmt *stmt = prepare(sql, &cached);
+    if (stmt && !bindAll(stmt, params)) {
+        giveBack(stmt, cached);
+        stmt = nullptr;
+    }
+    if (!stmt) {
+        Statement failed;
+        failed.m_ok = false;
+        failed.m_error = m_error;
+        return failed;
+    }
+    return Statement(this, stmt, cached);
+}
+
+bool Database::exec(const QString &sql, const QVariantList &params)
+{
+    Statement statement = query(sql, params);
+    while (statement.next()) {
+    }
+    return statement.ok();
+}
+
+bool Database::execScript(const QString &sql)
+{
+    if (!m_db) {
+        setError(QStringLiteral("the database is not open"), SQLITE_MISUSE);
+        return false;
+    }
+    char *message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        setError(message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &params, bool *ok)
+{
+    Statement statement = query(sql, params);
+    QVariant result;
+    if (statement.next())
+        result = statement.value(0);
+    if (ok)
+        *ok = statement.ok();
+    return result;
+}
+
+qint64 Database::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Database::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+bool Database::begin()
+{
+    return exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+bool Database::commit()
+{
+    return exec(QStringLiteral("COMMIT"));
+}
+
+bool Database::rollback()
+{
+    return exec(QStringLiteral("ROLLBACK"));
+}
+
+bool Database::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+QStringList Database::tables()
+{
+    QStringList names;
+    Statement statement = query(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "ORDER BY rowid"));
+    while (statement.next())
+        names << statement.text(0);
+    return names;
+}
+
+bool Database::hasTable(const QString &exactName)
+{
+    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                  {exactName}).isValid();
+}
+
+QStringList Database::columns(const QString &table)
+{
+    QStringList names;
+    Statement statement = query(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table)));
+    while (statement.next())
+        names << statement.text(1);
+    return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transaction
+
+Transaction::Transaction(Database &db) : m_db(db), m_ok(db.begin()) {}
+
+Transaction::~Transaction()
+{
+    if (m_ok && !m_done)
+        m_db.rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_ok || m_done)
+        return false;
+    m_done = m_db.commit();
+    return m_done;
+}

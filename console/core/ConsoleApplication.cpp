@@ -1,1 +1,24 @@
 #include "ConsoleApplication.h"
+
+#include "MessageBox.h"
+
+#include <exception>
+
+ConsoleApplication::ConsoleApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Menhirvista 2008"));
+}
+
+bool ConsoleApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        MessageBox::show(activeWindow(), applicationName(), QString::fromLocal8Bit(e.what()),
+                         MessageBox::Icon::Error);
+    } catch (...) {
+        MessageBox::show(activeWindow(), applicationName(),
+                         QStringLiteral("Unexpected error."), MessageBox::Icon::Error);
+    }
+    return false;
+}

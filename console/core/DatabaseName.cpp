@@ -1,1 +1,26 @@
 #include "DatabaseName.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace DatabaseName {
+
+QString withMdb(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && QStringView(name).mid(dot) == QLatin1String(".mdb"))
+        return name;
+    return name + QLatin1String(".mdb");
+}
+
+QString importedCopyName(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    for (int n = 0;; ++n) {
+        const QString candidate = QLatin1String("BD~") + QString::number(n) + name;
+        if (!QFileInfo::exists(dir.filePath(candidate)))
+            return candidate;
+    }
+}
+
+} // namespace DatabaseName

@@ -1,1 +1,36 @@
 #include "ProgramEntry.h"
+
+#include "ConsoleApplication.h"
+#include "UAcceso.h"
+#include "UMain.h"
+#include "Ufichpass.h"
+#include "Umdatos.h"
+
+ProgramEntry::ProgramEntry() : m_instance(QStringLiteral("Menhirvista")) {}
+
+ProgramEntry::~ProgramEntry()
+{
+    delete m_main;
+}
+
+bool ProgramEntry::start()
+{
+    if (!m_instance.acquire())
+        return false;
+    m_main = new TFrmMain;
+    m_main->pass_bd = leer_pass_bd();
+    m_datos = std::make_unique<TDatos>();
+    m_main->setDatos(m_datos.get());
+    m_main->setAcceso(new TFrmAcceso(*m_datos, &m_main->pass_bd, m_main));
+    m_main->show();
+    return true;
+}
+
+int runConsole(int &argc, char **argv)
+{
+    ConsoleApplication app(argc, argv);
+    ProgramEntry entry;
+    if (!entry.start())
+        return 0;
+    return app.exec();
+}

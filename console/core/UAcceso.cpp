@@ -1,1 +1,421 @@
 #include "UAcceso.h"
+
+#include "DatabaseName.h"
+#include "FileDialog.h"
+#include "FrmPasswordU.h"
+#include "IniFile.h"
+#include "MessageBox.h"
+#include "Paths.h"
+#include "Ufichpass.h"
+#include "Umdatos.h"
+
+#include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kAdmin = QStringLiteral("ADMIN");
+
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
+QPushButton *button(QWidget *parent, const char *name)
+{
+    auto *b = new QPushButton(parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+// Config.ini may have been left read-only; it is made writable by its owner.
+void clearReadOnly(const QString &path)
+{
+    QFile file(path);
+    if (file.exists())
+        file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+}
+
+} // namespace
+
+TFrmAcceso::TFrmAcceso(TDatos &datos, QString *pass_bd, QWidget *parent)
+    : QDialog(parent), m_datos(datos), m_pass_bd(pass_bd), m_texts(QStringLiteral("FrmAcceso"))
+{
+    setObjectName(QStringLiteral("FrmAcceso"));
+    setModal(true);
+    m_paneles = new QStackedWidget(this);
+    Panel1 = crearPanelHerramientas();
+    Panel2 = crearPanelLogin();
+    Panel3 = crearPanelActualizar();
+    Panelerror_0 = crearPanelError();
+    for (QWidget *panel : {Panel1, Panel2, Panel3, Panelerror_0})
+        m_paneles->addWidget(panel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_paneles);
+    setFixedSize(460, 360);
+    aplicarIdioma();
+    connect(&ActiveLanguage::instance(), &ActiveLanguage::changed, this, &TFrmAcceso::aplicarIdioma);
+}
+
+QString TFrmAcceso::texto(const char *key) const
+{
+    return m_texts.text(QLatin1String(key));
+}
+
+QPushButton *TFrmAcceso::botonCancelar(QWidget *parent)
+{
+    QPushButton *b = button(parent, "Cancelar");
+    connect(b, &QPushButton::clicked, this, &QDialog::reject);
+    return b;
+}
+
+QWidget *TFrmAcceso::crearPanelHerramientas()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("Panel1"));
+    m_tituloHerramientas = new QLabel(panel);
+    ListView = new QListWidget(panel);
+    ListView->setObjectName(QStringLiteral("ListView"));
+    Btnsig = button(panel, "Btnsig");
+    connect(Btnsig, &QPushButton::clicked, this, &TFrmAcceso::BtnsigClick);
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(m_tituloHerramientas);
+    layout->addWidget(ListView);
+    layout->addLayout(buttonRow({Btnsig, botonCancelar(panel)}));
+    return panel;
+}
+
+QWidget *TFrmAcceso::crearPanelLogin()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("Panel2"));
+    m_tituloLogin = new QLabel(panel);
+    OPListView = new QListWidget(panel);
+    OPListView->setObjectName(QStringLiteral("OPListView"));
+    Editpass = new QLineEdit(panel);
+    Editpass->setObjectName(QStringLiteral("Editpass"));
+    Editpass->setMaxLength(10);
+    Editpass->setEchoMode(QLineEdit::Password);
+    btnOK = button(panel, "btnOK");
+    btnOK->setDefault(true);
+    btnOK->setAutoDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &TFrmAcceso::btnOKClick);
+    connect(OPListView, &QListWidget::itemDoubleClicked, Editpass, [this] { Editpass->setFocus(); });
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(m_tituloLogin);
+    layout->addWidget(OPListView);
+    layout->addWidget(Editpass);
+    layout->addLayout(buttonRow({btnOK, botonCancelar(panel)}));
+    return panel;
+}
+
+QWidget *TFrmAcceso::crearPanelActualizar()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("Panel3"));
+    m_tituloActualizar = new QLabel(panel);
+    m_tituloActualizar->setWordWrap(true);
+    lblmdb = new QLabel(panel);
+    lblmdb->setObjectName(QStringLiteral("lblmdb"));
+    m_progreso = new QTreeWidget(panel);
+    m_progreso->setHeaderHidden(true);
+    BtnAc = button(panel, "BtnAc");
+    BtnSig1 = button(panel, "BtnSig1");
+    connect(BtnSig1, &QPushButton::clicked, this, [this] {
+        if (m_actualizarDesdeHerramientas)
+            mostrar_herramientas();
+    });
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(m_tituloActualizar);
+    layout->addWidget(lblmdb);
+    layout->addWidget(m_progreso);
+    layout->addLayout(buttonRow({BtnAc, BtnSig1, botonCancelar(panel)}));
+    return panel;
+}
+
+QWidget *TFrmAcceso::crearPanelError()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("Panelerror_0"));
+    m_tituloError = new QLabel(panel);
+    m_tituloError->setWordWrap(true);
+    lblruta = new QLabel(panel);
+    lblruta->setObjectName(QStringLiteral("lblruta"));
+    Opciones = new QButtonGroup(panel);
+    auto *layout = new QVBoxLayout(panel);
+    layout->addWidget(m_tituloError);
+    layout->addWidget(lblruta);
+    for (int i = 0; i < 2; ++i) {
+        auto *radio = new QRadioButton(panel);
+        radio->setObjectName(QStringLiteral("Opciones%1").arg(i));
+        Opciones->addButton(radio, i);
+        layout->addWidget(radio);
+    }
+    Opciones->button(0)->setChecked(true);
+    layout->addStretch();
+    Btnerror1 = button(panel, "Btnerror1");
+    connect(Btnerror1, &QPushButton::clicked, this, &TFrmAcceso::Btnerror1Click);
+    layout->addLayout(buttonRow({Btnerror1, botonCancelar(panel)}));
+    return panel;
+}
+
+void TFrmAcceso::aplicarIdioma()
+{
+    setWindowTitle(texto("Caption"));
+    m_tituloHerramientas->setText(texto("TituloHerramientas"));
+    m_tituloLogin->setText(texto("TituloLogin"));
+    m_tituloActualizar->setText(texto("TituloActualizar"));
+    m_tituloError->setText(texto("TituloError"));
+    Opciones->button(0)->setText(texto("Opcion0"));
+    Opciones->button(1)->setText(texto("Opcion1"));
+    for (QPushButton *b : findChildren<QPushButton *>()) {
+        const QString name = b->objectName();
+        b->setText(name == QLatin1String("Cancelar") ? texto("Cancelar")
+                   : name == QLatin1String("BtnAc")  ? texto("ActualizarAhora")
+                   : name == QLatin1String("BtnSig1") ? texto("Siguiente")
+                                                       : texto("Aceptar"));
+    }
+}
+
+QWidget *TFrmAcceso::panelVisible() const
+{
+    return m_paneles->currentWidget();
+}
+
+void TFrmAcceso::mostrarPanel(QWidget *panel)
+{
+    m_paneles->setCurrentWidget(panel);
+}
+
+void TFrmAcceso::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Runs inside the dialog's own loop, so that closing from the start ends exec().
+    if (!modo_cambio_operador)
+        QTimer::singleShot(0, this, &TFrmAcceso::iniciar);
+}
+
+TFrmAcceso::Apertura TFrmAcceso::abrir_base_datos(const QString &nombre)
+{
+    QString storeError;
+    for (;;) {
+        const Database::OpenResult result = m_datos.conectar(nombre, *m_pass_bd);
+        if (result == Database::OpenResult::Ok)
+            break;
+        if (result == Database::OpenResult::PasswordRefused) {
+            TFrmPassword prompt(m_pass_bd, font(), this);
+            if (prompt.exec() != QDialog::Accepted) {
+                m_terminar = true;
+                reject();
+                return Apertura::Terminar;
+            }
+            QString error;
+            storeError = guardar_pass_bd(*m_pass_bd, &error) ? QString() : error;
+            continue;
+        }
+        if (result == Database::OpenResult::Missing)
+            return Apertura::Fallida;
+        if (result == Database::OpenResult::JetFile)
+            return Apertura::Anterior;
+        MessageBox::show(this, texto("Atencion"), m_datos.ultimoError(), MessageBox::Icon::Warning);
+        return Apertura::Fallida;
+    }
+    // The session goes on with the password it has; the operator is told the store failed.
+    if (!storeError.isEmpty())
+        MessageBox::show(this, texto("Atencion"), texto("AlmacenNoEscrito") + storeError,
+                         MessageBox::Icon::Warning);
+    return Apertura::Abierta;
+}
+
+void TFrmAcceso::iniciar()
+{
+    QCoreApplication::processEvents();
+    m_datos.desconectar();
+    const QString config = Paths::configIni();
+    clearReadOnly(config);
+    fichero_bd = DatabaseName::withMdb(
+        IniFile(config).readString(QStringLiteral("Empresa"), QStringLiteral("ID"),
+                                   QStringLiteral("Orvel.mdb")));
+    abrir_elegida(fichero_bd);
+}
+
+void TFrmAcceso::abrir_elegida(const QString &nombre)
+{
+    switch (abrir_base_datos(nombre)) {
+    case Apertura::Terminar:
+        return;
+    case Apertura::Fallida:
+        mostrar_error(nombre);
+        return;
+    case Apertura::Anterior:
+        mostrar_actualizacion(nombre, false);
+        return;
+    case Apertura::Abierta:
+        decidir_tras_abrir();
+        return;
+    }
+}
+
+void TFrmAcceso::decidir_tras_abrir()
+{
+    if (!m_datos.db().hasTable(QStringLiteral("esquemas"))) {
+        mostrar_actualizacion(fichero_bd, false);
+        return;
+    }
+    mostrar_login();
+}
+
+void TFrmAcceso::mostrar_login()
+{
+    OPListView->clear();
+    for (const QString &name : m_datos.operadores())
+        OPListView->addItem(name);
+    if (OPListView->count() > 0)
+        OPListView->setCurrentRow(0);
+    mostrarPanel(Panel2);
+    OPListView->setFocus();
+    Editpass->clear();
+}
+
+void TFrmAcceso::mostrar_error(const QString &nombre)
+{
+    lblruta->setText(QStringLiteral("database/") + nombre);
+    mostrarPanel(Panelerror_0);
+}
+
+void TFrmAcceso::mostrar_actualizacion(const QString &nombre, bool desdeHerramientas)
+{
+    m_actualizarDesdeHerramientas = desdeHerramientas;
+    lblmdb->setText(nombre);
+    m_progreso->clear();
+    BtnAc->setEnabled(true);
+    BtnSig1->setEnabled(false);
+    mostrarPanel(Panel3);
+}
+
+void TFrmAcceso::filtrarHerramientas(const QString &nombre)
+{
+    ListView->clear();
+    const QDir folder(Paths::databaseFolder());
+    for (const QString &file : folder.entryList(QDir::Files, QDir::Name)) {
+        if (nombre.isEmpty() || file.compare(nombre, Qt::CaseInsensitive) == 0)
+            ListView->addItem(file);
+    }
+}
+
+void TFrmAcceso::mostrar_herramientas()
+{
+    filtrarHerramientas(fichero_bd);
+    mostrarPanel(Panel1);
+    Btnsig->setFocus();
+}
+
+void TFrmAcceso::btnOKClick()
+{
+    QListWidgetItem *item = OPListView->currentItem();
+    if (!item || !item->isSelected()) {
+        MessageBox::show(this, texto("Atencion"), texto("SeleccioneUsuario"),
+                         MessageBox::Icon::Information);
+        OPListView->setFocus();
+        return;
+    }
+    const QString nombre = item->text();
+    if (!m_datos.comprobar_pass_operador(nombre, Editpass->text())) {
+        MessageBox::show(this, texto("Atencion"), texto("PassIncorrecta"),
+                         MessageBox::Icon::Warning);
+        Editpass->setFocus();
+        return;
+    }
+    m_usuario = nombre;
+    if (modo_cambio_operador) {
+        emit operadorCambiado();
+        accept();
+        return;
+    }
+    if (nombre != kAdmin) {
+        accept();
+        return;
+    }
+    mostrar_herramientas();
+}
+
+void TFrmAcceso::BtnsigClick()
+{
+    if (ListView->count() == 1)
+        ListView->setCurrentRow(0);
+    QListWidgetItem *item = ListView->currentItem();
+    if (!item)
+        return;
+    m_datos.desconectar();
+    const QString elegido = item->text();
+    const QString nombre = DatabaseName::withMdb(elegido);
+    if (!QFileInfo::exists(Paths::resolveIn(Paths::databaseFolder(), nombre)))
+        return;
+    const QString config = Paths::configIni();
+    clearReadOnly(config);
+    if (!IniFile(config).writeString(QStringLiteral("Empresa"), QStringLiteral("ID"), elegido))
+        MessageBox::show(this, texto("Advertencia"), texto("FicheroConfiguracion"),
+                         MessageBox::Icon::Error);
+    fichero_bd = nombre;
+    const Apertura apertura = abrir_base_datos(nombre);
+    if (apertura == Apertura::Anterior) {
+        mostrar_actualizacion(nombre, true);
+        return;
+    }
+    if (apertura != Apertura::Abierta)
+        return;
+    if (!m_datos.db().hasTable(QStringLiteral("esquemas"))) {
+        mostrar_actualizacion(nombre, true);
+        return;
+    }
+    m_datos.desconectar();
+    accept();
+}
+
+void TFrmAcceso::Btnerror1Click()
+{
+    const QString folder = Paths::databaseFolder();
+    QString nombre;
+    if (Opciones->checkedId() == 0) {
+        const QString chosen = FileDialog::getOpenFileName(this, texto("SeleccionarBD"), folder,
+                                                           texto("FiltroMdb"));
+        if (chosen.isEmpty())
+            return;
+        nombre = DatabaseName::withMdb(QFileInfo(chosen).fileName());
+    } else {
+        const QString chosen = FileDialog::getOpenFileName(this, texto("SeleccionarBD"), folder,
+                                                           texto("FiltroAccess"));
+        if (chosen.isEmpty())
+            return;
+        const QString copia =
+            DatabaseName::importedCopyName(folder, QFileInfo(chosen).fileName());
+        if (!QFile::copy(chosen, QDir(folder).filePath(copia))) {
+            MessageBox::show(this, texto("Atencion"), texto("NoCopia"), MessageBox::Icon::Warning);
+            return;
+        }
+        nombre = DatabaseName::withMdb(copia);
+    }
+    fichero_bd = nombre;
+    if (!QFileInfo::exists(Paths::resolveIn(folder, nombre))) {
+        mostrar_error(nombre);
+        return;
+    }
+    abrir_elegida(nombre);
+}

@@ -1,1 +1,99 @@
 #pragma once
+
+#include "LanguageFile.h"
+
+#include <QDialog>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+class QWidget;
+class TDatos;
+
+// The login window: opens the working database at start (recovering from a missing file,
+// sending an older database to the upgrade, asking for a refused password), then logs an
+// operator in. Shown again later for an operator change.
+class TFrmAcceso : public QDialog
+{
+    Q_OBJECT
+public:
+    TFrmAcceso(TDatos &datos, QString *pass_bd, QWidget *parent = nullptr);
+
+    // Anterior: a database of the older engine, which only the upgrade can take.
+    enum class Apertura { Abierta, Anterior, Fallida, Terminar };
+    Apertura abrir_base_datos(const QString &nombre);
+
+    // The start: opens the database named in Config.ini and shows the panel that follows.
+    void iniciar();
+    // Fills the operator list and shows the login panel.
+    void mostrar_login();
+
+    QString Usuario() const { return m_usuario; }
+    QString fichero_bd;
+    bool modo_cambio_operador = false;
+
+    // The program must end (Cancel in the password prompt).
+    bool terminar() const { return m_terminar; }
+
+    // Panels, one visible at a time.
+    QWidget *Panel1 = nullptr;         // database tools (operator ADMIN)
+    QWidget *Panel2 = nullptr;         // login
+    QWidget *Panel3 = nullptr;         // upgrade
+    QWidget *Panelerror_0 = nullptr;   // missing database
+    QWidget *panelVisible() const;
+
+    QListWidget *ListView = nullptr;
+    QListWidget *OPListView = nullptr;
+    QLineEdit *Editpass = nullptr;
+    QLabel *lblmdb = nullptr;
+    QLabel *lblruta = nullptr;
+    QButtonGroup *Opciones = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *Btnsig = nullptr;
+    QPushButton *BtnAc = nullptr;
+    QPushButton *BtnSig1 = nullptr;
+    QPushButton *Btnerror1 = nullptr;
+
+    void btnOKClick();
+    void BtnsigClick();
+    void Btnerror1Click();
+
+signals:
+    void operadorCambiado();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *crearPanelHerramientas();
+    QWidget *crearPanelLogin();
+    QWidget *crearPanelActualizar();
+    QWidget *crearPanelError();
+    QPushButton *botonCancelar(QWidget *parent);
+    void aplicarIdioma();
+    void mostrarPanel(QWidget *panel);
+    void decidir_tras_abrir();
+    void mostrar_error(const QString &nombre);
+    void mostrar_actualizacion(const QString &nombre, bool desdeHerramientas);
+    void mostrar_herramientas();
+    void filtrarHerramientas(const QString &nombre);
+    void abrir_elegida(const QString &nombre);
+    QString texto(const char *key) const;
+
+    TDatos &m_datos;
+    QString *m_pass_bd;
+    LanguageFile m_texts;
+    QString m_usuario;
+    bool m_terminar = false;
+    bool m_actualizarDesdeHerramientas = false;
+    QStackedWidget *m_paneles = nullptr;
+    QTreeWidget *m_progreso = nullptr;
+    QLabel *m_tituloLogin = nullptr;
+    QLabel *m_tituloHerramientas = nullptr;
+    QLabel *m_tituloActualizar = nullptr;
+    QLabel *m_tituloError = nullptr;
+};

@@ -1,1 +1,187 @@
 #include "UMain.h"
+
+#include "IniFile.h"
+#include "MessageBox.h"
+#include "Paths.h"
+#include "UAcceso.h"
+#include "Umdatos.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QStatusBar>
+
+namespace {
+
+const QString kMainSection = QStringLiteral("FrmMain");
+
+QFont fontFromConfig(const IniFile &config)
+{
+    const QString family = config.readString(QStringLiteral("Color"), QStringLiteral("Font"),
+                                             QStringLiteral("Tahoma"));
+    const int size = config.readInteger(QStringLiteral("Color"), QStringLiteral("Size"), 8);
+    QFont font = QApplication::font();
+    // A font that is not installed falls back to the system's.
+    if (QFontDatabase::families().contains(family, Qt::CaseInsensitive))
+        font.setFamily(family);
+    if (size > 0)
+        font.setPointSize(size);
+    return font;
+}
+
+} // namespace
+
+TFrmMain::TFrmMain(QWidget *parent)
+    : QMainWindow(parent), traductor(QStringLiteral("FrmMain"))
+{
+    setObjectName(QStringLiteral("FrmMain"));
+
+    const IniFile config(Paths::configIni());
+    ActiveLanguage::instance().set(
+        config.readInteger(QStringLiteral("SiLang"), QStringLiteral("Language"), 1));
+    setFont(fontFromConfig(config));
+
+    texto_version = QApplication::applicationName();
+    setWindowTitle(texto_version);
+
+    TimerLoad = new QTimer(this);
+    TimerLoad->setObjectName(QStringLiteral("TimerLoad"));
+    TimerLoad->setInterval(100);
+    TimerLoad->setSingleShot(true);
+    connect(TimerLoad, &QTimer::timeout, this, &TFrmMain::TimerLoadTimer);
+    TimerPuestos = new QTimer(this);
+    TimerPuestos->setObjectName(QStringLiteral("TimerPuestos"));
+    TimerPuestos->setInterval(1000);
+    TimerAutoGuardar = new QTimer(this);
+    TimerAutoGuardar->setObjectName(QStringLiteral("TimerAutoGuardar"));
+    TimerAutoGuardar->setInterval(60000);
+
+    for (size_t i = 0; i < m_panelesEstado.size(); ++i) {
+        m_panelesEstado[i] = new QLabel(this);
+        m_panelesEstado[i]->setObjectName(QStringLiteral("JvStatusBarPanel%1").arg(i));
+        statusBar()->addWidget(m_panelesEstado[i], i == 3 ? 1 : 0);
+    }
+    statusBar()->setObjectName(QStringLiteral("JvStatusBar"));
+    setMinimumSize(640, 480);
+}
+
+TFrmMain::~TFrmMain() = default;
+
+void TFrmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_mostrada)
+        return;
+    m_mostrada = true;
+    // The login runs once the window is on screen, outside the show event.
+    QTimer::singleShot(0, this, &TFrmMain::FormShow);
+}
+
+void TFrmMain::FormShow()
+{
+    if (!FrmAcceso || FrmAcceso->exec() != QDialog::Accepted) {
+        hide();
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return;
+    }
+    restaurar_ventana();
+    poner_textos_estado(traductor.text(QStringLiteral("Operador")) + QLatin1Char(' ') +
+                            FrmAcceso->Usuario(),
+                        QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), -1);
+    setUpdatesEnabled(true);
+    TimerLoad->start();
+}
+
+void TFrmMain::TimerLoadTimer()
+{
+    if (m_cargado)
+        return;
+    TimerLoad->stop();
+    setUpdatesEnabled(false);
+    QString error;
+    const bool ok = cargar(&error);
+    // The update lock is released on every path, and a failure is shown.
+    setUpdatesEnabled(true);
+    m_cargado = ok;
+    if (!ok)
+        MessageBox::show(this, traductor.text(QStringLiteral("Atencion")), error,
+                         MessageBox::Icon::Error);
+    emit cargaTerminada(ok);
+}
+
+bool TFrmMain::cargar(QString *error)
+{
+    return m_datos && m_datos->abrir_tablas(error);
+}
+
+void TFrmMain::poner_textos_estado(const QString &t0, const QString &t1, const QString &t2,
+                                   const QString &t3, int numero)
+{
+    const std::array<const QString *, 3> texts = {&t0, &t1, &t2};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (!texts[i]->isEmpty())
+            m_panelesEstado[i]->setText(*texts[i]);
+    }
+    if (!t3.isEmpty()) {
+        statusBar()->setProperty("tag", numero);
+        m_panelesEstado[3]->setText(t3);
+        statusBar()->update();
+    }
+}
+
+QString TFrmMain::textoPanelEstado(int panel) const
+{
+    return m_panelesEstado.at(panel)->text();
+}
+
+void TFrmMain::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TFrmMain::FormClose()
+{
+    if (m_cerrada)
+        return;
+    m_cerrada = true;
+    TimerAutoGuardar->stop();
+    TimerPuestos->stop();
+    if (m_cargado)
+        guardar_ventana();
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TFrmMain::restaurar_ventana()
+{
+    const IniFile config(Paths::configIni());
+    if (!config.sectionExists(kMainSection))
+        return;
+    auto value = [&](const char *key, int def) {
+        return config.readInteger(kMainSection, QLatin1String(key), def);
+    };
+    const QRect current = geometry();
+    setGeometry(value("Left", current.x()), value("Top", current.y()),
+                value("Width", current.width()), value("Height", current.height()));
+    if (config.readBool(kMainSection, QStringLiteral("Maximized")))
+        showMaximized();
+}
+
+void TFrmMain::guardar_ventana()
+{
+    IniFile config(Paths::configIni());
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    const bool ok = config.writeBool(kMainSection, QStringLiteral("Maximized"), isMaximized()) &&
+                    config.writeBool(kMainSection, QStringLiteral("Visible"), true) &&
+                    config.writeInteger(kMainSection, QStringLiteral("Left"), normal.x()) &&
+                    config.writeInteger(kMainSection, QStringLiteral("Top"), normal.y()) &&
+                    config.writeInteger(kMainSection, QStringLiteral("Width"), normal.width()) &&
+                    config.writeInteger(kMainSection, QStringLiteral("Height"), normal.height()) &&
+                    config.writeInteger(kMainSection, QStringLiteral("UndockWidth"), normal.width()) &&
+                    config.writeInteger(kMainSection, QStringLiteral("UndockHeight"), normal.height()) &&
+                    config.writeBool(kMainSection, QStringLiteral("Floating"), false);
+    if (!ok)
+        MessageBox::show(this, traductor.text(QStringLiteral("Atencion")), config.lastError(),
+                         MessageBox::Icon::Error);
+}

@@ -1,0 +1,12 @@
+mv_add_test(test_textcipher GTEST
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_textcipher.cpp
+  LIBS mv_platform)
+mv_add_test(test_blowfishcbc GTEST
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_blowfishcbc.cpp
+  LIBS mv_platform)
+mv_add_test(test_passwordhash GTEST
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_passwordhash.cpp
+  LIBS mv_platform)
+mv_add_test(test_securerandom GTEST
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_securerandom.cpp
+  LIBS mv_platform)

@@ -1,0 +1,298 @@
+#include "FrmPasswordU.h"
+#include "IniFile.h"
+#include "MessageBox.h"
+#include "ModalAnswer.h"
+#include "PasswordHash.h"
+#include "Paths.h"
+#include "ProgramFolderFixture.h"
+#include "UAcceso.h"
+#include "Ufichpass.h"
+#include "Umdatos.h"
+#include "FileDialog.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+// The login window at start: opening the database, the four panels and the operator login.
+class TestAcceso : public QObject
+{
+    Q_OBJECT
+
+private:
+    QList<MessageBox::Shown> boxes;
+
+    void recordBoxes()
+    {
+        boxes.clear();
+        MessageBox::setAnswerer([this](const MessageBox::Shown &shown) {
+            boxes << shown;
+            return QMessageBox::Ok;
+        });
+    }
+
+    static void setConfigId(const QString &id)
+    {
+        QVERIFY(IniFile(Paths::configIni()).writeString(QStringLiteral("Empresa"),
+                                                        QStringLiteral("ID"), id));
+    }
+
+    static void addOperator(TDatos &datos, const QString &name, const QString &pass)
+    {
+        QVERIFY(datos.db().exec(QStringLiteral("INSERT INTO operadores (NOMBRE, PASS) VALUES (?, ?)"),
+                                {name, PasswordHash::hash(pass, 1000)}));
+    }
+
+    static void login(TFrmAcceso &acceso, const QString &name, const QString &pass)
+    {
+        const auto items = acceso.OPListView->findItems(name, Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        acceso.OPListView->setCurrentItem(items.first());
+        acceso.Editpass->setText(pass);
+        acceso.btnOK->click();
+    }
+
+    static void answerPrompt(const QString &typed, bool ok = true)
+    {
+        answerNextModal<TFrmPassword>([typed, ok](TFrmPassword *prompt) {
+            if (!ok) {
+                prompt->reject();
+                return;
+            }
+            prompt->Edit2->setText(typed);
+            prompt->findChild<QPushButton *>(QStringLiteral("Aceptar"))->click();
+        });
+    }
+
+private slots:
+    void init() { recordBoxes(); }
+    void cleanup() { MessageBox::setAnswerer({}); }
+
+    void defaultDatabaseOpensToTheOperatorList()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        acceso.iniciar();
+        QCOMPARE(acceso.fichero_bd, QStringLiteral("Orvel.mdb"));
+        QCOMPARE(acceso.panelVisible(), acceso.Panel2);
+        QCOMPARE(acceso.OPListView->count(), 1);
+        QCOMPARE(acceso.OPListView->currentRow(), 0);
+        QVERIFY(boxes.isEmpty());
+    }
+
+    void missingDatabaseShowsItsPanel_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no config") << QString() << QStringLiteral("database/Orvel.mdb");
+        QTest::newRow("no extension") << QStringLiteral("Sala") << QStringLiteral("database/Sala.mdb");
+        QTest::newRow("capitals") << QStringLiteral("SALA.MDB") << QStringLiteral("database/SALA.MDB.mdb");
+    }
+
+    void missingDatabaseShowsItsPanel()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, shown);
+        ProgramFolderFixture folder;
+        if (!id.isEmpty())
+            setConfigId(id);
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        acceso.iniciar();
+        QCOMPARE(acceso.panelVisible(), acceso.Panelerror_0);
+        QCOMPARE(acceso.lblruta->text(), shown);
+        QVERIFY(!datos.conectado());
+    }
+
+    void olderDatabasesGoToTheUpgrade()
+    {
+        ProgramFolderFixture folder;
+        const QString file = folder.makeDatabase();
+        {
+            TDatos datos;
+            QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+            QVERIFY(datos.db().exec(QStringLiteral("DROP TABLE esquemas")));
+        }
+        QByteArray jet(2048, '\0');
+        jet.replace(4, 15, "Standard Jet DB");
+        QFile old(folder.databaseFolder() + QStringLiteral("/Viejo.mdb"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(jet);
+        old.close();
+
+        for (const QString &id : {QStringLiteral("Orvel.mdb"), QStringLiteral("Viejo.mdb")}) {
+            setConfigId(id);
+            TDatos datos;
+            QString pass;
+            TFrmAcceso acceso(datos, &pass);
+            acceso.iniciar();
+            QCOMPARE(acceso.panelVisible(), acceso.Panel3);
+            QCOMPARE(acceso.lblmdb->text(), id);
+            QVERIFY(!acceso.BtnSig1->isEnabled());
+            QCOMPARE(acceso.OPListView->count(), 0);
+        }
+    }
+
+    void refusedPasswordIsAskedForAndStored()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase(QStringLiteral("Orvel.mdb"), QStringLiteral("buena"));
+        QVERIFY(guardar_pass_bd(QStringLiteral("vieja")));
+        TDatos datos;
+        QString pass = leer_pass_bd();
+        TFrmAcceso acceso(datos, &pass);
+        // First a password the store cannot hold (refused by the prompt), then a wrong one,
+        // which brings the prompt again, then the right one.
+        answerNextModal<TFrmPassword>([](TFrmPassword *prompt) {
+            prompt->Edit2->setText(QString(502, QLatin1Char('x')));
+            prompt->findChild<QPushButton *>(QStringLiteral("Aceptar"))->click();
+            QVERIFY(prompt->isVisible());
+            prompt->Edit2->setText(QStringLiteral("mala"));
+            prompt->findChild<QPushButton *>(QStringLiteral("Aceptar"))->click();
+            answerPrompt(QStringLiteral("buena"));
+        });
+        acceso.iniciar();
+        QCOMPARE(acceso.panelVisible(), acceso.Panel2);
+        QCOMPARE(pass, QStringLiteral("buena"));
+        QCOMPARE(leer_pass_bd(), QStringLiteral("buena"));
+        QCOMPARE(boxes.size(), 1);   // the refused long password
+    }
+
+    void cancelInThePromptEndsTheProgram()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase(QStringLiteral("Orvel.mdb"), QStringLiteral("buena"));
+        QVERIFY(guardar_pass_bd(QStringLiteral("vieja")));
+        TDatos datos;
+        QString pass = leer_pass_bd();
+        TFrmAcceso acceso(datos, &pass);
+        answerPrompt(QString(), false);
+        acceso.iniciar();
+        QVERIFY(acceso.terminar());
+        QCOMPARE(acceso.result(), int(QDialog::Rejected));
+        QCOMPARE(pass, QStringLiteral("vieja"));
+        QCOMPARE(leer_pass_bd(), QStringLiteral("vieja"));
+        QVERIFY(!datos.conectado());
+    }
+
+    void storeThatCannotBeWrittenIsReportedAndTheSessionGoesOn()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase(QStringLiteral("Orvel.mdb"), QStringLiteral("buena"));
+        QVERIFY(QDir().mkpath(Ufichpass::storePath()));   // a folder where the file should be
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        answerPrompt(QStringLiteral("buena"));
+        acceso.iniciar();
+        QCOMPARE(acceso.panelVisible(), acceso.Panel2);
+        QVERIFY(datos.conectado());
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().icon, MessageBox::Icon::Warning);
+    }
+
+    void operatorLogin()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+        addOperator(datos, QStringLiteral("Marta"), QStringLiteral("Clave1"));
+        acceso.iniciar();
+        QCOMPARE(acceso.OPListView->count(), 2);
+        QCOMPARE(acceso.OPListView->item(1)->text(), QStringLiteral("Marta"));
+
+        acceso.OPListView->clearSelection();
+        acceso.btnOK->click();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.last().icon, MessageBox::Icon::Information);
+
+        for (const QString &wrong : {QStringLiteral("clave1"), QStringLiteral("Clave"), QString()}) {
+            login(acceso, QStringLiteral("Marta"), wrong);
+            QCOMPARE(boxes.last().icon, MessageBox::Icon::Warning);
+            QCOMPARE(acceso.result(), int(QDialog::Rejected));
+            QVERIFY(acceso.Usuario().isEmpty());
+        }
+        login(acceso, QStringLiteral("Marta"), QStringLiteral("Clave1"));
+        QCOMPARE(acceso.result(), int(QDialog::Accepted));
+        QCOMPARE(acceso.Usuario(), QStringLiteral("Marta"));
+        QVERIFY(datos.conectado());
+
+        // "admin" in small letters is an ordinary operator: no tools panel.
+        QVERIFY(datos.db().exec(QStringLiteral("UPDATE operadores SET NOMBRE = 'admin', PASS = ? "
+                                               "WHERE NOMBRE = 'ADMIN'"),
+                                {PasswordHash::hash(QStringLiteral("x"), 1000)}));
+        acceso.setResult(0);
+        acceso.iniciar();
+        login(acceso, QStringLiteral("admin"), QStringLiteral("x"));
+        QCOMPARE(acceso.result(), int(QDialog::Accepted));
+    }
+
+    void adminGoesThroughTheToolsPanel()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        acceso.iniciar();
+        login(acceso, QStringLiteral("ADMIN"), QStringLiteral("admin"));
+        QCOMPARE(acceso.panelVisible(), acceso.Panel1);
+        QCOMPARE(acceso.result(), int(QDialog::Rejected));
+        QCOMPARE(acceso.ListView->count(), 1);
+        QCOMPARE(acceso.ListView->item(0)->text(), QStringLiteral("Orvel.mdb"));
+        acceso.Btnsig->click();
+        QCOMPARE(acceso.result(), int(QDialog::Accepted));
+        QCOMPARE(acceso.Usuario(), QStringLiteral("ADMIN"));
+        QVERIFY(!datos.conectado());   // the loading step reopens it
+        QCOMPARE(IniFile(Paths::configIni()).readString(QStringLiteral("Empresa"), QStringLiteral("ID")),
+                 QStringLiteral("Orvel.mdb"));
+    }
+
+    void missingDatabaseRecovery()
+    {
+        ProgramFolderFixture folder;
+        QTemporaryDir elsewhere;
+        {
+            ProgramFolderFixture other;
+            QVERIFY(QFile::copy(other.makeDatabase(QStringLiteral("Lejos.mdb")),
+                                elsewhere.filePath(QStringLiteral("Lejos.mdb"))));
+        }
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        acceso.iniciar();
+        QCOMPARE(acceso.panelVisible(), acceso.Panelerror_0);
+
+        // Choice 0 naming a file that is not there either: the panel again, for that file.
+        FileDialog::setNextFileName(folder.databaseFolder() + QStringLiteral("/Otra"));
+        acceso.Btnerror1->click();
+        QCOMPARE(acceso.lblruta->text(), QStringLiteral("database/Otra.mdb"));
+
+        // Choice 1 imports a copy, numbered past the copies that exist.
+        QFile taken(folder.databaseFolder() + QStringLiteral("/BD~0Lejos.mdb"));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.close();
+        acceso.Opciones->button(1)->setChecked(true);
+        FileDialog::setNextFileName(elsewhere.filePath(QStringLiteral("Lejos.mdb")));
+        acceso.Btnerror1->click();
+        QCOMPARE(acceso.fichero_bd, QStringLiteral("BD~1Lejos.mdb"));
+        QCOMPARE(acceso.panelVisible(), acceso.Panel2);
+        QVERIFY(!IniFile(Paths::configIni()).valueExists(QStringLiteral("Empresa"), QStringLiteral("ID")));
+    }
+};
+
+QTEST_MAIN(TestAcceso)
+#include "test_acceso.moc"

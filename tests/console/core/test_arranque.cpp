@@ -1,0 +1,173 @@
+#include "FrmPasswordU.h"
+#include "IniFile.h"
+#include "MessageBox.h"
+#include "ModalAnswer.h"
+#include "Paths.h"
+#include "ProgramEntry.h"
+#include "ProgramFolderFixture.h"
+#include "UAcceso.h"
+#include "UMain.h"
+#include "Ufichpass.h"
+#include "Umdatos.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+// The console's road from the program entry to the process's end.
+class TestArranque : public QObject
+{
+    Q_OBJECT
+
+private:
+    QList<MessageBox::Shown> boxes;
+
+    // Runs the event loop until the application quits; the result is exec()'s.
+    static int runUntilQuit()
+    {
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(20000);
+        return QCoreApplication::exec();
+    }
+
+    static bool anyWindowVisible()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                return true;
+        }
+        return false;
+    }
+
+    static void answerLogin(const QString &name, const QString &pass,
+                            std::function<void(TFrmAcceso *)> then = {})
+    {
+        answerNextModal<TFrmAcceso>([=](TFrmAcceso *acceso) {
+            QTRY_COMPARE(acceso->panelVisible(), acceso->Panel2);
+            acceso->OPListView->setCurrentItem(
+                acceso->OPListView->findItems(name, Qt::MatchExactly).value(0));
+            acceso->Editpass->setText(pass);
+            acceso->btnOK->click();
+            if (then)
+                then(acceso);
+        });
+    }
+
+private slots:
+    void init()
+    {
+        boxes.clear();
+        MessageBox::setAnswerer([this](const MessageBox::Shown &shown) {
+            boxes << shown;
+            return QMessageBox::Ok;
+        });
+    }
+    void cleanup() { MessageBox::setAnswerer({}); }
+
+    void adminReachesTheMainWindowAndClosingWritesConfig()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        ProgramEntry entry;
+        QVERIFY(entry.start());
+        QPointer<TFrmMain> main = entry.main();
+        QSignalSpy loaded(main.data(), &TFrmMain::cargaTerminada);
+
+        // A wrong password first, then the right one and the tools panel's OK.
+        answerLogin(QStringLiteral("ADMIN"), QStringLiteral("nope"), [](TFrmAcceso *acceso) {
+            QCOMPARE(acceso->panelVisible(), acceso->Panel2);
+            acceso->Editpass->setText(QStringLiteral("admin"));
+            acceso->btnOK->click();
+            QCOMPARE(acceso->panelVisible(), acceso->Panel1);
+            acceso->Btnsig->click();
+        });
+        bool checked = false;
+        connect(main.data(), &TFrmMain::cargaTerminada, this, [&](bool ok) {
+            QVERIFY(ok);
+            QVERIFY(main->cargado());
+            QVERIFY(entry.datos()->conectado());
+            QCOMPARE(main->textoPanelEstado(0), QStringLiteral("Operador: ADMIN"));
+            QVERIFY(main->updatesEnabled());
+            checked = true;
+            QMetaObject::invokeMethod(main.data(), &QWidget::close, Qt::QueuedConnection);
+        });
+        QCOMPARE(runUntilQuit(), 0);
+        QVERIFY(checked);
+        QCOMPARE(boxes.size(), 1);   // the wrong password
+        QTRY_VERIFY(main.isNull());  // the close action freed the window
+        const IniFile config(Paths::configIni());
+        QVERIFY(config.sectionExists(QStringLiteral("FrmMain")));
+        QVERIFY(config.readInteger(QStringLiteral("FrmMain"), QStringLiteral("Width")) > 0);
+    }
+
+    void cancelInThePasswordPromptEndsTheProgram()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase(QStringLiteral("Orvel.mdb"), QStringLiteral("buena"));
+        ProgramEntry entry;
+        QVERIFY(entry.start());
+        QPointer<TFrmMain> main = entry.main();
+        answerNextModal<TFrmPassword>([](TFrmPassword *prompt) { prompt->reject(); });
+        QCOMPARE(runUntilQuit(), 0);
+        QVERIFY(!anyWindowVisible());
+        QVERIFY(main && !main->cargado());
+        QVERIFY(!entry.datos()->conectado());
+        QVERIFY(!IniFile(Paths::configIni()).exists());
+        QVERIFY(boxes.isEmpty());
+    }
+
+    void cancelInTheLoginWindowEndsWithoutLoading()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        ProgramEntry entry;
+        QVERIFY(entry.start());
+        QPointer<TFrmMain> main = entry.main();
+        answerNextModal<TFrmAcceso>([](TFrmAcceso *acceso) { acceso->reject(); });
+        QCOMPARE(runUntilQuit(), 0);
+        QVERIFY(!anyWindowVisible());
+        QVERIFY(!main->cargado());
+        QVERIFY(!IniFile(Paths::configIni()).exists());
+    }
+
+    void aFailedLoadingStepShowsItsErrorAndReleasesTheLock()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        {
+            TDatos datos;
+            QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+            QVERIFY(datos.db().exec(QStringLiteral("DROP TABLE tasas")));
+            QVERIFY(datos.db().exec(QStringLiteral("UPDATE operadores SET NOMBRE = 'Luis'")));
+        }
+        ProgramEntry entry;
+        QVERIFY(entry.start());
+        QSignalSpy loaded(entry.main(), &TFrmMain::cargaTerminada);
+        answerLogin(QStringLiteral("Luis"), QStringLiteral("admin"));
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(loaded.first().first().toBool(), false);
+        QVERIFY(entry.main()->updatesEnabled());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first().text.contains(QStringLiteral("tasas")));
+        QCOMPARE(boxes.first().icon, MessageBox::Icon::Error);
+    }
+
+    void aSecondEntryInTheSameFolderIsRefused()
+    {
+        ProgramFolderFixture folder;
+        ProgramEntry first;
+        QVERIFY(first.start());
+        ProgramEntry second;
+        QVERIFY(!second.start());
+        QVERIFY(!second.main());
+    }
+};
+
+QTEST_MAIN(TestArranque)
+#include "test_arranque.moc"

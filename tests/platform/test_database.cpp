@@ -1,0 +1,379 @@
+#include "Database.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+static void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using Result = Database::OpenResult;
+
+const int kNotADatabase = 26;   // SQLITE_NOTADB
+const int kConstraint = 19;     // SQLITE_CONSTRAINT
+
+// A key that would break any SQL text it was pasted into.
+const QString kKey = QStringLiteral(u"k'e\"y; ñ");
+
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+    QString writeFile(const QString &name, const QByteArray &content) const
+    {
+        QFile out(file(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        return out.fileName();
+    }
+
+    // A new database holding one table t(v), opened in db.
+    QString makeDatabase(Database &db, const QString &name, const QString &password) const
+    {
+        QString error;
+        const QString path = file(name);
+        EXPECT_TRUE(Database::create(path, password, &error)) << error.toStdString();
+        EXPECT_EQ(db.open(path, password), Result::Ok) << db.lastError().toStdString();
+        EXPECT_TRUE(db.exec(QStringLiteral("CREATE TABLE t (v)"))) << db.lastError().toStdString();
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DatabaseTest, OpeningAMissingFileNeverCreatesIt)
+{
+    Database db;
+    const QString path = file(QStringLiteral("absent.mdb"));
+    EXPECT_EQ(db.open(path, QString()), Result::Missing);
+    EXPECT_EQ(db.open(path, QStringLiteral("secret")), Result::Missing);
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(DatabaseTest, CreateMakesAnOwnerOnlyFileAndRefusesAnExistingOne)
+{
+    QString error;
+    const QString path = file(QStringLiteral("new.mdb"));
+    ASSERT_TRUE(Database::create(path, kKey, &error)) << error.toStdString();
+    const auto modeBits = QFileInfo(path).permissions() & QFileDevice::Permissions(0x7077);
+    EXPECT_EQ(modeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_FALSE(Database::create(path, QString(), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("exists"))) << error.toStdString();
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+TEST_F(DatabaseTest, KeyedFileHoldsNoPlainText)
+{
+    Database db;
+    const QString path = makeDatabase(db, QStringLiteral("keyed.mdb"), kKey);
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {QStringLiteral("visible-marker")}));
+    db.close();
+    QFile raw(path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    EXPECT_FALSE(bytes.startsWith("SQLite format 3"));
+    EXPECT_FALSE(bytes.contains("visible-marker"));
+    EXPECT_FALSE(bytes.contains("CREATE TABLE"));
+}
+
+enum class Content { Plain, Keyed, Jet, Junk, Empty };
+
+struct OpenCase
+{
+    const char *name;
+    Content content;
+    QString password;
+    Result expected;
+};
+
+class DatabaseOpenTest : public DatabaseTest, public ::testing::WithParamInterface<OpenCase>
+{
+};
+
+// Junk is keyed like any file that is not plain SQLite, and then reads as SQLITE_NOTADB,
+// exactly like a keyed file under the wrong key: the two cannot be told apart.
+const OpenCase kOpenCases[] = {
+    {"PlainWithoutPassword", Content::Plain, QString(), Result::Ok},
+    {"PlainWithAPasswordGiven", Content::Plain, QStringLiteral("unused"), Result::Ok},
+    {"KeyedRightPassword", Content::Keyed, kKey, Result::Ok},
+    {"KeyedWrongPassword", Content::Keyed, QStringLiteral("k'e\"y; n"), Result::PasswordRefused},
+    {"KeyedEmptyPassword", Content::Keyed, QString(), Result::PasswordRefused},
+    {"JetWithPassword", Content::Jet, kKey, Result::JetFile},
+    {"JetWithoutPassword", Content::Jet, QString(), Result::JetFile},
+    {"JunkWithPassword", Content::Junk, QStringLiteral("pw"), Result::PasswordRefused},
+    {"JunkWithoutPassword", Content::Junk, QString(), Result::PasswordRefused},
+    {"EmptyFile", Content::Empty, QStringLiteral("pw"), Result::Failed},
+};
+
+TEST_P(DatabaseOpenTest, TellsTheKindOfFile)
+{
+    const OpenCase &c = GetParam();
+    QString path;
+    switch (c.content) {
+    case Content::Plain:
+    case Content::Keyed: {
+        Database maker;
+        path = makeDatabase(maker, QStringLiteral("db.mdb"), c.content == Content::Keyed ? kKey : QString());
+        ASSERT_TRUE(maker.exec(QStringLiteral("INSERT INTO t VALUES (42)")));
+        break;
+    }
+    case Content::Jet:
+        path = writeFile(QStringLiteral("old.mdb"),
+                         QByteArray(4, '\0') + "Standard Jet DB" + QByteArray(2029, '\0'));
+        break;
+    case Content::Junk: {
+        QByteArray junk;
+        for (int i = 0; i < 4096; ++i)
+            junk.append(char((i * 7919 + 13) % 251));
+        path = writeFile(QStringLiteral("junk.mdb"), junk);
+        break;
+    }
+    case Content::Empty:
+        path = writeFile(QStringLiteral("empty.mdb"), QByteArray());
+        break;
+    }
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+    Database db;
+    EXPECT_EQ(db.open(path, c.password), c.expected) << db.lastError().toStdString();
+    EXPECT_EQ(db.isOpen(), c.expected == Result::Ok);
+    if (c.expected == Result::Ok) {
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT v FROM t")).toLongLong(), 42);
+    } else if (c.expected == Result::PasswordRefused && !c.password.isEmpty()) {
+        EXPECT_EQ(db.lastErrorCode(), kNotADatabase);
+    } else if (c.expected == Result::Failed) {
+        EXPECT_FALSE(db.lastError().isEmpty());
+    }
+    db.close();
+
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before) << "opening must not change the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DatabaseOpenTest, ::testing::ValuesIn(kOpenCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DatabaseTest, ReadOnlyFileIsRefused)
+{
+    Database db;
+    const QString path = makeDatabase(db, QStringLiteral("ro.mdb"), QString());
+    db.close();
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    EXPECT_EQ(db.open(path, QString()), Result::Failed);
+    EXPECT_TRUE(db.lastError().contains(QStringLiteral("read-only"))) << db.lastError().toStdString();
+}
+
+TEST_F(DatabaseTest, EveryConnectionHasTheCipher)
+{
+    for (const QString &password : {QString(), kKey}) {
+        Database db;
+        makeDatabase(db, QStringLiteral("c%1.mdb").arg(password.size()), password);
+        EXPECT_FALSE(db.scalar(QStringLiteral("PRAGMA cipher_version")).toString().isEmpty());
+    }
+}
+
+TEST_F(DatabaseTest, JetCollationIgnoresCaseOfEveryLetter)
+{
+    Database db;
+    makeDatabase(db, QStringLiteral("jet.mdb"), kKey);
+    const QString equal = QStringLiteral("SELECT ? = ? COLLATE JET");
+    EXPECT_EQ(db.scalar(equal, {QStringLiteral(u"ÁRBOL"), QStringLiteral(u"árbol")}).toInt(), 1);
+    EXPECT_EQ(db.scalar(equal, {QStringLiteral(u"ÑANDÚ"), QStringLiteral(u"ñandú")}).toInt(), 1);
+    EXPECT_EQ(db.scalar(equal, {QStringLiteral(u"árbol"), QStringLiteral("arbol")}).toInt(), 0);
+
+    ASSERT_TRUE(db.execScript(QStringLiteral(
+        "CREATE TABLE names (n TEXT COLLATE JET);"
+        "CREATE UNIQUE INDEX names_n ON names (n);")));
+    for (const char *name : {"beta", "ANA", "Carla", "alfa"})
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO names VALUES (?)"), {QString::fromUtf8(name)}));
+    EXPECT_FALSE(db.exec(QStringLiteral("INSERT INTO names VALUES (?)"), {QStringLiteral("Ana")}));
+    EXPECT_EQ(db.lastErrorCode(), kConstraint);
+
+    QStringList order;
+    Statement rows = db.query(QStringLiteral("SELECT n FROM names ORDER BY n"));
+    while (rows.next())
+        order << rows.text(0);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("alfa"), QStringLiteral("ANA"),
+                                  QStringLiteral("beta"), QStringLiteral("Carla")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM names WHERE n = ?"),
+                        {QStringLiteral("CARLA")}).toInt(), 1);
+}
+
+TEST_F(DatabaseTest, CaseFunctionsCoverEveryLetter)
+{
+    Database db;
+    makeDatabase(db, QStringLiteral("case.mdb"), QString());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT UCase(?)"), {QStringLiteral(u"árbol, ñu y çà")}).toString(),
+              QStringLiteral(u"ÁRBOL, ÑU Y ÇÀ"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT lcase(?)"), {QStringLiteral(u"ÁRBOL Ñ")}).toString(),
+              QStringLiteral(u"árbol ñ"));
+    const QVariant none = db.scalar(QStringLiteral("SELECT UCase(NULL)"));
+    EXPECT_TRUE(none.isNull());
+}
+
+TEST_F(DatabaseTest, BoundValuesComeBackUnchanged)
+{
+    Database db;
+    makeDatabase(db, QStringLiteral("values.mdb"), kKey);
+    QByteArray binary;
+    for (int i = 1; i < 256; ++i)
+        binary.append(char(i));
+    struct Case
+    {
+        QVariant in;
+        QVariant out;
+    };
+    const Case cases[] = {
+        {QStringLiteral(u"it's \"quoted\"\r\nnext\tline; DROP TABLE t; -- ñandú €"), {}},
+        {QString(), QString()},
+        {binary, {}},
+        {QByteArray(), QByteArray("")},
+        {true, qlonglong(1)},
+        {false, qlonglong(0)},
+        {int(-7), qlonglong(-7)},
+        {uint(4000000000u), qlonglong(4000000000LL)},
+        {qlonglong(9223372036854775807LL), {}},
+        {2.5, {}},
+        {QVariant(), {}},
+    };
+    for (const Case &c : cases) {
+        const QVariant expected = c.out.isValid() ? c.out : c.in;
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM t")));
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {c.in})) << db.lastError().toStdString();
+        const QVariant back = db.scalar(QStringLiteral("SELECT v FROM t"));
+        EXPECT_EQ(back.typeId(), expected.typeId()) << c.in.typeName();
+        EXPECT_EQ(back, expected) << c.in.typeName();
+        // A bound text is a value, never SQL: the table is still there.
+        EXPECT_TRUE(db.hasTable(QStringLiteral("t")));
+    }
+}
+
+TEST_F(DatabaseTest, StatementErrorsAreReported)
+{
+    Database db;
+    makeDatabase(db, QStringLiteral("errors.mdb"), QString());
+    const QString insert = QStringLiteral("INSERT INTO t VALUES (?)");
+    EXPECT_FALSE(db.exec(insert));
+    EXPECT_FALSE(db.exec(insert, {1, 2}));
+    EXPECT_FALSE(db.lastError().isEmpty());
+    EXPECT_FALSE(db.exec(QStringLiteral("INSERT INTO t VALUES (1); DELETE FROM t")));
+    EXPECT_FALSE(db.exec(QStringLiteral("SELECT * FROM nowhere")));
+    EXPECT_FALSE(db.exec(insert, {QDate(2026, 12, 12)}));
+    EXPECT_FALSE(db.execScript(QStringLiteral("CREATE TABLE u (x); bogus;")));
+    bool ok = true;
+    EXPECT_TRUE(db.scalar(QStringLiteral("SELECT nothing FROM t"), {}, &ok).isNull());
+    EXPECT_FALSE(ok);
+    Statement bad = db.query(QStringLiteral("SELEKT 1"));
+    EXPECT_FALSE(bad.ok());
+    EXPECT_FALSE(bad.next());
+    EXPECT_FALSE(bad.error().isEmpty());
+
+    // The statement refused for its parameters is usable again afterwards.
+    EXPECT_TRUE(db.exec(insert, {1}));
+    EXPECT_TRUE(db.lastError().isEmpty());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+}
+
+TEST_F(DatabaseTest, SameStatementCanBeUsedWhileItIsOpen)
+{
+    Database db;
+    makeDatabase(db, QStringLiteral("nested.mdb"), QString());
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {i}));
+    const QString sql = QStringLiteral("SELECT v FROM t WHERE v >= ? ORDER BY v");
+
+    QList<QPair<qint64, qint64>> pairs;
+    Statement outer = db.query(sql, {1});
+    while (outer.next()) {
+        Statement inner = db.query(sql, {outer.intValue(0)});
+        while (inner.next())
+            pairs.append({outer.intValue(0), inner.intValue(0)});
+    }
+    EXPECT_TRUE(outer.ok());
+    const QList<QPair<qint64, qint64>> expected{{1, 1}, {1, 2}, {1, 3}, {2, 2}, {2, 3}, {3, 3}};
+    EXPECT_EQ(pairs, expected);
+
+    // A walk left half-way does not leak into the next use of the same text.
+    {
+        Statement partial = db.query(sql, {1});
+        ASSERT_TRUE(partial.next());
+    }
+    Statement again = db.query(sql, {2});
+    ASSERT_TRUE(again.next());
+    EXPECT_EQ(again.intValue(0), 2);
+    EXPECT_EQ(again.value(QStringLiteral("V")).toLongLong(), 2);
+
+    // A statement still held when the connection closes stops; it is finalized when it goes.
+    db.close();
+    EXPECT_FALSE(again.next());
+    EXPECT_FALSE(again.ok());
+}
+
+TEST_F(DatabaseTest, TransactionsCommitOrLeaveNothing)
+{
+    Database db;
+    const QString path = makeDatabase(db, QStringLiteral("tx.mdb"), kKey);
+    const QString insert = QStringLiteral("INSERT INTO t VALUES (?)");
+    const QString count = QStringLiteral("SELECT count(*) FROM t");
+    {
+        Transaction tx(db);
+        ASSERT_TRUE(tx.ok());
+        EXPECT_TRUE(db.inTransaction());
+        ASSERT_TRUE(db.exec(insert, {1}));
+        ASSERT_TRUE(db.exec(insert, {2}));
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.scalar(count).toInt(), 0);
+
+    ASSERT_TRUE(db.begin());
+    ASSERT_TRUE(db.exec(insert, {3}));
+    ASSERT_TRUE(db.rollback());
+    EXPECT_EQ(db.scalar(count).toInt(), 0);
+
+    {
+        Transaction tx(db);
+        ASSERT_TRUE(db.exec(insert, {4}));
+        EXPECT_EQ(db.lastInsertId(), 1);
+        EXPECT_EQ(db.changes(), 1);
+        EXPECT_TRUE(tx.commit());
+    }
+    db.close();
+    ASSERT_EQ(db.open(path, kKey), Result::Ok);
+    EXPECT_EQ(db.scalar(count).toInt(), 1);
+}
+
+TEST_F(DatabaseTest, ListsTablesAndColumnsAsCreated)
+{
+    Database db;
+    makeDatabase(db, QStringLiteral("tables.mdb"), QString());
+    ASSERT_TRUE(db.execScript(QStringLiteral(
+        "CREATE TABLE Zeta (ID INTEGER PRIMARY KEY AUTOINCREMENT, Nombre TEXT COLLATE JET);"
+        "CREATE TABLE alfa (x);"
+        "CREATE TABLE \"odd \"\"name\" (Col);")));
+    EXPECT_EQ(db.tables(), (QStringList{QStringLiteral("t"), QStringLiteral("Zeta"),
+                                        QStringLiteral("alfa"), QStringLiteral("odd \"name")}));
+    EXPECT_TRUE(db.hasTable(QStringLiteral("Zeta")));
+    EXPECT_FALSE(db.hasTable(QStringLiteral("zeta")));
+    EXPECT_FALSE(db.tables().contains(QStringLiteral("sqlite_sequence")));
+    EXPECT_EQ(db.columns(QStringLiteral("Zeta")), (QStringList{QStringLiteral("ID"), QStringLiteral("Nombre")}));
+    EXPECT_EQ(db.columns(QStringLiteral("odd \"name")), QStringList{QStringLiteral("Col")});
+    EXPECT_TRUE(db.columns(QStringLiteral("missing")).isEmpty());
+}
+
+} // namespace

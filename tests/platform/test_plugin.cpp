@@ -1,0 +1,4 @@
+extern "C" int mv_test_answer()
+{
+    return 42;
+}
