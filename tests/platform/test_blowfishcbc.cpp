@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "BlowfishCbc.h"
 
 #include <QByteArray>
@@ -7,11 +8,6 @@
 #include <ostream>
 
 // Readable failure messages for byte arrays.
-static void PrintTo(const QByteArray &bytes, std::ostream *out)
-{
-    *out << bytes.toHex().toStdString();
-}
-
 namespace {
 
 struct Vector

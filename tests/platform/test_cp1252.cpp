@@ -1,18 +1,9 @@
+#include "QtPrinters.h"
 #include "Cp1252.h"
 
 #include <gtest/gtest.h>
 
 // Readable failure messages.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-inline void PrintTo(const QByteArray &b, std::ostream *os)
-{
-    *os << b.toHex(' ').toStdString();
-}
-
 namespace {
 
 TEST(Cp1252, EveryByteRoundTrips)

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "Database.h"
 
 #include <QDate>
@@ -8,11 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-static void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "IniFile.h"
 
 #include <QDir>
@@ -10,16 +11,6 @@
 #include <gtest/gtest.h>
 
 // Readable failure messages.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-inline void PrintTo(const QByteArray &b, std::ostream *os)
-{
-    *os << b.toHex(' ').toStdString();
-}
-
 namespace {
 
 QString str(const char *utf8)

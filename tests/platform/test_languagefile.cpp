@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "LanguageFile.h"
 
 #include "ProgramFolderFixture.h"
@@ -9,11 +10,6 @@
 #include <gtest/gtest.h>
 
 // Readable failure messages.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 QString str(const char *utf8)

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "PasswordHash.h"
 
 #include <QStringList>
@@ -7,11 +8,6 @@
 #include <ostream>
 
 // Readable failure messages for strings.
-static void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 // From Python's hashlib (OpenSSL): pbkdf2_hmac("sha256", "Contraseña".encode(), bytes(range(16)), 1000, 32)

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "TestPaths.h"
 #include "TextCipher.h"
 
@@ -13,11 +14,6 @@
 #include <vector>
 
 // Readable failure messages for byte arrays.
-static void PrintTo(const QByteArray &bytes, std::ostream *out)
-{
-    *out << '"' << bytes.toPercentEncoding(" ").toStdString() << '"';
-}
-
 namespace {
 
 QByteArray allByteValues()
