@@ -1,5 +1,6 @@
 #include "FrmPasswordU.h"
 
+#include "CenterOnScreen.h"
 #include "MessageBox.h"
 #include "Ufichpass.h"
 
@@ -57,6 +58,7 @@ void TFrmPassword::aplicarIdioma()
 void TFrmPassword::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    centerOnScreen(this);
     Edit2->clear();
     Edit2->setFocus();
 }

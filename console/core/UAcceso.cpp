@@ -1,5 +1,6 @@
 #include "UAcceso.h"
 
+#include "CenterOnScreen.h"
 #include "DatabaseName.h"
 #include "FileDialog.h"
 #include "FrmPasswordU.h"
@@ -67,6 +68,7 @@ TFrmAcceso::TFrmAcceso(TDatos &datos, QString *pass_bd, QWidget *parent)
     Panelerror_0 = crearPanelError();
     for (QWidget *panel : {Panel1, Panel2, Panel3, Panelerror_0})
         m_paneles->addWidget(panel);
+    btnOK->setDefault(true);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_paneles);
     setFixedSize(460, 360);
@@ -114,8 +116,6 @@ QWidget *TFrmAcceso::crearPanelLogin()
     Editpass->setMaxLength(10);
     Editpass->setEchoMode(QLineEdit::Password);
     btnOK = button(panel, "btnOK");
-    btnOK->setDefault(true);
-    btnOK->setAutoDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &TFrmAcceso::btnOKClick);
     connect(OPListView, &QListWidget::itemDoubleClicked, Editpass, [this] { Editpass->setFocus(); });
     auto *layout = new QVBoxLayout(panel);
@@ -207,6 +207,7 @@ void TFrmAcceso::mostrarPanel(QWidget *panel)
 void TFrmAcceso::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    centerOnScreen(this);
     // Runs inside the dialog's own loop, so that closing from the start ends exec().
     if (!modo_cambio_operador)
         QTimer::singleShot(0, this, &TFrmAcceso::iniciar);
@@ -290,6 +291,7 @@ void TFrmAcceso::mostrar_login()
     if (OPListView->count() > 0)
         OPListView->setCurrentRow(0);
     mostrarPanel(Panel2);
+    btnOK->setDefault(true);
     OPListView->setFocus();
     Editpass->clear();
 }
@@ -298,6 +300,7 @@ void TFrmAcceso::mostrar_error(const QString &nombre)
 {
     lblruta->setText(QStringLiteral("database/") + nombre);
     mostrarPanel(Panelerror_0);
+    Btnerror1->setDefault(true);
 }
 
 void TFrmAcceso::mostrar_actualizacion(const QString &nombre, bool desdeHerramientas)
@@ -324,6 +327,7 @@ void TFrmAcceso::mostrar_herramientas()
 {
     filtrarHerramientas(fichero_bd);
     mostrarPanel(Panel1);
+    Btnsig->setDefault(true);
     Btnsig->setFocus();
 }
 
