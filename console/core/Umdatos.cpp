@@ -78,10 +78,11 @@ QString TDatos::ruta() const
 const QStringList &TDatos::tablas()
 {
     static const QStringList names = {
-        QStringLiteral("articulos"), QStringLiteral("opciones"),    QStringLiteral("turnos"),
-        QStringLiteral("esquemas"),  QStringLiteral("franjas"),     QStringLiteral("operadores"),
-        QStringLiteral("Grids"),     QStringLiteral("tasas"),       QStringLiteral("webconfig"),
-        QStringLiteral("tareocupacion"), QStringLiteral("familias"), QStringLiteral("contador"),
+        QStringLiteral("articulos"), QStringLiteral("opciones"),      QStringLiteral("turnos"),
+        QStringLiteral("esquemas"),  QStringLiteral("puestos"),       QStringLiteral("franjas"),
+        QStringLiteral("operadores"), QStringLiteral("Grids"),        QStringLiteral("tasas"),
+        QStringLiteral("webconfig"), QStringLiteral("tareocupacion"), QStringLiteral("familias"),
+        QStringLiteral("contador"),  QStringLiteral("Grupos"),
     };
     return names;
 }

@@ -272,3 +272,46 @@ CREATE TABLE familias (
 CREATE TABLE contador (
   num_ticket INTEGER
 );
+
+CREATE TABLE puestos (
+  npuesto INTEGER NOT NULL UNIQUE,
+  ip TEXT COLLATE JET,
+  ip1 INTEGER,
+  ip2 INTEGER,
+  ip3 INTEGER,
+  ip4 INTEGER,
+  host TEXT COLLATE JET,
+  mac TEXT COLLATE JET,
+  sinconex TEXT COLLATE JET,
+  NivelSeguridad INTEGER NOT NULL DEFAULT 0,
+  grupo INTEGER NOT NULL DEFAULT 0,
+  cuenta TEXT COLLATE JET,
+  pass TEXT COLLATE JET,
+  SeguridadUsuario INTEGER NOT NULL DEFAULT 0,
+  tiempo INTEGER NOT NULL DEFAULT 0,
+  CreditoTiempo INTEGER NOT NULL DEFAULT 0,
+  seg_prepago INTEGER NOT NULL DEFAULT 0,
+  tipotarifa TEXT COLLATE JET,
+  tiempointercambio INTEGER NOT NULL DEFAULT -1,
+  CreditoImpresion INTEGER NOT NULL DEFAULT 0,
+  PausarImpresion INTEGER NOT NULL DEFAULT 0,
+  estado INTEGER NOT NULL DEFAULT 11,
+  libre TEXT COLLATE JET,
+  volumen INTEGER NOT NULL DEFAULT 0,
+  ocularo INTEGER NOT NULL DEFAULT 0,
+  -- Kept for the shape of the row; nothing reads or writes them.
+  preciorel REAL,
+  coste REAL,
+  coste_prepago REAL,
+  tarifa TEXT COLLATE JET,
+  cerraraut INTEGER NOT NULL DEFAULT 0,
+  pagado INTEGER NOT NULL DEFAULT 0,
+  ticket INTEGER,
+  descuento REAL,
+  desktop TEXT COLLATE JET
+);
+
+CREATE TABLE Grupos (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  Nombre TEXT COLLATE JET
+);
