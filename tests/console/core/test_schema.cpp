@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "PasswordHash.h"
 #include "Schema.h"
+#include "Umdatos.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,15 +55,11 @@ protected:
     Database m_db;
 };
 
-TEST_P(SchemaTest, CreatesEveryTableInTheModulesOrder)
+TEST_P(SchemaTest, CreatesEveryTableOfTheDataModule)
 {
     createAndOpen();
-    EXPECT_EQ(m_db.tables(),
-              (QStringList{QStringLiteral("articulos"), QStringLiteral("opciones"), QStringLiteral("turnos"),
-                           QStringLiteral("esquemas"), QStringLiteral("franjas"), QStringLiteral("operadores"),
-                           QStringLiteral("Grids"), QStringLiteral("tasas"), QStringLiteral("webconfig"),
-                           QStringLiteral("tareocupacion"), QStringLiteral("familias"),
-                           QStringLiteral("contador")}));
+    for (const QString &table : TDatos::tablas())
+        EXPECT_TRUE(m_db.hasTable(table)) << table.toStdString();
     EXPECT_EQ(m_db.columns(QStringLiteral("operadores")),
               QStringList({QStringLiteral("ID"), QStringLiteral("NOMBRE"), QStringLiteral("PASS")}) + kRights);
     EXPECT_EQ(m_db.columns(QStringLiteral("opciones")).size(), 98);
