@@ -29,4 +29,11 @@ QByteArray storeVector()
     return hexSetting("Vector", QByteArray::fromHex("a1b2c3d4e5f60718"));
 }
 
+QByteArray logPassPhrase()
+{
+    const QString text = IniFile(Paths::setupIni())
+                             .readString(QStringLiteral("Registro"), QStringLiteral("Frase"));
+    return text.isEmpty() ? QByteArrayLiteral("Menhirvista: diario de puestos 4k9T") : text.toUtf8();
+}
+
 } // namespace SetupSettings

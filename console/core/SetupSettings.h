@@ -9,4 +9,8 @@ namespace SetupSettings {
 QByteArray storeKey();
 QByteArray storeVector();
 
+// The daily activity log's pass phrase (UTF-8; section "Registro", key "Frase"). A missing or
+// empty value gives the program's default.
+QByteArray logPassPhrase();
+
 } // namespace SetupSettings

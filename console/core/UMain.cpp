@@ -3,13 +3,18 @@
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "Paths.h"
+#include "RegistroPuestos.h"
+#include "Sala.h"
+#include "ServidorPuestos.h"
 #include "UAcceso.h"
+#include "Uclient.h"
 #include "Umdatos.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QStatusBar>
 
 namespace {
@@ -56,6 +61,7 @@ TFrmMain::TFrmMain(QWidget *parent)
     TimerAutoGuardar = new QTimer(this);
     TimerAutoGuardar->setObjectName(QStringLiteral("TimerAutoGuardar"));
     TimerAutoGuardar->setInterval(60000);
+    connect(TimerAutoGuardar, &QTimer::timeout, this, &TFrmMain::TimerAutoGuardarTimer);
 
     for (size_t i = 0; i < m_panelesEstado.size(); ++i) {
         m_panelesEstado[i] = new QLabel(this);
@@ -112,7 +118,40 @@ void TFrmMain::TimerLoadTimer()
 
 bool TFrmMain::cargar(QString *error)
 {
-    return m_datos && m_datos->abrir_tablas(error);
+    if (!m_datos || !m_datos->abrir_tablas(error))
+        return false;
+    sala = std::make_unique<TSala>();
+    sala->operador = FrmAcceso ? FrmAcceso->Usuario() : QString();
+    sala->modo_host = m_datos->opcion(QStringLiteral("Host")).toInt() != 0;
+    registro_puestos = std::make_unique<TRegistroPuestos>(*sala, *m_datos);
+    if (!registro_puestos->cargar_puestos(false, error))
+        return false;
+    TSala::leer_intervalo_ping(*m_datos);
+    sala->arrancar_puestos();
+    TimerPuestos->start();
+    TimerAutoGuardar->start();
+    SS = std::make_unique<TServidorPuestos>(*sala);
+    // Tests run several consoles at once, each on a port of its own.
+    const quint16 puerto = qEnvironmentVariableIsSet("MENHIRVISTA_PORT")
+                               ? quint16(qEnvironmentVariableIntValue("MENHIRVISTA_PORT"))
+                               : TServidorPuestos::kPuerto;
+    return SS->activar(puerto, QHostAddress::Any, error);
+}
+
+void TFrmMain::TimerAutoGuardarTimer()
+{
+    QString error;
+    if (registro_puestos && !registro_puestos->guardar_puestos(&error))
+        mostrar_error_guardado(error);
+}
+
+void TFrmMain::mostrar_error_guardado(const QString &error)
+{
+    // The minute save keeps trying; the same error is shown once, not every minute.
+    if (error == m_ultimoErrorGuardado)
+        return;
+    m_ultimoErrorGuardado = error;
+    MessageBox::show(this, traductor.text(QStringLiteral("Atencion")), error, MessageBox::Icon::Error);
 }
 
 void TFrmMain::poner_textos_estado(const QString &t0, const QString &t1, const QString &t2,
@@ -148,6 +187,18 @@ void TFrmMain::FormClose()
     m_cerrada = true;
     TimerAutoGuardar->stop();
     TimerPuestos->stop();
+    if (registro_puestos) {
+        QProgressDialog progreso(this);
+        progreso.setCancelButton(nullptr);
+        progreso.setMinimumDuration(0);
+        QString error;
+        const bool ok = registro_puestos->guardar_puestos_al_cerrar(&error, [&](int pos, int total) {
+            progreso.setMaximum(total);
+            progreso.setValue(pos);
+        });
+        if (!ok)
+            mostrar_error_guardado(error);
+    }
     if (m_cargado)
         guardar_ventana();
     setAttribute(Qt::WA_DeleteOnClose);

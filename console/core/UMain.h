@@ -7,10 +7,14 @@
 #include <QTimer>
 
 #include <array>
+#include <memory>
 
 class QLabel;
 class TDatos;
 class TFrmAcceso;
+class TRegistroPuestos;
+class TSala;
+class TServidorPuestos;
 
 // The main window: the road along which the console comes up (creation, first showing with
 // the operator login, the one-shot loading step) and goes down (the close handler).
@@ -42,6 +46,14 @@ public:
 
     bool cargado() const { return m_cargado; }
 
+    // The room: station list and logins in use (exists once loading ran), the registry and
+    // the server socket the stations connect to.
+    std::unique_ptr<TSala> sala;
+    std::unique_ptr<TRegistroPuestos> registro_puestos;
+    std::unique_ptr<TServidorPuestos> SS;
+
+    void TimerAutoGuardarTimer();
+
     void FormShow();
     void TimerLoadTimer();
 
@@ -58,10 +70,12 @@ private:
     void restaurar_ventana();
     void guardar_ventana();
     bool cargar(QString *error);
+    void mostrar_error_guardado(const QString &error);
 
     TDatos *m_datos = nullptr;
     std::array<QLabel *, 4> m_panelesEstado{};
     bool m_mostrada = false;
     bool m_cargado = false;
     bool m_cerrada = false;
+    QString m_ultimoErrorGuardado;
 };

@@ -78,11 +78,12 @@ QString TDatos::ruta() const
 const QStringList &TDatos::tablas()
 {
     static const QStringList names = {
-        QStringLiteral("articulos"), QStringLiteral("opciones"),      QStringLiteral("turnos"),
-        QStringLiteral("esquemas"),  QStringLiteral("puestos"),       QStringLiteral("franjas"),
-        QStringLiteral("operadores"), QStringLiteral("Grids"),        QStringLiteral("tasas"),
-        QStringLiteral("webconfig"), QStringLiteral("tareocupacion"), QStringLiteral("familias"),
-        QStringLiteral("contador"),  QStringLiteral("Grupos"),
+        QStringLiteral("articulos"), QStringLiteral("opciones"), QStringLiteral("udart"),
+        QStringLiteral("turnos"), QStringLiteral("esquemas"), QStringLiteral("bonos"),
+        QStringLiteral("puestos"), QStringLiteral("franjas"), QStringLiteral("operadores"),
+        QStringLiteral("Grids"), QStringLiteral("tasas"), QStringLiteral("webconfig"),
+        QStringLiteral("tareocupacion"), QStringLiteral("familias"), QStringLiteral("contador"),
+        QStringLiteral("limites"), QStringLiteral("Grupos"), QStringLiteral("copias"),
     };
     return names;
 }

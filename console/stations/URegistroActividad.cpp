@@ -1,1 +1,168 @@
 #include "URegistroActividad.h"
+
+#include "Clock.h"
+#include "DayNumber.h"
+#include "Paths.h"
+#include "SetupSettings.h"
+#include "TextCipher.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// flock, retried when a signal interrupts the wait.
+bool lock(int fd, int operation)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, operation);
+    } while (rc < 0 && errno == EINTR);
+    return rc == 0;
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace RegistroActividad {
+
+QString fichero_del_dia(const QDate &dia)
+{
+    return Paths::resolveIn(Paths::databaseFolder(),
+                            dia.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+}
+
+QByteArray linea_plana(double momento, int puesto, int codigo, const QString &cuenta, int modo,
+                       qint64 numero, const QString &operador)
+{
+    QByteArray modoTexto;
+    if (modo == 1)
+        modoTexto = "CONTADOR";
+    else if (modo == 2)
+        modoTexto = "PREPAGO";
+    const QByteArray fields[] = {
+        // Shortest text of at most 15 significant digits, "." as separator whatever the locale.
+        QByteArray::number(momento, 'g', 15),
+        QByteArray::number(puesto),
+        QByteArray::number(codigo),
+        cuenta.toUtf8(),
+        modoTexto,
+        QByteArray::number(numero),
+        QByteArray(),
+        QByteArray(),
+        operador.toUtf8(),
+    };
+    QByteArray line;
+    for (const QByteArray &field : fields)
+        line += field + '\t';
+    return line;
+}
+
+QByteArray cifrar_linea(const QByteArray &plana)
+{
+    return TextCipher(SetupSettings::logPassPhrase()).encrypt(plana);
+}
+
+bool descifrar_linea(const QByteArray &guardada, QByteArray *plana)
+{
+    return TextCipher(SetupSettings::logPassPhrase()).decrypt(guardada, plana);
+}
+
+bool registrar_evento(int puesto, const QString &cuenta, int codigo, const QString &operador,
+                      int modo, qint64 numero, QString *error)
+{
+    const QDateTime now = Clock::current().now().toLocalTime();
+    const QString path = fichero_del_dia(now.date());
+    const QByteArray stored =
+        cifrar_linea(linea_plana(DayNumber::serial(now), puesto, codigo, cuenta, modo, numero, operador))
+        + "\r\n";
+
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fail(error, QStringLiteral("Cannot open the activity log %1: %2").arg(path, systemError()));
+    // Exclusive while this line goes in: no reader sees half of it.
+    struct stat before {};
+    bool ok = lock(fd, LOCK_EX) && ::fstat(fd, &before) == 0;
+    QString reason = ok ? QString() : systemError();
+    if (ok && !writeAll(fd, stored)) {
+        ok = false;
+        reason = systemError();
+        // Take back a partial line so that the file stays a list of whole lines.
+        if (::ftruncate(fd, before.st_size) != 0)
+            reason += QStringLiteral(" (a partial line may remain)");
+    }
+    ::close(fd);
+    if (!ok)
+        return fail(error, QStringLiteral("Cannot write the activity log %1: %2").arg(path, reason));
+    return true;
+}
+
+QStringList campos(const QString &plana)
+{
+    QStringList fields = plana.split(QLatin1Char('\t'));
+    fields.removeLast();   // the text after the last TAB is no field
+    return fields;
+}
+
+bool leer_registro(const QString &fichero, QStringList *lineas, QString *error)
+{
+    QFile file(fichero);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("Cannot open the activity log %1: %2").arg(fichero, file.errorString()));
+    if (!lock(file.handle(), LOCK_SH))
+        return fail(error, QStringLiteral("Cannot lock the activity log %1: %2").arg(fichero, systemError()));
+    const QByteArray content = file.readAll();
+    file.close();
+
+    const TextCipher cipher(SetupSettings::logPassPhrase());
+    QStringList result;
+    const QList<QByteArray> stored = content.split('\n');
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QByteArray line = stored.at(i).trimmed();
+        if (line.isEmpty())
+            continue;
+        QByteArray plain;
+        if (!cipher.decrypt(line, &plain))
+            return fail(error, QStringLiteral("Line %1 of the activity log %2 is not a log line.")
+                                   .arg(i + 1).arg(fichero));
+        result << QString::fromUtf8(plain);
+    }
+    *lineas = result;
+    return true;
+}
+
+} // namespace RegistroActividad

@@ -1,1 +1,48 @@
 #pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The daily activity log: one file per local day, database/yyyymmdd.log, one enciphered line
+// per event (Base64 of the text cipher under the log's pass phrase from setup.ini, ended by
+// CR LF). A plain line is nine fields, each followed by a TAB: moment (day serial), station,
+// event code, account, mode word, number, two empty fields, operator.
+namespace RegistroActividad {
+
+enum Evento {
+    UsoTerminado = 1,        // number: seconds used (granted, for a prepaid use without account)
+    ContadorParado = 2,
+    ContadorReanudado = 3,
+    AdministradorIniciado = 4,
+    AdministradorTerminado = 5,
+    ImpresionCobrada = 6,    // number: pages x copies
+};
+
+// The log file of a day (whether or not it exists).
+QString fichero_del_dia(const QDate &dia);
+
+// The plain line of one event; modo 1 gives "CONTADOR", 2 "PREPAGO", any other an empty word.
+QByteArray linea_plana(double momento, int puesto, int codigo, const QString &cuenta, int modo,
+                       qint64 numero, const QString &operador);
+
+// One line enciphered and Base64-encoded, and back (false when it is not a stored line).
+QByteArray cifrar_linea(const QByteArray &plana);
+bool descifrar_linea(const QByteArray &guardada, QByteArray *plana);
+
+// Appends one event, dated by the clock's local date and time, to that day's log (created
+// owner-only). operador is the login name of the operator at the console. False with a reason
+// when the file cannot be written; nothing is written then.
+bool registrar_evento(int puesto, const QString &cuenta, int codigo, const QString &operador,
+                      int modo, qint64 numero, QString *error = nullptr);
+
+// The fields of a deciphered line: the text before each TAB, in order.
+QStringList campos(const QString &plana);
+
+// Deciphers a whole log into its plain lines, in file order; blank lines are skipped. False
+// with a reason when the file cannot be read or a line is not a stored line.
+bool leer_registro(const QString &fichero, QStringList *lineas, QString *error = nullptr);
+
+} // namespace RegistroActividad

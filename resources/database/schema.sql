@@ -315,3 +315,107 @@ CREATE TABLE Grupos (
   ID INTEGER PRIMARY KEY AUTOINCREMENT,
   Nombre TEXT COLLATE JET
 );
+
+-- Accounts. Text widths (enforced by the writer): Login 10, Pass 10, Nombre 100, Tipo 1,
+-- Tarifa 20, Dir 100, Localidad 50, CP 10, Provincia 50, DNI 20, EMAIL 100, Telf 20, Foto 255.
+-- Fecha_nac, Alta, Ultima are day numbers; BonoTiempo seconds, BonoCopias copies.
+CREATE TABLE cuentas (
+  Login TEXT COLLATE JET NOT NULL,
+  Pass TEXT COLLATE JET,
+  Nombre TEXT COLLATE JET,
+  Tipo TEXT COLLATE JET,
+  Tarifa TEXT COLLATE JET,
+  Escritorio INTEGER DEFAULT 0,
+  Dir TEXT COLLATE JET,
+  Localidad TEXT COLLATE JET,
+  CP TEXT COLLATE JET,
+  Provincia TEXT COLLATE JET,
+  DNI TEXT COLLATE JET,
+  EMAIL TEXT COLLATE JET,
+  Telf TEXT COLLATE JET,
+  Foto TEXT COLLATE JET,
+  Edad INTEGER,
+  Fecha_nac INTEGER,
+  Alta INTEGER,
+  Ultima INTEGER,
+  ID_LIMITE INTEGER DEFAULT 0,
+  ID_ESQUEMA INTEGER DEFAULT 0,
+  ID_LEVEL INTEGER DEFAULT 0,
+  BonoTiempo INTEGER DEFAULT 0,
+  BonoCopias INTEGER DEFAULT 0,
+  BonoCopias_act INTEGER NOT NULL DEFAULT 0,
+  PausarCopias INTEGER NOT NULL DEFAULT 0,
+  Desactivada INTEGER NOT NULL DEFAULT 0,
+  Nomodpass INTEGER NOT NULL DEFAULT 0,
+  Intropass INTEGER NOT NULL DEFAULT 0,
+  Bloquear INTEGER NOT NULL DEFAULT 0,
+  Observaciones TEXT COLLATE JET,
+  -- Kept for the shape of the row; nothing writes them.
+  Credito REAL,
+  Descuento REAL
+);
+
+CREATE UNIQUE INDEX cuentas_Login ON cuentas (Login COLLATE JET);
+
+-- The credit journal. TIPOMOV 0 time, 1 copies. FECHA day number, HORA seconds of the day.
+-- Text widths: CUENTA 10, CONCEPTO 255, SALDOTI_MOV 20.
+CREATE TABLE movcuentas (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  CUENTA TEXT COLLATE JET,
+  TIPOMOV INTEGER,
+  FECHA INTEGER,
+  HORA INTEGER,
+  CONCEPTO TEXT COLLATE JET,
+  SALDOTI_ANT_BONO INTEGER,
+  SALDOTI_MOV_BONO INTEGER,
+  SALDOTI_FIN_BONO INTEGER,
+  SALDOTI_MOV TEXT COLLATE JET,
+  CONTA INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE INDEX movcuentas_CUENTA_TIPOMOV_FECHA ON movcuentas (CUENTA, TIPOMOV, FECHA);
+
+-- The scratch sale line of the time top-up (one row). ART text 50.
+CREATE TABLE udart (
+  UD REAL,
+  ART TEXT COLLATE JET,
+  PRE INTEGER,
+  IMP INTEGER,
+  -- Kept for the shape of the row; nothing reads or writes them.
+  ENTREGADO INTEGER,
+  CAMBIO INTEGER
+);
+
+-- Time limits in minutes; lim_dia_0 is Monday. Text widths: cod 10, des 50.
+CREATE TABLE limites (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  cod TEXT COLLATE JET,
+  des TEXT COLLATE JET,
+  lim_men INTEGER,
+  lim_sem INTEGER,
+  lim_dia_0 INTEGER,
+  lim_dia_1 INTEGER,
+  lim_dia_2 INTEGER,
+  lim_dia_3 INTEGER,
+  lim_dia_4 INTEGER,
+  lim_dia_5 INTEGER,
+  lim_dia_6 INTEGER,
+  act_lim_dia INTEGER NOT NULL DEFAULT 0
+);
+
+-- Time vouchers: tiempo_bono in minutes. Text widths: CODIGO 20, DESCRIPCION 50.
+CREATE TABLE bonos (
+  CODIGO TEXT COLLATE JET,
+  DESCRIPCION TEXT COLLATE JET,
+  PRECIO INTEGER,
+  tiempo_bono INTEGER
+);
+
+CREATE UNIQUE INDEX bonos_CODIGO ON bonos (CODIGO COLLATE JET);
+
+-- Print packs. Text widths: CODIGO 20, DESCRIPCION 50.
+CREATE TABLE copias (
+  CODIGO TEXT COLLATE JET,
+  DESCRIPCION TEXT COLLATE JET,
+  NUM_COPIAS INTEGER
+);

@@ -7,6 +7,9 @@
 #include "ProgramFolderFixture.h"
 #include "UAcceso.h"
 #include "UMain.h"
+#include "Sala.h"
+#include "ServidorPuestos.h"
+#include "Uclient.h"
 #include "Ufichpass.h"
 #include "Umdatos.h"
 
@@ -60,6 +63,8 @@ private:
     }
 
 private slots:
+    void initTestCase() { qputenv("MENHIRVISTA_PORT", "0"); }
+
     void init()
     {
         boxes.clear();
@@ -74,6 +79,12 @@ private slots:
     {
         ProgramFolderFixture folder;
         folder.makeDatabase();
+        {
+            TDatos datos;
+            QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+            QVERIFY(datos.db().exec(QStringLiteral(
+                "INSERT INTO puestos (npuesto, ip, estado, tiempo) VALUES (1, '127.0.0.1', 12, 90)")));
+        }
         ProgramEntry entry;
         QVERIFY(entry.start());
         QPointer<TFrmMain> main = entry.main();
@@ -94,6 +105,10 @@ private slots:
             QVERIFY(entry.datos()->conectado());
             QCOMPARE(main->textoPanelEstado(0), QStringLiteral("Operador: ADMIN"));
             QVERIFY(main->updatesEnabled());
+            QCOMPARE(main->sala->lista_puestos.contar(), 1);
+            QVERIFY(main->SS && main->SS->activo());
+            QVERIFY(main->TimerPuestos->isActive() && main->TimerAutoGuardar->isActive());
+            main->sala->lista_puestos.buscar(1)->tiempo_ms = 120500;
             checked = true;
             QMetaObject::invokeMethod(main.data(), &QWidget::close, Qt::QueuedConnection);
         });
@@ -103,6 +118,10 @@ private slots:
         QTRY_VERIFY(main.isNull());  // the close action freed the window
         const IniFile config(Paths::configIni());
         QVERIFY(config.sectionExists(QStringLiteral("FrmMain")));
+        // The stations were saved at close.
+        TDatos datos;
+        QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+        QCOMPARE(datos.db().scalar(QStringLiteral("SELECT tiempo FROM puestos")).toInt(), 120);
         QVERIFY(config.readInteger(QStringLiteral("FrmMain"), QStringLiteral("Width")) > 0);
     }
 
@@ -117,6 +136,7 @@ private slots:
         QCOMPARE(runUntilQuit(), 0);
         QVERIFY(!anyWindowVisible());
         QVERIFY(main && !main->cargado());
+        QVERIFY(!main->SS);   // the server socket never listened
         QVERIFY(!entry.datos()->conectado());
         QVERIFY(!IniFile(Paths::configIni()).exists());
         QVERIFY(boxes.isEmpty());

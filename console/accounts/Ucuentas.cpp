@@ -1,0 +1,186 @@
+#include "Ucuentas.h"
+
+#include "AnchoTexto.h"
+#include "Clock.h"
+#include "DayNumber.h"
+#include "Umdatos.h"
+
+#include <QVariantList>
+
+namespace {
+
+// The console's duration text (hours unpadded, minutes and seconds in two digits). The shared
+// segundos_a_texto lives in the stations library, which this one cannot link.
+QString textoDuracion(qint32 segundos)
+{
+    auto dos = [](qint32 v) {
+        const QString digits = QString::number(qAbs(v)).rightJustified(2, QLatin1Char('0'));
+        return v < 0 ? QLatin1Char('-') + digits : digits;
+    };
+    const qint32 resto = segundos % 3600;
+    return QString::number(segundos / 3600) + QLatin1Char(':') + dos(resto / 60) + QLatin1Char(':')
+        + dos(resto % 60);
+}
+
+QVariant dia(const QDate &date)
+{
+    return date.isValid() ? QVariant(DayNumber::fromDate(date)) : QVariant();
+}
+
+// One unit of work: a transaction of its own, or a savepoint when the caller already holds one.
+class Unidad
+{
+public:
+    explicit Unidad(Database &db) : m_db(db), m_anidada(db.inTransaction())
+    {
+        m_ok = m_anidada ? db.exec(QStringLiteral("SAVEPOINT cuentas")) : db.begin();
+    }
+    ~Unidad()
+    {
+        if (!m_ok || m_hecha)
+            return;
+        if (m_anidada) {
+            m_db.exec(QStringLiteral("ROLLBACK TO cuentas"));
+            m_db.exec(QStringLiteral("RELEASE cuentas"));
+        } else if (m_db.inTransaction()) {
+            m_db.rollback();
+        }
+    }
+    Unidad(const Unidad &) = delete;
+    Unidad &operator=(const Unidad &) = delete;
+
+    bool ok() const { return m_ok; }
+    bool commit()
+    {
+        m_hecha = m_anidada ? m_db.exec(QStringLiteral("RELEASE cuentas")) : m_db.commit();
+        return m_hecha;
+    }
+
+private:
+    Database &m_db;
+    bool m_anidada;
+    bool m_ok = false;
+    bool m_hecha = false;
+};
+
+const QString kInsertMovimiento = QStringLiteral(
+    "INSERT INTO movcuentas (CUENTA, TIPOMOV, FECHA, HORA, CONCEPTO, SALDOTI_ANT_BONO, "
+    "SALDOTI_MOV_BONO, SALDOTI_FIN_BONO, SALDOTI_MOV, CONTA) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+} // namespace
+
+bool TCuentas::fail(const QString &what, QString *error)
+{
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(what, m_datos.db().lastError());
+    return false;
+}
+
+bool TCuentas::setCredit(const char *column, const QString &login, int value, QString *error)
+{
+    const QString sql = QStringLiteral("UPDATE cuentas SET %1 = ?, Ultima = ? WHERE Login = ?")
+                            .arg(QLatin1String(column));
+    if (!m_datos.db().exec(sql, {value, DayNumber::fromDate(Clock::current().today()), login}))
+        return fail(QStringLiteral("Cannot update the credit of account %1").arg(login), error);
+    return true;
+}
+
+bool TCuentas::Update_TiempoCuenta(const QString &login, int segundos, QString *error)
+{
+    return setCredit("BonoTiempo", login, segundos, error);
+}
+
+bool TCuentas::Update_CopiasCuenta(const QString &login, int copias, QString *error)
+{
+    return setCredit("BonoCopias", login, copias, error);
+}
+
+bool TCuentas::Update_Mov_Ti_Cuenta(const QString &login, const QString &concepto, int segundos,
+                                    int saldo_anterior, int saldo_final, bool contabilizado,
+                                    bool deduccion, QString *error)
+{
+    const QDateTime now = Clock::current().now();
+    const QString texto = deduccion ? QLatin1Char('-') + textoDuracion(segundos) : textoDuracion(segundos);
+    const QVariantList values{
+        cortar(login, Ancho::Cuenta), 0, DayNumber::fromDate(now.date()),
+        DayNumber::secondsOfDay(now.time()), cortar(concepto, Ancho::Concepto), saldo_anterior,
+        deduccion ? segundos : 0, saldo_final, cortar(texto, Ancho::SaldoMov), contabilizado,
+    };
+    if (!m_datos.db().exec(kInsertMovimiento, values))
+        return fail(QStringLiteral("Cannot journal the time movement of account %1").arg(login), error);
+    return true;
+}
+
+bool TCuentas::Update_Mov_Copias_Cuenta(const QString &login, const QString &concepto,
+                                        const QString &importe, int saldo_anterior,
+                                        int saldo_final, bool contabilizado, QString *error)
+{
+    const QDateTime now = Clock::current().now();
+    // A copies movement leaves SALDOTI_MOV_BONO empty.
+    const QVariantList values{
+        cortar(login, Ancho::Cuenta), 1, DayNumber::fromDate(now.date()),
+        DayNumber::secondsOfDay(now.time()), cortar(concepto, Ancho::Concepto), saldo_anterior,
+        QVariant(), saldo_final, cortar(importe, Ancho::SaldoMov), contabilizado,
+    };
+    if (!m_datos.db().exec(kInsertMovimiento, values))
+        return fail(QStringLiteral("Cannot journal the copies movement of account %1").arg(login), error);
+    return true;
+}
+
+bool TCuentas::Update_Cuenta(const TDatosCuenta &c, QString *error)
+{
+    QString sql = QStringLiteral(
+        "UPDATE cuentas SET Pass = ?, Dir = ?, Localidad = ?, CP = ?, Provincia = ?, DNI = ?, "
+        "EMAIL = ?, Telf = ?, Foto = ?, Tarifa = ?, Tipo = ?, ID_LIMITE = ?");
+    QVariantList values{
+        cortar(c.pass, Ancho::Pass), cortar(c.dir, Ancho::Dir), cortar(c.localidad, Ancho::Localidad),
+        cortar(c.cp, Ancho::CP), cortar(c.provincia, Ancho::Provincia), cortar(c.dni, Ancho::DNI),
+        cortar(c.email, Ancho::EMAIL), cortar(c.telf, Ancho::Telf), cortar(c.foto, Ancho::Foto),
+        cortar(c.tarifa, Ancho::Tarifa), cortar(c.tipo, Ancho::Tipo), c.id_limite,
+    };
+    if (c.con_creditos) {
+        sql += QStringLiteral(", BonoCopias = ?, BonoTiempo = ?");
+        values << c.bono_copias << c.bono_tiempo;
+    }
+    sql += QStringLiteral(
+        ", Escritorio = ?, ID_ESQUEMA = ?, ID_LEVEL = ?, BonoCopias_act = ?, PausarCopias = ?, "
+        "Edad = ?, Fecha_nac = ?, Ultima = ?, Alta = ?, Desactivada = ?, Nomodpass = ?, "
+        "Intropass = ?, Bloquear = ?, Observaciones = ? WHERE Login = ?");
+    values << c.escritorio << c.id_esquema << c.id_level << c.bono_copias_act << c.pausar_copias
+           << c.edad << dia(c.fecha_nac) << dia(c.ultima) << dia(c.alta) << c.desactivada
+           << c.nomodpass << c.intropass << c.bloquear << c.observaciones << c.login;
+    if (!m_datos.db().exec(sql, values))
+        return fail(QStringLiteral("Cannot save account %1").arg(c.login), error);
+    return true;
+}
+
+bool TCuentas::Cambiar_TiempoCuenta(const QString &login, int nuevo_saldo, const QString &concepto,
+                                    int segundos, int saldo_anterior, int saldo_final,
+                                    bool deduccion, QString *error)
+{
+    Unidad unidad(m_datos.db());
+    if (!unidad.ok())
+        return fail(QStringLiteral("Cannot begin the time movement of account %1").arg(login), error);
+    if (!Update_Mov_Ti_Cuenta(login, concepto, segundos, saldo_anterior, saldo_final, false,
+                              deduccion, error)
+        || !Update_TiempoCuenta(login, nuevo_saldo, error))
+        return false;
+    if (!unidad.commit())
+        return fail(QStringLiteral("Cannot commit the time movement of account %1").arg(login), error);
+    return true;
+}
+
+bool TCuentas::Cambiar_CopiasCuenta(const QString &login, int nuevo_saldo, const QString &concepto,
+                                    const QString &importe, int saldo_anterior, int saldo_final,
+                                    QString *error)
+{
+    Unidad unidad(m_datos.db());
+    if (!unidad.ok())
+        return fail(QStringLiteral("Cannot begin the copies movement of account %1").arg(login), error);
+    if (!Update_Mov_Copias_Cuenta(login, concepto, importe, saldo_anterior, saldo_final, false, error)
+        || !Update_CopiasCuenta(login, nuevo_saldo, error))
+        return false;
+    if (!unidad.commit())
+        return fail(QStringLiteral("Cannot commit the copies movement of account %1").arg(login), error);
+    return true;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class TDatos;
+
+// Every column of one account that the account editor saves.
+struct TDatosCuenta
+{
+    QString login;   // the account to write (key)
+    QString pass;
+    QString dir;
+    QString localidad;
+    QString cp;
+    QString provincia;
+    QString telf;
+    QString dni;
+    QString email;
+    QString foto;
+    QString tarifa;
+    QString tipo;
+    int id_limite = 0;
+    int bono_tiempo = 0;    // written only with con_creditos
+    int bono_copias = 0;    // written only with con_creditos
+    int escritorio = 0;
+    int id_esquema = 0;
+    int id_level = 0;
+    QDate fecha_nac;        // an invalid date is stored as null
+    QDate ultima;
+    QDate alta;
+    int edad = 0;
+    bool bono_copias_act = false;
+    bool pausar_copias = false;
+    bool desactivada = false;
+    bool nomodpass = false;
+    bool intropass = false;
+    bool bloquear = false;
+    bool con_creditos = false;   // a new account: its credits are written too
+    QString observaciones;
+};
+
+// The account updates and the credit journal. Every change of an account's credit and every
+// journal row is written here. Values are bound, so any text (quotes, line breaks, any
+// script) is stored as given, cut to its column's width. Each call returns false with a
+// reason in error when the database refuses it; an update of a login that does not exist
+// changes nothing and succeeds.
+class TCuentas
+{
+public:
+    explicit TCuentas(TDatos &datos) : m_datos(datos) {}
+
+    // BonoTiempo := segundos and Ultima := today.
+    bool Update_TiempoCuenta(const QString &login, int segundos, QString *error = nullptr);
+    // BonoCopias := copias and Ultima := today.
+    bool Update_CopiasCuenta(const QString &login, int copias, QString *error = nullptr);
+
+    // Appends a time movement dated now. A deduction journals the seconds in SALDOTI_MOV_BONO
+    // and "-h:mm:ss" in SALDOTI_MOV; a credit journals 0 and "h:mm:ss".
+    bool Update_Mov_Ti_Cuenta(const QString &login, const QString &concepto, int segundos,
+                              int saldo_anterior, int saldo_final, bool contabilizado,
+                              bool deduccion, QString *error = nullptr);
+    // Appends a copies movement dated now; the caller gives the amount text.
+    bool Update_Mov_Copias_Cuenta(const QString &login, const QString &concepto,
+                                  const QString &importe, int saldo_anterior, int saldo_final,
+                                  bool contabilizado, QString *error = nullptr);
+
+    // The account editor's save of one account (keyed by cuenta.login).
+    bool Update_Cuenta(const TDatosCuenta &cuenta, QString *error = nullptr);
+
+    // A credit change and its journal row as one transaction: the account's BonoTiempo
+    // becomes nuevo_saldo (and Ultima today) and the movement is appended, or neither is.
+    // Inside a transaction of the caller it is a savepoint of that transaction.
+    bool Cambiar_TiempoCuenta(const QString &login, int nuevo_saldo, const QString &concepto,
+                              int segundos, int saldo_anterior, int saldo_final, bool deduccion,
+                              QString *error = nullptr);
+    // The same for the print credit (BonoCopias).
+    bool Cambiar_CopiasCuenta(const QString &login, int nuevo_saldo, const QString &concepto,
+                              const QString &importe, int saldo_anterior, int saldo_final,
+                              QString *error = nullptr);
+
+private:
+    bool setCredit(const char *column, const QString &login, int value, QString *error);
+    bool fail(const QString &what, QString *error);
+
+    TDatos &m_datos;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class TDatos;
+class TSala;
+class TTareaCliente;
+
+// Table puestos <-> station records: one record per row at start-up, and the use data written
+// back every minute and at close, so that a use survives a restart.
+class TRegistroPuestos
+{
+public:
+    TRegistroPuestos(TSala &sala, TDatos &datos) : m_sala(sala), m_datos(datos) {}
+
+    // Builds the record of the row numbered npuesto and appends it to the list; starts its
+    // worker when arrancar is set and it is not deactivated. nullptr with error when the row
+    // cannot be read.
+    TTareaCliente *crear_puesto(qint32 npuesto, bool arrancar, QString *error);
+    // Every row in ascending number, then clears the closing flag.
+    bool cargar_puestos(bool arrancar, QString *error);
+
+    bool guardar_puesto(TTareaCliente &puesto, QString *error);
+    // Every record in one transaction. A record that cannot be written does not stop the
+    // walk; the first error is reported. progreso(position, count) follows the walk at close
+    // when there are more than 10 stations.
+    using Progreso = std::function<void(int posicion, int total)>;
+    bool guardar_puestos(QString *error, const Progreso &progreso = {});
+    bool guardar_puestos_al_cerrar(QString *error, const Progreso &progreso = {});
+
+    // Widths of the text columns written from a record.
+    static constexpr int kAnchoCuenta = 20;
+    static constexpr int kAnchoPass = 20;
+    static constexpr int kAnchoTipo = 1;
+
+private:
+    bool escribir(TTareaCliente &puesto, QString *error);
+
+    TSala &m_sala;
+    TDatos &m_datos;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ListaPuestos.h"
+#include "Protocolo.h"
+
+#include <QObject>
+#include <QStringList>
+
+class TDatos;
+class TTareaCliente;
+
+// The room as the console holds it: the station list, the logins in use and what the
+// station messages need from the rest of the console.
+class TSala : public QObject, public Protocolo::Manejador
+{
+    Q_OBJECT
+public:
+    explicit TSala(QObject *parent = nullptr);
+
+    TListaPuestos lista_puestos;
+    QStringList cuentas_activas;
+    // Stations are addressed by host name (opciones.Host).
+    bool modo_host = false;
+    // Set by the save at close.
+    bool cerrando = false;
+    // Login name of the operator logged in to the console.
+    QString operador;
+
+    void agregar_cuenta_activa(const QString &login);
+    bool cuenta_activa(const QString &login) const;
+    // Removes the first entry equal to login, letter case ignored.
+    void quitar_cuenta_activa(const QString &login);
+
+    // intervalo_ping := opciones.ping x 1000.
+    static void leer_intervalo_ping(TDatos &datos);
+    // Starts the worker of every station not deactivated, first waits spread over one period.
+    void arrancar_puestos();
+    // Pauses, resumes and ends one worker (deactivation, swaps, deletion).
+    static void pausar(TTareaCliente &puesto);
+    static void reanudar(TTareaCliente &puesto);
+
+    // Marks a station offline after a failed send (repainting its row once).
+    void marcar_desconectado(TTareaCliente &puesto);
+    void marcar_conectado(TTareaCliente &puesto);
+
+signals:
+    void repintar_puesto(TTareaCliente *puesto);
+    // A worker's text is ready to be sent.
+    void enviar_texto(TTareaCliente *puesto);
+};

@@ -1,0 +1,169 @@
+#include "FakeAgent.h"
+#include "ProgramFolderFixture.h"
+
+#include "RegistroPuestos.h"
+#include "Sala.h"
+#include "ServidorPuestos.h"
+#include "Uclient.h"
+#include "Umdatos.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// Stations over real TCP on loopback: fake agents on 127.0.0.N talk to the console's server.
+class TestEnlace : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFolderFixture> folder;
+    std::unique_ptr<TDatos> datos;
+    std::unique_ptr<TSala> sala;
+    std::unique_ptr<TServidorPuestos> servidor;
+
+    TTareaCliente *puesto(int n) { return sala->lista_puestos.buscar(n); }
+
+    std::unique_ptr<FakeAgent> agente(int n)
+    {
+        auto a = std::make_unique<FakeAgent>(FakeAgent::address(n));
+        if (!a->connectTo(servidor->puerto()))
+            return nullptr;
+        return a;
+    }
+
+private slots:
+    void initTestCase() { qRegisterMetaType<TTareaCliente *>(); }
+
+    void init()
+    {
+        folder = std::make_unique<ProgramFolderFixture>();
+        folder->makeDatabase();
+        datos = std::make_unique<TDatos>();
+        QCOMPARE(datos->conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+        // Station 3 is stored deactivated, 5 and 6 free, 5 offline.
+        QVERIFY(datos->db().exec(QStringLiteral(
+            "INSERT INTO puestos (npuesto, ip, estado, sinconex) VALUES "
+            "(3, '127.0.0.3', 14, '0'), (5, '127.0.0.5', 11, '1'), (6, '127.0.0.6', 11, '0')")));
+        sala = std::make_unique<TSala>();
+        TRegistroPuestos registro(*sala, *datos);
+        QString error;
+        QVERIFY2(registro.cargar_puestos(false, &error), qPrintable(error));
+        servidor = std::make_unique<TServidorPuestos>(*sala);
+        QVERIFY(servidor->activar(0, QHostAddress::LocalHost, &error));
+        intervalo_ping = 50;
+        sala->arrancar_puestos();
+    }
+
+    void cleanup()
+    {
+        servidor.reset();
+        sala.reset();
+        datos.reset();
+        folder.reset();
+    }
+
+    void freeStationGetsItsPingEveryPeriodAndGoesOfflineWhenItLeaves()
+    {
+        auto a5 = agente(5);
+        QVERIFY(a5);
+        QVERIFY(puesto(5)->desconectado);
+        QVERIFY(a5->sendPayload("MSG\thola"));
+        QTRY_VERIFY(!puesto(5)->desconectado);
+        QCOMPARE(puesto(5)->chat_entrante, QStringLiteral("hola"));
+        QVERIFY(a5->waitForTexts(3));
+        for (const QByteArray &text : a5->texts())
+            QCOMPARE(text, QByteArray("PING\tLIBRE\t"));
+
+        QSignalSpy repintado(sala.get(), &TSala::repintar_puesto);
+        a5->disconnectFromConsole();
+        QTRY_VERIFY(puesto(5)->desconectado);
+        QCOMPARE(repintado.count(), 1);
+    }
+
+    void deactivatedStationReceivesNothing()
+    {
+        auto a3 = agente(3);
+        auto a6 = agente(6);
+        QVERIFY(a3 && a6);
+        QVERIFY(a3->sendPayload("MSG\tx"));
+        QVERIFY(a6->sendPayload("MSG\tx"));
+        QVERIFY(a6->waitForTexts(4));
+        QVERIFY(a3->texts().isEmpty());
+        QVERIFY(!puesto(3)->en_marcha());
+    }
+
+    void onlyTheLaterOfTwoCommandsIsSent()
+    {
+        auto a6 = agente(6);
+        QVERIFY(a6 && a6->sendPayload("MSG\t"));
+        QVERIFY(a6->waitForTexts(1));
+        TTareaCliente *p = puesto(6);
+        p->volumen_audio = 1234;
+        p->poner_orden(ORDEN_VOL);
+        p->argumento = 2;
+        p->poner_orden(ORDEN_OFF);
+        QVERIFY(a6->waitForTexts(3));
+        QCOMPARE(a6->texts().at(1), QByteArray("OFF\t2"));
+        QCOMPARE(a6->texts().at(2), QByteArray("PING\tLIBRE\t"));
+    }
+
+    void useFieldsOnTheWire()
+    {
+        auto a6 = agente(6);
+        QVERIFY(a6 && a6->sendPayload("MSG\t"));
+        TTareaCliente *p = puesto(6);
+        p->estado_puesto = OCUPADO;
+        p->tiempo_ms = 3909000;
+        p->cuenta_sesion = QStringLiteral("Muñoz");
+        QVERIFY(a6->waitForTexts(2));
+        QCOMPARE(a6->lastText(), QByteArray("PING\tOCUPADO\t0\t1:05:09\t0\tMu\xf1oz\t\t0\t0123456789\t0"));
+    }
+
+    void messageNamingAnotherStationChangesNothing()
+    {
+        TTareaCliente *p = puesto(5);
+        p->estado_puesto = PREPAGO;
+        auto intruso = agente(6);
+        QVERIFY(intruso);
+        QSignalSpy leidos(servidor.get(), &TServidorPuestos::mensajeLeido);
+        QVERIFY(intruso->send("127.0.0.5\t127.0.0.5\tCLINO\t"));
+        QTRY_COMPARE(leidos.count(), 1);
+        QVERIFY(intruso->send("x\t127.0.0.5\tADM"));
+        QTRY_COMPARE(leidos.count(), 2);
+        QVERIFY(intruso->sendPayload("MSG\tyo"));
+        QTRY_COMPARE(leidos.count(), 3);
+        QCOMPARE(leidos.at(0).at(0).value<TTareaCliente *>(), nullptr);
+        QCOMPARE(leidos.at(2).at(0).value<TTareaCliente *>(), puesto(6));
+        QCOMPARE(p->estado_puesto, quint8(PREPAGO));
+        QVERIFY(p->desconectado);
+        QVERIFY(p->socket_puesto.isNull());
+        QCOMPARE(puesto(6)->chat_entrante, QStringLiteral("yo"));
+    }
+
+    void idleConnectionsThatNameNoStationAreClosed()
+    {
+        servidor->setLimiteInactividad(100);
+        auto extrano = agente(9);
+        QVERIFY(extrano);
+        QVERIFY(extrano->send("hola\tque\ttal"));
+        QTRY_VERIFY(!extrano->isConnected());
+        auto a6 = agente(6);
+        QVERIFY(a6 && a6->sendPayload("MSG\t"));
+        QVERIFY(a6->waitForTexts(3));
+        QVERIFY(a6->isConnected());
+    }
+
+    void pausedWorkerSendsNothingAndResumes()
+    {
+        auto a6 = agente(6);
+        QVERIFY(a6 && a6->sendPayload("MSG\t"));
+        QVERIFY(a6->waitForTexts(1));
+        TSala::pausar(*puesto(6));
+        const int antes = int(a6->texts().size());
+        QVERIFY(!a6->waitForTexts(antes + 1, 300));
+        TSala::reanudar(*puesto(6));
+        QVERIFY(a6->waitForTexts(antes + 1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEnlace)
+#include "test_enlace.moc"
