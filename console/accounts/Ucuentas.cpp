@@ -3,24 +3,12 @@
 #include "AnchoTexto.h"
 #include "Clock.h"
 #include "DayNumber.h"
+#include "DuracionTexto.h"
 #include "Umdatos.h"
 
 #include <QVariantList>
 
 namespace {
-
-// The console's duration text (hours unpadded, minutes and seconds in two digits). The shared
-// segundos_a_texto lives in the stations library, which this one cannot link.
-QString textoDuracion(qint32 segundos)
-{
-    auto dos = [](qint32 v) {
-        const QString digits = QString::number(qAbs(v)).rightJustified(2, QLatin1Char('0'));
-        return v < 0 ? QLatin1Char('-') + digits : digits;
-    };
-    const qint32 resto = segundos % 3600;
-    return QString::number(segundos / 3600) + QLatin1Char(':') + dos(resto / 60) + QLatin1Char(':')
-        + dos(resto % 60);
-}
 
 QVariant dia(const QDate &date)
 {
@@ -100,7 +88,7 @@ bool TCuentas::Update_Mov_Ti_Cuenta(const QString &login, const QString &concept
                                     bool deduccion, QString *error)
 {
     const QDateTime now = Clock::current().now();
-    const QString texto = deduccion ? QLatin1Char('-') + textoDuracion(segundos) : textoDuracion(segundos);
+    const QString texto = deduccion ? QLatin1Char('-') + segundos_a_texto(segundos) : segundos_a_texto(segundos);
     const QVariantList values{
         cortar(login, Ancho::Cuenta), 0, DayNumber::fromDate(now.date()),
         DayNumber::secondsOfDay(now.time()), cortar(concepto, Ancho::Concepto), saldo_anterior,

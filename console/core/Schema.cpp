@@ -139,6 +139,7 @@ bool createDatabase(const QString &path, const QString &dbPassword, const QStrin
             done = transaction.ok() && !hash.isEmpty() && db.execScript(script)
                 && insertAdmin(db, hash) && insertOptions(db) && insertMailSettings(db)
                 && db.exec(QStringLiteral("INSERT INTO contador (num_ticket) VALUES (0)"))
+                && db.exec(QStringLiteral("INSERT INTO udart (UD, ART, PRE, IMP) VALUES (0, '', 0, 0)"))
                 && transaction.commit();
             reason = db.lastError();
         }

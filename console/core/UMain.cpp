@@ -6,6 +6,8 @@
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
+#include "Supervision.h"
+#include "Ucuentas.h"
 #include "UAcceso.h"
 #include "Uclient.h"
 #include "Umdatos.h"
@@ -121,11 +123,16 @@ bool TFrmMain::cargar(QString *error)
     if (!m_datos || !m_datos->abrir_tablas(error))
         return false;
     sala = std::make_unique<TSala>();
+    connect(sala.get(), &TSala::error, this, &TFrmMain::mostrar_error_unico);
     sala->operador = FrmAcceso ? FrmAcceso->Usuario() : QString();
     sala->modo_host = m_datos->opcion(QStringLiteral("Host")).toInt() != 0;
     registro_puestos = std::make_unique<TRegistroPuestos>(*sala, *m_datos);
     if (!registro_puestos->cargar_puestos(false, error))
         return false;
+    cuentas = std::make_unique<TCuentas>(*m_datos);
+    supervision = std::make_unique<TSupervision>(*sala, *m_datos, *cuentas);
+    connect(supervision.get(), &TSupervision::error, this, &TFrmMain::mostrar_error_unico);
+    connect(TimerPuestos, &QTimer::timeout, supervision.get(), &TSupervision::TimerPuestosTimer);
     TSala::leer_intervalo_ping(*m_datos);
     sala->arrancar_puestos();
     TimerPuestos->start();
@@ -142,12 +149,12 @@ void TFrmMain::TimerAutoGuardarTimer()
 {
     QString error;
     if (registro_puestos && !registro_puestos->guardar_puestos(&error))
-        mostrar_error_guardado(error);
+        mostrar_error_unico(error);
 }
 
-void TFrmMain::mostrar_error_guardado(const QString &error)
+void TFrmMain::mostrar_error_unico(const QString &error)
 {
-    // The minute save keeps trying; the same error is shown once, not every minute.
+    // Saves and charges keep trying; the same error is shown once, not every time.
     if (error == m_ultimoErrorGuardado)
         return;
     m_ultimoErrorGuardado = error;
@@ -197,7 +204,7 @@ void TFrmMain::FormClose()
             progreso.setValue(pos);
         });
         if (!ok)
-            mostrar_error_guardado(error);
+            mostrar_error_unico(error);
     }
     if (m_cargado)
         guardar_ventana();

@@ -15,6 +15,8 @@ class TFrmAcceso;
 class TRegistroPuestos;
 class TSala;
 class TServidorPuestos;
+class TCuentas;
+class TSupervision;
 
 // The main window: the road along which the console comes up (creation, first showing with
 // the operator login, the one-shot loading step) and goes down (the close handler).
@@ -51,6 +53,8 @@ public:
     std::unique_ptr<TSala> sala;
     std::unique_ptr<TRegistroPuestos> registro_puestos;
     std::unique_ptr<TServidorPuestos> SS;
+    std::unique_ptr<TCuentas> cuentas;
+    std::unique_ptr<TSupervision> supervision;
 
     void TimerAutoGuardarTimer();
 
@@ -70,7 +74,7 @@ private:
     void restaurar_ventana();
     void guardar_ventana();
     bool cargar(QString *error);
-    void mostrar_error_guardado(const QString &error);
+    void mostrar_error_unico(const QString &error);
 
     TDatos *m_datos = nullptr;
     std::array<QLabel *, 4> m_panelesEstado{};

@@ -1,5 +1,6 @@
 #include "Sala.h"
 
+#include "URegistroActividad.h"
 #include "Uclient.h"
 #include "Umdatos.h"
 
@@ -70,4 +71,15 @@ void TSala::marcar_conectado(TTareaCliente &puesto)
         return;
     puesto.desconectado = false;
     emit repintar_puesto(&puesto);
+}
+
+void TSala::registrar_admin(TTareaCliente &puesto)
+{
+    const bool fin = puesto.estado_puesto == ADM;
+    QString texto;
+    if (!RegistroActividad::registrar_evento(
+            puesto.num_puesto, puesto.cuenta_sesion,
+            fin ? RegistroActividad::AdministradorTerminado : RegistroActividad::AdministradorIniciado,
+            operador, fin ? puesto.estado_guardado : puesto.estado_puesto, 0, &texto))
+        emit error(texto);
 }

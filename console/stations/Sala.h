@@ -43,8 +43,13 @@ public:
     void marcar_desconectado(TTareaCliente &puesto);
     void marcar_conectado(TTareaCliente &puesto);
 
+    // Administrator mode at a station: log event 4 (start) or 5 (end).
+    void registrar_admin(TTareaCliente &puesto) override;
+
 signals:
     void repintar_puesto(TTareaCliente *puesto);
     // A worker's text is ready to be sent.
     void enviar_texto(TTareaCliente *puesto);
+    // Something could not be written (the log); shown to the operator.
+    void error(const QString &texto);
 };

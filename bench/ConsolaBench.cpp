@@ -1,0 +1,118 @@
+#include "ConsolaBench.h"
+
+#include "EnlaceOpciones.h"
+#include "ProgramFolderFixture.h"
+
+#include "RegistroPuestos.h"
+#include "Sala.h"
+#include "ServidorPuestos.h"
+#include "Uclient.h"
+#include "Umdatos.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <unistd.h>
+
+namespace {
+
+qint64 cpuUs(clockid_t reloj)
+{
+    timespec t{};
+    clock_gettime(reloj, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+int fallo(const QString &texto)
+{
+    std::fprintf(stderr, "console: %s\n", qPrintable(texto));
+    return 1;
+}
+
+bool crearPuestos(Database &db, int n, QString *error)
+{
+    Transaction transaccion(db);
+    for (int i = 0; i < n; ++i) {
+        // State 11 is a free station, as a fresh row has it.
+        if (!db.exec(QStringLiteral("INSERT INTO puestos (npuesto, ip, estado, sinconex) "
+                                    "VALUES (?, ?, 11, '0')"),
+                     {i + 1, direccionPuesto(i).toString()})) {
+            *error = db.lastError();
+            return false;
+        }
+    }
+    if (!transaccion.commit()) {
+        *error = db.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int ejecutarConsola(const EnlaceOpciones &opciones)
+{
+    std::unique_ptr<ProgramFolderFixture> carpeta;
+    try {
+        carpeta = std::make_unique<ProgramFolderFixture>();
+        carpeta->makeDatabase();
+    } catch (const std::exception &e) {
+        return fallo(QString::fromLocal8Bit(e.what()));
+    }
+    TDatos datos;
+    if (datos.conectar(QStringLiteral("Orvel.mdb"), QString()) != Database::OpenResult::Ok)
+        return fallo(datos.ultimoError());
+    QString error;
+    if (!crearPuestos(datos.db(), opciones.puestos, &error))
+        return fallo(error);
+
+    TSala sala;
+    TRegistroPuestos registro(sala, datos);
+    if (!registro.cargar_puestos(false, &error))
+        return fallo(error);
+    intervalo_ping = opciones.periodoMs;
+    TServidorPuestos servidor(sala);
+    if (!servidor.activar(0, QHostAddress::LocalHost, &error))
+        return fallo(error);
+    sala.arrancar_puestos();
+    std::printf("PORT %u\n", unsigned(servidor.puerto()));
+    std::fflush(stdout);
+
+    // The sampler runs on the main thread, so the thread clock it reads is the console's.
+    QElapsedTimer pared;
+    pared.start();
+    qint64 paredAnterior = 0;
+    qint64 hiloAnterior = cpuUs(CLOCK_THREAD_CPUTIME_ID);
+    qint64 procesoAnterior = cpuUs(CLOCK_PROCESS_CPUTIME_ID);
+    QTimer muestreo;
+    muestreo.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&muestreo, &QTimer::timeout, [&] {
+        const qint64 ahora = pared.nsecsElapsed() / 1000;
+        const qint64 hilo = cpuUs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 proceso = cpuUs(CLOCK_PROCESS_CPUTIME_ID);
+        std::printf("CPU %lld %lld %lld\n", static_cast<long long>(ahora - paredAnterior),
+                    static_cast<long long>(hilo - hiloAnterior),
+                    static_cast<long long>(proceso - procesoAnterior));
+        std::fflush(stdout);
+        paredAnterior = ahora;
+        hiloAnterior = hilo;
+        procesoAnterior = proceso;
+    });
+    muestreo.start(1000);
+
+    QTimer::singleShot(opciones.segundos * 1000, qApp, &QCoreApplication::quit);
+    QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&entrada, &QSocketNotifier::activated, [&entrada] {
+        char basura[256];
+        if (read(STDIN_FILENO, basura, sizeof basura) <= 0) {
+            entrada.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    return QCoreApplication::exec();
+}

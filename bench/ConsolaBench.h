@@ -1,0 +1,10 @@
+#pragma once
+
+struct EnlaceOpciones;
+
+// The console side of bench_enlace, run in the child process: a throw-away program folder and
+// database with one station per loopback address, the room loaded from it, the workers started
+// and the station server listening. Prints "PORT <n>", then once a second
+// "CPU <wall us> <main thread CPU us> <process CPU us>"; ends after the run's seconds or when
+// its standard input closes.
+int ejecutarConsola(const EnlaceOpciones &opciones);

@@ -1,0 +1,252 @@
+#include "Supervision.h"
+
+#include "Clock.h"
+#include "DuracionTexto.h"
+#include "Sala.h"
+#include "URegistroActividad.h"
+#include "Uclient.h"
+#include "Ucuentas.h"
+#include "Umdatos.h"
+
+namespace {
+constexpr int kColumnaEstado = 2;
+constexpr int kColumnaTiempo = 4;
+} // namespace
+
+TSupervision::TSupervision(TSala &sala, TDatos &datos, TCuentas &cuentas, QObject *parent)
+    : QObject(parent), m_sala(sala), m_datos(datos), m_cuentas(cuentas)
+{
+}
+
+void TSupervision::TimerPuestosTimer()
+{
+    reintentar_pendientes();
+    const qint64 ahora = Clock::current().monotonicMs();
+    bool refrescar = false;
+    {
+        auto bloqueo = m_sala.lista_puestos.bloquear();
+        for (TTareaCliente *p : bloqueo)
+            tick(*p, ahora, refrescar);
+    }
+    if (refrescar)
+        emit refrescar_acciones();
+}
+
+void TSupervision::seleccionado(const TTareaCliente &p, bool &refrescar) const
+{
+    if (fila_seleccionada && fila_seleccionada(p.posicion))
+        refrescar = true;
+}
+
+void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
+{
+    const quint8 guardado = p.estado_guardado;
+    switch (p.estado_puesto) {
+    case LIBRE:
+        if (guardado != LIBRE) {
+            fin_de_uso(p, guardado);
+            limpiar_uso(p);
+            emit repintar_fila(p.posicion);
+            seleccionado(p, refrescar);
+        }
+        break;
+    case OCUPADO:
+        if (guardado == LIBRE) {
+            p.tiempo_ms = 0;
+            p.ticks_base = ahora;
+            p.estado_guardado = OCUPADO;
+            emit repintar_fila(p.posicion);
+            seleccionado(p, refrescar);
+        } else if (guardado == OCUPADO) {
+            if (p.resincronizar) {
+                p.ticks_base = ahora;
+                p.resincronizar = false;
+            }
+            p.tiempo_ms = qint32(qMin<qint64>(p.tiempo_ms + (ahora - p.ticks_base), INT32_MAX));
+            p.ticks_base = ahora;
+            emit repintar_celda(p.posicion, kColumnaTiempo);
+        }
+        break;
+    case PREPAGO:
+        if (guardado == LIBRE || guardado == PAUSADO) {
+            if (guardado == LIBRE || !p.cuenta_sesion.isEmpty())
+                p.tiempo_ms = p.segundos_concedidos * 1000;
+            p.ticks_base = ahora;
+            p.estado_guardado = PREPAGO;
+            emit repintar_fila(p.posicion);
+            seleccionado(p, refrescar);
+        } else if (guardado == PREPAGO) {
+            if (p.resincronizar) {
+                p.ticks_base = ahora;
+                p.resincronizar = false;
+            }
+            if (p.tiempo_ms <= 0) {
+                p.tiempo_ms = 0;
+                p.estado_puesto = LIBRE;
+                emit repintar_fila(p.posicion);
+                p.orden_pendiente = ORDEN_PING;
+            } else {
+                p.tiempo_ms = qint32(qMax<qint64>(p.tiempo_ms - (ahora - p.ticks_base), INT32_MIN));
+                p.ticks_base = ahora;
+                const qint64 umbral = m_datos.opcion(QStringLiteral("alarmaprepago")).toLongLong() * 1000;
+                p.aviso_tiempo = umbral > p.tiempo_ms;
+                emit repintar_celda(p.posicion, kColumnaTiempo);
+            }
+        }
+        break;
+    case DESACTIVADO:
+        if (guardado != DESACTIVADO) {
+            emit repintar_fila(p.posicion);
+            seleccionado(p, refrescar);
+        }
+        break;
+    case DETENIDO:
+        if (p.reanudar_en_ms >= 0) {
+            p.reanudar_en_ms = qint32(qMax<qint64>(p.reanudar_en_ms - (ahora - p.ticks_base), INT32_MIN));
+            p.ticks_base = ahora;
+            if (p.reanudar_en_ms <= 0) {
+                p.reanudar_en_ms = -1;
+                registrar(p, RegistroActividad::ContadorReanudado, p.estado_guardado, 0);
+                p.estado_puesto = p.estado_guardado;
+                p.orden_pendiente = ORDEN_PING;
+                seleccionado(p, refrescar);
+            }
+        }
+        break;
+    case PAUSADO:
+        p.aviso_tiempo = !p.aviso_tiempo;
+        emit repintar_fila(p.posicion);
+        if (guardado != PAUSADO) {
+            fin_de_uso(p, PREPAGO);
+            p.estado_guardado = PAUSADO;
+            seleccionado(p, refrescar);
+        }
+        break;
+    case USOLIBRE:
+        if (guardado != USOLIBRE) {
+            p.estado_guardado = USOLIBRE;
+            emit repintar_fila(p.posicion);
+            seleccionado(p, refrescar);
+        }
+        break;
+    default:   // administrator mode, card use
+        break;
+    }
+
+    if (p.estado_cambiado) {
+        p.estado_cambiado = false;
+        emit repintar_celda(p.posicion, kColumnaEstado);
+        seleccionado(p, refrescar);
+    }
+    if (!p.chat_entrante.isEmpty()) {
+        emit mensaje_recibido(p.num_puesto, p.chat_entrante);
+        p.chat_entrante.clear();
+    }
+}
+
+void TSupervision::fin_de_uso(TTareaCliente &p, quint8 guardado)
+{
+    const qint32 segundos = p.tiempo_ms / 1000;
+    const QString puesto = QString::number(p.num_puesto);
+    const bool conCuenta = !p.cuenta_sesion.isEmpty();
+    if (guardado == OCUPADO) {
+        registrar(p, RegistroActividad::UsoTerminado, OCUPADO, qMax(0, segundos));
+        if (conCuenta)
+            cobrar_sesion(p.cuenta_sesion, puesto, p.tipo_cuenta, p.credito_segundos, segundos, 0);
+    } else if (guardado == PREPAGO) {
+        if (conCuenta) {
+            registrar(p, RegistroActividad::UsoTerminado, PREPAGO,
+                      qBound(0, p.segundos_concedidos - segundos, qMax(0, p.segundos_concedidos)));
+            cobrar_sesion(p.cuenta_sesion, puesto, p.tipo_cuenta, p.credito_segundos, segundos,
+                          p.segundos_concedidos);
+        } else {
+            registrar(p, RegistroActividad::UsoTerminado, PREPAGO, p.segundos_concedidos);
+        }
+    }
+}
+
+void TSupervision::limpiar_uso(TTareaCliente &p)
+{
+    p.cuenta_sesion.clear();
+    p.pass_sesion.clear();
+    p.tiempo_ms = 0;
+    p.credito_segundos = 0;
+    p.segundos_concedidos = 0;
+    p.reanudar_en_ms = -1;
+    p.tipo_cuenta.clear();
+    p.aviso_tiempo = false;
+    p.credito_copias = -1;
+    p.pausar_trabajos = true;
+    p.estado_guardado = LIBRE;
+    p.resincronizar = false;
+    p.chat_saliente.clear();
+    p.chat_entrante.clear();
+}
+
+void TSupervision::registrar(const TTareaCliente &p, int codigo, int modo, qint64 numero)
+{
+    QString error;
+    if (!RegistroActividad::registrar_evento(p.num_puesto, p.cuenta_sesion, codigo, m_sala.operador,
+                                             modo, numero, &error))
+        avisar(error);
+}
+
+bool TSupervision::cobrar_sesion(const QString &login, const QString &puesto, const QString &tipo,
+                                 qint32 credito, qint32 segundos, qint32 concedidos)
+{
+    Cargo cargo;
+    cargo.login = login;
+    if (tipo == QLatin1String("1") || tipo == QLatin1String("2")) {
+        // What a use charges stays between nothing and what was granted: a station's own
+        // report can never raise an account's credit.
+        cargo.usados = qBound(0, concedidos - segundos, qMax(0, concedidos));
+    } else {
+        cargo.usados = qMax(0, segundos);
+    }
+    cargo.concepto = QLatin1String("PUESTO ") + puesto + QLatin1String("  ") + segundos_a_texto(cargo.usados);
+    if (tipo == QLatin1String("2")) {
+        cargo.conSaldo = true;
+        cargo.antes = credito;
+        cargo.despues = credito - cargo.usados;
+    }
+    QString error;
+    if (!escribir(cargo, &error)) {
+        m_pendientes.append(cargo);
+        avisar(error);
+        return false;
+    }
+    m_sala.quitar_cuenta_activa(login);
+    return true;
+}
+
+bool TSupervision::escribir(const Cargo &c, QString *error)
+{
+    if (c.conSaldo)
+        return m_cuentas.Cambiar_TiempoCuenta(c.login, c.despues, c.concepto, c.usados, c.antes,
+                                              c.despues, true, error);
+    return m_cuentas.Update_Mov_Ti_Cuenta(c.login, c.concepto, c.usados, -1, -1, false, true, error);
+}
+
+void TSupervision::reintentar_pendientes()
+{
+    for (qsizetype i = 0; i < m_pendientes.size();) {
+        QString error;
+        if (escribir(m_pendientes.at(i), &error)) {
+            m_sala.quitar_cuenta_activa(m_pendientes.at(i).login);
+            m_pendientes.removeAt(i);
+        } else {
+            avisar(error);
+            ++i;
+        }
+    }
+    if (m_pendientes.isEmpty())
+        m_ultimoError.clear();
+}
+
+void TSupervision::avisar(const QString &texto)
+{
+    if (texto == m_ultimoError)
+        return;
+    m_ultimoError = texto;
+    emit error(texto);
+}

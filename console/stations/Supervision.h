@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class TCuentas;
+class TDatos;
+class TSala;
+class TTareaCliente;
+
+// The one-second supervision tick: counts every use, raises the low-time alarm, ends prepaid
+// uses whose time ran out, resumes stopped counters, and logs and charges every use that
+// ended. It notices each change that a message or an action made by comparing a record's
+// state with its saved state.
+class TSupervision : public QObject
+{
+    Q_OBJECT
+public:
+    TSupervision(TSala &sala, TDatos &datos, TCuentas &cuentas, QObject *parent = nullptr);
+
+    // Handler of TimerPuestos.
+    void TimerPuestosTimer();
+
+    // Charges the end of a use of an account. A charge the database refuses is kept and tried
+    // again at every tick until it is written, exactly once.
+    bool cobrar_sesion(const QString &login, const QString &puesto, const QString &tipo,
+                       qint32 credito, qint32 segundos, qint32 concedidos);
+
+    // Charges not yet written.
+    int cargos_pendientes() const { return int(m_pendientes.size()); }
+
+    // Whether the grid's row is selected (the grid answers; none is selected without it).
+    std::function<bool(int posicion)> fila_seleccionada;
+
+signals:
+    void repintar_fila(int posicion);
+    void repintar_celda(int posicion, int columna);
+    // A chat text from a station, for the conversation queue.
+    void mensaje_recibido(int num_puesto, const QString &texto);
+    // The selected stations changed: the supervision actions must be re-evaluated.
+    void refrescar_acciones();
+    // A log line or a charge could not be written (each distinct error once).
+    void error(const QString &texto);
+
+private:
+    struct Cargo {
+        QString login;
+        QString concepto;
+        qint32 usados = 0;
+        qint32 antes = -1;
+        qint32 despues = -1;
+        bool conSaldo = false;
+    };
+
+    void tick(TTareaCliente &p, qint64 ahora, bool &refrescar);
+    void fin_de_uso(TTareaCliente &p, quint8 guardado);
+    void registrar(const TTareaCliente &p, int codigo, int modo, qint64 numero);
+    void limpiar_uso(TTareaCliente &p);
+    bool escribir(const Cargo &cargo, QString *error);
+    void reintentar_pendientes();
+    void avisar(const QString &texto);
+    void seleccionado(const TTareaCliente &p, bool &refrescar) const;
+
+    TSala &m_sala;
+    TDatos &m_datos;
+    TCuentas &m_cuentas;
+    QList<Cargo> m_pendientes;
+    QString m_ultimoError;
+};
