@@ -83,3 +83,15 @@ void TSala::registrar_admin(TTareaCliente &puesto)
             operador, fin ? puesto.estado_guardado : puesto.estado_puesto, 0, &texto))
         emit error(texto);
 }
+
+void TSala::validar_login(TTareaCliente &puesto, const QString &login, const QString &pass)
+{
+    if (manejador_login)
+        manejador_login->validar_login(puesto, login, pass);
+}
+
+void TSala::aplicar_setpass(TTareaCliente &puesto, const QString &nueva, const QString &flag)
+{
+    if (manejador_login)
+        manejador_login->aplicar_setpass(puesto, nueva, flag);
+}

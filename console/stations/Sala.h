@@ -46,6 +46,11 @@ public:
     // Administrator mode at a station: log event 4 (start) or 5 (end).
     void registrar_admin(TTareaCliente &puesto) override;
 
+    // The handlers of logins and password changes at the stations, when the console has them.
+    Protocolo::Manejador *manejador_login = nullptr;
+    void validar_login(TTareaCliente &puesto, const QString &login, const QString &pass) override;
+    void aplicar_setpass(TTareaCliente &puesto, const QString &nueva, const QString &flag) override;
+
 signals:
     void repintar_puesto(TTareaCliente *puesto);
     // A worker's text is ready to be sent.
