@@ -180,7 +180,7 @@ bool procesar_respuesta(TTareaCliente &p, Manejador &m)
             return false;
         p.ticks_base = m.ticks();
         m.registrar_admin(p);
-        p.estado_puesto = p.estado_guardado;
+        volver_del_estado_guardado(p);
         p.orden_pendiente = ORDEN_PING;
         p.estado_cambiado = true;
         return true;

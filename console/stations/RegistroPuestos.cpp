@@ -23,7 +23,7 @@ TTareaCliente *TRegistroPuestos::crear_puesto(qint32 npuesto, bool arrancar, QSt
         QStringLiteral("SELECT p.ip, p.host, p.sinconex, p.NivelSeguridad, g.Nombre, p.cuenta, "
                        "p.pass, p.SeguridadUsuario, p.CreditoTiempo, p.tiempo, p.seg_prepago, "
                        "p.tipotarifa, p.tiempointercambio, p.estado, p.libre, p.CreditoImpresion, "
-                       "p.PausarImpresion, p.volumen, p.ocularo "
+                       "p.PausarImpresion, p.volumen, p.ocularo, p.segundos_cobrados, p.estado_uso "
                        "FROM puestos p LEFT JOIN Grupos g ON g.ID = p.grupo WHERE p.npuesto = ?"),
         {npuesto});
     if (!fila.next()) {
@@ -74,6 +74,8 @@ TTareaCliente *TRegistroPuestos::crear_puesto(qint32 npuesto, bool arrancar, QSt
     p->ticks_base = Clock::current().monotonicMs();
     p->volumen_audio = qint32(fila.intValue(17));
     p->estado_visor = qint32(fila.intValue(18));
+    p->segundos_cobrados = qint32(fila.intValue(19));
+    p->estado_uso = quint8(qBound<qint64>(0, fila.intValue(20), USOLIBRE));
 
     QObject::connect(p, &TTareaCliente::enviar_texto, &m_sala, &TSala::enviar_texto);
     p->posicion = m_sala.lista_puestos.agregar(p);
@@ -104,12 +106,13 @@ bool TRegistroPuestos::escribir(TTareaCliente &p, QString *error)
         QStringLiteral("UPDATE puestos SET sinconex = ?, cuenta = ?, pass = ?, SeguridadUsuario = ?, "
                        "tiempo = ?, CreditoTiempo = ?, seg_prepago = ?, tipotarifa = ?, "
                        "tiempointercambio = ?, CreditoImpresion = ?, PausarImpresion = ?, estado = ?, "
-                       "volumen = ?, ocularo = ? WHERE npuesto = ?"),
+                       "volumen = ?, ocularo = ?, segundos_cobrados = ?, estado_uso = ? WHERE npuesto = ?"),
         {p.desconectado ? 1 : 0, p.cuenta_sesion.left(kAnchoCuenta), p.pass_sesion.left(kAnchoPass),
          p.nivel_sesion, p.tiempo_ms / 1000, p.credito_segundos, p.segundos_concedidos,
          p.tipo_cuenta.left(kAnchoTipo), p.reanudar_en_ms, p.credito_copias,
          p.pausar_trabajos ? 1 : 0, codificar_estado(p.estado_guardado, p.estado_puesto),
-         ceros ? 0 : p.volumen_audio, ceros ? 0 : p.estado_visor, p.num_puesto});
+         ceros ? 0 : p.volumen_audio, ceros ? 0 : p.estado_visor, p.segundos_cobrados,
+         p.estado_uso, p.num_puesto});
     return ok || fallo(error, QStringLiteral("Station %1: %2").arg(p.num_puesto).arg(m_datos.ultimoError()));
 }
 

@@ -53,6 +53,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
     case OCUPADO:
         if (guardado == LIBRE) {
             p.tiempo_ms = 0;
+            p.segundos_cobrados = 0;
             p.ticks_base = ahora;
             p.estado_guardado = OCUPADO;
             emit repintar_fila(p.posicion);
@@ -71,6 +72,8 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
         if (guardado == LIBRE || guardado == PAUSADO) {
             if (guardado == LIBRE || !p.cuenta_sesion.isEmpty())
                 p.tiempo_ms = p.segundos_concedidos * 1000;
+            if (guardado == LIBRE)
+                p.segundos_cobrados = 0;
             p.ticks_base = ahora;
             p.estado_guardado = PREPAGO;
             emit repintar_fila(p.posicion);
@@ -152,13 +155,14 @@ void TSupervision::fin_de_uso(TTareaCliente &p, quint8 guardado)
     if (guardado == OCUPADO) {
         registrar(p, RegistroActividad::UsoTerminado, OCUPADO, qMax(0, segundos));
         if (conCuenta)
-            cobrar_sesion(p.cuenta_sesion, puesto, p.tipo_cuenta, p.credito_segundos, segundos, 0);
+            cobrar_sesion(p.cuenta_sesion, puesto, p.tipo_cuenta, p.credito_segundos, segundos, 0,
+                          p.segundos_cobrados);
     } else if (guardado == PREPAGO) {
         if (conCuenta) {
             registrar(p, RegistroActividad::UsoTerminado, PREPAGO,
                       qBound(0, p.segundos_concedidos - segundos, qMax(0, p.segundos_concedidos)));
             cobrar_sesion(p.cuenta_sesion, puesto, p.tipo_cuenta, p.credito_segundos, segundos,
-                          p.segundos_concedidos);
+                          p.segundos_concedidos, p.segundos_cobrados);
         } else {
             registrar(p, RegistroActividad::UsoTerminado, PREPAGO, p.segundos_concedidos);
         }
@@ -181,6 +185,8 @@ void TSupervision::limpiar_uso(TTareaCliente &p)
     p.resincronizar = false;
     p.chat_saliente.clear();
     p.chat_entrante.clear();
+    p.segundos_cobrados = 0;
+    p.estado_uso = LIBRE;
 }
 
 void TSupervision::registrar(const TTareaCliente &p, int codigo, int modo, qint64 numero)
@@ -191,32 +197,37 @@ void TSupervision::registrar(const TTareaCliente &p, int codigo, int modo, qint6
         avisar(error);
 }
 
-bool TSupervision::cobrar_sesion(const QString &login, const QString &puesto, const QString &tipo,
-                                 qint32 credito, qint32 segundos, qint32 concedidos)
+qint32 TSupervision::cobrar_sesion(const QString &login, const QString &puesto, const QString &tipo,
+                                   qint32 credito, qint32 segundos, qint32 concedidos,
+                                   qint32 ya_cobrados, bool liberar_login)
 {
     Cargo cargo;
     cargo.login = login;
+    cargo.liberar = liberar_login;
+    qint32 usados = 0;
     if (tipo == QLatin1String("1") || tipo == QLatin1String("2")) {
         // What a use charges stays between nothing and what was granted: a station's own
         // report can never raise an account's credit.
-        cargo.usados = qBound(0, concedidos - segundos, qMax(0, concedidos));
+        usados = qBound(0, concedidos - segundos, qMax(0, concedidos));
     } else {
-        cargo.usados = qMax(0, segundos);
+        usados = qMax(0, segundos);
     }
+    ya_cobrados = qBound(0, ya_cobrados, usados);
+    cargo.usados = usados - ya_cobrados;
     cargo.concepto = QLatin1String("PUESTO ") + puesto + QLatin1String("  ") + segundos_a_texto(cargo.usados);
     if (tipo == QLatin1String("2")) {
         cargo.conSaldo = true;
-        cargo.antes = credito;
-        cargo.despues = credito - cargo.usados;
+        cargo.antes = credito - ya_cobrados;
+        cargo.despues = cargo.antes - cargo.usados;
     }
     QString error;
     if (!escribir(cargo, &error)) {
         m_pendientes.append(cargo);
         avisar(error);
-        return false;
+    } else if (cargo.liberar) {
+        m_sala.quitar_cuenta_activa(login);
     }
-    m_sala.quitar_cuenta_activa(login);
-    return true;
+    return cargo.usados;
 }
 
 bool TSupervision::escribir(const Cargo &c, QString *error)
@@ -232,7 +243,8 @@ void TSupervision::reintentar_pendientes()
     for (qsizetype i = 0; i < m_pendientes.size();) {
         QString error;
         if (escribir(m_pendientes.at(i), &error)) {
-            m_sala.quitar_cuenta_activa(m_pendientes.at(i).login);
+            if (m_pendientes.at(i).liberar)
+                m_sala.quitar_cuenta_activa(m_pendientes.at(i).login);
             m_pendientes.removeAt(i);
         } else {
             avisar(error);

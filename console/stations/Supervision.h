@@ -24,10 +24,14 @@ public:
     // Handler of TimerPuestos.
     void TimerPuestosTimer();
 
-    // Charges the end of a use of an account. A charge the database refuses is kept and tried
-    // again at every tick until it is written, exactly once.
-    bool cobrar_sesion(const QString &login, const QString &puesto, const QString &tipo,
-                       qint32 credito, qint32 segundos, qint32 concedidos);
+    // Charges the end of a use of an account: the seconds used beyond ya_cobrados, which an
+    // earlier charge of the same use (a deactivation) covered. Returns the seconds charged
+    // now. A charge the database refuses is kept and tried again at every tick until it is
+    // written, exactly once. The login leaves the logins in use once its charge is written,
+    // unless liberar_login is false (the use goes on).
+    qint32 cobrar_sesion(const QString &login, const QString &puesto, const QString &tipo,
+                         qint32 credito, qint32 segundos, qint32 concedidos,
+                         qint32 ya_cobrados = 0, bool liberar_login = true);
 
     // Charges not yet written.
     int cargos_pendientes() const { return int(m_pendientes.size()); }
@@ -53,6 +57,7 @@ private:
         qint32 antes = -1;
         qint32 despues = -1;
         bool conSaldo = false;
+        bool liberar = true;
     };
 
     void tick(TTareaCliente &p, qint64 ahora, bool &refrescar);

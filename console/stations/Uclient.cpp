@@ -4,6 +4,13 @@
 
 qint32 intervalo_ping = 5000;
 
+void volver_del_estado_guardado(TTareaCliente &p)
+{
+    p.estado_puesto = p.estado_guardado;
+    if (p.estado_puesto == DETENIDO)
+        p.estado_guardado = p.estado_uso;
+}
+
 TTareaCliente::TTareaCliente(const QString &direccion_, QObject *parent)
     : QObject(parent), direccion(direccion_)
 {

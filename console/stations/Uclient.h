@@ -12,6 +12,11 @@ class QTcpSocket;
 // Milliseconds between two sends of a station; read before every wait.
 extern qint32 intervalo_ping;
 
+class TTareaCliente;
+// Leaves administrator mode or a deactivation for the saved state; a stopped counter gets
+// back the state of its use as its saved state, so the use can still end and be charged.
+void volver_del_estado_guardado(TTareaCliente &puesto);
+
 // One station: its in-memory record and its link worker. The worker is a timer on the window
 // thread: it waits one ping period, composes the next text (the pending command, else the
 // status PING) and asks for it to be sent, then waits again.
@@ -62,6 +67,11 @@ public:
     qint32 credito_copias = 0;
     bool pausar_trabajos = false;
     QString impcon_impresora;
+    // Seconds of the current use already charged (a deactivation charges at once).
+    qint32 segundos_cobrados = 0;
+    // The state of the use (1 or 2) while its counter is stopped, so that a station taken
+    // into administrator mode or deactivated from a stopped counter comes back to it.
+    quint8 estado_uso = LIBRE;
     qint32 impcon_trabajo = 0;
     qint32 impcon_accion = 0;
 

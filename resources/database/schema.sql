@@ -299,6 +299,9 @@ CREATE TABLE puestos (
   libre TEXT COLLATE JET,
   volumen INTEGER NOT NULL DEFAULT 0,
   ocularo INTEGER NOT NULL DEFAULT 0,
+  -- Seconds of the use already charged, and the state of a use whose counter is stopped.
+  segundos_cobrados INTEGER NOT NULL DEFAULT 0,
+  estado_uso INTEGER NOT NULL DEFAULT 0,
   -- Kept for the shape of the row; nothing reads or writes them.
   preciorel REAL,
   coste REAL,
