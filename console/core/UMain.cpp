@@ -1,5 +1,7 @@
 #include "UMain.h"
 
+#include "AccionesPuesto.h"
+#include "Derechos.h"
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "Paths.h"
@@ -133,6 +135,7 @@ bool TFrmMain::cargar(QString *error)
     supervision = std::make_unique<TSupervision>(*sala, *m_datos, *cuentas);
     connect(supervision.get(), &TSupervision::error, this, &TFrmMain::mostrar_error_unico);
     connect(TimerPuestos, &QTimer::timeout, supervision.get(), &TSupervision::TimerPuestosTimer);
+    acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
     TSala::leer_intervalo_ping(*m_datos);
     sala->arrancar_puestos();
     TimerPuestos->start();
@@ -143,6 +146,47 @@ bool TFrmMain::cargar(QString *error)
                                ? quint16(qEnvironmentVariableIntValue("MENHIRVISTA_PORT"))
                                : TServidorPuestos::kPuerto;
     return SS->activar(puerto, QHostAddress::Any, error);
+}
+
+bool TFrmMain::comprobar_permiso(const QString &columna)
+{
+    if (!derechos && m_datos)
+        derechos = std::make_unique<TDerechos>(*m_datos);
+    if (!derechos)
+        return false;
+    derechos->setOperador(FrmAcceso ? FrmAcceso->Usuario() : QString());
+    switch (derechos->consultar(columna)) {
+    case TDerechos::Resultado::Concedido:
+        return true;
+    case TDerechos::Resultado::SinOperador:
+        return false;
+    case TDerechos::Resultado::Denegado:
+        break;
+    }
+    MessageBox::show(this, traductor.text(QStringLiteral("Atencion")),
+                     derechos->texto_rechazo(traductor.text(QStringLiteral("NoPermiso"))),
+                     MessageBox::Icon::Warning);
+    return false;
+}
+
+bool TFrmMain::comprobar_permiso_cuentas(uint operacion)
+{
+    return comprobar_permiso(TDerechos::columna_cuentas(operacion));
+}
+
+bool TFrmMain::comprobar_permiso_puestos()
+{
+    return comprobar_permiso(QStringLiteral("CONFPUE"));
+}
+
+bool TFrmMain::comprobar_permiso_grupos()
+{
+    return comprobar_permiso(QStringLiteral("GRUPOS"));
+}
+
+bool TFrmMain::comprobar_permiso_accion(int operacion)
+{
+    return comprobar_permiso(TDerechos::columna_accion(operacion));
 }
 
 void TFrmMain::TimerAutoGuardarTimer()

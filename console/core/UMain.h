@@ -15,7 +15,9 @@ class TFrmAcceso;
 class TRegistroPuestos;
 class TSala;
 class TServidorPuestos;
+class TAccionesPuesto;
 class TCuentas;
+class TDerechos;
 class TSupervision;
 
 // The main window: the road along which the console comes up (creation, first showing with
@@ -55,6 +57,15 @@ public:
     std::unique_ptr<TServidorPuestos> SS;
     std::unique_ptr<TCuentas> cuentas;
     std::unique_ptr<TSupervision> supervision;
+    std::unique_ptr<TAccionesPuesto> acciones;
+    std::unique_ptr<TDerechos> derechos;
+
+    // Rights checks: false when refused (the operator has been told, unless no operator row
+    // exists, which is refused silently).
+    bool comprobar_permiso_cuentas(uint operacion);
+    bool comprobar_permiso_puestos();
+    bool comprobar_permiso_grupos();
+    bool comprobar_permiso_accion(int operacion);
 
     void TimerAutoGuardarTimer();
 
@@ -75,6 +86,7 @@ private:
     void guardar_ventana();
     bool cargar(QString *error);
     void mostrar_error_unico(const QString &error);
+    bool comprobar_permiso(const QString &columna);
 
     TDatos *m_datos = nullptr;
     std::array<QLabel *, 4> m_panelesEstado{};

@@ -23,7 +23,10 @@ QMessageBox::StandardButton show(QWidget *parent, const QString &caption, const 
 {
     if (answerer)
         return answerer(Shown{caption, text, icon});
-    QMessageBox box(toQt(icon), caption, text, buttons, parent);
+    // Texts keep the console's CR line breaks; the box shows them as lines.
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(toQt(icon), caption, shown, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -109,12 +109,18 @@ private slots:
             QVERIFY(main->SS && main->SS->activo());
             QVERIFY(main->TimerPuestos->isActive() && main->TimerAutoGuardar->isActive());
             main->sala->lista_puestos.buscar(1)->tiempo_ms = 120500;
+            // A refused right names the operator as typed at login.
+            QVERIFY(entry.datos()->db().exec(QStringLiteral("UPDATE operadores SET DESACTIVA = 0")));
+            QVERIFY(main->comprobar_permiso_accion(9));
+            QVERIFY(!main->comprobar_permiso_accion(8));
+            QCOMPARE(boxes.last().text, QStringLiteral("ADMIN:\r\r") + main->traductor.text(QStringLiteral("NoPermiso")));
+            QCOMPARE(boxes.last().icon, MessageBox::Icon::Warning);
             checked = true;
             QMetaObject::invokeMethod(main.data(), &QWidget::close, Qt::QueuedConnection);
         });
         QCOMPARE(runUntilQuit(), 0);
         QVERIFY(checked);
-        QCOMPARE(boxes.size(), 1);   // the wrong password
+        QCOMPARE(boxes.size(), 2);   // the wrong password, the refused right
         QTRY_VERIFY(main.isNull());  // the close action freed the window
         const IniFile config(Paths::configIni());
         QVERIFY(config.sectionExists(QStringLiteral("FrmMain")));
