@@ -1,0 +1,355 @@
+#include "UFrmMain.h"
+
+#include "CenterOnScreen.h"
+#include "MessageBox.h"
+#include "Paths.h"
+#include "StationTarget.h"
+#include "UFrmPass.h"
+#include "ViewerPasswords.h"
+#include "VncConnection.h"
+#include "VncViewer.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kVirtualKeyDelete = 46;
+}
+
+TFrmMainOcularo::TFrmMainOcularo(const QStringList &words, QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FrmMainOcularo"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    resize(264, 249);
+    buildWindow();
+    buildMenus();
+    FormCreate(words);
+}
+
+void TFrmMainOcularo::buildWindow()
+{
+    auto *client = new QWidget(this);
+    auto *stack = new QGridLayout(client);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    OcularoViewer = new VncViewer(client);
+    OcularoViewer->setObjectName(QStringLiteral("OcularoViewer"));
+    stack->addWidget(OcularoViewer, 0, 0);
+
+    PanelOcularo = new QFrame(client);
+    PanelOcularo->setObjectName(QStringLiteral("PanelOcularo"));
+    PanelOcularo->setAutoFillBackground(true);
+    QPalette black = PanelOcularo->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::WindowText, Qt::white);
+    PanelOcularo->setPalette(black);
+    lblmessages = new QLabel(PanelOcularo);
+    lblmessages->setObjectName(QStringLiteral("lblmessages"));
+    lblmessages->setWordWrap(true);
+    lblmessages->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto *panelLayout = new QVBoxLayout(PanelOcularo);
+    panelLayout->addWidget(lblmessages);
+    stack->addWidget(PanelOcularo, 0, 0);
+    PanelOcularo->raise();
+    setCentralWidget(client);
+
+    connect(OcularoViewer, &VncViewer::connected, this, &TFrmMainOcularo::OcularoViewerConnected);
+    connect(OcularoViewer, &VncViewer::disconnected, this,
+            &TFrmMainOcularo::OcularoViewerDisconnected);
+    connect(OcularoViewer, &VncViewer::passwordRequested, this,
+            &TFrmMainOcularo::OcularoViewerPassword);
+    connect(OcularoViewer, &VncViewer::error, this, &TFrmMainOcularo::OcularoViewerError);
+    connect(OcularoViewer, &VncViewer::warning, this, &TFrmMainOcularo::OcularoViewerWarning);
+}
+
+void TFrmMainOcularo::buildMenus()
+{
+    const auto item = [this](QMenu *menu, const char *name, void (TFrmMainOcularo::*handler)()) {
+        QAction *action = menu->addAction(QString());
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    const auto ticked = [](QActionGroup *group, QAction *action) {
+        action->setCheckable(true);
+        group->addAction(action);
+        return action;
+    };
+
+    Visor = menuBar()->addMenu(QString());
+    Visor->setObjectName(QStringLiteral("Visor"));
+    VerSolo = item(Visor, "VerSolo", &TFrmMainOcularo::VerSoloClick);
+    VerSolo->setEnabled(false);
+    TomarControl = item(Visor, "TomarControl", &TFrmMainOcularo::TomarControlClick);
+    Resolucion = Visor->addMenu(QString());
+    Resolucion->setObjectName(QStringLiteral("Resolucion"));
+    auto *depths = new QActionGroup(this);
+    bits_8 = ticked(depths, item(Resolucion, "bits_8", &TFrmMainOcularo::bits_8Click));
+    bits_16 = ticked(depths, item(Resolucion, "bits_16", &TFrmMainOcularo::bits_16Click));
+    bits_32 = ticked(depths, item(Resolucion, "bits_32", &TFrmMainOcularo::bits_32Click));
+    bits_16->setChecked(true);
+    Visor->addSeparator();
+    EnviarCtrlAltSupr = item(Visor, "EnviarCtrlAltSupr", &TFrmMainOcularo::EnviarCtrlAltSuprClick);
+    EnviarCtrlAltSupr->setEnabled(false);
+    Visor->addSeparator();
+    Salir = item(Visor, "Salir", &TFrmMainOcularo::SalirClick);
+
+    ZoomMenu = menuBar()->addMenu(QString());
+    ZoomMenu->setObjectName(QStringLiteral("ZoomMenu"));
+    auto *zooms = new QActionGroup(this);
+    veinticinco = ticked(zooms, item(ZoomMenu, "veinticinco", &TFrmMainOcularo::veinticincoClick));
+    Cincuenta = ticked(zooms, item(ZoomMenu, "Cincuenta", &TFrmMainOcularo::CincuentaClick));
+    Setentaycinco =
+        ticked(zooms, item(ZoomMenu, "Setentaycinco", &TFrmMainOcularo::SetentaycincoClick));
+    Cien = ticked(zooms, item(ZoomMenu, "Cien", &TFrmMainOcularo::CienClick));
+    Cientoveinticinco = ticked(
+        zooms, item(ZoomMenu, "Cientoveinticinco", &TFrmMainOcularo::CientoveinticincoClick));
+}
+
+QString TFrmMainOcularo::text(const QString &key) const
+{
+    return m_texts.text(key, 1);
+}
+
+QString TFrmMainOcularo::text(const char *key) const
+{
+    return text(QLatin1String(key));
+}
+
+// Start: texts, then the command words, the stored password and the connection.
+void TFrmMainOcularo::FormCreate(const QStringList &words)
+{
+    // Ocularo always shows the first language of its files.
+    m_texts = LanguageFile(QStringLiteral("FrmMainOcularo"));
+    setWindowTitle(text("Caption"));
+    lblmessages->setText(text("lblmessages"));
+    for (QMenu *menu : {Visor, Resolucion, ZoomMenu})
+        menu->setTitle(text(menu->objectName()));
+    for (QAction *action : {VerSolo, TomarControl, bits_8, bits_16, bits_32, EnviarCtrlAltSupr,
+                            Salir, veinticinco, Cincuenta, Setentaycinco, Cien, Cientoveinticinco})
+        action->setText(text(action->objectName()));
+
+    const std::optional<StationTarget> station = stationFromWords(words);
+    if (!station) {
+        m_ending = true;
+        return;
+    }
+    m_stationAddress = station->address;
+    m_stationNumber = station->number;
+    m_configPath = Paths::configIni();
+    m_password = ViewerPasswords::read(m_configPath, m_stationNumber);
+    OcularoViewer->connectToHost(m_stationAddress, stationViewerPort(), m_password);
+}
+
+void TFrmMainOcularo::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    centerOnScreen(this);
+    FormShow();
+}
+
+void TFrmMainOcularo::FormShow()
+{
+    veinticincoClick();
+}
+
+void TFrmMainOcularo::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+bool TFrmMainOcularo::FormCloseQuery()
+{
+    if (OcularoViewer->isConnected())
+        OcularoViewer->disconnectFromHost();
+    return true;
+}
+
+void TFrmMainOcularo::FormClose()
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TFrmMainOcularo::OcularoViewerConnected()
+{
+    const QString caption = text("Titulo") + m_stationNumber + QLatin1Char(')');
+    setWindowTitle(caption);
+    QGuiApplication::setApplicationDisplayName(caption);
+    PanelOcularo->hide();
+    m_everConnected = true;
+    OcularoViewer->setFocus();
+}
+
+// Only the end of a session that was connected closes the window; a failed attempt leaves
+// its error showing.
+void TFrmMainOcularo::OcularoViewerDisconnected()
+{
+    if (m_everConnected)
+        close();
+}
+
+void TFrmMainOcularo::OcularoViewerPassword()
+{
+    TFrmPass dialog(this);
+    dialog.password->clear();
+    dialog.password->setFocus();
+    if (dialog.exec() != QDialog::Accepted) {
+        close();
+        return;
+    }
+    const QString typed = dialog.password->text();
+    if (typed.isEmpty()) {
+        MessageBox::show(this, text("Atencion"), text("Pass"), MessageBox::Icon::Information);
+        close();
+        return;
+    }
+    OcularoViewer->setPassword(typed);
+    storePassword(typed);
+}
+
+void TFrmMainOcularo::OcularoViewerError(int, const QString &message)
+{
+    if (message != VncConnection::passwordIncorrectMessage()) {
+        if (!PanelOcularo->isHidden())   // not connected yet
+            lblmessages->setText(QStringLiteral("Error:\n\n") + message);
+        else
+            MessageBox::show(this, text("Error"), message, MessageBox::Icon::Error);
+        return;
+    }
+    // A refused password: ask for the right one, keep it for the next start and end.
+    TFrmPass dialog(this);
+    dialog.Label1->setText(text("Password"));
+    dialog.password->clear();
+    dialog.password->setFocus();
+    if (dialog.exec() == QDialog::Accepted) {
+        const QString typed = dialog.password->text();
+        if (!typed.isEmpty()) {
+            m_password = typed;
+            storePassword(typed);
+            MessageBox::show(this, QStringLiteral("Atencion"), text("Ok"),
+                             MessageBox::Icon::Information);
+        } else {
+            MessageBox::show(this, QStringLiteral("Atencion"), text("Pass"),
+                             MessageBox::Icon::Information);
+        }
+    }
+    close();
+}
+
+void TFrmMainOcularo::OcularoViewerWarning(int, const QString &message)
+{
+    MessageBox::show(this, text("Warning"), message, MessageBox::Icon::Warning);
+}
+
+// Config.ini is made writable first; a failed write is not reported.
+void TFrmMainOcularo::storePassword(const QString &password)
+{
+    ViewerPasswords::store(m_configPath, m_stationNumber, password);
+}
+
+void TFrmMainOcularo::setControlMode(bool control)
+{
+    OcularoViewer->setRelayKeys(control);
+    OcularoViewer->setRelayMouse(control);
+    OcularoViewer->setMousePointer(control ? VncViewer::PointerControl : VncViewer::PointerDefault);
+    TomarControl->setEnabled(!control);
+    VerSolo->setEnabled(control);
+    EnviarCtrlAltSupr->setEnabled(control);
+}
+
+void TFrmMainOcularo::TomarControlClick()
+{
+    setControlMode(true);
+}
+
+void TFrmMainOcularo::VerSoloClick()
+{
+    setControlMode(false);
+}
+
+void TFrmMainOcularo::EnviarCtrlAltSuprClick()
+{
+    OcularoViewer->sendKeyCombination(kVirtualKeyDelete, true, false);
+}
+
+void TFrmMainOcularo::setDepth(QAction *item, int bits)
+{
+    item->setChecked(true);
+    OcularoViewer->setBitsPerPixel(bits);
+}
+
+void TFrmMainOcularo::bits_8Click()
+{
+    setDepth(bits_8, 8);
+}
+
+void TFrmMainOcularo::bits_16Click()
+{
+    setDepth(bits_16, 16);
+}
+
+void TFrmMainOcularo::bits_32Click()
+{
+    setDepth(bits_32, 32);
+}
+
+void TFrmMainOcularo::setZoom(QAction *item, int percent)
+{
+    item->setChecked(true);
+    Zoom(percent);
+}
+
+void TFrmMainOcularo::veinticincoClick()
+{
+    setZoom(veinticinco, 25);
+}
+
+void TFrmMainOcularo::CincuentaClick()
+{
+    setZoom(Cincuenta, 50);
+}
+
+void TFrmMainOcularo::SetentaycincoClick()
+{
+    setZoom(Setentaycinco, 75);
+}
+
+void TFrmMainOcularo::CienClick()
+{
+    setZoom(Cien, 100);
+}
+
+void TFrmMainOcularo::CientoveinticincoClick()
+{
+    setZoom(Cientoveinticinco, 125);
+}
+
+void TFrmMainOcularo::Zoom(int percent)
+{
+    OcularoViewer->setScrollBarsShown(VncViewer::ScrollBoth);
+    OcularoViewer->setStretch(percent != 100);
+    OcularoViewer->setHorizontalScale(percent, 100);
+    OcularoViewer->setVerticalScale(percent, 100);
+}
+
+void TFrmMainOcularo::SalirClick()
+{
+    close();
+}
