@@ -1,8 +1,13 @@
 #include "UMain.h"
 
 #include "AccionesPuesto.h"
+#include "PanelAcciones.h"
+#include "RejillaSupervision.h"
+#include "VistaPuestos.h"
+#include "VistaContenido.h"
 #include "Derechos.h"
 #include "IniFile.h"
+#include "LoginPuesto.h"
 #include "MessageBox.h"
 #include "Paths.h"
 #include "RegistroPuestos.h"
@@ -18,8 +23,13 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressDialog>
+#include <QStackedWidget>
 #include <QStatusBar>
+#include <QToolBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -74,6 +84,7 @@ TFrmMain::TFrmMain(QWidget *parent)
     }
     statusBar()->setObjectName(QStringLiteral("JvStatusBar"));
     setMinimumSize(640, 480);
+    crear_interfaz();
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -136,16 +147,80 @@ bool TFrmMain::cargar(QString *error)
     connect(supervision.get(), &TSupervision::error, this, &TFrmMain::mostrar_error_unico);
     connect(TimerPuestos, &QTimer::timeout, supervision.get(), &TSupervision::TimerPuestosTimer);
     acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
+    login = std::make_unique<TLoginPuesto>(*sala, *m_datos);
+    sala->manejador_login = login.get();
+    connect(login.get(), &TLoginPuesto::error, this, &TFrmMain::mostrar_error_unico);
+    preparar_navegacion();
     TSala::leer_intervalo_ping(*m_datos);
     sala->arrancar_puestos();
     TimerPuestos->start();
     TimerAutoGuardar->start();
+    JvAcciones->tag = 1;
     SS = std::make_unique<TServidorPuestos>(*sala);
     // Tests run several consoles at once, each on a port of its own.
     const quint16 puerto = qEnvironmentVariableIsSet("MENHIRVISTA_PORT")
                                ? quint16(qEnvironmentVariableIntValue("MENHIRVISTA_PORT"))
                                : TServidorPuestos::kPuerto;
-    return SS->activar(puerto, QHostAddress::Any, error);
+    if (!SS->activar(puerto, QHostAddress::Any, error))
+        return false;
+    JvNavegacionTreeView1Change();
+    return true;
+}
+
+void TFrmMain::preparar_navegacion()
+{
+    JvContenidoListView->tag = -1;
+    // The roots of the four trees, each with the language key of its text.
+    const QList<QList<QString>> raices = {
+        {QStringLiteral("TodosLosGrupos")},
+        {QStringLiteral("TodosLosGrupos"), QStringLiteral("MovCuentas")},
+        {QStringLiteral("Parametros"), QStringLiteral("Operadores"), QStringLiteral("Cuentas")},
+        {QStringLiteral("TodosLosInformes")},
+    };
+    for (size_t i = 0; i < arboles.size(); ++i) {
+        if (arboles[i]->topLevelItemCount() > 0)
+            continue;
+        for (const QString &clave : raices.at(qsizetype(i))) {
+            auto *nodo = new QTreeWidgetItem(arboles[i], {traductor.text(clave)});
+            nodo->setData(0, Qt::UserRole, 0);
+            nodo->setData(0, Qt::UserRole + 1, clave);
+        }
+    }
+
+    rejilla = std::make_unique<TRejillaSupervision>(sala->lista_puestos, m_datos, JvContenidoPanelStringGrid);
+    rejilla->selecciones.append(TFilas_seleccionadas{0, {}});
+    static_cast<QVBoxLayout *>(JvContenidoPanelStringGrid->layout())->insertWidget(0, rejilla->vista(), 1);
+    if (auto *hueco = JvContenidoPanelStringGrid->layout()->itemAt(1); hueco && hueco->spacerItem())
+        JvContenidoPanelStringGrid->layout()->removeItem(hueco);
+    rejilla->vista()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(rejilla->vista(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        JvContenidoPopupMenu->popup(rejilla->vista()->viewport()->mapToGlobal(p));
+    });
+    connect(rejilla.get(), &TRejillaSupervision::seleccion_cambiada, this, &TFrmMain::actualizar_acciones_supervision);
+    supervision->fila_seleccionada = [this](int fila) { return rejilla->fila_seleccionada(fila); };
+    connect(supervision.get(), &TSupervision::repintar_fila, rejilla.get(), &TRejillaSupervision::repintar_fila);
+    connect(supervision.get(), &TSupervision::repintar_celda, rejilla.get(), &TRejillaSupervision::repintar_celda);
+    connect(supervision.get(), &TSupervision::refrescar_acciones, this, &TFrmMain::actualizar_acciones_supervision);
+    connect(acciones.get(), &TAccionesPuesto::repintar_fila, rejilla.get(), &TRejillaSupervision::repintar_fila);
+    connect(acciones.get(), &TAccionesPuesto::refrescar_acciones, this, &TFrmMain::actualizar_acciones_supervision);
+    connect(sala.get(), &TSala::repintar_puesto, rejilla.get(),
+            [this](TTareaCliente *p) { rejilla->repintar_fila(p->posicion); });
+
+    recargar_grupos_supervision();
+    arboles[1]->setCurrentItem(arboles[1]->topLevelItem(0));
+    tagArbol[1] = 1;
+    connect(arboles[0], &QTreeWidget::currentItemChanged, this, [this] { JvNavegacionTreeView0Change(); });
+    connect(arboles[1], &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *actual, QTreeWidgetItem *previo) {
+        // Back from the movements to the stations: the bars are built again.
+        if (previo && !previo->parent() && arboles[1]->indexOfTopLevelItem(previo) > 0 && actual &&
+            (actual->parent() || arboles[1]->indexOfTopLevelItem(actual) == 0))
+            tagArbol[1] = 1;
+        JvNavegacionTreeView1Change();
+    });
+    connect(arboles[2], &QTreeWidget::currentItemChanged, this, [this] { JvNavegacionTreeView2Change(); });
+    connect(arboles[3], &QTreeWidget::currentItemChanged, this, [this] { JvNavegacionTreeView3Change(); });
+    JvNavegacion->setCurrentIndex(1);
+    connect(JvNavegacion, &QToolBox::currentChanged, this, &TFrmMain::JvNavegacionChange);
 }
 
 bool TFrmMain::comprobar_permiso(const QString &columna)

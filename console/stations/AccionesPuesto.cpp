@@ -177,14 +177,17 @@ void TAccionesPuesto::desactivar_puestos()
 {
     cada_puesto([this](TTareaCliente &p, TPuestoAccion &) {
         // The use is charged up to now; its end later charges only what comes after, and the
-        // login stays in use while the use goes on.
-        if (!p.cuenta_sesion.isEmpty()) {
-            p.segundos_cobrados += m_supervision.cobrar_sesion(
-                p.cuenta_sesion, QString::number(p.num_puesto), p.tipo_cuenta, p.credito_segundos,
-                p.tiempo_ms / 1000, p.segundos_concedidos, p.segundos_cobrados, false);
-        }
-        p.estado_guardado = p.estado_puesto;
-        p.estado_puesto = DESACTIVADO;
+        // login stays in use while the use goes on. The charge and the row go in together.
+        m_supervision.cobrar_y_guardar(p, [this, &p] {
+            if (!p.cuenta_sesion.isEmpty()) {
+                p.segundos_cobrados += m_supervision.cobrar_sesion(
+                    p.cuenta_sesion, QString::number(p.num_puesto), p.tipo_cuenta,
+                    p.credito_segundos, p.tiempo_ms / 1000, p.segundos_concedidos,
+                    p.segundos_cobrados, false);
+            }
+            p.estado_guardado = p.estado_puesto;
+            p.estado_puesto = DESACTIVADO;
+        });
         TSala::pausar(p);
         emit repintar_fila(p.posicion);
     });

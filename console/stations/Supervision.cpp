@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DuracionTexto.h"
+#include "RegistroPuestos.h"
 #include "Sala.h"
 #include "URegistroActividad.h"
 #include "Uclient.h"
@@ -44,8 +45,10 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
     switch (p.estado_puesto) {
     case LIBRE:
         if (guardado != LIBRE) {
-            fin_de_uso(p, guardado);
-            limpiar_uso(p);
+            cobrar_y_guardar(p, [&] {
+                fin_de_uso(p, guardado);
+                limpiar_uso(p);
+            });
             emit repintar_fila(p.posicion);
             seleccionado(p, refrescar);
         }
@@ -120,8 +123,10 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
         p.aviso_tiempo = !p.aviso_tiempo;
         emit repintar_fila(p.posicion);
         if (guardado != PAUSADO) {
-            fin_de_uso(p, PREPAGO);
-            p.estado_guardado = PAUSADO;
+            cobrar_y_guardar(p, [&] {
+                fin_de_uso(p, PREPAGO);
+                p.estado_guardado = PAUSADO;
+            });
             seleccionado(p, refrescar);
         }
         break;
@@ -224,10 +229,39 @@ qint32 TSupervision::cobrar_sesion(const QString &login, const QString &puesto, 
     if (!escribir(cargo, &error)) {
         m_pendientes.append(cargo);
         avisar(error);
-    } else if (cargo.liberar) {
-        m_sala.quitar_cuenta_activa(login);
+    } else {
+        if (m_enCurso)
+            m_enCurso->append(cargo);
+        if (cargo.liberar)
+            m_sala.quitar_cuenta_activa(login);
     }
     return cargo.usados;
+}
+
+void TSupervision::cobrar_y_guardar(TTareaCliente &p, const std::function<void()> &cambio)
+{
+    Database &db = m_datos.db();
+    if (m_enCurso || db.inTransaction()) {
+        cambio();
+        return;
+    }
+    Transaction transaccion(db);
+    QList<Cargo> escritos;
+    m_enCurso = transaccion.ok() ? &escritos : nullptr;
+    cambio();
+    m_enCurso = nullptr;
+    QString error;
+    if (!TRegistroPuestos(m_sala, m_datos).guardar_puesto(p, &error))
+        avisar(error);
+    if (!transaccion.ok() || transaccion.commit())
+        return;
+    avisar(QStringLiteral("Cannot commit the end of the use at station %1: %2")
+               .arg(p.num_puesto).arg(m_datos.ultimoError()));
+    for (const Cargo &cargo : std::as_const(escritos)) {
+        if (cargo.liberar)
+            m_sala.agregar_cuenta_activa(cargo.login);
+        m_pendientes.append(cargo);
+    }
 }
 
 bool TSupervision::escribir(const Cargo &c, QString *error)

@@ -36,6 +36,12 @@ public:
     // Charges not yet written.
     int cargos_pendientes() const { return int(m_pendientes.size()); }
 
+    // Runs cambio, which charges or ends the station's use, and writes the station's row in
+    // the same transaction: a console that dies after a charge never finds the use still open
+    // in its row, to charge it again after the restart. A charge whose transaction cannot be
+    // committed becomes a pending charge.
+    void cobrar_y_guardar(TTareaCliente &puesto, const std::function<void()> &cambio);
+
     // Whether the grid's row is selected (the grid answers; none is selected without it).
     std::function<bool(int posicion)> fila_seleccionada;
 
@@ -73,5 +79,7 @@ private:
     TDatos &m_datos;
     TCuentas &m_cuentas;
     QList<Cargo> m_pendientes;
+    // The charges written in the transaction of cobrar_y_guardar, while it runs.
+    QList<Cargo> *m_enCurso = nullptr;
     QString m_ultimoError;
 };

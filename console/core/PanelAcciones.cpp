@@ -1,0 +1,238 @@
+#include "PanelAcciones.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kAltoCabecera = 20;
+constexpr int kAltoItem = 23;
+constexpr int kEspacio = 10;   // the header's own frame beyond its height
+} // namespace
+
+TBarraXP::TBarraXP(const QString &titulo, QWidget *parent) : QWidget(parent)
+{
+    m_cabecera = new QToolButton(this);
+    m_cabecera->setText(titulo);
+    m_cabecera->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_cabecera->setAutoRaise(true);
+    m_cabecera->setArrowType(Qt::UpArrow);
+    m_cabecera->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_cabecera->setFixedHeight(kAltoCabecera);
+    m_cabecera->setStyleSheet(QStringLiteral("QToolButton { background: #808080; color: white; text-align: left; }"));
+    connect(m_cabecera, &QToolButton::clicked, this, [this] { setPlegada(!m_plegada); });
+    m_cuerpo = new QWidget(this);
+    m_cuerpo->setAutoFillBackground(true);
+    m_capa = new QVBoxLayout(m_cuerpo);
+    m_capa->setContentsMargins(4, 2, 4, 2);
+    m_capa->setSpacing(0);
+    auto *capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 4);
+    capa->setSpacing(0);
+    capa->addWidget(m_cabecera);
+    capa->addWidget(m_cuerpo);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QToolButton *TBarraXP::agregar(const QString &texto, const QIcon &icono)
+{
+    auto *b = new QToolButton(m_cuerpo);
+    b->setText(texto);
+    b->setIcon(icono);
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedHeight(kAltoItem);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_capa->addWidget(b);
+    m_items << b;
+    return b;
+}
+
+void TBarraXP::setPlegada(bool plegada)
+{
+    m_plegada = plegada;
+    m_cuerpo->setVisible(!plegada);
+    m_cabecera->setArrowType(plegada ? Qt::DownArrow : Qt::UpArrow);
+    emit plegadoCambiado();
+}
+
+void TBarraXP::ajustarBotonPlegado()
+{
+    bool alguno = false;
+    for (QToolButton *b : m_items)
+        alguno = alguno || !b->isHidden();
+    m_cabecera->setArrowType(alguno ? (m_plegada ? Qt::DownArrow : Qt::UpArrow) : Qt::NoArrow);
+    m_cabecera->setEnabled(alguno);
+}
+
+TPanelAcciones::TPanelAcciones(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("JvAcciones"));
+    m_contenedor = new QWidget(this);
+    m_contenedor->setObjectName(QStringLiteral("JvAccionesPanelXPBar"));
+    m_capa = new QVBoxLayout(m_contenedor);
+    m_capa->setContentsMargins(0, 0, 0, 0);
+    m_capa->setSpacing(0);
+    m_capa->addStretch();
+    JvAccionesScrollBar = new QScrollBar(Qt::Vertical, this);
+    JvAccionesScrollBar->setObjectName(QStringLiteral("JvAccionesScrollBar"));
+    JvAccionesScrollBar->setPageStep(1);
+    JvAccionesScrollBar->hide();
+    connect(JvAccionesScrollBar, &QScrollBar::valueChanged, this, &TPanelAcciones::JvAccionesScrollBarChange);
+    auto *capa = new QHBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->setSpacing(0);
+    capa->addWidget(m_contenedor);
+    capa->addWidget(JvAccionesScrollBar);
+}
+
+void TPanelAcciones::construir(const ConjuntoAcciones &acciones, const Texto &texto, const Icono &icono,
+                               const Ejecutar &ejecutar,
+                               const std::function<bool(const QString &)> &existe, QMenu *popup)
+{
+    tag = 0;
+    setUpdatesEnabled(false);
+    JvAccionesScrollBar->hide();
+    JvAccionesScrollBar->setValue(0);
+    qDeleteAll(m_barras);
+    m_barras.clear();
+    m_ocultoPorRegla.clear();
+    m_conjunto = &acciones;
+    for (qsizetype i = 0; i < acciones.barras.size(); ++i) {
+        const BarraAccion &def = acciones.barras.at(i);
+        auto *barra = new TBarraXP(texto(def.clave), m_contenedor);
+        barra->setObjectName(QStringLiteral("JvXPBarAcciones%1").arg(i));
+        for (const ItemAccion &it : def.items) {
+            QToolButton *b = barra->agregar(texto(it.clave), icono(it.icono));
+            b->setObjectName(it.clave);
+            b->setEnabled(existe(it.manejador));
+            const QString manejador = it.manejador;
+            connect(b, &QToolButton::clicked, this, [ejecutar, manejador] { ejecutar(manejador); });
+        }
+        connect(barra, &TBarraXP::plegadoCambiado, this, &TPanelAcciones::JvAccionesResize);
+        m_capa->insertWidget(m_capa->count() - 1, barra);
+        m_barras << barra;
+    }
+    m_popup = popup;
+    m_entradas.clear();
+    if (popup) {
+        popup->clear();
+        for (const EntradaPopup &e : acciones.popup) {
+            if (e.clave.isEmpty()) {
+                popup->addSeparator();
+                continue;
+            }
+            QAction *a = popup->addAction(icono(e.icono), texto(e.clave));
+            a->setObjectName(e.clave);
+            a->setEnabled(existe(e.manejador));
+            const QString manejador = e.manejador;
+            connect(a, &QAction::triggered, this, [ejecutar, manejador] { ejecutar(manejador); });
+            m_entradas << a;
+        }
+    }
+    setUpdatesEnabled(true);
+}
+
+TBarraXP *TPanelAcciones::barra(int i) const
+{
+    return m_barras.value(i);
+}
+
+QToolButton *TPanelAcciones::item(int barra, const QString &clave) const
+{
+    TBarraXP *b = m_barras.value(barra);
+    if (!b)
+        return nullptr;
+    for (QToolButton *t : b->items()) {
+        if (t->objectName() == clave)
+            return t;
+    }
+    return nullptr;
+}
+
+QAction *TPanelAcciones::entrada(const QString &clave) const
+{
+    for (QAction *a : m_entradas) {
+        if (a->objectName() == clave)
+            return a;
+    }
+    return nullptr;
+}
+
+void TPanelAcciones::setItemVisible(int barra, const QString &clave, bool visible)
+{
+    if (QToolButton *b = item(barra, clave)) {
+        b->setHidden(!visible);
+        m_ocultoPorRegla.insert(b, !visible);
+    }
+    if (QAction *a = entrada(clave))
+        a->setEnabled(visible);
+}
+
+bool TPanelAcciones::itemVisible(int barra, const QString &clave) const
+{
+    QToolButton *b = item(barra, clave);
+    return b && !m_ocultoPorRegla.value(b);
+}
+
+void TPanelAcciones::ajustar_botones_plegado()
+{
+    for (TBarraXP *b : m_barras)
+        b->ajustarBotonPlegado();
+}
+
+QList<TPanelAcciones::Linea> TPanelAcciones::lineas() const
+{
+    QList<Linea> result;
+    for (TBarraXP *b : m_barras) {
+        result.append({b, nullptr});
+        if (b->plegada())
+            continue;
+        for (QToolButton *t : b->items()) {
+            if (!m_ocultoPorRegla.value(t))
+                result.append({b, t});
+        }
+    }
+    return result;
+}
+
+void TPanelAcciones::JvAccionesResize()
+{
+    if (tag != 1)
+        return;
+    int alto = 0;
+    const QList<Linea> l = lineas();
+    for (const Linea &linea : l)
+        alto += linea.item ? kAltoItem : kAltoCabecera + kEspacio;
+    if (m_contenedor->height() >= alto || height() >= alto) {
+        JvAccionesScrollBar->hide();
+        JvAccionesScrollBar->setValue(0);
+        JvAccionesScrollBarChange(0);
+    } else {
+        JvAccionesScrollBar->setMaximum(int(l.size()));
+        JvAccionesScrollBar->show();
+    }
+}
+
+void TPanelAcciones::JvAccionesScrollBarChange(int posicion)
+{
+    const QList<Linea> l = lineas();
+    for (qsizetype n = 0; n + 1 < l.size(); ++n) {
+        const Linea &linea = l.at(n);
+        const bool fuera = n < posicion;
+        if (linea.item)
+            linea.item->setHidden(fuera);
+        else
+            linea.barra->cabecera()->setFixedHeight(fuera ? 0 : kAltoCabecera);
+    }
+}
+
+void TPanelAcciones::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    JvAccionesResize();
+}

@@ -1,0 +1,297 @@
+#include "LoginPuesto.h"
+
+#include "AnchoTexto.h"
+#include "Clock.h"
+#include "DayNumber.h"
+#include "LecturaUnica.h"
+#include "Sala.h"
+#include "Uclient.h"
+#include "Umdatos.h"
+
+#include <QVariantList>
+
+namespace {
+
+const QString kCuenta = QStringLiteral(
+    "SELECT Login, Pass, Desactivada, Tipo, Alta, Ultima, Intropass, BonoTiempo, ID_LEVEL, "
+    "BonoCopias_act, BonoCopias, PausarCopias, ID_ESQUEMA, ID_LIMITE FROM cuentas WHERE Login = ?");
+const QString kCaducidad = QStringLiteral("SELECT cad_cue, dias_cad_cue FROM opciones LIMIT 1");
+const QString kCuentaPass = QStringLiteral(
+    "SELECT Login, Nomodpass, Tipo FROM cuentas WHERE Login = ?");
+const QString kCambiarPass = QStringLiteral(
+    "UPDATE cuentas SET Pass = ?, Intropass = 0 WHERE Login = ?");
+
+const QString kTipoTiempo = QStringLiteral("1");
+const QString kTipoBono = QStringLiteral("2");
+const QString kTipoCodigo = QStringLiteral("9");
+
+struct Cuenta {
+    QString login;
+    QString pass;
+    bool desactivada = false;
+    QString tipo;
+    qint64 alta = 0;
+    qint64 ultima = 0;
+    bool intropass = false;
+    qint64 bono_tiempo = 0;
+    qint64 nivel = 0;
+    bool copias_act = false;
+    qint64 bono_copias = 0;
+    bool pausar_copias = false;
+    qint64 id_esquema = 0;
+    qint64 id_limite = 0;
+};
+
+// Blanks and control characters off both ends.
+QString sin_blancos(const QString &texto)
+{
+    qsizetype ini = 0, fin = texto.size();
+    while (ini < fin && texto.at(ini).unicode() <= 0x20)
+        ++ini;
+    while (fin > ini && texto.at(fin - 1).unicode() <= 0x20)
+        --fin;
+    return texto.mid(ini, fin - ini);
+}
+
+// Only the letters a to z become capitals; every other character stays as it is.
+QString mayusculas_az(QString texto)
+{
+    for (QChar &c : texto) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return texto;
+}
+
+qint32 a_int32(qint64 valor)
+{
+    return qint32(qBound<qint64>(INT32_MIN, valor, qint64(INT32_MAX)));
+}
+
+bool fallo(const QString &que, const QString &detalle, QString *error)
+{
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(que, detalle);
+    return false;
+}
+
+} // namespace
+
+TLoginPuesto::TLoginPuesto(TSala &sala, TDatos &datos, QObject *parent)
+    : QObject(parent), m_sala(sala), m_datos(datos), m_tiempo(datos)
+{
+}
+
+bool TLoginPuesto::tiempo_permitido(const QString &login, qint32 &segundos, int &resultado,
+                                    QString *error)
+{
+    return m_tiempo.tiempo_permitido(login, segundos, resultado, error);
+}
+
+void TLoginPuesto::validar_login(TTareaCliente &p, const QString &login, const QString &pass)
+{
+    // A new login withdraws the leave to set a password that an earlier code 21 gave.
+    p.login_cambio_pass.clear();
+    if (p.estado_puesto == USOLIBRE) {
+        p.resultado_login = LOGIN_NO_EXISTE;
+        responder(p);
+        return;
+    }
+    // Only a free station whose last use has been charged takes a login.
+    if (p.estado_puesto != LIBRE || p.estado_guardado != LIBRE) {
+        p.resultado_login = LOGIN_EN_USO;
+        responder(p);
+        return;
+    }
+    if (m_logins_en_validacion.contains(login)) {
+        p.poner_orden(ORDEN_NOCLI);
+        return;
+    }
+    m_logins_en_validacion.append(login);
+    QString texto;
+    if (comprobar(p, login, pass, &texto))
+        responder(p);
+    else
+        emit error(texto);
+    m_logins_en_validacion.removeOne(login);
+}
+
+void TLoginPuesto::responder(TTareaCliente &p)
+{
+    switch (p.resultado_login) {
+    case LOGIN_ACEPTADO:
+        p.estado_puesto = p.tipo_cuenta == kTipoBono || p.tipo_cuenta == kTipoTiempo ? PREPAGO : OCUPADO;
+        p.poner_orden(ORDEN_PING);
+        m_sala.agregar_cuenta_activa(p.cuenta_sesion);
+        emit m_sala.repintar_puesto(&p);
+        break;
+    case LOGIN_CAMBIAR_PASS:
+        p.codigo_cli = LOGIN_CAMBIAR_PASS;
+        p.poner_orden(ORDEN_CLI);
+        break;
+    default:
+        p.codigo_rechazo = p.resultado_login;
+        p.poner_orden(ORDEN_NOCLI);
+        break;
+    }
+}
+
+bool TLoginPuesto::comprobar(TTareaCliente &p, const QString &login_recibido,
+                             const QString &pass_recibida, QString *error)
+{
+    const QString login = sin_blancos(cortar(login_recibido, Ancho::Login));
+    const QString pass = sin_blancos(cortar(pass_recibida, Ancho::Pass));
+    p.resultado_login = LOGIN_NO_EXISTE;
+    const TLecturaUnica lectura(m_datos.db());
+
+    Cuenta c;
+    int filas = 0;
+    {
+        Statement q = m_datos.db().query(kCuenta, {login});
+        while (filas < 2 && q.next()) {
+            if (filas++ > 0)
+                continue;
+            c.login = q.text(0);
+            c.pass = q.text(1);
+            c.desactivada = q.boolValue(2);
+            c.tipo = q.text(3);
+            c.alta = q.intValue(4);
+            c.ultima = q.intValue(5);
+            c.intropass = q.boolValue(6);
+            c.bono_tiempo = q.intValue(7);
+            c.nivel = q.intValue(8);
+            c.copias_act = q.boolValue(9);
+            c.bono_copias = q.intValue(10);
+            c.pausar_copias = q.boolValue(11);
+            c.id_esquema = q.intValue(12);
+            c.id_limite = q.intValue(13);
+        }
+        if (!q.ok())
+            return fallo(QStringLiteral("Cannot read the account"), q.error(), error);
+    }
+    if (filas != 1)
+        return true;
+
+    // Only the right password earns code 21: a wrong one is always code 1.
+    if (mayusculas_az(c.pass) != mayusculas_az(pass)) {
+        p.resultado_login = LOGIN_PASS_ERRONEA;
+        return true;
+    }
+    if (c.desactivada) {
+        p.resultado_login = LOGIN_DESACTIVADA;
+        return true;
+    }
+    if (c.tipo != kTipoCodigo) {
+        Statement q = m_datos.db().query(kCaducidad);
+        const bool fila = q.next();
+        if (!q.ok())
+            return fallo(QStringLiteral("Cannot read the options"), q.error(), error);
+        const qint64 cad_cue = fila ? q.intValue(0) : 0;
+        const qint64 limite = DayNumber::fromDate(Clock::current().today()) - (fila ? q.intValue(1) : 0);
+        if ((cad_cue == 0 && c.alta < limite) || (cad_cue == 1 && c.ultima < limite)) {
+            p.resultado_login = LOGIN_CADUCADA;
+            return true;
+        }
+    }
+    if (c.intropass) {
+        p.login_cambio_pass = c.login;
+        p.resultado_login = LOGIN_CAMBIAR_PASS;
+        return true;
+    }
+
+    qint32 permitidos = 0;
+    int resultado = TTiempoPermitido::Denegado;
+    if (!m_tiempo.tiempo_permitido(login, c.id_esquema, c.id_limite, permitidos, resultado, error))
+        return false;
+    if (resultado != TTiempoPermitido::Permitido || (c.tipo == kTipoBono && c.bono_tiempo <= 0)) {
+        p.resultado_login = LOGIN_SIN_TIEMPO;
+        return true;
+    }
+
+    p.login_en_curso = login;
+    p.ya_en_uso = m_sala.cuenta_activa(p.login_en_curso);
+    if (p.ya_en_uso) {
+        p.login_en_curso.clear();
+        p.resultado_login = LOGIN_EN_USO;
+        return true;
+    }
+
+    qint64 concedidos = c.bono_tiempo;
+    if (c.tipo == kTipoBono && permitidos > 0 && permitidos < concedidos)
+        concedidos = permitidos;
+    else if (c.tipo == kTipoTiempo)
+        concedidos = permitidos;
+    if (c.tipo == kTipoTiempo && concedidos == 0) {
+        p.resultado_login = LOGIN_SIN_TIEMPO;
+        return true;
+    }
+
+    p.cuenta_sesion = login;
+    p.pass_sesion = pass;
+    p.nivel_sesion = a_int32(c.nivel);
+    p.credito_segundos = a_int32(c.bono_tiempo);
+    p.tipo_cuenta = c.tipo;
+    p.segundos_concedidos = a_int32(concedidos);
+    p.cambio_obligado = false;
+    p.credito_copias = c.copias_act ? a_int32(c.bono_copias) : -1;
+    p.pausar_trabajos = c.copias_act ? c.pausar_copias : true;
+    p.resultado_login = LOGIN_ACEPTADO;
+    return true;
+}
+
+void TLoginPuesto::aplicar_setpass(TTareaCliente &p, const QString &nueva, const QString &flag)
+{
+    p.pass_nueva = nueva;
+    p.cambio_obligado = flag == QLatin1String("1");
+    const QString login = p.cambio_obligado ? p.login_cambio_pass : p.cuenta_sesion;
+    // The leave that code 21 gave serves one change only.
+    if (p.cambio_obligado)
+        p.login_cambio_pass.clear();
+
+    QString resultado = QStringLiteral("0");
+    QString texto;
+    if (!login.isEmpty() && !cambiar_pass_cuenta(login, nueva, resultado, &texto)) {
+        p.cambio_obligado = false;
+        emit error(texto);
+        return;
+    }
+    if (resultado == QLatin1String("1") && p.cambio_obligado)
+        resultado = QStringLiteral("11");
+    p.cambio_obligado = false;
+    // The PING carries the password as it is stored.
+    if (resultado != QLatin1String("0"))
+        p.pass_sesion = cortar(nueva, Ancho::Pass);
+    p.resultado_setpass = resultado;
+    p.poner_orden(ORDEN_SETPASS);
+}
+
+bool TLoginPuesto::cambiar_pass_cuenta(const QString &login, const QString &nueva,
+                                       QString &resultado, QString *error)
+{
+    const QString pass = cortar(nueva, Ancho::Pass);
+    resultado = QStringLiteral("0");
+    QString cuenta;
+    bool nomodpass = false;
+    QString tipo;
+    int filas = 0;
+    {
+        Statement q = m_datos.db().query(kCuentaPass, {login});
+        while (filas < 2 && q.next()) {
+            if (filas++ > 0)
+                continue;
+            cuenta = q.text(0);
+            nomodpass = q.boolValue(1);
+            tipo = q.text(2);
+        }
+        if (!q.ok())
+            return fallo(QStringLiteral("Cannot read the account"), q.error(), error);
+    }
+    if (filas != 1 || nomodpass || tipo == kTipoCodigo)
+        return true;
+    if (cuenta_en_editor && cuenta_en_editor() == cuenta)
+        return true;
+    if (!m_datos.db().exec(kCambiarPass, {pass, login}))
+        return fallo(QStringLiteral("Cannot store the password"), m_datos.db().lastError(), error);
+    resultado = QStringLiteral("1");
+    return true;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Protocolo.h"
+#include "TiempoPermitido.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TDatos;
+class TSala;
+class TTareaCliente;
+
+// Result codes of a login at a station (resultado_login); every code but 0 and 21 is sent
+// with NOCLI, 21 with CLI.
+enum ResultadoLogin : qint32 {
+    LOGIN_ACEPTADO = 0,
+    LOGIN_PASS_ERRONEA = 1,
+    LOGIN_NO_EXISTE = 2,        // also any login at a free-use station
+    LOGIN_DESACTIVADA = 3,
+    LOGIN_SIN_TIEMPO = 4,
+    LOGIN_EN_USO = 5,           // the account is on a station, or this station is busy
+    LOGIN_CADUCADA = 13,
+    LOGIN_CAMBIAR_PASS = 21,
+};
+
+// Logins of accounts at the stations (CLI) and password changes from the stations (SETPASS).
+// Runs on the window thread inside the server socket's read handler, with the station list
+// locked. Every value reaches the database bound. A database error is reported through
+// error() and the station gets no answer for that message.
+class TLoginPuesto : public QObject, public Protocolo::Manejador
+{
+    Q_OBJECT
+public:
+    TLoginPuesto(TSala &sala, TDatos &datos, QObject *parent = nullptr);
+
+    // CLI: login and password as the dispatch split them (the password is the rest of the
+    // payload). Accepts the account onto the station, or queues NOCLI or CLI 21.
+    void validar_login(TTareaCliente &puesto, const QString &login, const QString &pass) override;
+    // SETPASS: the new password and the flag ("1" = the forced change after code 21).
+    void aplicar_setpass(TTareaCliente &puesto, const QString &nueva, const QString &flag) override;
+
+    // What the account may use now; see TTiempoPermitido. resultado is 2 or 4.
+    bool tiempo_permitido(const QString &login, qint32 &segundos, int &resultado,
+                          QString *error = nullptr);
+    // Stores the first 10 characters of nueva as the account's password and clears its
+    // must-set-password mark. resultado "1" when stored, "0" when refused (no such account,
+    // the account may not change it, an access code, or the account editor has it open).
+    bool cambiar_pass_cuenta(const QString &login, const QString &nueva, QString &resultado,
+                             QString *error = nullptr);
+
+    // The login of the account the account editor shows, empty when it is not shown.
+    std::function<QString()> cuenta_en_editor;
+
+    // Logins whose check is running, as received.
+    const QStringList &logins_en_validacion() const { return m_logins_en_validacion; }
+
+signals:
+    void error(const QString &texto);
+
+private:
+    bool comprobar(TTareaCliente &puesto, const QString &login, const QString &pass, QString *error);
+    void responder(TTareaCliente &puesto);
+
+    TSala &m_sala;
+    TDatos &m_datos;
+    TTiempoPermitido m_tiempo;
+    QStringList m_logins_en_validacion;
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ContenidoCelda.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QList>
+#include <QStringList>
+
+#include <array>
+
+class TListaPuestos;
+
+// The supervision grid's rows over the station list. Grid row 0 has no height and no model
+// row: model row i is grid row i + 1, whose station is the list entry mapa_filas[i]. The grid
+// has one row per station taken and at least kFilasMinimas rows with row 0, so the rows below
+// the last station exist and are painted empty.
+//
+// The header keeps each section's sort mark (-1 none, 0 ascending, 1 descending), shown as
+// the section's picture.
+class TModeloPuestos : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int kFilasMinimas = 50;
+
+    enum Rol {
+        RolImagenCentrada = Qt::UserRole + 1,
+        RolImagenIzquierda,
+    };
+
+    TModeloPuestos(TListaPuestos &lista_puestos, const QList<qint32> &mapa_filas,
+                   QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Header texts may be replaced (language file): horizontal, display role.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
+
+    // The cell of grid row fila (from 1) with the station list locked; false when the row
+    // has no station.
+    bool contenido(int fila, int columna, TContenidoCelda *celda) const;
+
+    int marca(int seccion) const;
+    void poner_marca(int seccion, int marca);
+    void poner_flechas(const std::array<QIcon, 2> &flechas);
+
+    // Around a change of mapa_filas.
+    void empezar_reconstruccion() { beginResetModel(); }
+    void terminar_reconstruccion() { endResetModel(); }
+
+private:
+    TListaPuestos &m_lista;
+    const QList<qint32> &m_mapa;
+    QStringList m_textos;
+    std::array<int, NUM_COLUMNAS> m_marcas;
+    std::array<QIcon, 2> m_flechas;
+};

@@ -1,0 +1,69 @@
+#include "VistaPuestos.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+TVistaPuestos::TVistaPuestos(QWidget *parent) : QTableView(parent)
+{
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void TVistaPuestos::ir_a(const QModelIndex &index, bool mayusculas)
+{
+    if (!index.isValid() || !seleccionar)
+        return;
+    if (seleccionar(index.row() + 1, mayusculas))
+        setCurrentIndex(index);
+}
+
+void TVistaPuestos::mousePressEvent(QMouseEvent *event)
+{
+    // The right button only opens the popup menu; the cursor stays.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    ir_a(indexAt(event->position().toPoint()), event->modifiers().testFlag(Qt::ShiftModifier));
+    event->accept();
+}
+
+void TVistaPuestos::keyPressEvent(QKeyEvent *event)
+{
+    CursorAction accion;
+    switch (event->key()) {
+    case Qt::Key_Up: accion = MoveUp; break;
+    case Qt::Key_Down: accion = MoveDown; break;
+    case Qt::Key_PageUp: accion = MovePageUp; break;
+    case Qt::Key_PageDown: accion = MovePageDown; break;
+    case Qt::Key_Home: accion = MoveHome; break;
+    case Qt::Key_End: accion = MoveEnd; break;
+    default:
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    const QModelIndex destino = moveCursor(accion, event->modifiers());
+    if (destino.isValid() && destino.row() != currentIndex().row())
+        ir_a(destino, event->modifiers().testFlag(Qt::ShiftModifier));
+    event->accept();
+}
+
+void TVistaPuestos::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason)
+        emit salida();
+}
+
+void TVistaPuestos::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    emit redimensionada();
+}

@@ -1,0 +1,186 @@
+#include "LoginEnRed.h"
+
+#include <QTest>
+
+// Logins of accounts at stations over the wire: every answer a station can get, the record
+// it leaves, and the time an account is granted by its schedule and its limits.
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LoginEnRed> red;
+
+    static QByteArray ping(const char *estado, const char *tiempo, const char *cuenta,
+                           const char *pass, int nivel = 0)
+    {
+        return QByteArray("PING\t") + estado + "\t0\t" + tiempo + "\t0\t" + cuenta + '\t' + pass +
+               "\t0\t0123456789\t" + QByteArray::number(nivel);
+    }
+
+private slots:
+    void init()
+    {
+        red = std::make_unique<LoginEnRed>();
+        QString error;
+        QVERIFY2(red->preparar(&error), qPrintable(error));
+    }
+    void cleanup() { red.reset(); }
+
+    void respuestas_data()
+    {
+        QTest::addColumn<int>("puesto");
+        QTest::addColumn<QDateTime>("ahora");
+        QTest::addColumn<QByteArray>("carga");
+        QTest::addColumn<QByteArray>("respuesta");
+        QTest::addColumn<int>("concedidos");   // -1: refused, the record keeps its fields
+
+        const QByteArray credito = ping("PREPAGO", "1:00:00", "ana", "clave", 3);
+        const QByteArray no = "NOCLI\t";
+        const struct {
+            const char *nombre;
+            int puesto;
+            bool domingo;   // else Wednesday
+            int hora, minuto;
+            QByteArray carga, respuesta;
+            int concedidos;
+        } casos[] = {
+            {"account with credit", 1, false, 10, 0, "CLI\tana\tclave", credito, 3600},
+            {"login cut to 10 then trimmed", 1, false, 10, 0, "CLI\t   ana    xyz\t  clave  ", credito, 3600},
+            {"password compared with a-z as capitals", 1, false, 10, 0, "CLI\tAna\tcLaVe",
+             ping("PREPAGO", "1:00:00", "Ana", "cLaVe", 3), 3600},
+            {"wrong password", 1, false, 10, 0, "CLI\tana\tclav", no + '1', -1},
+            {"no such account", 1, false, 10, 0, "CLI\tnadie\tx", no + '2', -1},
+            {"deactivated", 1, false, 10, 0, "CLI\tdesact\tx", no + '3', -1},
+            {"created 30 days ago", 1, false, 10, 0, "CLI\tvieja30\tx",
+             ping("OCUPADO", "0:00:00", "vieja30", "x"), 0},
+            {"created 31 days ago", 1, false, 10, 0, "CLI\tvieja31\tx", no + "13", -1},
+            {"access code never expires", 1, false, 10, 0, "CLI\tcodigo9\tx",
+             ping("OCUPADO", "0:00:00", "codigo9", "x"), 0},
+            {"type 1 without limits", 1, false, 10, 0, "CLI\tlibre1\tx", no + '4', -1},
+            {"no credit left", 1, false, 10, 0, "CLI\tsinbono\tx", no + '4', -1},
+            {"must set a password", 1, false, 10, 0, "CLI\tcambio\tvieja", "CLI\t21", -1},
+            {"must set a password, wrong password", 1, false, 10, 0, "CLI\tcambio\tmala", no + '1', -1},
+            {"bands 9-14 and 14-18 at 13:00, credit smaller", 1, false, 13, 0, "CLI\thorario\tx",
+             ping("PREPAGO", "2:00:00", "horario", "x"), 7200},
+            {"bands 9-14 and 14-18 at 13:00, type 1", 1, false, 13, 0, "CLI\thoras1\tx",
+             ping("PREPAGO", "5:00:00", "horas1", "x"), 18000},
+            {"no band at 18:30", 1, false, 18, 30, "CLI\thorario\tx", no + '4', -1},
+            {"Sunday 21:00 runs on into Monday", 1, true, 21, 0, "CLI\tdomingo\tx",
+             ping("PREPAGO", "4:00:00", "domingo", "x"), 14400},
+            {"Sunday 23:00 ends at midnight", 1, true, 23, 0, "CLI\tdomingo\tx",
+             ping("PREPAGO", "1:00:00", "domingo", "x"), 3600},
+            {"Sunday 19:00 outside", 1, true, 19, 0, "CLI\tdomingo\tx", no + '4', -1},
+            {"daily limit, 50 of 60 used", 1, false, 10, 0, "CLI\tdiario\tx",
+             ping("PREPAGO", "0:10:00", "diario", "x"), 600},
+            {"weekly limit cuts the daily one", 1, false, 10, 0, "CLI\tsemanal\tx",
+             ping("PREPAGO", "0:05:00", "semanal", "x"), 300},
+            {"monthly limit", 1, false, 10, 0, "CLI\tmensual\tx",
+             ping("PREPAGO", "0:05:00", "mensual", "x"), 300},
+            {"daily limit used up", 1, false, 10, 0, "CLI\tagotado\tx", no + '4', -1},
+            {"account in use elsewhere", 1, false, 10, 0, "CLI\tenuso\tx", no + '5', -1},
+            {"busy station", 4, false, 10, 0, "CLI\tana\tclave", no + '5', -1},
+            {"free station, last use not charged", 5, false, 10, 0, "CLI\tana\tclave", no + '5', -1},
+            {"free-use station", 3, false, 10, 0, "CLI\tana\tclave", no + '2', -1},
+        };
+        for (const auto &c : casos) {
+            const QDate dia = c.domingo ? LoginEnRed::domingo() : LoginEnRed::miercoles();
+            QTest::newRow(c.nombre) << c.puesto << QDateTime(dia, QTime(c.hora, c.minuto)) << c.carga
+                                    << c.respuesta << c.concedidos;
+        }
+    }
+
+    void respuestas()
+    {
+        QFETCH(int, puesto);
+        QFETCH(QDateTime, ahora);
+        QFETCH(QByteArray, carga);
+        QFETCH(QByteArray, respuesta);
+        QFETCH(int, concedidos);
+        red->reloj.setNow(ahora);
+        TTareaCliente *p = red->puesto(puesto);
+        const quint8 estado = p->estado_puesto;
+        const QString cuenta = p->cuenta_sesion;
+        const QStringList activas = red->sala.cuentas_activas;
+
+        QCOMPARE(red->responder(puesto, carga), respuesta);
+        QVERIFY(red->errores.isEmpty());
+        QVERIFY(red->login.logins_en_validacion().isEmpty());
+        if (concedidos < 0) {
+            QCOMPARE(p->estado_puesto, estado);
+            QCOMPARE(p->cuenta_sesion, cuenta);
+            QCOMPARE(red->sala.cuentas_activas, activas);
+            return;
+        }
+        QCOMPARE(p->segundos_concedidos, concedidos);
+        QCOMPARE(p->tiempo_ms, p->estado_puesto == PREPAGO ? concedidos * 1000 : 0);
+        QVERIFY(red->sala.cuentas_activas.contains(p->cuenta_sesion));
+        QCOMPARE(red->sala.cuentas_activas.size(), activas.size() + 1);
+    }
+
+    void acceptedRecordCarriesTheAccount()
+    {
+        QCOMPARE(red->responder(1, "CLI\tana\tclave"), ping("PREPAGO", "1:00:00", "ana", "clave", 3));
+        TTareaCliente *p = red->puesto(1);
+        QCOMPARE(p->tipo_cuenta, QStringLiteral("2"));
+        QCOMPARE(p->credito_segundos, 3600);
+        QCOMPARE(p->credito_copias, 5);
+        QCOMPARE(p->pausar_trabajos, false);
+        QCOMPARE(p->cambio_obligado, false);
+
+        QCOMPARE(red->responder(2, "CLI\tvieja30\tx"), ping("OCUPADO", "0:00:00", "vieja30", "x"));
+        QCOMPARE(red->puesto(2)->credito_copias, -1);
+        QCOMPARE(red->puesto(2)->pausar_trabajos, true);
+    }
+
+    void accountFreedByItsChargeLogsInAgain()
+    {
+        QCOMPARE(red->responder(1, "CLI\tana\tclave"), ping("PREPAGO", "1:00:00", "ana", "clave", 3));
+        QCOMPARE(red->responder(2, "CLI\tANA\tclave"), QByteArray("NOCLI\t5"));
+        // The user at station 1 ends the use; the next tick charges it.
+        QCOMPARE(red->responder(1, "CLINO\t"), QByteArray("PING\tLIBRE\t"));
+        QVERIFY(!red->sala.cuenta_activa(QStringLiteral("ana")));
+        QCOMPARE(red->responder(2, "CLI\tANA\tclave"), ping("PREPAGO", "1:00:00", "ANA", "clave", 3));
+    }
+
+    void databaseErrorLeavesTheStationUnanswered()
+    {
+        QVERIFY(red->sql("ALTER TABLE cuentas RENAME TO cuentas_fuera"));
+        TTareaCliente *p = red->puesto(1);
+        QCOMPARE(red->responder(1, "CLI\tana\tclave"), QByteArray("PING\tLIBRE\t"));
+        QCOMPARE(red->errores.size(), 1);
+        QVERIFY(!red->errores.first().contains(QStringLiteral("clave")));
+        QVERIFY(red->login.logins_en_validacion().isEmpty());
+        QCOMPARE(p->estado_puesto, quint8(LIBRE));
+    }
+
+    void timeTopUpAsksTheSameRules()
+    {
+        red->reloj.setNow(QDateTime(LoginEnRed::miercoles(), QTime(13, 0)));
+        const struct {
+            const char *cuenta;
+            qint32 entrada;
+            int resultado;
+            qint32 salida;
+        } casos[] = {
+            {"HORARIO", 0, 2, 18000},      // the bands alone
+            {"HORARIO", 9000, 2, 9000},    // a new credit below them stays
+            {"HORARIO", 90000, 2, 18000},  // one above is cut to them
+            {"DIARIO", 90000, 2, 600},     // a daily limit replaces it
+            {"AGOTADO", 500, 4, 500},      // refused: left as passed
+            {"NADIE", 700, 2, 700},        // no such account: allowed, unchanged
+            {"LIBRE1", 0, 2, 0},           // nothing limits it
+        };
+        for (const auto &c : casos) {
+            qint32 segundos = c.entrada;
+            int resultado = 0;
+            QString error;
+            QVERIFY2(red->login.tiempo_permitido(QString::fromUtf8(c.cuenta), segundos, resultado, &error),
+                     qPrintable(error));
+            QCOMPARE(resultado, c.resultado);
+            QCOMPARE(segundos, c.salida);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLogin)
+#include "test_login.moc"

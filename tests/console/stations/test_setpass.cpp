@@ -1,0 +1,109 @@
+#include "LoginEnRed.h"
+
+#include <QTest>
+
+// Password changes from stations over the wire: the forced change that follows code 21, and
+// the free change of the account in use.
+class TestSetpass : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<LoginEnRed> red;
+
+private slots:
+    void init()
+    {
+        red = std::make_unique<LoginEnRed>();
+        QString error;
+        QVERIFY2(red->preparar(&error), qPrintable(error));
+    }
+    void cleanup() { red.reset(); }
+
+    void forcedChangeServesOneChange()
+    {
+        const QString cuenta = QStringLiteral("CAMBIO");
+        QCOMPARE(red->responder(1, "CLI\tcambio\tvieja"), QByteArray("CLI\t21"));
+        QCOMPARE(red->puesto(1)->estado_puesto, quint8(LIBRE));
+        QCOMPARE(red->responder(1, "SETPASS\tnueva\t1"), QByteArray("SETPASS\t11"));
+        QCOMPARE(red->pass_guardada(cuenta), QStringLiteral("nueva"));
+        QVERIFY(!red->intropass(cuenta));
+        // The leave is spent: a second forced change is refused.
+        QCOMPARE(red->responder(1, "SETPASS\totra\t1"), QByteArray("SETPASS\t0"));
+        QCOMPARE(red->pass_guardada(cuenta), QStringLiteral("nueva"));
+        QCOMPARE(red->responder(1, "CLI\tcambio\tNUEVA"),
+                 QByteArray("PING\tPREPAGO\t0\t1:00:00\t0\tcambio\tNUEVA\t0\t0123456789\t0"));
+    }
+
+    void wrongPasswordGivesNoLeaveToChange()
+    {
+        QCOMPARE(red->responder(1, "CLI\tcambio\tmala"), QByteArray("NOCLI\t1"));
+        QCOMPARE(red->responder(1, "SETPASS\tmia\t1"), QByteArray("SETPASS\t0"));
+        QCOMPARE(red->pass_guardada(QStringLiteral("CAMBIO")), QStringLiteral("VIEJA"));
+        QVERIFY(red->intropass(QStringLiteral("CAMBIO")));
+    }
+
+    void anotherLoginWithdrawsTheLeave()
+    {
+        QCOMPARE(red->responder(1, "CLI\tcambio\tvieja"), QByteArray("CLI\t21"));
+        QCOMPARE(red->responder(1, "CLI\tnadie\tx"), QByteArray("NOCLI\t2"));
+        QCOMPARE(red->responder(1, "SETPASS\tmia\t1"), QByteArray("SETPASS\t0"));
+        QCOMPARE(red->pass_guardada(QStringLiteral("CAMBIO")), QStringLiteral("VIEJA"));
+    }
+
+    void cambios_data()
+    {
+        QTest::addColumn<QByteArray>("entrada");   // CLI sent first, none when empty
+        QTest::addColumn<QString>("editor");       // account the editor shows
+        QTest::addColumn<QByteArray>("carga");
+        QTest::addColumn<QByteArray>("respuesta");
+        QTest::addColumn<QString>("cuenta");
+        QTest::addColumn<QString>("guardada");     // the account's password afterwards
+        QTest::addColumn<QString>("sesion");       // pass_sesion afterwards
+
+        const auto s = [](const char *t) { return QString::fromUtf8(t); };
+        QTest::newRow("no account in use") << QByteArray() << QString() << QByteArray("SETPASS\tnueva")
+            << QByteArray("SETPASS\t0") << s("ANA") << s("CLAVE") << QString();
+        QTest::newRow("account in use") << QByteArray("CLI\tana\tclave") << QString()
+            << QByteArray("SETPASS\tnueva\t") << QByteArray("SETPASS\t1") << s("ANA") << s("nueva") << s("nueva");
+        QTest::newRow("flag other than 1") << QByteArray("CLI\tana\tclave") << QString()
+            << QByteArray("SETPASS\tnueva\t1\t") << QByteArray("SETPASS\t1") << s("ANA") << s("nueva") << s("nueva");
+        QTest::newRow("12 characters: both keep 10") << QByteArray("CLI\tana\tclave") << QString()
+            << QByteArray("SETPASS\tabcdefghijkl") << QByteArray("SETPASS\t1") << s("ANA") << s("abcdefghij")
+            << s("abcdefghij");
+        QTest::newRow("may not change it") << QByteArray("CLI\tfija\tfija") << QString()
+            << QByteArray("SETPASS\tnueva") << QByteArray("SETPASS\t0") << s("FIJA") << s("FIJA") << s("fija");
+        QTest::newRow("access code") << QByteArray("CLI\tcodigo9\tx") << QString()
+            << QByteArray("SETPASS\tnueva") << QByteArray("SETPASS\t0") << s("CODIGO9") << s("X") << s("x");
+        QTest::newRow("editor open on it") << QByteArray("CLI\tana\tclave") << s("ANA")
+            << QByteArray("SETPASS\tnueva") << QByteArray("SETPASS\t0") << s("ANA") << s("CLAVE") << s("clave");
+        QTest::newRow("editor open on another") << QByteArray("CLI\tana\tclave") << s("ANAX")
+            << QByteArray("SETPASS\tnueva") << QByteArray("SETPASS\t1") << s("ANA") << s("nueva") << s("nueva");
+    }
+
+    void cambios()
+    {
+        QFETCH(QByteArray, entrada);
+        QFETCH(QString, editor);
+        QFETCH(QByteArray, carga);
+        QFETCH(QByteArray, respuesta);
+        QFETCH(QString, cuenta);
+        QFETCH(QString, guardada);
+        QFETCH(QString, sesion);
+        red->login.cuenta_en_editor = [editor] { return editor; };
+        if (!entrada.isEmpty())
+            QVERIFY(red->responder(1, entrada).startsWith("PING\t"));
+        QCOMPARE(red->responder(1, carga), respuesta);
+        QCOMPARE(red->pass_guardada(cuenta), guardada);
+        QCOMPARE(red->puesto(1)->pass_sesion, sesion);
+        QVERIFY(red->errores.isEmpty());
+        if (!sesion.isEmpty()) {
+            // The next status carries the session password.
+            TTareaCliente *p = red->puesto(1);
+            p->componer();
+            QVERIFY(p->texto_saliente.contains(QLatin1Char('\t') + sesion + QLatin1Char('\t')));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSetpass)
+#include "test_setpass.moc"
