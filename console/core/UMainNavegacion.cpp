@@ -588,11 +588,12 @@ void TFrmMain::cambiar_idioma(int idioma)
                 raiz->setText(0, traductor.text(clave));
         }
     }
-    // The current view's bars are rebuilt in the new language.
-    if (JvAcciones->conjunto())
-        construir(*JvAcciones->conjunto());
-    if (JvContenido->currentWidget() == JvContenidoPanelStringGrid)
-        actualizar_acciones_supervision();
+    // The switch is made from the settings, opened from the parameters view: that view is
+    // shown again in the new language.
+    JvContenido->setCurrentWidget(JvContenidoPanelListView);
+    mostrar_parametros();
+    acciones_parametros();
+    estado_acciones_lista();
     poner_textos_estado(traductor.text(L("Operador")) + QLatin1Char(' ') +
                             (FrmAcceso ? FrmAcceso->Usuario() : QString()),
                         QStringLiteral(" "), QStringLiteral(" "), QString(), 0);
