@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTest>
+
 #include "FakeAgent.h"
 #include "ProgramFolderFixture.h"
 
@@ -208,4 +210,22 @@ struct LoginEnRed
     {
         return datos.db().scalar(QStringLiteral("SELECT Intropass FROM cuentas WHERE Login = ?"), {cuenta}).toBool();
     }
+};
+
+// What every login test shares: a fresh room, database and fake agents for each test.
+class PruebaLoginEnRed : public QObject
+{
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<LoginEnRed> red;
+
+private slots:
+    void init()
+    {
+        red = std::make_unique<LoginEnRed>();
+        QString error;
+        QVERIFY2(red->preparar(&error), qPrintable(error));
+    }
+    void cleanup() { red.reset(); }
 };

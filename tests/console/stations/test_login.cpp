@@ -4,11 +4,9 @@
 
 // Logins of accounts at stations over the wire: every answer a station can get, the record
 // it leaves, and the time an account is granted by its schedule and its limits.
-class TestLogin : public QObject
+class TestLogin : public PruebaLoginEnRed
 {
     Q_OBJECT
-
-    std::unique_ptr<LoginEnRed> red;
 
     static QByteArray ping(const char *estado, const char *tiempo, const char *cuenta,
                            const char *pass, int nivel = 0)
@@ -18,14 +16,6 @@ class TestLogin : public QObject
     }
 
 private slots:
-    void init()
-    {
-        red = std::make_unique<LoginEnRed>();
-        QString error;
-        QVERIFY2(red->preparar(&error), qPrintable(error));
-    }
-    void cleanup() { red.reset(); }
-
     void respuestas_data()
     {
         QTest::addColumn<int>("puesto");

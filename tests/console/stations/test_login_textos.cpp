@@ -4,20 +4,11 @@
 
 // Logins and passwords that hold quotes, TABs and letters beyond ASCII travel as Windows-1252
 // bytes, are looked up as plain values and are stored exactly.
-class TestLoginTextos : public QObject
+class TestLoginTextos : public PruebaLoginEnRed
 {
     Q_OBJECT
 
-    std::unique_ptr<LoginEnRed> red;
-
 private slots:
-    void init()
-    {
-        red = std::make_unique<LoginEnRed>();
-        QString error;
-        QVERIFY2(red->preparar(&error), qPrintable(error));
-    }
-    void cleanup() { red.reset(); }
 
     void logins_data()
     {

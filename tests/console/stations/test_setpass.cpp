@@ -4,20 +4,11 @@
 
 // Password changes from stations over the wire: the forced change that follows code 21, and
 // the free change of the account in use.
-class TestSetpass : public QObject
+class TestSetpass : public PruebaLoginEnRed
 {
     Q_OBJECT
 
-    std::unique_ptr<LoginEnRed> red;
-
 private slots:
-    void init()
-    {
-        red = std::make_unique<LoginEnRed>();
-        QString error;
-        QVERIFY2(red->preparar(&error), qPrintable(error));
-    }
-    void cleanup() { red.reset(); }
 
     void forcedChangeServesOneChange()
     {
