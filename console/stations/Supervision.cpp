@@ -23,6 +23,8 @@ void TSupervision::TimerPuestosTimer()
 {
     reintentar_pendientes();
     const qint64 ahora = Clock::current().monotonicMs();
+    // The alarm threshold is read once per tick.
+    m_umbralAlarmaMs = m_datos.opcion(QStringLiteral("alarmaprepago")).toLongLong() * 1000;
     bool refrescar = false;
     {
         auto bloqueo = m_sala.lista_puestos.bloquear();
@@ -94,8 +96,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
             } else {
                 p.tiempo_ms = qint32(qMax<qint64>(p.tiempo_ms - (ahora - p.ticks_base), INT32_MIN));
                 p.ticks_base = ahora;
-                const qint64 umbral = m_datos.opcion(QStringLiteral("alarmaprepago")).toLongLong() * 1000;
-                p.aviso_tiempo = umbral > p.tiempo_ms;
+                p.aviso_tiempo = m_umbralAlarmaMs > p.tiempo_ms;
                 emit repintar_celda(p.posicion, kColumnaTiempo);
             }
         }

@@ -82,4 +82,5 @@ private:
     // The charges written in the transaction of cobrar_y_guardar, while it runs.
     QList<Cargo> *m_enCurso = nullptr;
     QString m_ultimoError;
+    qint64 m_umbralAlarmaMs = 0;
 };

@@ -1,0 +1,115 @@
+// The minute save of N station records and the one-second tick with N busy stations, both on
+// the calling thread as on the console's window thread. Prints its figures; asserts nothing.
+//   bench_supervision [--stations N] [--runs R]
+#include "ProgramFolderFixture.h"
+
+#include "Clock.h"
+#include "RegistroPuestos.h"
+#include "Sala.h"
+#include "Supervision.h"
+#include "Uclient.h"
+#include "Ucuentas.h"
+#include "Umdatos.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct Cifras {
+    double min, mediana, p90, max;
+};
+
+Cifras cifras(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    auto at = [&v](double q) { return v.at(qMin<qsizetype>(v.size() - 1, qsizetype(q * double(v.size())))); };
+    return {v.first(), at(0.5), at(0.9), v.last()};
+}
+
+void imprimir(const char *que, const Cifras &c)
+{
+    std::printf("%-40s min %7.3f ms  median %7.3f ms  p90 %7.3f ms  max %7.3f ms\n", que, c.min,
+                c.mediana, c.p90, c.max);
+}
+
+int argumento(const QStringList &args, const char *nombre, int def)
+{
+    const int i = int(args.indexOf(QLatin1String(nombre)));
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : def;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int n = argumento(args, "--stations", 1000);
+    const int runs = argumento(args, "--runs", 30);
+
+    ProgramFolderFixture folder;
+    folder.makeDatabase();
+    TDatos datos;
+    if (datos.conectar(QStringLiteral("Orvel.mdb"), QString()) != Database::OpenResult::Ok)
+        return 1;
+    {
+        Transaction t(datos.db());
+        for (int i = 1; i <= n; ++i)
+            datos.db().exec(QStringLiteral("INSERT INTO puestos (npuesto, ip) VALUES (?, ?)"),
+                            {i, QStringLiteral("10.%1.%2.%3").arg(i / 65536).arg((i / 256) % 256).arg(i % 256)});
+        t.commit();
+    }
+    ManualClock reloj;
+    Clock::set(&reloj);
+    TSala sala;
+    TRegistroPuestos registro(sala, datos);
+    QString error;
+    if (!registro.cargar_puestos(false, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    TCuentas cuentas(datos);
+    TSupervision supervision(sala, datos, cuentas);
+    {
+        // Every station busy: half counted, half prepaid, some with an account.
+        auto b = sala.lista_puestos.bloquear();
+        int i = 0;
+        for (TTareaCliente *p : b) {
+            p->estado_puesto = (i % 2) ? PREPAGO : OCUPADO;
+            p->segundos_concedidos = 3600;
+            if (i % 3 == 0)
+                p->cuenta_sesion = QStringLiteral("cuenta%1").arg(i);
+            ++i;
+        }
+    }
+    supervision.TimerPuestosTimer();   // starts the uses
+
+    QList<double> ticks;
+    for (int r = 0; r < runs; ++r) {
+        reloj.advance(1000);
+        QElapsedTimer t;
+        t.start();
+        supervision.TimerPuestosTimer();
+        ticks << double(t.nsecsElapsed()) / 1e6;
+    }
+    QList<double> guardados;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        if (!registro.guardar_puestos(&error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        guardados << double(t.nsecsElapsed()) / 1e6;
+    }
+    std::printf("%d stations, %d runs each\n", n, runs);
+    imprimir("supervision tick, every station busy:", cifras(ticks));
+    imprimir("minute save of every record:", cifras(guardados));
+    std::printf("goal: minute save at most 20 ms\n");
+    Clock::set(nullptr);
+    return 0;
+}
