@@ -3,6 +3,7 @@
 #include "GrupoAgentes.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 
@@ -20,6 +21,15 @@ double ms(qint64 us)
     return double(us) / 1000.0;
 }
 
+// Other work on the machine disturbs the figures; the 1-minute load average says how much.
+QByteArray cargaMaquina()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    return f.readAll().split(' ').value(0, "?");
+}
+
 } // namespace
 
 ConductorBench::ConductorBench(const EnlaceOpciones &opciones, long limiteFicheros)
@@ -30,14 +40,15 @@ ConductorBench::ConductorBench(const EnlaceOpciones &opciones, long limiteFicher
 ConductorBench::~ConductorBench()
 {
     detenerGrupos();
+    qDeleteAll(m_grupos);
 }
 
 int ConductorBench::ejecutar()
 {
     std::printf("bench_enlace: %d stations, period %d ms, %d s, %d agent thread(s), "
-                "open-file limit %ld, %d CPUs\n",
+                "open-file limit %ld, %d CPUs, load average %s\n",
                 m_opciones.puestos, m_opciones.periodoMs, m_opciones.segundos, m_opciones.hilos,
-                m_limiteFicheros, QThread::idealThreadCount());
+                m_limiteFicheros, QThread::idealThreadCount(), cargaMaquina().constData());
     std::fflush(stdout);
     m_reloj.start();
     m_consola.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -52,6 +63,7 @@ int ConductorBench::ejecutar()
                        [this] { abandonar(QStringLiteral("the run took too long")); });
     m_consola.start(QCoreApplication::applicationFilePath(), m_opciones.argumentosConsola());
     QCoreApplication::exec();
+    leerConsola();
     detenerGrupos();
     if (!m_fallo.isEmpty()) {
         std::fprintf(stderr, "bench_enlace: %s\n", qPrintable(m_fallo));
@@ -86,6 +98,8 @@ void ConductorBench::leerConsola()
                 m_cpuHilo.valores.push_back(100.0 * campos.at(2).toDouble() / pared);
                 m_cpuProceso.valores.push_back(100.0 * campos.at(3).toDouble() / pared);
             }
+        } else if (campos.size() == 7 && campos.at(0) == "SEND") {
+            m_envios = campos.mid(1);
         }
     }
 }
@@ -138,9 +152,10 @@ void ConductorBench::detenerGrupos()
 
 void ConductorBench::informar()
 {
-    // Gaps that begin before every agent had named itself are warm-up: the agents' threads
-    // were busy connecting and read late.
-    const qint64 desde = m_listosUs < 0 ? std::numeric_limits<qint64>::max() : m_listosUs;
+    // Gaps that begin before one period has passed since every agent named itself are
+    // warm-up: an agent's thread that was still connecting others read its first texts late.
+    const qint64 desde = m_listosUs < 0 ? std::numeric_limits<qint64>::max()
+                                        : m_listosUs + qint64(m_opciones.periodoMs) * 1000;
     DesviosIntervalo desvios(qint64(m_opciones.periodoMs) * 1000, kLimiteUs);
     int conTextos = 0;
     qint64 textos = 0;
@@ -151,7 +166,6 @@ void ConductorBench::informar()
             conTextos += llegadas.empty() ? 0 : 1;
             textos += qint64(llegadas.size());
             desvios.agregar(llegadas, desde);
-            if (qEnvironmentVariableIsSet("BENCH_DEBUG")) { std::printf("st %d:", g->primero()); for (qint64 t : llegadas) std::printf(" %lld", static_cast<long long>(t/1000)); std::printf("\n"); }
         }
     }
     const double esperados =
@@ -165,11 +179,24 @@ void ConductorBench::informar()
                 ms(desvios.percentilUs(50)), ms(desvios.percentilUs(90)), ms(desvios.percentilUs(99)),
                 ms(desvios.maximoUs()), desvios.mediaUs() / 1000.0);
     std::printf("intervals off by more than 50 ms: %lld\n", static_cast<long long>(desvios.fueraDeLimite()));
+    if (m_envios.size() == 6) {
+        std::printf("console side, worker to worker, |interval - period| ms: p50 %.2f  p90 %.2f  p99 %.2f  "
+                    "max %.2f  (%s intervals, %s off by more than 50 ms)\n",
+                    ms(m_envios.at(1).toLongLong()), ms(m_envios.at(2).toLongLong()),
+                    ms(m_envios.at(3).toLongLong()), ms(m_envios.at(4).toLongLong()),
+                    m_envios.at(0).constData(), m_envios.at(5).constData());
+    }
+    // The first second holds the storm of every agent connecting and naming itself at once.
     QString porSegundo;
     for (double v : m_cpuHilo.valores)
         porSegundo += QString::number(v, 'f', 1) + QLatin1Char(' ');
-    std::printf("console main thread CPU, %% of one core: mean %.1f  max %.1f  (per second: %s)\n",
-                m_cpuHilo.media(), m_cpuHilo.maximo(), qPrintable(porSegundo.trimmed()));
+    Serie despues;
+    if (m_cpuHilo.valores.size() > 1)
+        despues.valores.assign(m_cpuHilo.valores.begin() + 1, m_cpuHilo.valores.end());
+    std::printf("console main thread CPU, %% of one core: mean %.1f  max %.1f; after the first second "
+                "mean %.1f  max %.1f\n",
+                m_cpuHilo.media(), m_cpuHilo.maximo(), despues.media(), despues.maximo());
+    std::printf("  per second: %s\n", qPrintable(porSegundo.trimmed()));
     std::printf("console process CPU, %% of one core: mean %.1f  max %.1f\n", m_cpuProceso.media(),
                 m_cpuProceso.maximo());
     rusage uso{};
@@ -179,9 +206,13 @@ void ConductorBench::informar()
                              double(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec);
     std::printf("agent side CPU over the run, %% of one core: agent threads %.1f, whole parent %.1f\n",
                 100.0 * double(cpuAgentesUs) / paredUs, 100.0 * procesoUs / paredUs);
-    const bool cumplido = conTextos == m_opciones.puestos && desvios.intervalos() > 0 &&
-                          desvios.fueraDeLimite() == 0 && !m_cpuHilo.valores.empty() &&
-                          m_cpuHilo.maximo() < kLimiteCpu;
-    std::printf("goal (every PING within 50 ms of its period, console main thread < 25%% of a core): %s\n",
-                cumplido ? "met" : "not met");
+    std::printf("load average at the end: %s\n", cargaMaquina().constData());
+    const bool puntual = conTextos == m_opciones.puestos && desvios.intervalos() > 0 &&
+                         desvios.fueraDeLimite() == 0;
+    const auto veredicto = [puntual](const Serie &cpu) {
+        return puntual && !cpu.valores.empty() && cpu.maximo() < kLimiteCpu ? "met" : "not met";
+    };
+    std::printf("goal (every PING within 50 ms of its period, console main thread < 25%% of a core "
+                "in every second): %s; after the first second: %s\n",
+                veredicto(m_cpuHilo), veredicto(despues));
 }

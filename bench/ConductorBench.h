@@ -44,5 +44,6 @@ private:
     qint64 m_inicioConexionUs = 0;
     Serie m_cpuHilo;
     Serie m_cpuProceso;
+    QList<QByteArray> m_envios;   // the child's SEND figures
     QString m_fallo;
 };

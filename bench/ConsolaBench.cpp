@@ -1,6 +1,7 @@
 #include "ConsolaBench.h"
 
 #include "EnlaceOpciones.h"
+#include "Estadistica.h"
 #include "ProgramFolderFixture.h"
 
 #include "RegistroPuestos.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <cstdio>
@@ -105,6 +107,14 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
     });
     muestreo.start(1000);
 
+    // When each worker handed over its text, for stations whose agent has named itself: the
+    // console's own timing, apart from the trip to the agent.
+    std::vector<std::vector<qint64>> envios(size_t(opciones.puestos));
+    QObject::connect(&sala, &TSala::enviar_texto, [&](TTareaCliente *p) {
+        if (p->socket_puesto && p->num_puesto >= 1 && p->num_puesto <= opciones.puestos)
+            envios[size_t(p->num_puesto - 1)].push_back(pared.nsecsElapsed() / 1000);
+    });
+
     QTimer::singleShot(opciones.segundos * 1000, qApp, &QCoreApplication::quit);
     QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&entrada, &QSocketNotifier::activated, [&entrada] {
@@ -114,5 +124,16 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
             QCoreApplication::quit();
         }
     });
-    return QCoreApplication::exec();
+    const int resultado = QCoreApplication::exec();
+    DesviosIntervalo desvios(qint64(opciones.periodoMs) * 1000, 50000);
+    for (const std::vector<qint64> &e : envios)
+        desvios.agregar(e, 0);
+    std::printf("SEND %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(desvios.intervalos()),
+                static_cast<long long>(desvios.percentilUs(50)),
+                static_cast<long long>(desvios.percentilUs(90)),
+                static_cast<long long>(desvios.percentilUs(99)),
+                static_cast<long long>(desvios.maximoUs()),
+                static_cast<long long>(desvios.fueraDeLimite()));
+    std::fflush(stdout);
+    return resultado;
 }

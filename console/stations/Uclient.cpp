@@ -2,7 +2,30 @@
 
 #include "Protocolo.h"
 
+#include <QElapsedTimer>
+
 qint32 intervalo_ping = 5000;
+
+namespace {
+
+// The real monotonic time of the link's timers (the injectable clock serves the accounting).
+qint64 ahora()
+{
+    static const QElapsedTimer reloj = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return reloj.elapsed();
+}
+
+qint64 en_ranura(qint64 ms)
+{
+    const qint64 r = TTareaCliente::kRanuraPingMs;
+    return (ms + r - 1) / r * r;
+}
+
+} // namespace
 
 void volver_del_estado_guardado(TTareaCliente &p)
 {
@@ -25,7 +48,13 @@ void TTareaCliente::iniciar(qint32 primeraEsperaMs)
         return;
     m_iniciado = true;
     m_pausado = false;
-    m_timer.start(qMax(0, primeraEsperaMs));
+    esperar(en_ranura(ahora() + qMax(0, primeraEsperaMs)));
+}
+
+void TTareaCliente::esperar(qint64 limiteMs)
+{
+    m_limiteMs = limiteMs;
+    m_timer.start(int(qMax<qint64>(0, limiteMs - ahora())));
 }
 
 void TTareaCliente::pausar()
@@ -49,7 +78,7 @@ void TTareaCliente::reanudar()
         return;
     m_pausado = false;
     // A resumed worker goes on with the wait it was in.
-    m_timer.start(m_restanteMs >= 0 ? m_restanteMs : intervalo_ping);
+    esperar(en_ranura(ahora() + (m_restanteMs >= 0 ? m_restanteMs : intervalo_ping)));
 }
 
 void TTareaCliente::terminar()
@@ -77,6 +106,11 @@ void TTareaCliente::Execute()
         return;
     componer();
     emit enviar_texto(this);
-    if (en_marcha())
-        m_timer.start(intervalo_ping);
+    if (!en_marcha())
+        return;
+    // Each wait is tied to the last deadline, not to the time the send took.
+    qint64 siguiente = m_limiteMs + intervalo_ping;
+    if (siguiente <= ahora())
+        siguiente = en_ranura(ahora() + intervalo_ping);
+    esperar(siguiente);
 }

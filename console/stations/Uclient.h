@@ -26,6 +26,10 @@ class TTareaCliente : public QObject
 public:
     explicit TTareaCliente(const QString &direccion, QObject *parent = nullptr);
 
+    // Sends fall on a grid of this many milliseconds, so that many stations share each wake-up
+    // of the event loop.
+    static constexpr qint32 kRanuraPingMs = 25;
+
     QPointer<QTcpSocket> socket_puesto;
     QString carga_recibida;
     QString texto_saliente;
@@ -97,8 +101,10 @@ signals:
 
 private:
     void Execute();
+    void esperar(qint64 limiteMs);
 
     QTimer m_timer;
+    qint64 m_limiteMs = 0;
     qint32 m_ultimoMinutoGnip = -1;   // no minute has this value, so the first alarm is sent
     bool m_iniciado = false;
     bool m_pausado = false;
