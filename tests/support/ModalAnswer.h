@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -18,6 +19,9 @@ void answerNextModal(std::function<void(T *)> handler)
             timer->stop();
             timer->deleteLater();
             handler(dialog);
+            // A failed check inside the handler must not leave the test waiting on the dialog.
+            if (QTest::currentTestFailed() && dialog->isVisible())
+                dialog->reject();
         }
     });
     timer->start();

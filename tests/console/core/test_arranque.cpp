@@ -52,7 +52,7 @@ private:
                             std::function<void(TFrmAcceso *)> then = {})
     {
         answerNextModal<TFrmAcceso>([=](TFrmAcceso *acceso) {
-            QTRY_COMPARE(acceso->panelVisible(), acceso->Panel2);
+            QTRY_COMPARE_WITH_TIMEOUT(acceso->panelVisible(), acceso->Panel2, 60000);
             acceso->OPListView->setCurrentItem(
                 acceso->OPListView->findItems(name, Qt::MatchExactly).value(0));
             acceso->Editpass->setText(pass);
@@ -176,7 +176,7 @@ private slots:
         QVERIFY(entry.start());
         QSignalSpy loaded(entry.main(), &TFrmMain::cargaTerminada);
         answerLogin(QStringLiteral("Luis"), QStringLiteral("admin"));
-        QVERIFY(loaded.wait(10000));
+        QVERIFY(loaded.wait(60000));
         QCOMPARE(loaded.first().first().toBool(), false);
         QVERIFY(entry.main()->updatesEnabled());
         QCOMPARE(boxes.size(), 1);

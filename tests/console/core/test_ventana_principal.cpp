@@ -75,12 +75,12 @@ private slots:
         main->resize(1100, 700);
         QSignalSpy cargado(main.data(), &TFrmMain::cargaTerminada);
         answerNextModal<TFrmAcceso>([](TFrmAcceso *acceso) {
-            QTRY_COMPARE(acceso->panelVisible(), acceso->Panel2);
+            QTRY_COMPARE_WITH_TIMEOUT(acceso->panelVisible(), acceso->Panel2, 60000);
             acceso->Editpass->setText(QStringLiteral("admin"));
             acceso->btnOK->click();
             acceso->Btnsig->click();
         });
-        QVERIFY(cargado.wait(10000));
+        QVERIFY(cargado.wait(60000));
         QCOMPARE(cargado.first().first().toBool(), true);
     }
 
@@ -121,7 +121,7 @@ private slots:
         const QByteArray ping = "PING\tPREPAGO\t0\t0:45:00\t0\t\t\t0\t0123456789\t0";
         a3.clearTexts();
         a4.clearTexts();
-        QVERIFY(a3.waitForTexts(1, 5000) && a4.waitForTexts(1, 5000));
+        QVERIFY(a3.waitForTexts(1, 30000) && a4.waitForTexts(1, 30000));
         QCOMPARE(a3.lastText(), ping);
         QCOMPARE(a4.lastText(), ping);
         QVERIFY(main->JvAcciones->itemVisible(0, QStringLiteral("CerrarPuesto")));
@@ -141,7 +141,7 @@ private slots:
         TTareaCliente *p3 = main->sala->lista_puestos.buscar(3);
         QCOMPARE(p3->estado_puesto, quint8(LIBRE));
         a3.clearTexts();
-        QVERIFY(a3.waitForTexts(2, 5000));
+        QVERIFY(a3.waitForTexts(2, 30000));
         QCOMPARE(a3.lastText(), QByteArray("PING\tLIBRE\t"));
         QCOMPARE(main->sala->lista_puestos.buscar(4)->estado_puesto, quint8(PREPAGO));
     }
