@@ -15,14 +15,19 @@ void answerNextModal(std::function<void(T *)> handler)
     auto *timer = new QTimer(qApp);
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, handler] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        // Run from the event queue, not from inside a timer's dispatch: the window's own
+        // timers must still fire while the handler waits for them.
+        QMetaObject::invokeMethod(dialog, [dialog, handler] {
             handler(dialog);
             // A failed check inside the handler must not leave the test waiting on the dialog.
             if (QTest::currentTestFailed() && dialog->isVisible())
                 dialog->reject();
-        }
+        }, Qt::QueuedConnection);
     });
     timer->start();
 }
