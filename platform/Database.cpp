@@ -153,6 +153,12 @@ Database::OpenResult Database::open(const QString &path, const QString &password
         setError(QStringLiteral("the database file is read-only"));
         return OpenResult::Failed;
     }
+    // SQLite writes its journal beside the file: in a folder it cannot write to, every change
+    // would fail later on, so the database is refused now.
+    if (!QFileInfo(info.absolutePath()).isWritable()) {
+        setError(QStringLiteral("the database folder is read-only: %1").arg(info.absolutePath()));
+        return OpenResult::Failed;
+    }
     const bool plain = head.startsWith(QByteArray("SQLite format 3\0", 16));
     if (!plain && password.isEmpty())
         return OpenResult::PasswordRefused;

@@ -69,6 +69,8 @@ void TAccionesPuesto::cada_puesto(F cambio)
         // The list may have been sorted since: the entry names its station by number.
         if (p.num_puesto != entrada.numero)
             continue;
+        // A use that has just ended is charged before the action changes the saved state.
+        m_supervision.terminar_uso(p);
         cambio(p, entrada);
     }
 }

@@ -215,6 +215,8 @@ bool procesar_respuesta(TTareaCliente &p, Manejador &m)
         return true;
     }
     if (empieza(carga, "ADM")) {
+        // A use that has just ended is charged before its saved state is overwritten.
+        m.terminar_uso(p);
         m.registrar_admin(p);
         p.estado_guardado = p.estado_puesto;
         p.estado_puesto = ADM;

@@ -48,6 +48,8 @@ class Manejador
 public:
     virtual ~Manejador() = default;
     virtual void registrar_admin(TTareaCliente &) {}
+    // Accounts the end of a use that the next tick would account (state 0, use still saved).
+    virtual void terminar_uso(TTareaCliente &) {}
     virtual void validar_login(TTareaCliente &, const QString & /*login*/, const QString & /*pass*/) {}
     virtual void aplicar_setpass(TTareaCliente &, const QString & /*nueva*/, const QString & /*flag*/) {}
     virtual void trabajo_recibido(TTareaCliente &, const QStringList & /*campos*/) {}

@@ -84,6 +84,12 @@ void TSala::registrar_admin(TTareaCliente &puesto)
         emit error(texto);
 }
 
+void TSala::terminar_uso(TTareaCliente &puesto)
+{
+    if (terminar_uso_pendiente)
+        terminar_uso_pendiente(puesto);
+}
+
 void TSala::validar_login(TTareaCliente &puesto, const QString &login, const QString &pass)
 {
     if (manejador_login)

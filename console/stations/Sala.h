@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 class TDatos;
 class TTareaCliente;
 
@@ -45,6 +47,10 @@ public:
 
     // Administrator mode at a station: log event 4 (start) or 5 (end).
     void registrar_admin(TTareaCliente &puesto) override;
+
+    // The end of a use not yet accounted, accounted now (set by the supervision).
+    std::function<void(TTareaCliente &)> terminar_uso_pendiente;
+    void terminar_uso(TTareaCliente &puesto) override;
 
     // The handlers of logins and password changes at the stations, when the console has them.
     Protocolo::Manejador *manejador_login = nullptr;

@@ -9,6 +9,8 @@
 #include "Ucuentas.h"
 #include "Umdatos.h"
 
+#include <QPointer>
+
 namespace {
 constexpr int kColumnaEstado = 2;
 constexpr int kColumnaTiempo = 4;
@@ -17,6 +19,22 @@ constexpr int kColumnaTiempo = 4;
 TSupervision::TSupervision(TSala &sala, TDatos &datos, TCuentas &cuentas, QObject *parent)
     : QObject(parent), m_sala(sala), m_datos(datos), m_cuentas(cuentas)
 {
+    // Whichever of the two goes first, the room never calls a supervision that is gone.
+    m_sala.terminar_uso_pendiente = [yo = QPointer<TSupervision>(this)](TTareaCliente &p) {
+        if (yo)
+            yo->terminar_uso(p);
+    };
+}
+
+void TSupervision::terminar_uso(TTareaCliente &p)
+{
+    const quint8 guardado = p.estado_guardado;
+    if (p.estado_puesto != LIBRE || guardado == LIBRE)
+        return;
+    cobrar_y_guardar(p, [&] {
+        fin_de_uso(p, guardado);
+        limpiar_uso(p);
+    });
 }
 
 void TSupervision::TimerPuestosTimer()
@@ -47,10 +65,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
     switch (p.estado_puesto) {
     case LIBRE:
         if (guardado != LIBRE) {
-            cobrar_y_guardar(p, [&] {
-                fin_de_uso(p, guardado);
-                limpiar_uso(p);
-            });
+            terminar_uso(p);
             emit repintar_fila(p.posicion);
             seleccionado(p, refrescar);
         }

@@ -1,0 +1,229 @@
+// The end of a use is charged exactly once, whatever comes between the end and the next tick
+// and whenever the console dies: the charge and the station's row are written together, and
+// an action or a message that would overwrite the saved state of a use that has just ended
+// first lets the supervision account for it.
+#include "ProgramFolderFixture.h"
+
+#include "AccionesPuesto.h"
+#include "Clock.h"
+#include "Protocolo.h"
+#include "RegistroPuestos.h"
+#include "Sala.h"
+#include "Supervision.h"
+#include "Uclient.h"
+#include "Ucuentas.h"
+#include "Umdatos.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+class FinDeUso : public ::testing::Test
+{
+protected:
+    // The station workers' timers want an application object.
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char nombre[] = "test_fin_de_uso";
+        static char *argv[] = {nombre, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        folder.makeDatabase();
+        ASSERT_EQ(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+        ASSERT_TRUE(sql("INSERT INTO puestos (npuesto, ip) VALUES (1, '10.0.0.1')"));
+        ASSERT_TRUE(sql("INSERT INTO cuentas (Login, Pass, Tipo, BonoTiempo) VALUES ('ana', 'uno', '2', 3600)"));
+        Clock::set(&reloj);
+        arrancar();
+    }
+    void TearDown() override
+    {
+        acciones.reset();
+        supervision.reset();
+        sala.reset();
+        Clock::set(nullptr);
+    }
+
+    // The room as the console builds it at start-up, from the database.
+    void arrancar()
+    {
+        acciones.reset();
+        supervision.reset();
+        sala = std::make_unique<TSala>();
+        QString error;
+        ASSERT_TRUE(TRegistroPuestos(*sala, datos).cargar_puestos(false, &error)) << error.toStdString();
+        supervision = std::make_unique<TSupervision>(*sala, datos, cuentas);
+        acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
+        QObject::connect(supervision.get(), &TSupervision::error,
+                         [this](const QString &e) { errores << e; });
+        p = sala->lista_puestos.buscar(1);
+    }
+
+    bool sql(const char *texto) { return datos.db().exec(QString::fromUtf8(texto)); }
+    int entero(const char *texto) { return datos.db().scalar(QString::fromUtf8(texto)).toInt(); }
+
+    void tick(int segundos = 1)
+    {
+        reloj.advance(qint64(segundos) * 1000);
+        supervision->TimerPuestosTimer();
+    }
+
+    // ana logs in for 600 s and uses 200 of them.
+    void usar()
+    {
+        p->estado_puesto = PREPAGO;
+        p->cuenta_sesion = QStringLiteral("ana");
+        p->tipo_cuenta = QStringLiteral("2");
+        p->credito_segundos = 3600;
+        p->segundos_concedidos = 600;
+        sala->agregar_cuenta_activa(p->cuenta_sesion);
+        tick();
+        tick(200);
+    }
+
+    void cobrado_una_vez(int segundos)
+    {
+        EXPECT_EQ(entero("SELECT count(*) FROM movcuentas"), 1);
+        EXPECT_EQ(entero("SELECT SALDOTI_MOV_BONO FROM movcuentas"), segundos);
+        EXPECT_EQ(entero("SELECT BonoTiempo FROM cuentas"), 3600 - segundos);
+        EXPECT_FALSE(sala->cuenta_activa(QStringLiteral("ana")));
+    }
+
+    ProgramFolderFixture folder;
+    TDatos datos;
+    TCuentas cuentas{datos};
+    ManualClock reloj;
+    std::unique_ptr<TSala> sala;
+    std::unique_ptr<TSupervision> supervision;
+    std::unique_ptr<TAccionesPuesto> acciones;
+    TTareaCliente *p = nullptr;
+    QStringList errores;
+};
+
+// The console dies right after the tick that charged the end: its row no longer holds the use.
+TEST_F(FinDeUso, TheRowIsClearedWithTheChargeSoARestartChargesNothingMore)
+{
+    usar();
+    QString error;
+    ASSERT_TRUE(TRegistroPuestos(*sala, datos).guardar_puestos(&error));
+    p->estado_puesto = LIBRE;
+    tick();
+    cobrado_una_vez(200);
+    EXPECT_EQ(entero("SELECT estado FROM puestos"), 11);
+    EXPECT_EQ(datos.db().scalar(QStringLiteral("SELECT cuenta FROM puestos")).toString(), QString());
+
+    arrancar();
+    EXPECT_EQ(p->estado_puesto, LIBRE);
+    EXPECT_TRUE(p->cuenta_sesion.isEmpty());
+    tick(600);
+    cobrado_una_vez(200);
+    EXPECT_TRUE(errores.isEmpty());
+}
+
+// A deactivation charges at once; its row records what it charged, so a restart and the end
+// of the use charge only the rest.
+TEST_F(FinDeUso, ADeactivationChargeIsRecordedInTheRowAtOnce)
+{
+    usar();
+    ASSERT_EQ(acciones->recoger(TAccionesPuesto::Accion::Desactivar, {0}), 1);
+    acciones->desactivar_puestos();
+    EXPECT_EQ(entero("SELECT SALDOTI_MOV_BONO FROM movcuentas"), 200);
+    EXPECT_EQ(entero("SELECT BonoTiempo FROM cuentas"), 3400);
+    EXPECT_TRUE(sala->cuenta_activa(QStringLiteral("ana")));   // the use goes on
+    EXPECT_EQ(entero("SELECT segundos_cobrados FROM puestos"), 200);
+    EXPECT_EQ(entero("SELECT estado FROM puestos"), 34);
+
+    arrancar();
+    ASSERT_EQ(acciones->recoger(TAccionesPuesto::Accion::Activar, {0}), 1);
+    acciones->activar_puestos();
+    tick(100);
+    p->estado_puesto = LIBRE;
+    tick();
+    EXPECT_EQ(entero("SELECT count(*) FROM movcuentas"), 2);
+    EXPECT_EQ(entero("SELECT sum(SALDOTI_MOV_BONO) FROM movcuentas"), 300);
+    EXPECT_EQ(entero("SELECT BonoTiempo FROM cuentas"), 3300);
+    EXPECT_FALSE(sala->cuenta_activa(QStringLiteral("ana")));
+}
+
+// Between the end of a use and the tick that charges it, the operator acts on the station or
+// the station enters administrator mode: the use is charged first, once, and the action then
+// finds a free station.
+TEST_F(FinDeUso, AnActionOnAUseThatHasJustEndedChargesItFirst)
+{
+    struct Caso {
+        const char *nombre;
+        std::function<void()> hacer;
+        quint8 estado;
+        quint8 guardado;
+    };
+    const Caso casos[] = {
+        {"open", [this] {
+             ASSERT_EQ(acciones->recoger(TAccionesPuesto::Accion::Abrir, {0}), 1);
+             acciones->puestos_accion[0].segundos = 300;
+             acciones->abrir_puestos(1);
+         }, PREPAGO, LIBRE},
+        {"deactivate", [this] {
+             ASSERT_EQ(acciones->recoger(TAccionesPuesto::Accion::Desactivar, {0}), 1);
+             acciones->desactivar_puestos();
+         }, DESACTIVADO, LIBRE},
+        {"administrator mode", [this] {
+             ASSERT_EQ(acciones->recoger(TAccionesPuesto::Accion::AbrirAdministrador, {0}), 1);
+             acciones->abrir_administrador();
+         }, ADM, LIBRE},
+        {"ADM from the station", [this] {
+             p->carga_recibida = QStringLiteral("ADM");
+             ASSERT_TRUE(Protocolo::procesar_respuesta(*p, *sala));
+         }, ADM, LIBRE},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ASSERT_TRUE(sql("DELETE FROM movcuentas"));
+        ASSERT_TRUE(sql("UPDATE cuentas SET BonoTiempo = 3600"));
+        ASSERT_TRUE(sql("UPDATE puestos SET estado = 11, cuenta = '', tiempo = 0, seg_prepago = 0"));
+        arrancar();
+        usar();
+        p->estado_puesto = LIBRE;   // CLINO, or the operator's close
+        c.hacer();
+        EXPECT_EQ(p->estado_puesto, c.estado);
+        EXPECT_EQ(p->estado_guardado, c.guardado);
+        EXPECT_TRUE(p->cuenta_sesion.isEmpty());
+        cobrado_una_vez(200);
+        tick();
+        tick();
+        cobrado_una_vez(200);
+    }
+    EXPECT_TRUE(errores.isEmpty()) << errores.join(QLatin1Char('\n')).toStdString();
+}
+
+// A charge whose transaction cannot be committed (another reader holds the file) is kept and
+// written once at a later tick; the account stays in use until then.
+TEST_F(FinDeUso, AChargeWhoseCommitFailsIsWrittenOnceLater)
+{
+    usar();
+    {
+        Database lector;
+        ASSERT_EQ(lector.open(datos.ruta(), QString()), Database::OpenResult::Ok);
+        Statement abierta = lector.query(QStringLiteral("SELECT Login FROM cuentas"));
+        ASSERT_TRUE(abierta.next());
+        p->estado_puesto = LIBRE;
+        tick();
+        EXPECT_EQ(supervision->cargos_pendientes(), 1);
+        EXPECT_TRUE(sala->cuenta_activa(QStringLiteral("ana")));
+        EXPECT_FALSE(errores.isEmpty());
+    }
+    tick();
+    EXPECT_EQ(supervision->cargos_pendientes(), 0);
+    cobrado_una_vez(200);
+    tick();
+    cobrado_una_vez(200);
+}
+
+} // namespace
