@@ -31,7 +31,11 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +123,11 @@ private:
 
 int main(int argc, char **argv)
 {
+    // It goes with the test that started it, however that test ends.
+    const pid_t padre = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != padre)
+        return 3;
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
