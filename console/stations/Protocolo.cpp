@@ -159,7 +159,11 @@ Composicion texto_estado(const TTareaCliente &p, qint32 ultimoMinutoGnip)
 
 QByteArray bytes_envio(const QString &texto)
 {
-    return Cp1252::fromUnicode(texto) + '\r';
+    // CR ends a text on the wire: one inside a text (a chat line, a name a station sent) would
+    // make the rest read as another command, so it goes as a blank.
+    QByteArray bytes = Cp1252::fromUnicode(texto);
+    bytes.replace('\r', ' ');
+    return bytes + '\r';
 }
 
 qint64 Manejador::ticks() const

@@ -39,7 +39,8 @@ struct Composicion {
 };
 Composicion texto_estado(const TTareaCliente &puesto, qint32 ultimoMinutoGnip);
 
-// The bytes of one send: the text in Windows-1252 followed by CR.
+// The bytes of one send: the text in Windows-1252 followed by CR; a CR inside the text is sent
+// as a blank.
 QByteArray bytes_envio(const QString &texto);
 
 // What the dispatch hands to the rest of the console. Each step runs on the window thread.

@@ -57,10 +57,13 @@ class TestTextosHostiles : public QObject
 
     static QByteArray ids() { return QByteArrayLiteral("127.0.0.1\t127.0.0.1\t"); }
 
+    // A text as the wire carries it: a CR inside it goes as a blank.
+    static QByteArray en_alambre(QByteArray texto) { return texto.replace('\r', ' '); }
+
     // The use fields of a PING for login and password.
     static QByteArray campos_uso(const QByteArray &login, const QByteArray &pass)
     {
-        return '\t' + login + '\t' + pass + "\t0\t0123456789\t";
+        return '\t' + en_alambre(login) + '\t' + en_alambre(pass) + "\t0\t0123456789\t";
     }
 
 private slots:
@@ -146,9 +149,9 @@ private slots:
         QCOMPARE(recibido.count(), 1);
         QCOMPARE(recibido.first().at(1).toString(), texto(chat));
 
-        // Chat to the station: the bytes as typed; a CR in it reads as the end of a text.
+        // Chat to the station: the bytes as typed, but a CR in it can never end the text early.
         QVERIFY(s.acciones->enviar_mensaje(1, texto(chat)));
-        QVERIFY(esperar_flujo(*a, "\rMSG\t" + chat + '\r'));
+        QVERIFY(esperar_flujo(*a, "\rMSG\t" + en_alambre(chat) + '\r'));
 
         // Print jobs: the names in the fields as sent, and back in the console's answer.
         QVERIFY(s.enviar(*a, ids() + "IMPPAU\t" + impresora + "\t12\t" + documento + "\t3\t2"));
@@ -166,7 +169,7 @@ private slots:
             p->impcon_trabajo = 12;
             p->poner_orden(ORDEN_IMPCON);
         }
-        QVERIFY(esperar_flujo(*a, "\rIMPCON\t2\t" + impresora + "\t12\r"));
+        QVERIFY(esperar_flujo(*a, "\rIMPCON\t2\t" + en_alambre(impresora) + "\t12\r"));
 
         // The end of the use: the log line, the journal and the credit name the account.
         QVERIFY(s.enviar(*a, ids() + "CLINO\t"));

@@ -79,6 +79,8 @@ TEST(Protocolo, PartirMensaje)
     // Windows-1252 on the wire.
     EXPECT_EQ(Protocolo::partir_mensaje("a\tb\tMSG\t\x80\xf1").carga, QStringLiteral("MSG\t€ñ"));
     EXPECT_EQ(Protocolo::bytes_envio(QStringLiteral("MSG\tñ")), QByteArray("MSG\t\xf1\r"));
+    // A CR inside a text cannot end it early and smuggle in another command.
+    EXPECT_EQ(Protocolo::bytes_envio(QStringLiteral("MSG\tx\rOFF\t1")), QByteArray("MSG\tx OFF\t1\r"));
 }
 
 TEST(Protocolo, Campos)
