@@ -8,6 +8,7 @@
 // mounts them (a read-only bind mount, a small tmpfs) under its temporary folder and unmounts
 // them at the end; elsewhere the folder is made read-only by its mode, and the full disk is
 // skipped (failed with CI=true).
+#include "BoxRecorder.h"
 #include "ProgramFolderFixture.h"
 #include "ModalAnswer.h"
 
@@ -132,7 +133,8 @@ class TestFallosArranque : public QObject
 {
     Q_OBJECT
 
-    QList<MessageBox::Shown> boxes;
+    BoxRecorder grabadora;
+    QList<MessageBox::Shown> &boxes = grabadora.boxes;
 
     static int runUntilQuit()
     {
@@ -179,15 +181,7 @@ class TestFallosArranque : public QObject
 private slots:
     void initTestCase() { qputenv("MENHIRVISTA_PORT", "0"); }
 
-    void init()
-    {
-        boxes.clear();
-        MessageBox::setAnswerer([this](const MessageBox::Shown &shown) {
-            boxes << shown;
-            return QMessageBox::Ok;
-        });
-    }
-    void cleanup() { MessageBox::setAnswerer({}); }
+    void init() { boxes.clear(); }
 
     void faultsOfTheStoreAndTheDatabaseFile_data()
     {

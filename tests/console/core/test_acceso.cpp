@@ -1,3 +1,4 @@
+#include "BoxRecorder.h"
 #include "FrmPasswordU.h"
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -26,16 +27,8 @@ class TestAcceso : public QObject
     Q_OBJECT
 
 private:
-    QList<MessageBox::Shown> boxes;
-
-    void recordBoxes()
-    {
-        boxes.clear();
-        MessageBox::setAnswerer([this](const MessageBox::Shown &shown) {
-            boxes << shown;
-            return QMessageBox::Ok;
-        });
-    }
+    BoxRecorder grabadora;
+    QList<MessageBox::Shown> &boxes = grabadora.boxes;
 
     static void setConfigId(const QString &id)
     {
@@ -71,8 +64,7 @@ private:
     }
 
 private slots:
-    void init() { recordBoxes(); }
-    void cleanup() { MessageBox::setAnswerer({}); }
+    void init() { boxes.clear(); }
 
     void defaultDatabaseOpensToTheOperatorList()
     {

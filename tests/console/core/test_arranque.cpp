@@ -1,3 +1,4 @@
+#include "BoxRecorder.h"
 #include "FrmPasswordU.h"
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -27,7 +28,8 @@ class TestArranque : public QObject
     Q_OBJECT
 
 private:
-    QList<MessageBox::Shown> boxes;
+    BoxRecorder grabadora;
+    QList<MessageBox::Shown> &boxes = grabadora.boxes;
 
     // Runs the event loop until the application quits; the result is exec()'s.
     static int runUntilQuit()
@@ -65,15 +67,7 @@ private:
 private slots:
     void initTestCase() { qputenv("MENHIRVISTA_PORT", "0"); }
 
-    void init()
-    {
-        boxes.clear();
-        MessageBox::setAnswerer([this](const MessageBox::Shown &shown) {
-            boxes << shown;
-            return QMessageBox::Ok;
-        });
-    }
-    void cleanup() { MessageBox::setAnswerer({}); }
+    void init() { boxes.clear(); }
 
     void adminReachesTheMainWindowAndClosingWritesConfig()
     {
