@@ -136,14 +136,6 @@ class TestFallosArranque : public QObject
     BoxRecorder grabadora;
     QList<MessageBox::Shown> &boxes = grabadora.boxes;
 
-    static int runUntilQuit()
-    {
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-        guard.start(20000);
-        return QCoreApplication::exec();
-    }
 
     // The login window has opened the database, or given up on it.
     static bool decidido(TFrmAcceso *acceso)

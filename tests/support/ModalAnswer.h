@@ -31,3 +31,14 @@ void answerNextModal(std::function<void(T *)> handler)
     });
     timer->start();
 }
+
+// Runs the application's event loop until it quits; the result is exec()'s (99 when it did not
+// quit within the guard time).
+inline int runUntilQuit(int guardMs = 60000)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    guard.start(guardMs);
+    return QCoreApplication::exec();
+}

@@ -31,15 +31,6 @@ private:
     BoxRecorder grabadora;
     QList<MessageBox::Shown> &boxes = grabadora.boxes;
 
-    // Runs the event loop until the application quits; the result is exec()'s.
-    static int runUntilQuit()
-    {
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-        guard.start(20000);
-        return QCoreApplication::exec();
-    }
 
     static bool anyWindowVisible()
     {
