@@ -175,9 +175,7 @@ void TFrmMain::aplicar_textos()
 
 QString TFrmMain::nombre_grupo(qint32 id)
 {
-    if (!m_datos || id == 0)
-        return {};
-    return m_datos->db().scalar(L("SELECT Nombre FROM Grupos WHERE ID = ?"), {id}).toString();
+    return m_datos ? m_datos->nombre_grupo(id) : QString();
 }
 
 void TFrmMain::cargar_grupos_arbol(QTreeWidgetItem *raiz, bool supervision)

@@ -124,6 +124,13 @@ QVariant TDatos::webconfig(const QString &column)
     return singleRow(QStringLiteral("webconfig"), column);
 }
 
+QString TDatos::nombre_grupo(qint32 id)
+{
+    if (id == 0 || !m_db.isOpen())
+        return {};
+    return m_db.scalar(QStringLiteral("SELECT Nombre FROM Grupos WHERE ID = ?"), {id}).toString();
+}
+
 QStringList TDatos::operadores()
 {
     QStringList names;

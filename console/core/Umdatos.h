@@ -32,6 +32,9 @@ public:
     QVariant opcion(const QString &column);
     QVariant webconfig(const QString &column);
 
+    // Nombre of the group with that ID; empty when there is none (0 is no group).
+    QString nombre_grupo(qint32 id);
+
     // Operator names in table order.
     QStringList operadores();
     // Whether name is an operator whose stored password the typed one matches.

@@ -135,11 +135,7 @@ void TRejillaSupervision::mostrar_supervision(int indice, qint32 grupo)
 
 QString TRejillaSupervision::nombre_grupo() const
 {
-    if (!m_datos || !m_datos->conectado())
-        return {};
-    const QVariant nombre = m_datos->db().scalar(
-        QStringLiteral("SELECT Nombre FROM Grupos WHERE ID = ?"), {id_grupo});
-    return nombre.isNull() ? QString() : nombre.toString();
+    return m_datos ? m_datos->nombre_grupo(id_grupo) : QString();
 }
 
 void TRejillaSupervision::cargar_filas_supervision()
