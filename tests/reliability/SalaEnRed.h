@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FakeAgent.h"
-#include "ProgramFolderFixture.h"
+#include "ConnectedDatabase.h"
 
 #include "AccionesPuesto.h"
 #include "Clock.h"
@@ -34,10 +34,8 @@ public:
 // The console's station side wired as the main window wires it (registry, supervision, actions,
 // login check, server socket on a free loopback port), over a keyed database in a throw-away
 // program folder, on a manual clock; fake agents on 127.0.0.N talk to it over TCP.
-struct SalaEnRed
+struct SalaEnRed : ConnectedDatabase
 {
-    ProgramFolderFixture folder;
-    TDatos datos;
     ManualClock reloj{QDateTime(QDate(2026, 12, 16), QTime(10, 0))};
     std::unique_ptr<SalaConImpresion> sala;
     std::unique_ptr<TCuentas> cuentas;
@@ -50,12 +48,10 @@ struct SalaEnRed
 
     static QString clave() { return QStringLiteral("clave de la sala"); }
 
-    SalaEnRed()
+    SalaEnRed() : ConnectedDatabase(clave())
     {
         qRegisterMetaType<TTareaCliente *>();
         Clock::set(&reloj);
-        folder.makeDatabase(QStringLiteral("Orvel.mdb"), clave());
-        datos.conectar(QStringLiteral("Orvel.mdb"), clave());
         sql("UPDATE opciones SET ping = 1, alarmaprepago = 60, cad_cue = 2");
     }
     ~SalaEnRed()
@@ -67,31 +63,6 @@ struct SalaEnRed
         supervision.reset();
         sala.reset();
         Clock::set(nullptr);
-    }
-
-    bool sql(const char *texto, const QVariantList &valores = {})
-    {
-        return datos.db().exec(QString::fromUtf8(texto), valores);
-    }
-    QVariant valor(const char *texto, const QVariantList &valores = {})
-    {
-        return datos.db().scalar(QString::fromUtf8(texto), valores);
-    }
-
-    bool puesto_en_bd(int n, const QString &ip, int estado = 11, const QString &cuenta = {},
-                      const QString &tipo = {}, int segundos = 0)
-    {
-        return datos.db().exec(QStringLiteral("INSERT INTO puestos (npuesto, ip, estado, cuenta, pass, "
-                                              "tipotarifa, tiempo, seg_prepago, CreditoTiempo, sinconex) "
-                                              "VALUES (?, ?, ?, ?, '', ?, ?, ?, ?, '1')"),
-                               {n, ip, estado, cuenta, tipo, segundos, segundos, segundos});
-    }
-    bool cuenta_en_bd(const QString &login, const QString &pass, const char *tipo, int bono)
-    {
-        return datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Pass, Tipo, BonoTiempo, Alta, Ultima) "
-                                              "VALUES (?, ?, ?, ?, ?, ?)"),
-                               {login, pass, QLatin1String(tipo), bono,
-                                DayNumber::fromDate(reloj.today()), DayNumber::fromDate(reloj.today())});
     }
 
     // Loads the stations and starts the room; false with the reason in errores.
