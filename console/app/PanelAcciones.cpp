@@ -1,5 +1,7 @@
 #include "PanelAcciones.h"
 
+#include "RegistroAcciones.h"
+
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -69,7 +71,8 @@ void TBarraXP::ajustarBotonPlegado()
     m_cabecera->setEnabled(alguno);
 }
 
-TPanelAcciones::TPanelAcciones(QWidget *parent) : QWidget(parent)
+TPanelAcciones::TPanelAcciones(const TRegistroAcciones &registro, QWidget *parent)
+    : QWidget(parent), m_registro(registro)
 {
     setObjectName(QStringLiteral("JvAcciones"));
     m_contenedor = new QWidget(this);
@@ -90,37 +93,59 @@ TPanelAcciones::TPanelAcciones(QWidget *parent) : QWidget(parent)
     capa->addWidget(JvAccionesScrollBar);
 }
 
-void TPanelAcciones::construir(const ConjuntoAcciones &acciones, const Texto &texto, const Icono &icono,
-                               const Ejecutar &ejecutar,
-                               const std::function<bool(const QString &)> &existe, QMenu *popup)
+void TPanelAcciones::recrear_barras()
 {
-    tag = 0;
     setUpdatesEnabled(false);
     JvAccionesScrollBar->hide();
     JvAccionesScrollBar->setValue(0);
     qDeleteAll(m_barras);
     m_barras.clear();
     m_ocultoPorRegla.clear();
-    m_conjunto = &acciones;
-    for (qsizetype i = 0; i < acciones.barras.size(); ++i) {
-        const BarraAccion &def = acciones.barras.at(i);
-        auto *barra = new TBarraXP(texto(def.clave), m_contenedor);
+    m_manejadores.clear();
+    // Created from the last to the first; each new bar goes on top.
+    for (int i = kBarras - 1; i >= 0; --i) {
+        auto *barra = new TBarraXP(QString(), m_contenedor);
         barra->setObjectName(QStringLiteral("JvXPBarAcciones%1").arg(i));
+        // A new bar takes the bars' own font, whatever the window's.
+        barra->setFont(QFont(QStringLiteral("Tahoma"), 8));
+        connect(barra, &TBarraXP::plegadoCambiado, this, &TPanelAcciones::JvAccionesResize);
+        m_capa->insertWidget(0, barra);
+        m_barras.prepend(barra);
+    }
+}
+
+void TPanelAcciones::mostrar_barras(int n)
+{
+    for (int i = 0; i < m_barras.size(); ++i)
+        m_barras.at(i)->setVisible(i < n);
+    setUpdatesEnabled(true);
+    JvAccionesResize();
+}
+
+void TPanelAcciones::construir(const ConjuntoAcciones &acciones, const Texto &texto, const Icono &icono,
+                               QMenu *popup)
+{
+    tag = 0;
+    recrear_barras();
+    m_conjunto = &acciones;
+    m_entradas.clear();
+    if (popup)
+        popup->clear();
+    const auto ejecutar = [this](const QString &manejador) { m_registro.ejecutar(manejador); };
+    for (qsizetype i = 0; i < acciones.barras.size() && i < kBarras; ++i) {
+        const BarraAccion &def = acciones.barras.at(i);
+        TBarraXP *barra = m_barras.at(i);
+        barra->cabecera()->setText(texto(def.clave));
         for (const ItemAccion &it : def.items) {
             QToolButton *b = barra->agregar(texto(it.clave), icono(it.icono));
             b->setObjectName(it.clave);
-            b->setEnabled(existe(it.manejador));
+            b->setEnabled(m_registro.registrada(it.manejador));
+            m_manejadores.insert(b, it.manejador);
             const QString manejador = it.manejador;
             connect(b, &QToolButton::clicked, this, [ejecutar, manejador] { ejecutar(manejador); });
         }
-        connect(barra, &TBarraXP::plegadoCambiado, this, &TPanelAcciones::JvAccionesResize);
-        m_capa->insertWidget(m_capa->count() - 1, barra);
-        m_barras << barra;
     }
-    m_popup = popup;
-    m_entradas.clear();
     if (popup) {
-        popup->clear();
         for (const EntradaPopup &e : acciones.popup) {
             if (e.clave.isEmpty()) {
                 popup->addSeparator();
@@ -128,13 +153,14 @@ void TPanelAcciones::construir(const ConjuntoAcciones &acciones, const Texto &te
             }
             QAction *a = popup->addAction(icono(e.icono), texto(e.clave));
             a->setObjectName(e.clave);
-            a->setEnabled(existe(e.manejador));
+            a->setEnabled(m_registro.registrada(e.manejador));
+            m_manejadores.insert(a, e.manejador);
             const QString manejador = e.manejador;
             connect(a, &QAction::triggered, this, [ejecutar, manejador] { ejecutar(manejador); });
             m_entradas << a;
         }
     }
-    setUpdatesEnabled(true);
+    mostrar_barras(int(acciones.barras.size()));
 }
 
 TBarraXP *TPanelAcciones::barra(int i) const
@@ -163,14 +189,48 @@ QAction *TPanelAcciones::entrada(const QString &clave) const
     return nullptr;
 }
 
-void TPanelAcciones::setItemVisible(int barra, const QString &clave, bool visible)
+void TPanelAcciones::setItemVisible(int barra, const QString &clave, bool visible, bool popup)
 {
     if (QToolButton *b = item(barra, clave)) {
         b->setHidden(!visible);
         m_ocultoPorRegla.insert(b, !visible);
     }
+    if (popup)
+        setEntradaHabilitada(clave, visible);
+}
+
+void TPanelAcciones::setItemHabilitado(int barra, const QString &clave, bool habilitado)
+{
+    if (QToolButton *b = item(barra, clave))
+        b->setEnabled(habilitado && m_registro.registrada(m_manejadores.value(b)));
+}
+
+void TPanelAcciones::setEntradaHabilitada(const QString &clave, bool habilitada)
+{
     if (QAction *a = entrada(clave))
-        a->setEnabled(visible);
+        a->setEnabled(habilitada && m_registro.registrada(m_manejadores.value(a)));
+}
+
+void TPanelAcciones::aplicar_regla(const ReglaAcciones &regla)
+{
+    for (const ItemRegla &i : regla.items) {
+        if (regla.grisea)
+            setItemHabilitado(i.barra, i.clave, i.activo);
+        else
+            setItemVisible(i.barra, i.clave, i.activo, false);
+    }
+    for (auto it = regla.popup.cbegin(); it != regla.popup.cend(); ++it)
+        setEntradaHabilitada(it.key(), it.value());
+    ajustar_botones_plegado();
+    tag = 1;
+    JvAccionesResize();
+}
+
+void TPanelAcciones::aplicar_fuente(const QFont &fuente)
+{
+    QFont f(fuente.family(), fuente.pointSize());
+    for (TBarraXP *b : m_barras)
+        b->setFont(f);
 }
 
 bool TPanelAcciones::itemVisible(int barra, const QString &clave) const

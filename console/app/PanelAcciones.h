@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReglasAcciones.h"
 #include "TablasAcciones.h"
 
 #include <QWidget>
@@ -10,6 +11,7 @@ class QMenu;
 class QScrollBar;
 class QToolButton;
 class QVBoxLayout;
+class TRegistroAcciones;
 
 // One collapsible bar of actions: a header that folds the body, and one button per item.
 class TBarraXP : public QWidget
@@ -45,25 +47,36 @@ class TPanelAcciones : public QWidget
 public:
     using Texto = std::function<QString(const QString &clave)>;
     using Icono = std::function<QIcon(int indice)>;
-    using Ejecutar = std::function<void(const QString &manejador)>;
 
-    explicit TPanelAcciones(QWidget *parent = nullptr);
+    static constexpr int kBarras = 4;
 
-    // Rebuilds the bars and the popup of a view. A handler the console does not have yet
-    // leaves its item disabled.
-    void construir(const ConjuntoAcciones &acciones, const Texto &texto, const Icono &icono,
-                   const Ejecutar &ejecutar, const std::function<bool(const QString &)> &existe,
-                   QMenu *popup);
+    TPanelAcciones(const TRegistroAcciones &registro, QWidget *parent = nullptr);
+
+    // Rebuilds the bars and the popup of a view: recrear_barras, the bars' items, the popup,
+    // mostrar_barras. An item whose action nobody registered stays disabled.
+    void construir(const ConjuntoAcciones &acciones, const Texto &texto, const Icono &icono, QMenu *popup);
+    // Freezes painting, hides the scroll bar and creates the four bars again, empty.
+    void recrear_barras();
+    // Bar i is visible exactly when i < n; painting resumes and the panel is laid out.
+    void mostrar_barras(int n);
 
     const ConjuntoAcciones *conjunto() const { return m_conjunto; }
     TBarraXP *barra(int i) const;
     QToolButton *item(int barra, const QString &clave) const;
-    // The popup action of the same item.
+    // The popup action of that key.
     QAction *entrada(const QString &clave) const;
 
-    // Visibility of one item; its popup entry is enabled alike.
-    void setItemVisible(int barra, const QString &clave, bool visible);
+    // Visibility of one bar item; with popup, its popup entry of the same key is enabled alike.
+    void setItemVisible(int barra, const QString &clave, bool visible, bool popup = true);
     bool itemVisible(int barra, const QString &clave) const;
+    // Greys or enables one bar item.
+    void setItemHabilitado(int barra, const QString &clave, bool habilitado);
+    // A popup entry is enabled only when its action is registered.
+    void setEntradaHabilitada(const QString &clave, bool habilitada);
+    // Applies a rule, then the fold buttons and the layout.
+    void aplicar_regla(const ReglaAcciones &regla);
+    // The window's font name and size for the items and headers of the bars present.
+    void aplicar_fuente(const QFont &fuente);
 
     // Layout flag: 0 while a builder runs, 1 once the bars are final.
     int tag = 0;
@@ -85,8 +98,9 @@ private:
     QWidget *m_contenedor = nullptr;
     QVBoxLayout *m_capa = nullptr;
     QList<TBarraXP *> m_barras;
+    const TRegistroAcciones &m_registro;
     const ConjuntoAcciones *m_conjunto = nullptr;
-    QMenu *m_popup = nullptr;
     QList<QAction *> m_entradas;
+    QHash<const QObject *, QString> m_manejadores;
     QHash<QToolButton *, bool> m_ocultoPorRegla;
 };

@@ -18,10 +18,10 @@ bool ProgramEntry::start()
     if (!m_instance.acquire())
         return false;
     m_main = new TFrmMain;
-    m_main->pass_bd = leer_pass_bd();
+    m_main->pass_bd() = leer_pass_bd();
     m_datos = std::make_unique<TDatos>();
     m_main->setDatos(m_datos.get());
-    m_main->setAcceso(new TFrmAcceso(*m_datos, &m_main->pass_bd, m_main));
+    m_main->setAcceso(new TFrmAcceso(*m_datos, &m_main->pass_bd(), m_main));
     m_main->show();
     return true;
 }

@@ -1,11 +1,15 @@
 #include "UMain.h"
 
 #include "AccionesPuesto.h"
+#include "AccionesSupervision.h"
+#include "AccionesVentana.h"
+#include "Contenido.h"
+#include "Navegacion.h"
 #include "PanelAcciones.h"
+#include "PanelEstado.h"
 #include "RejillaSupervision.h"
 #include "VistaPuestos.h"
-#include "VistaContenido.h"
-#include "Derechos.h"
+#include "VistaSupervision.h"
 #include "IniFile.h"
 #include "LoginPuesto.h"
 #include "MessageBox.h"
@@ -25,11 +29,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
-#include <QStackedWidget>
 #include <QStatusBar>
-#include <QToolBox>
-#include <QTreeWidget>
-#include <QVBoxLayout>
+#include <QStyle>
 
 namespace {
 
@@ -52,7 +53,7 @@ QFont fontFromConfig(const IniFile &config)
 } // namespace
 
 TFrmMain::TFrmMain(QWidget *parent)
-    : QMainWindow(parent), traductor(QStringLiteral("FrmMain"))
+    : QMainWindow(parent), m_traductor(QStringLiteral("FrmMain"))
 {
     setObjectName(QStringLiteral("FrmMain"));
 
@@ -61,8 +62,7 @@ TFrmMain::TFrmMain(QWidget *parent)
         config.readInteger(QStringLiteral("SiLang"), QStringLiteral("Language"), 1));
     setFont(fontFromConfig(config));
 
-    texto_version = QApplication::applicationName();
-    setWindowTitle(texto_version);
+    setWindowTitle(QApplication::applicationName());
 
     TimerLoad = new QTimer(this);
     TimerLoad->setObjectName(QStringLiteral("TimerLoad"));
@@ -78,13 +78,24 @@ TFrmMain::TFrmMain(QWidget *parent)
     connect(TimerAutoGuardar, &QTimer::timeout, this, &TFrmMain::TimerAutoGuardarTimer);
 
     for (size_t i = 0; i < m_panelesEstado.size(); ++i) {
-        m_panelesEstado[i] = new QLabel(this);
+        m_panelesEstado[i] = new TPanelEstado(this);
         m_panelesEstado[i]->setObjectName(QStringLiteral("JvStatusBarPanel%1").arg(i));
         statusBar()->addWidget(m_panelesEstado[i], i == 3 ? 1 : 0);
     }
+    // ImageListStatusBar, until the console's own pictures land.
+    m_panelesEstado[3]->setDibujado(&m_traductor, {style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                                   style()->standardIcon(QStyle::SP_MessageBoxInformation)});
     statusBar()->setObjectName(QStringLiteral("JvStatusBar"));
     setMinimumSize(640, 480);
     crear_interfaz();
+    aplicar_fuente();
+}
+
+void TFrmMain::setDatos(TDatos *datos)
+{
+    m_datos = datos;
+    m_contenido->setDatos(datos);
+    JvNavegacion->setDatos(datos);
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -107,7 +118,7 @@ void TFrmMain::FormShow()
         return;
     }
     restaurar_ventana();
-    poner_textos_estado(traductor.text(QStringLiteral("Operador")) + QLatin1Char(' ') +
+    poner_textos_estado(m_traductor.text(QStringLiteral("Operador")) + QLatin1Char(' ') +
                             FrmAcceso->Usuario(),
                         QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), -1);
     setUpdatesEnabled(true);
@@ -126,7 +137,7 @@ void TFrmMain::TimerLoadTimer()
     setUpdatesEnabled(true);
     m_cargado = ok;
     if (!ok)
-        MessageBox::show(this, traductor.text(QStringLiteral("Atencion")), error,
+        MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")), error,
                          MessageBox::Icon::Error);
     emit cargaTerminada(ok);
 }
@@ -163,74 +174,52 @@ bool TFrmMain::cargar(QString *error)
                                : TServidorPuestos::kPuerto;
     if (!SS->activar(puerto, QHostAddress::Any, error))
         return false;
-    JvNavegacionTreeView1Change();
+    JvNavegacion->JvNavegacionTreeView1Change();
     return true;
 }
 
 void TFrmMain::preparar_navegacion()
 {
-    JvContenidoListView->tag = -1;
-    // The roots of the four trees, each with the language key of its text.
-    const QList<QList<QString>> raices = {
-        {QStringLiteral("TodosLosGrupos")},
-        {QStringLiteral("TodosLosGrupos"), QStringLiteral("MovCuentas")},
-        {QStringLiteral("Parametros"), QStringLiteral("Operadores"), QStringLiteral("Cuentas")},
-        {QStringLiteral("TodosLosInformes")},
-    };
-    for (size_t i = 0; i < arboles.size(); ++i) {
-        if (arboles[i]->topLevelItemCount() > 0)
-            continue;
-        for (const QString &clave : raices.at(qsizetype(i))) {
-            auto *nodo = new QTreeWidgetItem(arboles[i], {traductor.text(clave)});
-            nodo->setData(0, Qt::UserRole, 0);
-            nodo->setData(0, Qt::UserRole + 1, clave);
-        }
-    }
-
-    rejilla = std::make_unique<TRejillaSupervision>(sala->lista_puestos, m_datos, JvContenidoPanelStringGrid);
-    rejilla->selecciones.append(TFilas_seleccionadas{0, {}});
-    static_cast<QVBoxLayout *>(JvContenidoPanelStringGrid->layout())->insertWidget(0, rejilla->vista(), 1);
-    if (auto *hueco = JvContenidoPanelStringGrid->layout()->itemAt(1); hueco && hueco->spacerItem())
-        JvContenidoPanelStringGrid->layout()->removeItem(hueco);
+    m_vista_supervision = new TVistaSupervision(sala->lista_puestos, m_datos, m_traductor, *JvAcciones,
+                                                m_contenido->panel(TContenido::Panel::Rejilla), this);
+    TRejillaSupervision *rejilla = &m_vista_supervision->rejilla();
     rejilla->vista()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(rejilla->vista(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+    connect(rejilla->vista(), &QWidget::customContextMenuRequested, this, [this, rejilla](const QPoint &p) {
         JvContenidoPopupMenu->popup(rejilla->vista()->viewport()->mapToGlobal(p));
     });
-    connect(rejilla.get(), &TRejillaSupervision::seleccion_cambiada, this, &TFrmMain::actualizar_acciones_supervision);
-    supervision->fila_seleccionada = [this](int fila) { return rejilla->fila_seleccionada(fila); };
-    connect(supervision.get(), &TSupervision::repintar_fila, rejilla.get(), &TRejillaSupervision::repintar_fila);
-    connect(supervision.get(), &TSupervision::repintar_celda, rejilla.get(), &TRejillaSupervision::repintar_celda);
-    connect(supervision.get(), &TSupervision::refrescar_acciones, this, &TFrmMain::actualizar_acciones_supervision);
-    connect(acciones.get(), &TAccionesPuesto::repintar_fila, rejilla.get(), &TRejillaSupervision::repintar_fila);
-    connect(acciones.get(), &TAccionesPuesto::refrescar_acciones, this, &TFrmMain::actualizar_acciones_supervision);
-    connect(sala.get(), &TSala::repintar_puesto, rejilla.get(),
-            [this](TTareaCliente *p) { rejilla->repintar_fila(p->posicion); });
+    supervision->fila_seleccionada = [rejilla](int fila) { return rejilla->fila_seleccionada(fila); };
+    connect(supervision.get(), &TSupervision::repintar_fila, rejilla, &TRejillaSupervision::repintar_fila);
+    connect(supervision.get(), &TSupervision::repintar_celda, rejilla, &TRejillaSupervision::repintar_celda);
+    connect(supervision.get(), &TSupervision::refrescar_acciones, m_vista_supervision, &TVistaSupervision::actualizar_acciones);
+    connect(acciones.get(), &TAccionesPuesto::repintar_fila, rejilla, &TRejillaSupervision::repintar_fila);
+    connect(acciones.get(), &TAccionesPuesto::refrescar_acciones, m_vista_supervision, &TVistaSupervision::actualizar_acciones);
+    connect(sala.get(), &TSala::repintar_puesto, rejilla,
+            [rejilla](TTareaCliente *p) { rejilla->repintar_fila(p->posicion); });
 
-    recargar_grupos_supervision();
-    arboles[1]->setCurrentItem(arboles[1]->topLevelItem(0));
-    tagArbol[1] = 1;
-    connect(arboles[0], &QTreeWidget::currentItemChanged, this, [this] { JvNavegacionTreeView0Change(); });
-    connect(arboles[1], &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *actual, QTreeWidgetItem *previo) {
-        // Back from the movements to the stations: the bars are built again.
-        if (previo && !previo->parent() && arboles[1]->indexOfTopLevelItem(previo) > 0 && actual &&
-            (actual->parent() || arboles[1]->indexOfTopLevelItem(actual) == 0))
-            tagArbol[1] = 1;
-        JvNavegacionTreeView1Change();
+    m_acciones_supervision = new TAccionesSupervision(
+        *acciones, sala->lista_puestos, *m_datos, *m_vista_supervision, m_traductor,
+        [this](OperacionAccion op) { return comprobar_permiso_accion(op); },
+        [this] { return JvNavegacion->grupo_supervision(); }, this);
+    m_acciones_supervision->registrar(m_registro);
+    m_contenido->setContar([this](const QString &grupo) {
+        int cuenta = 0;
+        auto bloqueo = sala->lista_puestos.bloquear();
+        for (const TTareaCliente *p : bloqueo)
+            cuenta += grupo.isEmpty() || p->grupo_nombre == grupo ? 1 : 0;
+        return cuenta;
     });
-    connect(arboles[2], &QTreeWidget::currentItemChanged, this, [this] { JvNavegacionTreeView2Change(); });
-    connect(arboles[3], &QTreeWidget::currentItemChanged, this, [this] { JvNavegacionTreeView3Change(); });
-    JvNavegacion->setCurrentIndex(1);
-    connect(JvNavegacion, &QToolBox::currentChanged, this, &TFrmMain::JvNavegacionChange);
+    JvNavegacion->setSala(&sala->lista_puestos, m_vista_supervision);
+    JvNavegacion->preparar();
 }
 
 bool TFrmMain::comprobar_permiso(const QString &columna)
 {
-    if (!derechos && m_datos)
-        derechos = std::make_unique<TDerechos>(*m_datos);
-    if (!derechos)
+    if (!m_derechos && m_datos)
+        m_derechos = std::make_unique<TDerechos>(*m_datos);
+    if (!m_derechos)
         return false;
-    derechos->setOperador(FrmAcceso ? FrmAcceso->Usuario() : QString());
-    switch (derechos->consultar(columna)) {
+    m_derechos->setOperador(operador());
+    switch (m_derechos->consultar(columna)) {
     case TDerechos::Resultado::Concedido:
         return true;
     case TDerechos::Resultado::SinOperador:
@@ -238,8 +227,8 @@ bool TFrmMain::comprobar_permiso(const QString &columna)
     case TDerechos::Resultado::Denegado:
         break;
     }
-    MessageBox::show(this, traductor.text(QStringLiteral("Atencion")),
-                     derechos->texto_rechazo(traductor.text(QStringLiteral("NoPermiso"))),
+    MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")),
+                     m_derechos->texto_rechazo(m_traductor.text(QStringLiteral("NoPermiso"))),
                      MessageBox::Icon::Warning);
     return false;
 }
@@ -259,7 +248,7 @@ bool TFrmMain::comprobar_permiso_grupos()
     return comprobar_permiso(QStringLiteral("GRUPOS"));
 }
 
-bool TFrmMain::comprobar_permiso_accion(int operacion)
+bool TFrmMain::comprobar_permiso_accion(OperacionAccion operacion)
 {
     return comprobar_permiso(TDerechos::columna_accion(operacion));
 }
@@ -277,7 +266,7 @@ void TFrmMain::mostrar_error_unico(const QString &error)
     if (error == m_ultimoErrorGuardado)
         return;
     m_ultimoErrorGuardado = error;
-    MessageBox::show(this, traductor.text(QStringLiteral("Atencion")), error, MessageBox::Icon::Error);
+    MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")), error, MessageBox::Icon::Error);
 }
 
 void TFrmMain::poner_textos_estado(const QString &t0, const QString &t1, const QString &t2,
@@ -289,7 +278,7 @@ void TFrmMain::poner_textos_estado(const QString &t0, const QString &t1, const Q
             m_panelesEstado[i]->setText(*texts[i]);
     }
     if (!t3.isEmpty()) {
-        statusBar()->setProperty("tag", numero);
+        m_panelesEstado[3]->setTag(numero);
         m_panelesEstado[3]->setText(t3);
         statusBar()->update();
     }
@@ -359,6 +348,6 @@ void TFrmMain::guardar_ventana()
                     config.writeInteger(kMainSection, QStringLiteral("UndockHeight"), normal.height()) &&
                     config.writeBool(kMainSection, QStringLiteral("Floating"), false);
     if (!ok)
-        MessageBox::show(this, traductor.text(QStringLiteral("Atencion")), config.lastError(),
+        MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")), config.lastError(),
                          MessageBox::Icon::Error);
 }

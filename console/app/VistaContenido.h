@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ModosVentana.h"
+
+#include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
 #include <QPair>
@@ -7,23 +10,51 @@
 #include <QStringList>
 #include <QVariant>
 
-class QListWidget;
-class QTreeWidget;
+class QListView;
+class QTreeView;
 
-// The content list of the main window: a report (columns) or large icons. Its tag is the
-// content mode (-1 before the first view).
+// One row of the content list: its column texts, its picture and its data.
+struct FilaContenido {
+    QStringList textos;
+    QIcon icono;
+    QVariant dato;
+};
+
+// The rows of the current content view, filled from the data module's queries.
+class TModeloContenido : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void poner(const QStringList &columnas, QList<FilaContenido> filas);
+    const FilaContenido *fila(int posicion) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+private:
+    QStringList m_columnas;
+    QList<FilaContenido> m_filas;
+};
+
+// The content list of the main window: a report (columns) or large icons over one model.
 class TVistaContenido : public QStackedWidget
 {
     Q_OBJECT
 public:
     explicit TVistaContenido(QWidget *parent = nullptr);
 
-    int tag = -1;
+    ModoContenido modo() const { return m_modo; }
 
-    // Empties the list and sets its style and columns (caption, width).
-    void preparar(bool iconos, const QList<QPair<QString, int>> &columnas, bool ordenable);
+    // Shows a view's rows: its mode, style, columns (caption, width) and rows.
+    void mostrar(ModoContenido modo, bool iconos, const QList<QPair<QString, int>> &columnas,
+                 bool ordenable, QList<FilaContenido> filas);
     void setAnchoColumna(int columna, int ancho);
-    void agregar(const QStringList &textos, const QIcon &icono, const QVariant &dato);
     int count() const;
     // Position of the selected item, or -1.
     int seleccionado() const;
@@ -41,6 +72,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QTreeWidget *m_informe;
-    QListWidget *m_iconos;
+    TModeloContenido *m_modelo;
+    QTreeView *m_informe;
+    QListView *m_iconos;
+    ModoContenido m_modo = ModoContenido::Ninguno;
 };

@@ -40,20 +40,21 @@ QString TDerechos::columna_cuentas(uint operacion)
     return operacion < uint(columnasCuentas().size()) ? columnasCuentas().at(int(operacion)) : QString();
 }
 
-QString TDerechos::columna_accion(int operacion)
+QString TDerechos::columna_accion(OperacionAccion operacion)
 {
     switch (operacion) {
-    case 0: return QStringLiteral("APAGA1");
-    case 1: return QStringLiteral("APAGA2");
-    case 2: return QStringLiteral("APAGA3");
-    case 4: return QStringLiteral("DESADM");
-    case 5: return QStringLiteral("DETCONT");
-    case 6: return QStringLiteral("OCULARO");
-    case 7: return QStringLiteral("APAGATODOS");
-    case 8: return QStringLiteral("DESACTIVA");
-    case 9: return QStringLiteral("ACTIVA");
-    default: return {};
+    case OperacionAccion::Apagar1: return QStringLiteral("APAGA1");
+    case OperacionAccion::Apagar2: return QStringLiteral("APAGA2");
+    case OperacionAccion::Apagar3: return QStringLiteral("APAGA3");
+    case OperacionAccion::SinDerecho: return {};
+    case OperacionAccion::Administrador: return QStringLiteral("DESADM");
+    case OperacionAccion::DetenerContador: return QStringLiteral("DETCONT");
+    case OperacionAccion::Visor: return QStringLiteral("OCULARO");
+    case OperacionAccion::ApagarTodos: return QStringLiteral("APAGATODOS");
+    case OperacionAccion::Desactivar: return QStringLiteral("DESACTIVA");
+    case OperacionAccion::Activar: return QStringLiteral("ACTIVA");
     }
+    return {};
 }
 
 QString TDerechos::texto_rechazo(const QString &noPermiso) const

@@ -40,6 +40,28 @@ public:
     // Whether name is an operator whose stored password the typed one matches.
     bool comprobar_pass_operador(const QString &nombre, const QString &typed);
 
+    // What the main window's views show (UmdatosVistas.cpp).
+    struct FilaPuesto {
+        qint32 npuesto = 0;
+        QString ip;
+        QString host;
+        bool libre = false;      // a free-use station
+        qint32 grupo = 0;
+        QString nombre_grupo;    // empty when the group does not exist
+    };
+    struct Elemento {
+        qint32 id = 0;
+        QString nombre;
+    };
+    // Stations by number; grupo -1: all of them.
+    QList<FilaPuesto> puestos_vista(qint32 grupo);
+    // Groups in their stored order.
+    QList<Elemento> grupos_vista();
+    // Operators by ID.
+    QList<Elemento> operadores_vista();
+    bool cambiar_grupo_puesto(qint32 npuesto, qint32 grupo);
+    bool hay_cuentas();
+
 private:
     QVariant singleRow(const QString &table, const QString &column);
 

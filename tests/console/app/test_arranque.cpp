@@ -92,13 +92,14 @@ private slots:
             QVERIFY(main->updatesEnabled());
             QCOMPARE(main->sala->lista_puestos.contar(), 1);
             QVERIFY(main->SS && main->SS->activo());
-            QVERIFY(main->TimerPuestos->isActive() && main->TimerAutoGuardar->isActive());
+            QVERIFY(main->findChild<QTimer *>(QStringLiteral("TimerPuestos"))->isActive() &&
+                    main->findChild<QTimer *>(QStringLiteral("TimerAutoGuardar"))->isActive());
             main->sala->lista_puestos.buscar(1)->tiempo_ms = 120500;
             // A refused right names the operator as typed at login.
             QVERIFY(entry.datos()->db().exec(QStringLiteral("UPDATE operadores SET DESACTIVA = 0")));
-            QVERIFY(main->comprobar_permiso_accion(9));
-            QVERIFY(!main->comprobar_permiso_accion(8));
-            QCOMPARE(boxes.last().text, QStringLiteral("ADMIN:\r\r") + main->traductor.text(QStringLiteral("NoPermiso")));
+            QVERIFY(main->comprobar_permiso_accion(OperacionAccion::Activar));
+            QVERIFY(!main->comprobar_permiso_accion(OperacionAccion::Desactivar));
+            QCOMPARE(boxes.last().text, QStringLiteral("ADMIN:\r\r") + main->traductor().text(QStringLiteral("NoPermiso")));
             QCOMPARE(boxes.last().icon, MessageBox::Icon::Warning);
             checked = true;
             QMetaObject::invokeMethod(main.data(), &QWidget::close, Qt::QueuedConnection);

@@ -15,6 +15,7 @@
 #include "Umdatos.h"
 #include "VistaContenido.h"
 #include "VistaPuestos.h"
+#include "VistaSupervision.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -38,6 +39,22 @@ class TestVentanaPrincipal : public QObject
     std::unique_ptr<ProgramEntry> entry;
     QPointer<TFrmMain> main;
 
+    template <typename T>
+    T *w(const char *nombre) const
+    {
+        T *hijo = main->findChild<T *>(QLatin1String(nombre));
+        if (!hijo)
+            qFatal("no widget %s", nombre);
+        return hijo;
+    }
+    TPanelAcciones *acciones() const { return w<TPanelAcciones>("JvAcciones"); }
+    TVistaContenido *lista() const { return w<TVistaContenido>("JvContenidoListView"); }
+    QTreeWidget *arbol(int i) const
+    {
+        return main->findChild<QTreeWidget *>(QStringLiteral("JvNavegacionTreeView%1").arg(i));
+    }
+    QToolBox *navegacion() const { return w<QToolBox>("JvNavegacion"); }
+
     static void pulsar(TFrmOpen *w, const char *boton)
     {
         QTest::mouseClick(w->findChild<QPushButton *>(QLatin1String(boton)), Qt::LeftButton);
@@ -45,7 +62,7 @@ class TestVentanaPrincipal : public QObject
 
     void clicFila(int fila, Qt::KeyboardModifiers mods = {})
     {
-        TVistaPuestos *vista = main->rejilla->vista();
+        auto *vista = w<TVistaPuestos>("JvContenidoStringGrid");
         const QRect r = vista->visualRect(vista->model()->index(fila - 1, 0));
         QTest::mouseClick(vista->viewport(), Qt::LeftButton, mods, r.center());
     }
@@ -98,16 +115,16 @@ private slots:
         const quint16 puerto = main->SS->puerto();
         QVERIFY(a3.connectTo(puerto) && a4.connectTo(puerto));
         QVERIFY(a3.sendPayload("MSG\t") && a4.sendPayload("MSG\t"));
-        QCOMPARE(main->JvNavegacion->currentIndex(), 1);
+        QCOMPARE(navegacion()->currentIndex(), 1);
 
         // Nothing selected: only the room actions are offered.
-        QVERIFY(!main->JvAcciones->itemVisible(0, QStringLiteral("AbrirPuesto")));
-        QVERIFY(main->JvAcciones->itemVisible(2, QStringLiteral("ApagarEquipos")));
+        QVERIFY(!acciones()->itemVisible(0, QStringLiteral("AbrirPuesto")));
+        QVERIFY(acciones()->itemVisible(2, QStringLiteral("ApagarEquipos")));
         clicFila(1);
         clicFila(2, Qt::ShiftModifier);
-        QCOMPARE(main->indices_seleccionados().size(), 2);
-        QVERIFY(main->JvAcciones->itemVisible(0, QStringLiteral("AbrirPuesto")));
-        QVERIFY(!main->JvAcciones->itemVisible(0, QStringLiteral("CerrarPuesto")));
+        QCOMPARE(main->findChild<TVistaSupervision *>()->indices_seleccionados().size(), 2);
+        QVERIFY(acciones()->itemVisible(0, QStringLiteral("AbrirPuesto")));
+        QVERIFY(!acciones()->itemVisible(0, QStringLiteral("CerrarPuesto")));
 
         answerNextModal<TFrmOpen>([](TFrmOpen *w) {
             QTest::keyClick(w, Qt::Key_Down);      // prepaid
@@ -117,21 +134,21 @@ private slots:
             pulsar(w, "T_Intro");
             pulsar(w, "T_Intro");                  // confirm the table
         });
-        QTest::mouseClick(main->JvAcciones->item(0, QStringLiteral("AbrirPuesto")), Qt::LeftButton);
+        QTest::mouseClick(acciones()->item(0, QStringLiteral("AbrirPuesto")), Qt::LeftButton);
         const QByteArray ping = "PING\tPREPAGO\t0\t0:45:00\t0\t\t\t0\t0123456789\t0";
         a3.clearTexts();
         a4.clearTexts();
         QVERIFY(a3.waitForTexts(1, 30000) && a4.waitForTexts(1, 30000));
         QCOMPARE(a3.lastText(), ping);
         QCOMPARE(a4.lastText(), ping);
-        QVERIFY(main->JvAcciones->itemVisible(0, QStringLiteral("CerrarPuesto")));
+        QVERIFY(acciones()->itemVisible(0, QStringLiteral("CerrarPuesto")));
 
         if (qEnvironmentVariableIsSet("MV_SCREENSHOT_DIR"))
             main->grab().save(qEnvironmentVariable("MV_SCREENSHOT_DIR") + QStringLiteral("/main-window.png"));
 
         // Close station 3 from the popup menu.
         clicFila(1);
-        QAction *cerrar = main->JvContenidoPopupMenu->findChild<QAction *>(QStringLiteral("CerrarPuesto"));
+        QAction *cerrar = w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("CerrarPuesto"));
         QVERIFY(cerrar && cerrar->isEnabled());
         answerNextModal<TFrmOpen>([](TFrmOpen *w) {
             for (int i = 0; i < 4 && w->isVisible(); ++i)
@@ -150,37 +167,37 @@ private slots:
     {
         auto textos = [this] {
             return QStringList{main->menuBar()->findChild<QMenu *>(QStringLiteral("Archivo"))->title(),
-                               main->arboles[1]->topLevelItem(0)->text(0),
-                               main->JvNavegacion->itemText(1)};
+                               arbol(1)->topLevelItem(0)->text(0),
+                               navegacion()->itemText(1)};
         };
         const QStringList espanol = textos();
         QCOMPARE(espanol.at(1), QStringLiteral("Todos los grupos"));
         main->cambiar_idioma(2);
         const QStringList ingles = textos();
         QCOMPARE(ingles, (QStringList{QStringLiteral("&File"), QStringLiteral("All groups"), QStringLiteral("Supervision")}));
-        QVERIFY(main->JvAcciones->barra(0));
-        QCOMPARE(main->JvAcciones->barra(0)->cabecera()->text(), main->traductor.text(QStringLiteral("acciones")));
+        QVERIFY(acciones()->barra(0));
+        QCOMPARE(acciones()->barra(0)->cabecera()->text(), main->traductor().text(QStringLiteral("acciones")));
         main->cambiar_idioma(1);
         QCOMPARE(textos(), espanol);
     }
 
     void pagesAndTreesSwitchTheContent()
     {
-        main->JvNavegacion->setCurrentIndex(0);
-        QCOMPARE(main->JvContenidoListView->tag, 500);
-        QCOMPARE(main->JvContenidoListView->count(), 3);
-        main->arboles[0]->setCurrentItem(main->arboles[0]->topLevelItem(0)->child(0));
-        QCOMPARE(main->JvContenidoListView->count(), 2);
-        main->JvNavegacion->setCurrentIndex(2);
-        QCOMPARE(main->JvContenidoListView->tag, 100);
-        QCOMPARE(main->JvContenidoListView->count(), 9);
-        main->arboles[2]->setCurrentItem(main->arboles[2]->topLevelItem(1));
-        QCOMPARE(main->JvContenidoListView->tag, 200);
-        main->JvNavegacion->setCurrentIndex(3);
-        QCOMPARE(main->JvContenidoListView->tag, 300);
-        QCOMPARE(main->JvContenidoListView->count(), 6);
-        main->JvNavegacion->setCurrentIndex(1);
-        QVERIFY(main->rejilla->vista()->isVisibleTo(main));
+        navegacion()->setCurrentIndex(0);
+        QCOMPARE(lista()->modo(), ModoContenido::PuestosIP);
+        QCOMPARE(lista()->count(), 3);
+        arbol(0)->setCurrentItem(arbol(0)->topLevelItem(0)->child(0));
+        QCOMPARE(lista()->count(), 2);
+        navegacion()->setCurrentIndex(2);
+        QCOMPARE(lista()->modo(), ModoContenido::Parametros);
+        QCOMPARE(lista()->count(), 9);
+        arbol(2)->setCurrentItem(arbol(2)->topLevelItem(1));
+        QCOMPARE(lista()->modo(), ModoContenido::Operadores);
+        navegacion()->setCurrentIndex(3);
+        QCOMPARE(lista()->modo(), ModoContenido::Informes);
+        QCOMPARE(lista()->count(), 6);
+        navegacion()->setCurrentIndex(1);
+        QVERIFY(w<TVistaPuestos>("JvContenidoStringGrid")->isVisibleTo(main));
     }
 };
 

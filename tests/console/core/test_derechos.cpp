@@ -25,19 +25,19 @@ TEST(Derechos, OperatorRowsAgainstActions)
         QString columna;
         R esperado;
     } cases[] = {
-        {"marta", TDerechos::columna_accion(8), R::Concedido},   // the row holds it in capitals
-        {"Marta", TDerechos::columna_accion(9), R::Denegado},
-        {"Marta", TDerechos::columna_accion(1), R::Denegado},
-        {"Luis", TDerechos::columna_accion(1), R::Concedido},
-        {"Luis", TDerechos::columna_accion(0), R::Denegado},
-        {"Luis", TDerechos::columna_accion(5), R::Concedido},
-        {"Luis", TDerechos::columna_accion(3), R::Concedido},     // asks for nothing
+        {"marta", TDerechos::columna_accion(OperacionAccion::Desactivar), R::Concedido},   // the row holds it in capitals
+        {"Marta", TDerechos::columna_accion(OperacionAccion::Activar), R::Denegado},
+        {"Marta", TDerechos::columna_accion(OperacionAccion::Apagar2), R::Denegado},
+        {"Luis", TDerechos::columna_accion(OperacionAccion::Apagar2), R::Concedido},
+        {"Luis", TDerechos::columna_accion(OperacionAccion::Apagar1), R::Denegado},
+        {"Luis", TDerechos::columna_accion(OperacionAccion::DetenerContador), R::Concedido},
+        {"Luis", TDerechos::columna_accion(OperacionAccion::SinDerecho), R::Concedido},     // asks for nothing
         {"Luis", TDerechos::columna_cuentas(2), R::Concedido},
         {"Marta", TDerechos::columna_cuentas(2), R::Denegado},
         {"Marta", TDerechos::columna_cuentas(12), R::Concedido},  // above 11: granted
-        {"ADMIN", TDerechos::columna_accion(7), R::Concedido},
-        {"Nadie", TDerechos::columna_accion(8), R::SinOperador},
-        {"Nadie", TDerechos::columna_accion(3), R::Concedido},
+        {"ADMIN", TDerechos::columna_accion(OperacionAccion::ApagarTodos), R::Concedido},
+        {"Nadie", TDerechos::columna_accion(OperacionAccion::Desactivar), R::SinOperador},
+        {"Nadie", TDerechos::columna_accion(OperacionAccion::SinDerecho), R::Concedido},
         {"Marta", QStringLiteral("CONFPUE"), R::Denegado},
         {"Marta", QStringLiteral("GRUPOS"), R::Denegado},
     };

@@ -1,0 +1,115 @@
+#include "AccionesSupervision.h"
+
+#include "AccionesPuesto.h"
+#include "AsistenteAcciones.h"
+#include "LanguageFile.h"
+#include "ListaPuestos.h"
+#include "MessageBox.h"
+#include "Paths.h"
+#include "RegistroAcciones.h"
+#include "Uclient.h"
+#include "Uclient2.h"
+#include "VistaSupervision.h"
+
+#include <QProcess>
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+using Accion = TAccionesPuesto::Accion;
+
+} // namespace
+
+TAccionesSupervision::TAccionesSupervision(TAccionesPuesto &acciones, TListaPuestos &lista, TDatos &datos,
+                                           TVistaSupervision &vista, const LanguageFile &traductor,
+                                           Permiso permiso, Grupo grupo, QWidget *ventana)
+    : QObject(ventana), m_acciones(acciones), m_lista(lista), m_datos(datos), m_vista(vista),
+      m_traductor(traductor), m_permiso(std::move(permiso)), m_grupo(std::move(grupo)), m_ventana(ventana)
+{
+}
+
+void TAccionesSupervision::registrar(TRegistroAcciones &registro)
+{
+    // Chat, volume, swap and wake-on-LAN arrive with their own windows.
+    const struct {
+        const char *nombre;
+        Accion accion;
+        OperacionAccion derecho;
+    } asistidas[] = {
+        {"AbrirPuestoClick", Accion::Abrir, OperacionAccion::SinDerecho},
+        {"CerrarPuestoClick", Accion::Cerrar, OperacionAccion::SinDerecho},
+        {"IncrementarTiempoClick", Accion::IncrementarTiempo, OperacionAccion::SinDerecho},
+        {"DetenerContadorClick", Accion::Detener, OperacionAccion::DetenerContador},
+        {"ReanudarContadorClick", Accion::Reanudar, OperacionAccion::SinDerecho},
+        {"AbrirAdministradorClick", Accion::AbrirAdministrador, OperacionAccion::Administrador},
+        {"CerrarAdministradorClick", Accion::CerrarAdministrador, OperacionAccion::SinDerecho},
+        {"ApagarEquipoClick", Accion::Apagar, OperacionAccion::SinDerecho},
+        {"DesactivarPuestoClick", Accion::Desactivar, OperacionAccion::Desactivar},
+        {"ActivarPuestoClick", Accion::Activar, OperacionAccion::Activar},
+    };
+    for (const auto &a : asistidas) {
+        const Accion accion = a.accion;
+        const OperacionAccion derecho = a.derecho;
+        registro.registrar(L(a.nombre), [this, accion, derecho] { asistente(int(accion), derecho); });
+    }
+    registro.registrar(L("ApagarEquiposClick"), [this] { apagar_equipos(); });
+    registro.registrar(L("IniciarVisorClick"), [this] { iniciar_visor(0); });
+    registro.registrar(L("IniciarSilencioClick"), [this] { iniciar_visor(1); });
+    registro.registrar(L("FinalizarVisorClick"), [this] { iniciar_visor(2); });
+    registro.registrar(L("ConectarVisorClick"), [this] { iniciar_visor(3); });
+}
+
+int TAccionesSupervision::asistente(int accion, OperacionAccion derecho)
+{
+    if (derecho != OperacionAccion::SinDerecho && !m_permiso(derecho))
+        return QDialog::Rejected;
+    TFrmOpen ventana(m_acciones, [this](int op) { return m_permiso(static_cast<OperacionAccion>(op)); },
+                     TOpcionesApertura::leer(m_datos), m_ventana);
+    m_acciones.recoger(static_cast<Accion>(accion), m_vista.indices_seleccionados());
+    ventana.setModo(static_cast<Accion>(accion));
+    if (m_acciones.puestos_accion.isEmpty())
+        ventana.mostrar_error(5);
+    const int resultado = ventana.exec();
+    if (resultado == QDialog::Accepted)
+        m_vista.actualizar_acciones();
+    return resultado;
+}
+
+void TAccionesSupervision::apagar_equipos()
+{
+    if (!m_permiso(OperacionAccion::ApagarTodos))
+        return;
+    if (MessageBox::show(m_ventana, m_traductor.text(L("Atencion")), m_traductor.text(L("ApagarTodos")),
+                         MessageBox::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    m_acciones.apagar_sala(m_grupo());
+}
+
+void TAccionesSupervision::iniciar_visor(int modo)
+{
+    if (!m_permiso(OperacionAccion::Visor))
+        return;
+    const QList<int> indices = m_vista.indices_seleccionados();
+    if (indices.isEmpty())
+        return;
+    QString direccion;
+    qint32 numero = 0;
+    {
+        auto bloqueo = m_lista.bloquear();
+        const TTareaCliente *p = bloqueo.puestos().value(indices.first());
+        if (!p)
+            return;
+        direccion = p->direccion;
+        numero = p->num_puesto;
+    }
+    m_acciones.visor(numero, modo);
+    // The viewer gets exactly two words; no shell sees them.
+    if (modo == 3)
+        QProcess::startDetached(Paths::resolveIn(Paths::programFolder(), L("Ocularo")),
+                                {direccion, QString::number(numero)});
+    m_vista.actualizar_acciones();
+}

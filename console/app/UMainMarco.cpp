@@ -1,0 +1,202 @@
+// The main window's frame: its panes, menus, font and language.
+#include "UMain.h"
+
+#include "AccionesVentana.h"
+#include "Contenido.h"
+#include "Navegacion.h"
+#include "PanelAcciones.h"
+#include "PanelEstado.h"
+#include "Sala.h"
+#include "UAcceso.h"
+#include "VistaContenido.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+QAction *accion(QMenu *menu, const char *nombre)
+{
+    QAction *a = menu->addAction(QString());
+    a->setObjectName(L(nombre));
+    return a;
+}
+
+} // namespace
+
+void TFrmMain::crear_interfaz()
+{
+    auto *divisor = new QSplitter(this);
+    divisor->setObjectName(L("SpNavegacion"));
+    m_contenido = new TContenido(m_traductor, m_registro);
+    JvAcciones = new TPanelAcciones(m_registro);
+    JvAcciones->setMinimumWidth(100);
+    JvContenidoPopupMenu = new QMenu(this);
+    JvContenidoPopupMenu->setObjectName(L("JvContenidoPopupMenu"));
+    m_acciones_ventana = std::make_unique<TAccionesVentana>(*JvAcciones, *JvContenidoPopupMenu, m_traductor);
+    JvNavegacion = new TNavegacion(m_traductor, *m_contenido, *m_acciones_ventana, m_registro);
+    JvNavegacion->setPermisoPuestos([this] { return comprobar_permiso_puestos(); });
+    divisor->addWidget(JvNavegacion);
+    divisor->addWidget(m_contenido);
+    divisor->addWidget(JvAcciones);
+    connect(JvNavegacion, &TNavegacion::limpiarEstado, this, [this] {
+        poner_textos_estado(QString(), L(" "), L(" "), QString(), 0);
+    });
+    connect(JvNavegacion, &TNavegacion::error, this, &TFrmMain::mostrar_error_unico);
+    connect(m_contenido->detalle(), &TPanelDetalle::cambioOperador, this, &TFrmMain::JvLabelCambioOperadorClick);
+    connect(m_contenido->detalle(), &TPanelDetalle::estado, this, [this](const QString &clave, int icono) {
+        poner_textos_estado(QString(), QString(), QString(), clave, icono);
+    });
+    m_contenido->setOperador([this] { return operador(); });
+
+    TVistaContenido *lista = m_contenido->lista();
+    for (QWidget *w : {static_cast<QWidget *>(JvNavegacion->arbol(Pagina::Equipos)), lista->widget(0),
+                       lista->widget(1)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint &p) { JvContenidoPopupMenu->popup(w->mapToGlobal(p)); });
+    }
+    divisor->setStretchFactor(1, 1);
+    divisor->setSizes({180, 600, 200});
+    setCentralWidget(divisor);
+    crear_menus();
+    aplicar_textos();
+}
+
+void TFrmMain::crear_menus()
+{
+    QMenuBar *barra = menuBar();
+    QMenu *archivo = barra->addMenu(QString());
+    archivo->setObjectName(L("Archivo"));
+    connect(accion(archivo, "Salir"), &QAction::triggered, this, &QWidget::close);
+    QMenu *ver = barra->addMenu(QString());
+    ver->setObjectName(L("Ver"));
+    crear_ver(ver);
+    QMenu *ir = barra->addMenu(QString());
+    ir->setObjectName(L("Ir"));
+    static const char *paginas[] = {"Equipos", "Supervision", "Administracion", "Informes"};
+    for (int i = 0; i < 4; ++i)
+        connect(accion(ir, paginas[i]), &QAction::triggered, this,
+                [this, i] { JvNavegacion->ir_a(static_cast<Pagina>(i)); });
+    QMenu *ayuda = barra->addMenu(QString());
+    ayuda->setObjectName(L("Ayuda"));
+    connect(accion(ayuda, "AyudaDeControl"), &QAction::triggered, this, [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QApplication::applicationDirPath() + L("/help.chm")));
+    });
+    // The about box opens once it is registered.
+    QAction *acercaDe = accion(ayuda, "AcercaDe");
+    connect(acercaDe, &QAction::triggered, this, [this] { m_registro.ejecutar(L("AcercaDeClick")); });
+    for (QMenu *m : {archivo, ver, ir, ayuda})
+        connect(m, &QMenu::aboutToShow, this, &TFrmMain::JvMainMenuClick);
+    JvMainMenuClick();
+}
+
+void TFrmMain::crear_ver(QMenu *ver)
+{
+    const struct {
+        const char *nombre;
+        QWidget *panel;
+    } paneles[] = {
+        {"PanelDeNavegacion", JvNavegacion},
+        {"Acciones", JvAcciones},
+        {"MonitorDeImpresiones", nullptr},   // the print monitor and the conversations
+        {"Mensajes", nullptr},               // arrive with their windows
+        {"BarraDeEstado", statusBar()},
+    };
+    for (const auto &p : paneles) {
+        QAction *a = accion(ver, p.nombre);
+        a->setCheckable(true);
+        a->setChecked(p.panel != nullptr);
+        a->setEnabled(p.panel != nullptr);
+        if (QWidget *panel = p.panel)
+            connect(a, &QAction::toggled, panel, &QWidget::setVisible);
+    }
+    ver->addSeparator();
+    accion(ver, "RestaurarEscritorioPredeterminado")->setEnabled(false);
+}
+
+void TFrmMain::JvMainMenuClick()
+{
+    // Opening a menu takes the focus from the active control.
+    if (QWidget *foco = QApplication::focusWidget(); foco && isAncestorOf(foco))
+        foco->clearFocus();
+    if (auto *acercaDe = menuBar()->findChild<QAction *>(L("AcercaDe")))
+        acercaDe->setEnabled(m_registro.registrada(L("AcercaDeClick")));
+}
+
+void TFrmMain::aplicar_textos()
+{
+    for (QMenu *m : menuBar()->findChildren<QMenu *>())
+        m->setTitle(m_traductor.text(m->objectName()));
+    for (QAction *a : menuBar()->findChildren<QAction *>()) {
+        if (!a->objectName().isEmpty())
+            a->setText(m_traductor.text(a->objectName()));
+    }
+    JvNavegacion->aplicar_textos();
+    m_contenido->detalle()->aplicar_textos();
+}
+
+void TFrmMain::aplicar_fuente()
+{
+    const QString nombre = font().family();
+    JvAcciones->aplicar_fuente(font());
+    for (const char *n : {"JvDetalleHeader", "JvLabelCrearGrupo", "JvLabelCambioOperador"}) {
+        if (auto *w = findChild<QWidget *>(L(n))) {
+            QFont f = w->font();
+            f.setFamily(nombre);
+            w->setFont(f);
+        }
+    }
+    QFont f = JvNavegacion->font();
+    f.setFamily(nombre);
+    JvNavegacion->setFont(f);
+}
+
+void TFrmMain::cambiar_idioma(int idioma)
+{
+    ActiveLanguage::instance().set(idioma);
+    aplicar_textos();
+    JvNavegacion->rotular_administracion();
+    JvNavegacion->rotular_informes();
+    // The switch is made from the settings, opened from the parameters view: that view is
+    // shown again in the new language.
+    m_contenido->mostrar_panel(TContenido::Panel::Lista);
+    m_contenido->mostrar_parametros();
+    m_contenido->mostrar_detalle(TipoDetalle::Ninguno);
+    m_acciones_ventana->acciones_parametros();
+    m_acciones_ventana->estado_acciones_lista(m_contenido->lista()->seleccionado() >= 0);
+    // Panel 3 keeps its key and picture, drawn in the new language.
+    poner_textos_estado(m_traductor.text(L("Operador")) + QLatin1Char(' ') + operador(), L(" "), L(" "),
+                        QString(), 0);
+    m_panelesEstado[3]->update();
+}
+
+QString TFrmMain::operador() const
+{
+    return FrmAcceso ? FrmAcceso->Usuario() : QString();
+}
+
+void TFrmMain::JvLabelCambioOperadorClick()
+{
+    if (!FrmAcceso)
+        return;
+    FrmAcceso->modo_cambio_operador = true;
+    FrmAcceso->mostrar_login();
+    FrmAcceso->exec();
+    FrmAcceso->modo_cambio_operador = false;
+    m_contenido->mostrar_detalle(TipoDetalle::Operadores);
+    poner_textos_estado(m_traductor.text(L("Operador")) + QLatin1Char(' ') + operador(), QString(), QString(),
+                        QString(), 0);
+    if (sala)
+        sala->operador = operador();
+}

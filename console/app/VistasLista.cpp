@@ -1,0 +1,63 @@
+#include "VistasLista.h"
+
+#include "LanguageFile.h"
+#include "Umdatos.h"
+#include "VistaContenido.h"
+
+namespace {
+
+QString blanco(const QString &s)
+{
+    return s.isEmpty() ? QStringLiteral(" ") : s;
+}
+
+} // namespace
+
+QString TVistaLista::t(const char *clave) const
+{
+    return m_traductor.text(QString::fromLatin1(clave));
+}
+
+void TVistaEquipos::mostrar(TDatos *datos, qint32 grupo)
+{
+    const bool host = datos && datos->opcion(QStringLiteral("Host")).toInt() != 0;
+    QList<FilaContenido> filas;
+    if (datos) {
+        for (const TDatos::FilaPuesto &p : datos->puestos_vista(grupo))
+            filas.append({{QStringLiteral("  ") + QString::number(p.npuesto), blanco(p.ip), blanco(p.host),
+                           t(p.libre ? "Tipo_puesto1" : "Tipo_puesto2"), blanco(p.nombre_grupo)},
+                          QIcon(), QVariant(p.npuesto)});
+    }
+    m_lista.mostrar(host ? ModoContenido::PuestosHost : ModoContenido::PuestosIP, false,
+                    {{t("Equipo"), 50}, {t("IP"), 100}, {t("Host"), 100}, {t("Tipo"), 170}, {t("Grupo"), 100}},
+                    true, std::move(filas));
+    m_lista.setAnchoColumna(1, host ? 0 : 100);
+    m_lista.setAnchoColumna(2, host ? 100 : 0);
+}
+
+void TVistaOperadores::mostrar(TDatos *datos)
+{
+    QList<FilaContenido> filas;
+    if (datos) {
+        for (const TDatos::Elemento &o : datos->operadores_vista())
+            filas.append({{o.nombre}, QIcon(), QVariant(o.id)});
+    }
+    m_lista.mostrar(ModoContenido::Operadores, false, {{t("Nombre"), 290}}, true, std::move(filas));
+}
+
+void TVistaParametros::mostrar()
+{
+    QList<FilaContenido> filas;
+    for (const char *k : {"parametros0", "parametros1", "parametros2", "parametros3", "parametros4",
+                          "parametros8", "parametros5", "parametros6", "parametros7"})
+        filas.append({{t(k)}, QIcon(), QVariant()});
+    m_lista.mostrar(ModoContenido::Parametros, true, {{t("Opcion"), 290}}, false, std::move(filas));
+}
+
+void TVistaInformes::mostrar()
+{
+    QList<FilaContenido> filas;
+    for (const char *k : {"informe0", "informe1", "informe2", "informe5", "informe4", "informe3"})
+        filas.append({{t(k)}, QIcon(), QVariant()});
+    m_lista.mostrar(ModoContenido::Informes, true, {{t("Nombre"), 290}}, false, std::move(filas));
+}
