@@ -70,6 +70,8 @@ TRejillaSupervision::TRejillaSupervision(TListaPuestos &lista_puestos, TDatos *d
         JvContenidoHeaderStringGridSectionTrack(seccion, ancho);
     });
     connect(m_vista, &TVistaPuestos::salida, this, &TRejillaSupervision::JvContenidoStringGridExit);
+    connect(m_vista, &TVistaPuestos::desplazamientoHorizontal, this,
+            &TRejillaSupervision::JvContenidoStringGridHorizontalScroll);
     connect(m_vista, &TVistaPuestos::redimensionada, this,
             &TRejillaSupervision::ajustar_barra_vertical);
 }
@@ -329,6 +331,26 @@ void TRejillaSupervision::JvContenidoHeaderStringGridSectionClick(int seccion)
 
 void TRejillaSupervision::JvContenidoHeaderStringGridSectionTrack(int seccion, int ancho)
 {
+    if (m_ajustando)
+        return;
     if (seccion >= 0 && seccion < int(anchos_cabecera.size()))
         anchos_cabecera[size_t(seccion)] = ancho;
+}
+
+void TRejillaSupervision::JvContenidoStringGridHorizontalScroll(int primera_columna)
+{
+    m_ajustando = true;
+    QHeaderView *cab = cabecera();
+    cab->setMaximumSectionSize(10000);
+    cab->setMinimumSectionSize(3);
+    for (int s = 1; s < NUM_COLUMNAS; ++s) {
+        if (s < primera_columna) {
+            cab->hideSection(s);
+            continue;
+        }
+        cab->showSection(s);
+        if (anchos_cabecera[size_t(s)] > 0)
+            cab->resizeSection(s, anchos_cabecera[size_t(s)]);
+    }
+    m_ajustando = false;
 }

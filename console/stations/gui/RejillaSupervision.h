@@ -83,6 +83,9 @@ public:
     void JvContenidoStringGridExit();
     void JvContenidoHeaderStringGridSectionClick(int seccion);
     void JvContenidoHeaderStringGridSectionTrack(int seccion, int ancho);
+    // The sections from 1 on left of the first column shown are collapsed, the others get
+    // their stored widths.
+    void JvContenidoStringGridHorizontalScroll(int primera_columna);
 
 signals:
     // The selection of the current node changed (the actions must be re-evaluated).
@@ -106,4 +109,5 @@ private:
     TModeloPuestos *m_modelo;
     TDelegadoPuestos *m_delegado;
     QPointer<TVistaPuestos> m_vista;
+    bool m_ajustando = false;   // widths set by the code, not by the operator
 };

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 TVistaPuestos::TVistaPuestos(QWidget *parent) : QTableView(parent)
 {
@@ -45,6 +46,17 @@ void TVistaPuestos::keyPressEvent(QKeyEvent *event)
     case Qt::Key_PageDown: accion = MovePageDown; break;
     case Qt::Key_Home: accion = MoveHome; break;
     case Qt::Key_End: accion = MoveEnd; break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int primera = qBound(0, m_primera + (event->key() == Qt::Key_Right ? 1 : -1),
+                                   qMax(0, model() ? model()->columnCount() - 1 : 0));
+        if (primera != m_primera) {
+            m_primera = primera;
+            emit desplazamientoHorizontal(primera);
+        }
+        event->accept();
+        return;
+    }
     default:
         QTableView::keyPressEvent(event);
         return;
@@ -53,6 +65,12 @@ void TVistaPuestos::keyPressEvent(QKeyEvent *event)
     if (destino.isValid() && destino.row() != currentIndex().row())
         ir_a(destino, event->modifiers().testFlag(Qt::ShiftModifier));
     event->accept();
+}
+
+void TVistaPuestos::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(0);
 }
 
 void TVistaPuestos::focusOutEvent(QFocusEvent *event)

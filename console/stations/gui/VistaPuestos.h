@@ -15,10 +15,16 @@ public:
 
     std::function<bool(int fila, bool mayusculas)> seleccionar;
 
+    // The first column shown (Left and Right move it); the view itself never scrolls
+    // sideways: the columns left of it are collapsed instead.
+    int primera_columna() const { return m_primera; }
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
 signals:
     // The focus went to another control (not to a popup menu).
     void salida();
     void redimensionada();
+    void desplazamientoHorizontal(int primera);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -28,4 +34,6 @@ protected:
 
 private:
     void ir_a(const QModelIndex &index, bool mayusculas);
+
+    int m_primera = 0;
 };

@@ -3,6 +3,7 @@
 #include "ContenidoCelda.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QScrollBar>
 
 // What the grid shows, which stations a node takes, and the header's sort of the station list.
@@ -201,6 +202,43 @@ private slots:
         r.clic_cabecera(COLUMNA_EQUIPO);
         QCOMPARE(r.numeros(), (QList<qint32>{1, 2, 3, 10}));
         QCOMPARE(r.marcas(), (QList<int>{0, -1, -1, -1, -1}));
+    }
+
+    // Moving sideways collapses the sections from 1 on left of the first column shown; the
+    // widths the operator set come back, untouched by the collapsing.
+    void desplazamiento_horizontal()
+    {
+        RejillaPrueba r;
+        agregar_puesto(r.lista, {3, OCUPADO, OCUPADO, 50000, QStringLiteral("bea")});
+        QVERIFY(r.mostrar_ventana());
+        r.mostrar();
+        QHeaderView *cab = r.rejilla->cabecera();
+        cab->resizeSection(COLUMNA_USUARIO, 150);   // as the operator drags it
+        const std::array<qint32, 7> anchos = r.rejilla->anchos_cabecera;
+        QCOMPARE(anchos[COLUMNA_USUARIO], 150);
+
+        r.vista()->setFocus();
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(r.vista(), Qt::Key_Right);
+        QCOMPARE(r.vista()->primera_columna(), 3);
+        QCOMPARE(r.vista()->horizontalScrollBar()->value(), 0);
+        QCOMPARE(cab->sectionSize(COLUMNA_EQUIPO), anchos[COLUMNA_EQUIPO]);
+        QCOMPARE(cab->sectionSize(COLUMNA_EN_LINEA), 0);
+        QCOMPARE(cab->sectionSize(COLUMNA_ESTADO), 0);
+        QCOMPARE(cab->sectionSize(COLUMNA_USUARIO), 150);
+        QCOMPARE(cab->sectionSize(COLUMNA_TIEMPO), anchos[COLUMNA_TIEMPO]);
+        QCOMPARE(r.rejilla->anchos_cabecera, anchos);
+
+        // Beyond the last column nothing moves; back to the start everything shows again.
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(r.vista(), Qt::Key_Right);
+        QCOMPARE(r.vista()->primera_columna(), COLUMNA_TIEMPO);
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(r.vista(), Qt::Key_Left);
+        QCOMPARE(r.vista()->primera_columna(), 0);
+        for (int s = 0; s < NUM_COLUMNAS; ++s)
+            QCOMPARE(cab->sectionSize(s), anchos[size_t(s)]);
+        QCOMPARE(r.rejilla->anchos_cabecera, anchos);
     }
 };
 
