@@ -17,7 +17,13 @@
 #include "VistaPuestos.h"
 #include "VistaSupervision.h"
 
+#include "PanelEstado.h"
+#include "Paths.h"
+
 #include <QAction>
+#include <QStatusBar>
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -179,6 +185,190 @@ private slots:
         QCOMPARE(acciones()->barra(0)->cabecera()->text(), main->traductor().text(QStringLiteral("acciones")));
         main->cambiar_idioma(1);
         QCOMPARE(textos(), espanol);
+    }
+
+    // An action nobody registered stays disabled on the bar and in the popup alike, even
+    // where the rule shows it; once registered it runs from both.
+    void unregisteredActionsAreDisabledEverywhere()
+    {
+        clicFila(1);
+        QToolButton *intercambiar = acciones()->item(0, QStringLiteral("IntercambiarPuestos"));
+        QAction *entrada = w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("IntercambiarPuestos"));
+        QVERIFY(acciones()->itemVisible(0, QStringLiteral("IntercambiarPuestos")));
+        QVERIFY(!intercambiar->isEnabled());
+        QVERIFY(!entrada->isEnabled());
+        QVERIFY(acciones()->item(0, QStringLiteral("AbrirPuesto"))->isEnabled());
+
+        int veces = 0;
+        main->registro_acciones().registrar(QStringLiteral("IntercambiarPuestosClick"), [&] { ++veces; });
+        arbol(1)->setCurrentItem(arbol(1)->topLevelItem(1));   // the movements, and back
+        arbol(1)->setCurrentItem(arbol(1)->topLevelItem(0));
+        clicFila(1);
+        intercambiar = acciones()->item(0, QStringLiteral("IntercambiarPuestos"));
+        entrada = w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("IntercambiarPuestos"));
+        QVERIFY(intercambiar->isEnabled() && entrada->isEnabled());
+        QTest::mouseClick(intercambiar, Qt::LeftButton);
+        entrada->trigger();
+        QCOMPARE(veces, 2);
+    }
+
+    void stationsRuleAndGroupLink()
+    {
+        auto entrada = [this](const char *clave) {
+            return w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QLatin1String(clave));
+        };
+        auto *enlace = w<QLabel>("JvLabelCrearGrupo");
+        navegacion()->setCurrentIndex(0);
+        QCOMPARE(enlace->text(), QStringLiteral("Crear nuevo grupo ..."));
+        QVERIFY(!enlace->isEnabled());
+        QVERIFY(!entrada("modpuesto")->isEnabled());
+
+        QStringList hechas;
+        for (const char *a : {"nuevo_puesto", "modificar_puesto", "eliminar_puesto", "nuevo_grupo",
+                              "modificar_grupo", "eliminar_grupo"}) {
+            const QString nombre = QLatin1String(a);
+            main->registro_acciones().registrar(nombre, [&hechas, nombre] { hechas << nombre; });
+        }
+        navegacion()->setCurrentIndex(1);
+        navegacion()->setCurrentIndex(0);
+        QVERIFY(enlace->isEnabled());
+        QTest::mouseClick(enlace, Qt::LeftButton);
+        QCOMPARE(hechas, QStringList{QStringLiteral("nuevo_grupo")});
+        // The root with three stations listed.
+        for (const char *k : {"addpuesto", "modpuesto", "erasepuesto", "addgrupo"})
+            QVERIFY2(entrada(k)->isEnabled(), k);
+        for (const char *k : {"modgrupo", "erasegrupo", "HabWOL", "ordIP"})
+            QVERIFY2(!entrada(k)->isEnabled(), k);
+        arbol(0)->setCurrentItem(arbol(0)->topLevelItem(0)->child(0));
+        QVERIFY(entrada("modgrupo")->isEnabled() && entrada("erasegrupo")->isEnabled());
+        QVERIFY(acciones()->itemVisible(1, QStringLiteral("mod")));
+
+        // Enter on a selected station opens its editor; the list's action runs by name.
+        lista()->seleccionar(0);
+        QTest::keyClick(lista()->vistaActiva(), Qt::Key_Return);
+        QCOMPARE(hechas.last(), QStringLiteral("modificar_puesto"));
+    }
+
+    void movementsAndAccountsRules()
+    {
+        for (const char *a : {"contabilizar_todos", "ordenar_movimientos_asc", "ordenar_movimientos_desc"})
+            main->registro_acciones().registrar(QLatin1String(a), [] {});
+        TPanelAcciones *panel = acciones();
+        TBarraXP *supervision0 = panel->barra(0);
+        arbol(1)->setCurrentItem(arbol(1)->topLevelItem(0)->child(0));   // a group: same bars
+        QCOMPARE(panel->barra(0), supervision0);
+
+        arbol(1)->setCurrentItem(arbol(1)->topLevelItem(1));
+        QCOMPARE(lista()->modo(), ModoContenido::Movimientos);
+        QVERIFY(panel->barra(3));   // four bars made, two shown
+        QVERIFY(panel->barra(1)->isVisibleTo(panel) && !panel->barra(2)->isVisibleTo(panel));
+        QVERIFY(panel->item(1, QStringLiteral("ordasc"))->isEnabled());
+        QVERIFY(!panel->item(1, QStringLiteral("orddes"))->isEnabled());
+        QVERIFY(!panel->item(0, QStringLiteral("guardartodos"))->isEnabled());   // nothing listed
+        QVERIFY(!panel->item(0, QStringLiteral("imprimirComp"))->isEnabled());   // not registered
+        arbol(1)->setCurrentItem(arbol(1)->topLevelItem(0));   // back: the bars are built again
+        QCOMPARE(panel->barra(0)->items().size(), 7);
+
+        navegacion()->setCurrentIndex(2);
+        arbol(2)->setCurrentItem(arbol(2)->topLevelItem(2));
+        QVERIFY(panel->itemVisible(0, QStringLiteral("add")));
+        QVERIFY(!panel->itemVisible(0, QStringLiteral("mod")));
+        QVERIFY(panel->itemVisible(3, QStringLiteral("ordnombre")));
+        QVERIFY(!panel->itemVisible(3, QStringLiteral("ordlogin")));
+        TDatos datos;
+        QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+        QVERIFY(datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login) VALUES ('ana')")));
+        arbol(2)->setCurrentItem(arbol(2)->topLevelItem(0));
+        arbol(2)->setCurrentItem(arbol(2)->topLevelItem(2));
+        QVERIFY(panel->itemVisible(0, QStringLiteral("mod")));
+        QVERIFY(panel->itemVisible(2, QStringLiteral("buscar")));
+        QVERIFY(!w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("mod"))->isEnabled());
+    }
+
+    void statusPanelThreeShowsTheTextOfItsKey()
+    {
+        auto *panel = w<TPanelEstado>("JvStatusBarPanel3");
+        main->poner_textos_estado(QString(), QString(), QString(), QStringLiteral("DetReiniciar"), 0);
+        QCOMPARE(panel->tag(), 0);
+        QCOMPARE(main->textoPanelEstado(3), QStringLiteral("DetReiniciar"));
+        QCOMPARE(panel->textoMostrado(), QStringLiteral("Reinicie Menhirvista para aplicar el cambio."));
+        main->cambiar_idioma(2);
+        QCOMPARE(panel->textoMostrado(), QStringLiteral("Restart Menhirvista to apply the change."));
+        main->cambiar_idioma(1);
+        // Empty texts leave their panels as they are.
+        main->poner_textos_estado(QString(), QString(), QString(), QString(), 1);
+        QCOMPARE(panel->tag(), 0);
+    }
+
+    void statusPanelLayout_data()
+    {
+        QTest::addColumn<QRect>("panel");
+        QTest::addColumn<bool>("conIcono");
+        QTest::addColumn<QRect>("icono");
+        QTest::addColumn<int>("xTexto");
+        QTest::newRow("room") << QRect(10, 0, 100, 21) << true << QRect(11, 2, 16, 16) << 18;
+        QTest::newRow("just wide and tall enough") << QRect(0, 4, 18, 18) << true << QRect(1, 5, 16, 16) << 18;
+        QTest::newRow("too narrow") << QRect(0, 0, 17, 21) << false << QRect() << 1;
+        QTest::newRow("too low") << QRect(0, 0, 100, 17) << false << QRect() << 1;
+    }
+
+    void statusPanelLayout()
+    {
+        QFETCH(QRect, panel);
+        QFETCH(bool, conIcono);
+        QFETCH(QRect, icono);
+        QFETCH(int, xTexto);
+        const DisposicionPanel d = disponer_panel_estado(panel, QSize(16, 16));
+        QCOMPARE(d.con_icono, conIcono);
+        if (conIcono)
+            QCOMPARE(d.icono, icono);
+        QCOMPARE(d.x_texto, xTexto);
+    }
+
+    void fontGoesToBarsHeadersAndLinks()
+    {
+        main->setFont(QFont(QStringLiteral("Courier"), 13));
+        main->aplicar_fuente();
+        QToolButton *abrir = acciones()->item(0, QStringLiteral("AbrirPuesto"));
+        QCOMPARE(abrir->font().family(), QStringLiteral("Courier"));
+        QCOMPARE(abrir->font().pointSize(), 13);
+        for (const char *n : {"JvLabelCrearGrupo", "JvLabelCambioOperador", "JvDetalleHeader", "JvNavegacion"})
+            QCOMPARE(w<QWidget>(n)->font().family(), QStringLiteral("Courier"));
+        // Bars built later take their own font again.
+        navegacion()->setCurrentIndex(3);
+        QCOMPARE(acciones()->item(0, QStringLiteral("abrir"))->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(acciones()->item(0, QStringLiteral("abrir"))->font().pointSize(), 8);
+    }
+
+    void viewAndHelpMenus()
+    {
+        auto menu = [this](const char *n) { return main->menuBar()->findChild<QMenu *>(QLatin1String(n)); };
+        auto item = [this](const char *n) { return main->menuBar()->findChild<QAction *>(QLatin1String(n)); };
+        QCOMPARE(menu("Ver")->title(), QStringLiteral("&Ver"));
+        item("PanelDeNavegacion")->trigger();
+        QVERIFY(!navegacion()->isVisible());
+        item("PanelDeNavegacion")->trigger();
+        QVERIFY(navegacion()->isVisible());
+        item("Acciones")->trigger();
+        QVERIFY(!acciones()->isVisible());
+        item("BarraDeEstado")->trigger();
+        QVERIFY(!main->statusBar()->isVisible());
+        for (const char *n : {"MonitorDeImpresiones", "Mensajes", "RestaurarEscritorioPredeterminado"})
+            QVERIFY2(!item(n)->isEnabled(), n);
+
+        // The about box comes with its own work: until then the item is greyed.
+        QVERIFY(!item("AcercaDe")->isEnabled());
+        int acercaDe = 0;
+        main->registro_acciones().registrar(QStringLiteral("AcercaDeClick"), [&] { ++acercaDe; });
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        arbol(1)->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(arbol(1)));
+        emit menu("Ayuda")->aboutToShow();
+        QVERIFY(QApplication::focusWidget() != arbol(1));
+        QVERIFY(item("AcercaDe")->isEnabled());
+        item("AcercaDe")->trigger();
+        QCOMPARE(acercaDe, 1);
     }
 
     void pagesAndTreesSwitchTheContent()
