@@ -12,7 +12,7 @@ void TAccionesVentana::construir(const ConjuntoAcciones &conjunto, bool final)
         &m_popup);
     // The views without a rule of their own are laid out at once.
     if (final) {
-        m_panel.tag = 1;
+        m_panel.tag = TPanelAcciones::Disposicion::Final;
         m_panel.JvAccionesResize();
     }
 }

@@ -281,7 +281,7 @@ void TNavegacion::JvNavegacionTreeView1Change()
     }
     m_contenido.mostrar_panel(TContenido::Panel::Rejilla);
     if (m_supervision) {
-        m_supervision->rejilla().tag = 1;
+        m_supervision->rejilla().tag = EstadoRejilla::Reconstruyendo;
         m_supervision->mostrar(indice_absoluto(nodo), nodo->data(0, kId).toInt(),
                                es_grupo(nodo) ? nodo->text(0) : QString());
     }
@@ -291,7 +291,7 @@ void TNavegacion::JvNavegacionTreeView1Change()
     m_reconstruir[1] = Reconstruir::No;
     if (m_supervision) {
         m_supervision->actualizar_acciones();
-        m_supervision->rejilla().tag = 0;
+        m_supervision->rejilla().tag = EstadoRejilla::Normal;
     }
 }
 

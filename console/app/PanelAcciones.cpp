@@ -125,7 +125,7 @@ void TPanelAcciones::mostrar_barras(int n)
 void TPanelAcciones::construir(const ConjuntoAcciones &acciones, const Texto &texto, const Icono &icono,
                                QMenu *popup)
 {
-    tag = 0;
+    tag = Disposicion::Pendiente;
     recrear_barras();
     m_conjunto = &acciones;
     m_entradas.clear();
@@ -222,7 +222,7 @@ void TPanelAcciones::aplicar_regla(const ReglaAcciones &regla)
     for (auto it = regla.popup.cbegin(); it != regla.popup.cend(); ++it)
         setEntradaHabilitada(it.key(), it.value());
     ajustar_botones_plegado();
-    tag = 1;
+    tag = Disposicion::Final;
     JvAccionesResize();
 }
 
@@ -262,7 +262,7 @@ QList<TPanelAcciones::Linea> TPanelAcciones::lineas() const
 
 void TPanelAcciones::JvAccionesResize()
 {
-    if (tag != 1)
+    if (tag != Disposicion::Final)
         return;
     int alto = 0;
     const QList<Linea> l = lineas();

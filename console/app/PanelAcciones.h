@@ -79,7 +79,8 @@ public:
     void aplicar_fuente(const QFont &fuente);
 
     // Layout flag: 0 while a builder runs, 1 once the bars are final.
-    int tag = 0;
+    enum class Disposicion : int { Pendiente = 0, Final = 1 };
+    Disposicion tag = Disposicion::Pendiente;
     void ajustar_botones_plegado();
     void JvAccionesResize();
     void JvAccionesScrollBarChange(int posicion);

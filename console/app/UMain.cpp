@@ -166,7 +166,7 @@ bool TFrmMain::cargar(QString *error)
     sala->arrancar_puestos();
     TimerPuestos->start();
     TimerAutoGuardar->start();
-    JvAcciones->tag = 1;
+    JvAcciones->tag = TPanelAcciones::Disposicion::Final;
     SS = std::make_unique<TServidorPuestos>(*sala);
     // Tests run several consoles at once, each on a port of its own.
     const quint16 puerto = qEnvironmentVariableIsSet("MENHIRVISTA_PORT")

@@ -88,7 +88,7 @@ void TVistaSupervision::actualizar_acciones()
     }
     mostrar_detalle(indices.size() == 1 ? TipoDetalle::PuestoSupervision : TipoDetalle::Supervision);
     m_acciones.ajustar_botones_plegado();
-    m_acciones.tag = 1;
+    m_acciones.tag = TPanelAcciones::Disposicion::Final;
     m_acciones.JvAccionesResize();
 }
 

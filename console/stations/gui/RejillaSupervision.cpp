@@ -142,7 +142,7 @@ QString TRejillaSupervision::nombre_grupo() const
 
 void TRejillaSupervision::cargar_filas_supervision()
 {
-    tag = 1;
+    tag = EstadoRejilla::Reconstruyendo;
     const QString grupo = nombre_grupo();
     {
         auto bloqueo = m_lista.bloquear();
@@ -184,7 +184,7 @@ void TRejillaSupervision::ordenar_puestos(int columna, int direccion)
 
 void TRejillaSupervision::ordenar_por_columna(int seccion, int marca)
 {
-    tag = -1;
+    tag = EstadoRejilla::Ordenada;
     if (!ordenable(seccion))
         return;
     if (marca == 0) {
@@ -279,7 +279,7 @@ void TRejillaSupervision::limpiar_seleccion(TFilas_seleccionadas &seleccion)
 
 bool TRejillaSupervision::JvContenidoStringGridSelectCell(int fila, bool mayusculas)
 {
-    if (tag == 1 || mapa_filas.isEmpty())
+    if (tag == EstadoRejilla::Reconstruyendo || mapa_filas.isEmpty())
         return false;
     TFilas_seleccionadas *s = seleccion_nodo();
     if (!s)
@@ -321,12 +321,12 @@ void TRejillaSupervision::JvContenidoStringGridExit()
 void TRejillaSupervision::JvContenidoHeaderStringGridSectionClick(int seccion)
 {
     if (!ordenable(seccion)) {
-        tag = -1;
+        tag = EstadoRejilla::Ordenada;
         return;
     }
     ordenar_por_columna(seccion, m_modelo->marca(seccion));
     cargar_filas_supervision();
-    tag = 0;
+    tag = EstadoRejilla::Normal;
 }
 
 void TRejillaSupervision::JvContenidoHeaderStringGridSectionTrack(int seccion, int ancho)

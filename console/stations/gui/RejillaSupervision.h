@@ -16,6 +16,9 @@ class TListaPuestos;
 class TModeloPuestos;
 class TVistaPuestos;
 
+// The grid's tag: 1 while the rows are rebuilt (selection refused), -1 right after a sort.
+enum class EstadoRejilla : int { Ordenada = -1, Normal = 0, Reconstruyendo = 1 };
+
 // The selection of one node of the supervision tree. filas_marcadas: entry 0 the row of the
 // last plain click, entry r (r >= 1) r when grid row r is selected, else 0. After each rebuild
 // of the node's rows it holds exactly the node's number of rows + 1 entries.
@@ -51,7 +54,7 @@ public:
     std::array<qint32, 7> anchos_cabecera{};
     // 1 while the rows are rebuilt (selection refused), -1 right after a sort, else 0. The
     // caller of mostrar_supervision sets it back to 0 when it has done.
-    int tag = 0;
+    EstadoRejilla tag = EstadoRejilla::Normal;
     // The selected node: its absolute index and its data (a Grupos.ID, 0 for the root).
     int indice_nodo = 0;
     qint32 id_grupo = 0;

@@ -47,7 +47,7 @@ struct RejillaPrueba {
     void mostrar(int nodo = 0, qint32 grupo = 0)
     {
         rejilla->mostrar_supervision(nodo, grupo);
-        rejilla->tag = 0;
+        rejilla->tag = EstadoRejilla::Normal;
     }
 
     QRect celda(int fila, int columna) const

@@ -171,7 +171,7 @@ private slots:
         r.clic_cabecera(COLUMNA_TIEMPO);
         QCOMPARE(r.numeros(), (QList<qint32>{1, 10, 3, 2}));
         QCOMPARE(r.marcas(), (QList<int>{-1, -1, -1, -1, 0}));
-        QCOMPARE(r.rejilla->tag, 0);
+        QCOMPARE(r.rejilla->tag, EstadoRejilla::Normal);
         QCOMPARE(r.lista.buscar(2)->posicion, 4);
         QVERIFY(!r.modelo()->headerData(COLUMNA_TIEMPO, Qt::Horizontal, Qt::DecorationRole).isNull());
         QVERIFY(r.modelo()->headerData(COLUMNA_EQUIPO, Qt::Horizontal, Qt::DecorationRole).isNull());
@@ -189,7 +189,7 @@ private slots:
 
         // Columns without a sort only set the tag.
         r.clic_cabecera(COLUMNA_ESTADO);
-        QCOMPARE(r.rejilla->tag, -1);
+        QCOMPARE(r.rejilla->tag, EstadoRejilla::Ordenada);
         QCOMPARE(r.numeros(), (QList<qint32>{2, 3, 10, 1}));
 
         // Accounts in byte order, letter case counting, empty first.

@@ -65,7 +65,7 @@ private slots:
 
         // While the rows are rebuilt nothing is selected and nothing is announced.
         const int antes = int(cambios.count());
-        r.rejilla->tag = 1;
+        r.rejilla->tag = EstadoRejilla::Reconstruyendo;
         r.clic(5);
         QCOMPARE(r.marcadas(), (QList<qint32>{2, 0, 2, 3, 0, 0}));
         QCOMPARE(int(cambios.count()), antes);
