@@ -52,6 +52,8 @@ QVariant TModeloContenido::headerData(int section, Qt::Orientation orientation, 
 
 Qt::ItemFlags TModeloContenido::flags(const QModelIndex &index) const
 {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     return QAbstractTableModel::flags(index) | Qt::ItemIsDragEnabled;
 }
 

@@ -50,6 +50,7 @@ public:
     explicit TVistaContenido(QWidget *parent = nullptr);
 
     ModoContenido modo() const { return m_modo; }
+    TModeloContenido *modelo() const { return m_modelo; }
 
     // Shows a view's rows: its mode, style, columns (caption, width) and rows.
     void mostrar(ModoContenido modo, bool iconos, const QList<QPair<QString, int>> &columnas,

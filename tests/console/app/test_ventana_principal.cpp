@@ -20,6 +20,7 @@
 #include "PanelEstado.h"
 #include "Paths.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QStatusBar>
 #include <QApplication>
@@ -373,9 +374,21 @@ private slots:
 
     void pagesAndTreesSwitchTheContent()
     {
+        QAbstractItemModelTester tester(lista()->modelo(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         navegacion()->setCurrentIndex(0);
         QCOMPARE(lista()->modo(), ModoContenido::PuestosIP);
         QCOMPARE(lista()->count(), 3);
+        auto celda = [this](int fila, int columna) {
+            return lista()->modelo()->index(fila, columna).data().toString();
+        };
+        QCOMPARE(celda(0, 0), QStringLiteral("  3"));
+        QCOMPARE(celda(0, 1), QStringLiteral("127.0.0.3"));
+        QCOMPARE(celda(0, 2), QStringLiteral(" "));            // no host name
+        QCOMPARE(celda(0, 4), QStringLiteral("Sala A"));
+        QCOMPARE(celda(2, 4), QStringLiteral(" "));            // no group
+        QCOMPARE(lista()->dato(2).toInt(), 5);
+        QCOMPARE(w<QLabel>("JvPanelDetalleLabel2")->text(),
+                 main->traductor().text(QStringLiteral("str_1")) + QLatin1Char('3'));
         arbol(0)->setCurrentItem(arbol(0)->topLevelItem(0)->child(0));
         QCOMPARE(lista()->count(), 2);
         navegacion()->setCurrentIndex(2);
