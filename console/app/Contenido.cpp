@@ -123,7 +123,7 @@ TContenido::TContenido(const LanguageFile &traductor, TRegistroAcciones &registr
     m_pila->setObjectName(L("JvContenido"));
     capa->addWidget(m_pila, 1);
 
-    m_panelLista = new QWidget;
+    m_panelLista = new QWidget(m_pila);
     m_panelLista->setObjectName(L("JvContenidoPanelListView"));
     auto *capaLista = new QVBoxLayout(m_panelLista);
     capaLista->setContentsMargins(0, 0, 0, 0);
@@ -133,13 +133,13 @@ TContenido::TContenido(const LanguageFile &traductor, TRegistroAcciones &registr
     capaLista->addWidget(m_detalle);
     m_pila->addWidget(m_panelLista);
 
-    m_panelRejilla = new QWidget;
+    m_panelRejilla = new QWidget(m_pila);
     m_panelRejilla->setObjectName(L("JvContenidoPanelStringGrid"));
     auto *capaRejilla = new QVBoxLayout(m_panelRejilla);
     capaRejilla->setContentsMargins(0, 0, 0, 0);
     m_pila->addWidget(m_panelRejilla);
 
-    m_panelCuentas = new QWidget;
+    m_panelCuentas = new QWidget(m_pila);
     m_panelCuentas->setObjectName(L("JvContenidoPanelDBGrid"));
     m_pila->addWidget(m_panelCuentas);
 

@@ -51,7 +51,7 @@ TNavegacion::TNavegacion(const LanguageFile &traductor, TContenido &contenido, T
         arbol->setHeaderHidden(true);
         arbol->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_arboles[size_t(i)] = arbol;
-        auto *pagina = new QWidget;
+        auto *pagina = new QWidget(this);
         pagina->setObjectName(QStringLiteral("JvNavegacionPage%1").arg(i));
         auto *capa = new QVBoxLayout(pagina);
         capa->setContentsMargins(0, 0, 0, 0);

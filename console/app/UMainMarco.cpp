@@ -38,17 +38,16 @@ void TFrmMain::crear_interfaz()
 {
     auto *divisor = new QSplitter(this);
     divisor->setObjectName(L("SpNavegacion"));
-    m_contenido = new TContenido(m_traductor, m_registro);
-    JvAcciones = new TPanelAcciones(m_registro);
+    // Created inside the window, so that their headers take the window's font.
+    m_contenido = new TContenido(m_traductor, m_registro, divisor);
+    JvAcciones = new TPanelAcciones(m_registro, divisor);
     JvAcciones->setMinimumWidth(100);
     JvContenidoPopupMenu = new QMenu(this);
     JvContenidoPopupMenu->setObjectName(L("JvContenidoPopupMenu"));
     m_acciones_ventana = std::make_unique<TAccionesVentana>(*JvAcciones, *JvContenidoPopupMenu, m_traductor);
-    JvNavegacion = new TNavegacion(m_traductor, *m_contenido, *m_acciones_ventana, m_registro);
+    JvNavegacion = new TNavegacion(m_traductor, *m_contenido, *m_acciones_ventana, m_registro, divisor);
     JvNavegacion->setPermisoPuestos([this] { return comprobar_permiso_puestos(); });
-    divisor->addWidget(JvNavegacion);
-    divisor->addWidget(m_contenido);
-    divisor->addWidget(JvAcciones);
+    divisor->insertWidget(0, JvNavegacion);
     connect(JvNavegacion, &TNavegacion::limpiarEstado, this, [this] {
         poner_textos_estado(QString(), L(" "), L(" "), QString(), 0);
     });
