@@ -362,7 +362,12 @@ void TNavegacion::JvLabelCrearGrupoClick()
     m_registro.ejecutar(L("nuevo_grupo"));
 }
 
-void TNavegacion::soltar_puesto_en_grupo(QTreeWidgetItem *nodo)
+bool TNavegacion::JvNavegacionTreeView0DragOver(const QObject *fuente) const
+{
+    return qobject_cast<const QAbstractItemView *>(fuente) && fuente != m_arboles[0];
+}
+
+void TNavegacion::JvNavegacionTreeView0DragDrop(QTreeWidgetItem *nodo)
 {
     const TVistaContenido *lista = m_contenido.lista();
     const int sel = lista->seleccionado();
@@ -399,14 +404,14 @@ bool TNavegacion::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_arboles[0]->viewport()) {
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto *e = static_cast<QDropEvent *>(event);
-            if (qobject_cast<QAbstractItemView *>(e->source()) && e->source() != m_arboles[0]) {
+            if (JvNavegacionTreeView0DragOver(e->source())) {
                 e->acceptProposedAction();
                 return true;
             }
         }
         if (event->type() == QEvent::Drop) {
             auto *e = static_cast<QDropEvent *>(event);
-            soltar_puesto_en_grupo(m_arboles[0]->itemAt(e->position().toPoint()));
+            JvNavegacionTreeView0DragDrop(m_arboles[0]->itemAt(e->position().toPoint()));
             e->acceptProposedAction();
             return true;
         }

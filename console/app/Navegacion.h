@@ -59,6 +59,10 @@ public:
     void JvNavegacionTreeView2Change();
     void JvNavegacionTreeView3Change();
     void JvLabelCrearGrupoClick();
+    // A station dragged from a list onto the stations tree: it joins the group dropped on
+    // (none on the root), in its table row and its record.
+    bool JvNavegacionTreeView0DragOver(const QObject *fuente) const;
+    void JvNavegacionTreeView0DragDrop(QTreeWidgetItem *nodo);
     // Mode 400: the movements' actions follow the list's selection.
     void JvContenidoListViewSelectItem();
 
@@ -71,7 +75,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void soltar_puesto_en_grupo(QTreeWidgetItem *nodo);
     void estado_acciones_equipos();
     void estado_acciones_movimientos();
     void ajustar_crear_grupo();

@@ -1,6 +1,7 @@
 #include "FakeAgent.h"
 #include "IniFile.h"
 #include "MessageBox.h"
+#include "Navegacion.h"
 #include "ModalAnswer.h"
 #include "PanelAcciones.h"
 #include "ProgramEntry.h"
@@ -370,6 +371,54 @@ private slots:
         QVERIFY(item("AcercaDe")->isEnabled());
         item("AcercaDe")->trigger();
         QCOMPARE(acercaDe, 1);
+    }
+
+    // "abrir" does something only once the mode's own window is there.
+    void listOpensThroughTheModesAction()
+    {
+        navegacion()->setCurrentIndex(3);
+        QVERIFY(!acciones()->item(0, QStringLiteral("abrir"))->isEnabled());
+        int listados = 0;
+        main->registro_acciones().registrar(QStringLiteral("mostrar_listados"), [&] { ++listados; });
+        navegacion()->setCurrentIndex(0);
+        navegacion()->setCurrentIndex(3);
+        QToolButton *abrir = acciones()->item(0, QStringLiteral("abrir"));
+        QVERIFY(abrir->isEnabled());
+        QTest::mouseClick(abrir, Qt::LeftButton);
+        QCOMPARE(listados, 1);   // the first report is selected on entry
+        // The parameters keep theirs greyed: their settings window is not there yet.
+        navegacion()->setCurrentIndex(2);
+        QVERIFY(!acciones()->item(0, QStringLiteral("abrir"))->isEnabled());
+        QVERIFY(!w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("abrir"))->isEnabled());
+    }
+
+    // Dropping a station of the list on a group moves it there, in the table and in its record;
+    // it needs the stations right.
+    void dropAStationOnAGroup()
+    {
+        TDatos datos;
+        QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+        navegacion()->setCurrentIndex(0);
+        QTreeWidgetItem *salaA = arbol(0)->topLevelItem(0)->child(0);
+        auto *nav = w<TNavegacion>("JvNavegacion");
+        QVERIFY(nav->JvNavegacionTreeView0DragOver(lista()->vistaActiva()));
+        QVERIFY(!nav->JvNavegacionTreeView0DragOver(arbol(0)));
+        auto soltar = [&](QTreeWidgetItem *nodo) { nav->JvNavegacionTreeView0DragDrop(nodo); };
+        lista()->seleccionar(2);   // station 5, no group
+        QVERIFY(datos.db().exec(QStringLiteral("UPDATE operadores SET CONFPUE = 0")));
+        soltar(salaA);
+        QCOMPARE(datos.db().scalar(QStringLiteral("SELECT grupo FROM puestos WHERE npuesto = 5")).toInt(), 0);
+        QVERIFY(datos.db().exec(QStringLiteral("UPDATE operadores SET CONFPUE = 1")));
+        soltar(salaA);
+        QCOMPARE(datos.db().scalar(QStringLiteral("SELECT grupo FROM puestos WHERE npuesto = 5")).toInt(), 1);
+        QCOMPARE(main->sala->lista_puestos.buscar(5)->grupo_nombre, QStringLiteral("Sala A"));
+        QCOMPARE(arbol(0)->currentItem(), salaA);
+        QCOMPARE(lista()->count(), 3);
+        // On the root: out of its group.
+        lista()->seleccionar(2);
+        soltar(arbol(0)->topLevelItem(0));
+        QCOMPARE(datos.db().scalar(QStringLiteral("SELECT grupo FROM puestos WHERE npuesto = 5")).toInt(), 0);
+        QCOMPARE(main->sala->lista_puestos.buscar(5)->grupo_nombre, QString());
     }
 
     void pagesAndTreesSwitchTheContent()
