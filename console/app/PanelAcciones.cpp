@@ -249,6 +249,9 @@ QList<TPanelAcciones::Linea> TPanelAcciones::lineas() const
 {
     QList<Linea> result;
     for (TBarraXP *b : m_barras) {
+        // Bars the view does not use are no lines.
+        if (b->isHidden())
+            continue;
         result.append({b, nullptr});
         if (b->plegada())
             continue;

@@ -84,7 +84,6 @@ public:
     void ajustar_botones_plegado();
     void JvAccionesResize();
     void JvAccionesScrollBarChange(int posicion);
-    QScrollBar *JvAccionesScrollBar = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -96,6 +95,7 @@ private:
     };
     QList<Linea> lineas() const;
 
+    QScrollBar *JvAccionesScrollBar = nullptr;
     QWidget *m_contenedor = nullptr;
     QVBoxLayout *m_capa = nullptr;
     QList<TBarraXP *> m_barras;
