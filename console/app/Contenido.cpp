@@ -114,6 +114,7 @@ void TPanelDetalle::reiniciar()
 TContenido::TContenido(const LanguageFile &traductor, TRegistroAcciones &registro, QWidget *parent)
     : QWidget(parent), m_traductor(traductor), m_registro(registro)
 {
+    setObjectName(L("JvContenidoMonitor"));
     auto *capa = new QVBoxLayout(this);
     capa->setContentsMargins(0, 0, 0, 0);
     capa->setSpacing(0);

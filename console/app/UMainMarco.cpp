@@ -37,7 +37,6 @@ QAction *accion(QMenu *menu, const char *nombre)
 void TFrmMain::crear_interfaz()
 {
     auto *divisor = new QSplitter(this);
-    divisor->setObjectName(L("SpNavegacion"));
     // Created inside the window, so that their headers take the window's font.
     m_contenido = new TContenido(m_traductor, m_registro, divisor);
     JvAcciones = new TPanelAcciones(m_registro, divisor);
