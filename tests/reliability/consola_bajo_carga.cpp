@@ -169,9 +169,11 @@ int main(int argc, char **argv)
     if (!registro.cargar_puestos(false, &error))
         return fallar(error);
     TCuentas cuentas(datos);
+    if (!cuentas.cargar_listas(&error))
+        return fallar(error);
     TSupervision supervision(sala, datos, cuentas);
     TAccionesPuesto acciones(sala, supervision);
-    TLoginPuesto login(sala, datos);
+    TLoginPuesto login(sala, datos, cuentas);
     sala.manejador_login = &login;
     QObject::connect(&sala, &TSala::error, avisar);
     QObject::connect(&supervision, &TSupervision::error, avisar);

@@ -367,14 +367,19 @@ private slots:
         error.clear();
         QVERIFY(!registro.guardar_puestos(&error));
         QVERIFY2(error.contains(QLatin1String("full")), qPrintable(error));
-        // The end of ana's use: the charge waits, its log line is not written in part.
+        // The end of ana's use: nothing of it is written, the station keeps the use until
+        // its charge can be written, and its log line is not written in part.
         {
             auto bloqueo = sala.lista_puestos.bloquear();
             sala.lista_puestos.buscar(1)->estado_puesto = LIBRE;
         }
         reloj.advance(1000);
         supervision.TimerPuestosTimer();
-        QCOMPARE(supervision.cargos_pendientes(), 1);
+        {
+            auto bloqueo = sala.lista_puestos.bloquear();
+            QCOMPARE(sala.lista_puestos.buscar(1)->cuenta_sesion, QStringLiteral("ana"));
+        }
+        QVERIFY(sala.cuenta_activa(QStringLiteral("ana")));
         QVERIFY(!avisos.isEmpty());
         QVERIFY2(avisos.join(QLatin1Char('\n')).contains(QLatin1String("full")), qPrintable(avisos.join(QLatin1Char('\n'))));
         datos.desconectar();
