@@ -266,6 +266,7 @@ TEST_F(SupervisionTest, ARefusedChargeKeepsTheUseUntilItIsWrittenOnce)
     EXPECT_EQ(p->cuenta_sesion, QStringLiteral("ana"));
     EXPECT_EQ(p->estado_guardado, PREPAGO);
     EXPECT_FALSE(datos.db().inTransaction());
+    EXPECT_TRUE(log().isEmpty());   // the end's log line waits for its charge
     ASSERT_TRUE(datos.db().exec(QStringLiteral("DROP TRIGGER lleno")));
     segundos(1);
     segundos(1);
@@ -274,6 +275,11 @@ TEST_F(SupervisionTest, ARefusedChargeKeepsTheUseUntilItIsWrittenOnce)
     EXPECT_FALSE(sala.cuenta_activa(QStringLiteral("ana")));
     EXPECT_TRUE(p->cuenta_sesion.isEmpty());
     EXPECT_EQ(p->estado_guardado, LIBRE);
+    const QStringList lineas = log();
+    ASSERT_EQ(lineas.size(), 1);
+    const QStringList f = RegistroActividad::campos(lineas.at(0));
+    EXPECT_EQ(f.value(3), QStringLiteral("ana"));
+    EXPECT_EQ(f.value(5), QStringLiteral("100"));
 }
 
 TEST_F(SupervisionTest, AStationsReportNeverRaisesACredit)
