@@ -558,7 +558,7 @@ int Database::beginUnit(UnitKind kind)
         return -1;
     Unit unit{kind, {}, false};
     if (kind == UnitKind::Savepoint) {
-        unit.savepoint = "unidad" + QByteArray::number(m_units.size());
+        unit.savepoint = "unit" + QByteArray::number(m_units.size());
         if (!control(QByteArray("SAVEPOINT " + unit.savepoint).constData()))
             return -1;
     } else if (!control(kind == UnitKind::Write ? "BEGIN IMMEDIATE" : "BEGIN")) {
