@@ -490,10 +490,18 @@ TEST_F(DatabaseTest, AReadUnitHoldsOneSnapshotAndAddsNothingInsideATransaction)
         EXPECT_TRUE(read.ok());
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
         EXPECT_TRUE(db.inTransaction());
-        // The snapshot holds the file: a writer cannot commit meanwhile.
+        // The snapshot holds the file: a writer cannot commit meanwhile. Its refused commit
+        // reports the failure and leaves nothing written and no transaction open.
         ASSERT_TRUE(other.exec(QStringLiteral("PRAGMA busy_timeout = 0")));
-        EXPECT_FALSE(other.exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+        Transaction write(other);
+        ASSERT_TRUE(write.ok());
+        ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO t VALUES (9)")));
+        EXPECT_FALSE(write.commit());
+        EXPECT_FALSE(other.lastError().isEmpty());
+        EXPECT_FALSE(other.inTransaction());
+        EXPECT_FALSE(write.ok());
     }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t WHERE v = 9")).toInt(), 0);
     EXPECT_FALSE(db.inTransaction());
     EXPECT_TRUE(other.exec(QStringLiteral("INSERT INTO t VALUES (2)")));
     {
