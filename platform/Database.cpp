@@ -246,6 +246,10 @@ bool Database::create(const QString &path, const QString &password, QString *err
 
 void Database::close()
 {
+    for (Unit &unit : m_units)
+        unit.ended = true;
+    if (!m_units.isEmpty())
+        m_unitCause = QStringLiteral("the connection was closed");
     if (m_db) {
         m_cache->clear();
         // Statements still held by callers keep the connection alive until they are given back.
@@ -391,10 +395,15 @@ Statement Database::query(const QString &sql, const QVariantList &params)
     m_error.clear();
     m_errorCode = 0;
     bool cached = false;
-    sqlite3_stmt *stmt = prepare(sql, &cached);
-    if (stmt && !bindAll(stmt, params)) {
-        giveBack(stmt, cached);
-        stmt = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    if (!refused()) {
+        stmt = prepare(sql, &cached);
+        if (stmt && !bindAll(stmt, params)) {
+            giveBack(stmt, cached);
+            stmt = nullptr;
+        }
+        if (!stmt)
+            statementFailed();
     }
     if (!stmt) {
         Statement failed;
@@ -419,11 +428,14 @@ bool Database::execScript(const QString &sql)
         setError(QStringLiteral("the database is not open"), SQLITE_MISUSE);
         return false;
     }
+    if (refused())
+        return false;
     char *message = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
         setError(message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc)), rc);
         sqlite3_free(message);
+        statementFailed();
         return false;
     }
     return true;
@@ -494,4 +506,183 @@ QStringList Database::columns(const QString &table)
     while (statement.next())
         names << statement.text(1);
     return names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Units of work
+
+bool Database::control(const char *sql)
+{
+    if (!m_db)
+        return false;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(rc);
+        return false;
+    }
+    return true;
+}
+
+bool Database::refused()
+{
+    for (const Unit &unit : std::as_const(m_units)) {
+        if (unit.ended) {
+            setError(QStringLiteral("the transaction was rolled back after an error: %1").arg(m_unitCause),
+                     SQLITE_ABORT);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Database::unitAlive(int index) const
+{
+    if (index < 0 || index >= m_units.size())
+        return false;
+    for (int i = 0; i <= index; ++i) {
+        if (m_units.at(i).ended)
+            return false;
+    }
+    return true;
+}
+
+int Database::beginUnit(UnitKind kind)
+{
+    m_error.clear();
+    m_errorCode = 0;
+    if (!m_db) {
+        setError(QStringLiteral("the database is not open"), SQLITE_MISUSE);
+        return -1;
+    }
+    if (refused())
+        return -1;
+    Unit unit{kind, {}, false};
+    if (kind == UnitKind::Savepoint) {
+        unit.savepoint = "unit" + QByteArray::number(m_units.size());
+        if (!control(QByteArray("SAVEPOINT " + unit.savepoint).constData()))
+            return -1;
+    } else if (!control(kind == UnitKind::Write ? "BEGIN IMMEDIATE" : "BEGIN")) {
+        return -1;
+    }
+    m_units.append(unit);
+    return int(m_units.size()) - 1;
+}
+
+bool Database::endUnit(int index, bool commit)
+{
+    if (index < 0 || index >= m_units.size())
+        return false;
+    // Units are guards: any left open above this one go first.
+    while (m_units.size() > index + 1)
+        endUnit(int(m_units.size()) - 1, false);
+    const Unit unit = m_units.takeLast();
+    if (unit.ended) {
+        if (m_units.isEmpty())
+            m_unitCause.clear();
+        if (commit)
+            setError(QStringLiteral("the transaction was rolled back after an error: %1").arg(m_unitCause),
+                     SQLITE_ABORT);
+        return false;
+    }
+    bool done = false;
+    if (unit.kind == UnitKind::Savepoint) {
+        const QByteArray release = "RELEASE " + unit.savepoint;
+        if (commit) {
+            done = control(release.constData());
+        }
+        if (!done) {
+            const QString cause = m_error;
+            const int code = m_errorCode;
+            if (m_db && !sqlite3_get_autocommit(m_db)) {
+                control(QByteArray("ROLLBACK TO " + unit.savepoint).constData());
+                control(release.constData());
+            }
+            if (commit)
+                setError(cause, code);
+        }
+    } else {
+        if (commit)
+            done = control("COMMIT");
+        if (!done && m_db && !sqlite3_get_autocommit(m_db)) {
+            const QString cause = m_error;
+            const int code = m_errorCode;
+            control("ROLLBACK");
+            if (commit)
+                setError(cause, code);
+        }
+    }
+    return done;
+}
+
+void Database::statementFailed()
+{
+    if (m_units.isEmpty() || !m_db)
+        return;
+    const QString cause = m_error;
+    const int code = m_errorCode;
+    bool anyEnded = false;
+    for (const Unit &unit : std::as_const(m_units))
+        anyEnded = anyEnded || unit.ended;
+    if (!anyEnded)
+        m_unitCause = cause;
+    if (sqlite3_get_autocommit(m_db)) {
+        // SQLite rolled the whole transaction back by itself.
+        for (Unit &unit : m_units)
+            unit.ended = true;
+    } else {
+        Unit &unit = m_units.last();
+        if (!unit.ended) {
+            unit.ended = true;
+            if (unit.kind == UnitKind::Savepoint) {
+                control(QByteArray("ROLLBACK TO " + unit.savepoint).constData());
+                control(QByteArray("RELEASE " + unit.savepoint).constData());
+            } else {
+                control("ROLLBACK");
+            }
+        }
+    }
+    setError(cause, code);
+}
+
+Transaction::Transaction(Database &db)
+    : m_db(db), m_nested(!db.m_units.isEmpty() || db.inTransaction())
+{
+    m_index = db.beginUnit(m_nested ? Database::UnitKind::Savepoint : Database::UnitKind::Write);
+}
+
+Transaction::~Transaction()
+{
+    if (m_index >= 0 && !m_done)
+        m_db.endUnit(m_index, false);
+}
+
+bool Transaction::ok() const
+{
+    return !m_done && m_db.unitAlive(m_index);
+}
+
+bool Transaction::commit()
+{
+    if (m_index < 0 || m_done)
+        return false;
+    m_done = true;
+    return m_db.endUnit(m_index, true);
+}
+
+ReadTransaction::ReadTransaction(Database &db)
+    : m_db(db), m_own(db.m_units.isEmpty() && !db.inTransaction())
+{
+    if (m_own)
+        m_index = db.beginUnit(Database::UnitKind::Read);
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    if (m_index >= 0)
+        m_db.endUnit(m_index, true);
+}
+
+bool ReadTransaction::ok() const
+{
+    return !m_own || m_db.unitAlive(m_index);
 }

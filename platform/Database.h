@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -91,6 +92,7 @@ public:
     qint64 lastInsertId() const;
     int changes() const;
 
+    // Plain transaction statements, outside the units below.
     bool begin();
     bool commit();
     bool rollback();
@@ -106,6 +108,24 @@ public:
 
 private:
     friend class Statement;
+    friend class Transaction;
+    friend class ReadTransaction;
+
+    enum class UnitKind { Write, Read, Savepoint };
+    struct Unit {
+        UnitKind kind;
+        QByteArray savepoint;
+        bool ended = false;
+    };
+    // Opens a unit on top of the open ones; its index, or -1 when it could not begin.
+    int beginUnit(UnitKind kind);
+    // Commits or rolls back the unit at index (and any left open above it).
+    bool endUnit(int index, bool commit);
+    bool unitAlive(int index) const;
+    // A statement failed: the innermost unit ends (or all of them when SQLite rolled back).
+    void statementFailed();
+    bool refused();
+    bool control(const char *sql);
     sqlite3_stmt *prepare(const QString &sql, bool *cached);
     bool bindAll(sqlite3_stmt *stmt, const QVariantList &params);
     void giveBack(sqlite3_stmt *stmt, bool cached);
@@ -119,19 +139,54 @@ private:
     int m_errorCode = 0;
     struct Cache;
     std::unique_ptr<Cache> m_cache;
+    QList<Unit> m_units;
+    QString m_unitCause;   // the failure that ended a unit
 };
 
-// Begins a transaction; rolls it back when destroyed without commit().
+// The units of work. A unit is a transaction of its own, or a savepoint of the one that is
+// open (a unit's or the caller's). A statement that fails inside a unit ends that unit at once:
+// its changes are rolled back and every further statement is refused until its guard goes.
+// When SQLite has rolled back the whole transaction by itself (a full disk, an I/O error),
+// every open unit ends so. A unit that ended this way never commits.
+
+// A write unit: BEGIN IMMEDIATE, or a savepoint when a transaction is open. Rolled back when
+// it goes without commit().
 class Transaction
 {
 public:
     explicit Transaction(Database &db);
     ~Transaction();
-    bool ok() const { return m_ok; }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // Begun and not ended by a failed statement.
+    bool ok() const;
+    bool nested() const { return m_nested; }
+    // False when the unit never began, when a statement of it failed or when the database
+    // refuses the commit (the unit is then rolled back).
     bool commit();
 
 private:
     Database &m_db;
-    bool m_ok = false;
+    int m_index = -1;
+    bool m_nested = false;
     bool m_done = false;
+};
+
+// Several reads against one snapshot of the file (a deferred BEGIN), so that it is locked and
+// checked once rather than once per statement. Inside an open transaction it adds nothing.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(Database &db);
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction &) = delete;
+    ReadTransaction &operator=(const ReadTransaction &) = delete;
+
+    bool ok() const;
+
+private:
+    Database &m_db;
+    int m_index = -1;
+    bool m_own = false;
 };

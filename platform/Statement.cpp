@@ -68,6 +68,7 @@ bool Statement::next()
         m_ok = false;
         m_db->setError(rc);
         m_error = m_db->lastError();
+        m_db->statementFailed();
     }
     return false;
 }
@@ -130,21 +131,3 @@ QString Statement::text(int i) const
     return data ? fromUtf8(data, sqlite3_column_bytes(m_stmt, i)) : QString();
 }
 
-// ---------------------------------------------------------------------------------------------
-// Transaction
-
-Transaction::Transaction(Database &db) : m_db(db), m_ok(db.begin()) {}
-
-Transaction::~Transaction()
-{
-    if (m_ok && !m_done)
-        m_db.rollback();
-}
-
-bool Transaction::commit()
-{
-    if (!m_ok || m_done)
-        return false;
-    m_done = m_db.commit();
-    return m_done;
-}

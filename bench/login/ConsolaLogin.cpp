@@ -5,6 +5,7 @@
 #include "Sala.h"
 #include "ServidorPuestos.h"
 #include "Uclient.h"
+#include "Ucuentas.h"
 #include "Umdatos.h"
 
 #include <QElapsedTimer>
@@ -51,7 +52,12 @@ void ConsolaLogin::run()
         emit lista(0, error);
         return;
     }
-    TLoginPuesto login(sala, datos);
+    TCuentas cuentas(datos);
+    if (!cuentas.cargar_listas(&error)) {
+        emit lista(0, error);
+        return;
+    }
+    TLoginPuesto login(sala, datos, cuentas);
     QObject::connect(&login, &TLoginPuesto::error, [](const QString &e) {
         std::fprintf(stderr, "console: %s\n", qPrintable(e));
     });

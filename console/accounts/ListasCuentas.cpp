@@ -6,7 +6,7 @@ namespace {
 
 const QString kLimites = QStringLiteral(
     "SELECT ID, des, lim_men, lim_sem, lim_dia_0, lim_dia_1, lim_dia_2, lim_dia_3, lim_dia_4, "
-    "lim_dia_5, lim_dia_6 FROM limites");
+    "lim_dia_5, lim_dia_6, act_lim_dia FROM limites");
 const QString kEsquemas = QStringLiteral("SELECT NOM, ID_ESQ FROM esquemas");
 
 TLimites limiteDe(const Statement &row)
@@ -18,6 +18,7 @@ TLimites limiteDe(const Statement &row)
     limite.lim_sem = int(row.intValue(3));
     for (int day = 0; day < 7; ++day)
         limite.lim_dia[size_t(day)] = int(row.intValue(4 + day));
+    limite.act_lim_dia = row.boolValue(11);
     return limite;
 }
 

@@ -15,6 +15,7 @@ struct TLimites
     int lim_men = 0;
     int lim_sem = 0;
     std::array<int, 7> lim_dia{};
+    bool act_lim_dia = false;   // the daily limits are switched on
 };
 
 // One access schedule (a row of esquemas).

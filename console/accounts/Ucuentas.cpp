@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "DuracionTexto.h"
+#include "TiposCuenta.h"
 #include "Umdatos.h"
 
 #include <QVariantList>
@@ -15,47 +16,53 @@ QVariant dia(const QDate &date)
     return date.isValid() ? QVariant(DayNumber::fromDate(date)) : QVariant();
 }
 
-// One unit of work: a transaction of its own, or a savepoint when the caller already holds one.
-class Unidad
-{
-public:
-    explicit Unidad(Database &db) : m_db(db), m_anidada(db.inTransaction())
-    {
-        m_ok = m_anidada ? db.exec(QStringLiteral("SAVEPOINT cuentas")) : db.begin();
-    }
-    ~Unidad()
-    {
-        if (!m_ok || m_hecha)
-            return;
-        if (m_anidada) {
-            m_db.exec(QStringLiteral("ROLLBACK TO cuentas"));
-            m_db.exec(QStringLiteral("RELEASE cuentas"));
-        } else if (m_db.inTransaction()) {
-            m_db.rollback();
-        }
-    }
-    Unidad(const Unidad &) = delete;
-    Unidad &operator=(const Unidad &) = delete;
-
-    bool ok() const { return m_ok; }
-    bool commit()
-    {
-        m_hecha = m_anidada ? m_db.exec(QStringLiteral("RELEASE cuentas")) : m_db.commit();
-        return m_hecha;
-    }
-
-private:
-    Database &m_db;
-    bool m_anidada;
-    bool m_ok = false;
-    bool m_hecha = false;
-};
-
 const QString kInsertMovimiento = QStringLiteral(
     "INSERT INTO movcuentas (CUENTA, TIPOMOV, FECHA, HORA, CONCEPTO, SALDOTI_ANT_BONO, "
     "SALDOTI_MOV_BONO, SALDOTI_FIN_BONO, SALDOTI_MOV, CONTA) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
+const QString kCuentaPass = QStringLiteral("SELECT Login, Nomodpass, Tipo FROM cuentas WHERE Login = ?");
+const QString kCambiarPass = QStringLiteral("UPDATE cuentas SET Pass = ?, Intropass = 0 WHERE Login = ?");
+
 } // namespace
+
+bool TCuentas::cargar_listas(QString *error)
+{
+    return m_listas.cargar(m_datos, error);
+}
+
+bool TCuentas::cambiar_pass_cuenta(const QString &login, const QString &nueva, QString &resultado,
+                                   const QString &en_editor, QString *error)
+{
+    const QString pass = cortar(nueva, Ancho::Pass);
+    resultado = QStringLiteral("0");
+    QString cuenta;
+    bool nomodpass = false;
+    QString tipo;
+    int filas = 0;
+    {
+        Statement q = m_datos.db().query(kCuentaPass, {login});
+        while (filas < 2 && q.next()) {
+            if (filas++ > 0)
+                continue;
+            cuenta = q.text(0);
+            nomodpass = q.boolValue(1);
+            tipo = q.text(2);
+        }
+        if (!q.ok()) {
+            if (error)
+                *error = QStringLiteral("Cannot read the account: %1").arg(q.error());
+            return false;
+        }
+    }
+    if (filas != 1 || nomodpass || tipo == TipoCuenta::Codigo)
+        return true;
+    if (!en_editor.isEmpty() && en_editor == cuenta)
+        return true;
+    if (!m_datos.db().exec(kCambiarPass, {pass, login}))
+        return fail(QStringLiteral("Cannot store the password"), error);
+    resultado = QStringLiteral("1");
+    return true;
+}
 
 bool TCuentas::fail(const QString &what, QString *error)
 {
@@ -146,7 +153,7 @@ bool TCuentas::Cambiar_TiempoCuenta(const QString &login, int nuevo_saldo, const
                                     int segundos, int saldo_anterior, int saldo_final,
                                     bool deduccion, QString *error)
 {
-    Unidad unidad(m_datos.db());
+    Transaction unidad(m_datos.db());
     if (!unidad.ok())
         return fail(QStringLiteral("Cannot begin the time movement of account %1").arg(login), error);
     if (!Update_Mov_Ti_Cuenta(login, concepto, segundos, saldo_anterior, saldo_final, false,
@@ -162,7 +169,7 @@ bool TCuentas::Cambiar_CopiasCuenta(const QString &login, int nuevo_saldo, const
                                     const QString &importe, int saldo_anterior, int saldo_final,
                                     QString *error)
 {
-    Unidad unidad(m_datos.db());
+    Transaction unidad(m_datos.db());
     if (!unidad.ok())
         return fail(QStringLiteral("Cannot begin the copies movement of account %1").arg(login), error);
     if (!Update_Mov_Copias_Cuenta(login, concepto, importe, saldo_anterior, saldo_final, false, error)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ListasCuentas.h"
+#include "TiempoPermitido.h"
+
 #include <QDate>
 #include <QString>
 
@@ -48,7 +51,31 @@ struct TDatosCuenta
 class TCuentas
 {
 public:
-    explicit TCuentas(TDatos &datos) : m_datos(datos) {}
+    explicit TCuentas(TDatos &datos) : m_datos(datos), m_tiempo(datos, &m_listas) {}
+    TCuentas(const TCuentas &) = delete;
+    TCuentas &operator=(const TCuentas &) = delete;
+
+    // The in-memory time limits and access schedules, built at loading (cargar_listas) and
+    // kept current by the editors; the time an account may use takes its limits from them.
+    bool cargar_listas(QString *error = nullptr);
+    TListasCuentas &listas() { return m_listas; }
+    const QList<TLimites> &lista_limites() const { return m_listas.lista_limites(); }
+    const QList<TEsquemas> &lista_esquemas() const { return m_listas.lista_esquemas(); }
+
+    // What the account may use now; see TTiempoPermitido. resultado is 2 or 4.
+    bool tiempo_permitido(const QString &login, qint32 &segundos, int &resultado,
+                          QString *error = nullptr)
+    {
+        return m_tiempo.tiempo_permitido(login, segundos, resultado, error);
+    }
+    TTiempoPermitido &tiempo() { return m_tiempo; }
+
+    // A new password set from a station: its first 10 characters become the account's
+    // password and its must-set-password mark is cleared. resultado "1" when stored, "0" when
+    // refused: no such account, the account may not change it, an access code, or the account
+    // editor shows it (en_editor: the login the editor shows, empty when it is not shown).
+    bool cambiar_pass_cuenta(const QString &login, const QString &nueva, QString &resultado,
+                             const QString &en_editor = {}, QString *error = nullptr);
 
     // BonoTiempo := segundos and Ultima := today.
     bool Update_TiempoCuenta(const QString &login, int segundos, QString *error = nullptr);
@@ -84,4 +111,6 @@ private:
     bool fail(const QString &what, QString *error);
 
     TDatos &m_datos;
+    TListasCuentas m_listas;
+    TTiempoPermitido m_tiempo;
 };

@@ -154,11 +154,13 @@ bool TFrmMain::cargar(QString *error)
     if (!registro_puestos->cargar_puestos(false, error))
         return false;
     cuentas = std::make_unique<TCuentas>(*m_datos);
+    if (!cuentas->cargar_listas(error))
+        return false;
     supervision = std::make_unique<TSupervision>(*sala, *m_datos, *cuentas);
     connect(supervision.get(), &TSupervision::error, this, &TFrmMain::mostrar_error_unico);
     connect(TimerPuestos, &QTimer::timeout, supervision.get(), &TSupervision::TimerPuestosTimer);
     acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
-    login = std::make_unique<TLoginPuesto>(*sala, *m_datos);
+    login = std::make_unique<TLoginPuesto>(*sala, *m_datos, *cuentas);
     sala->manejador_login = login.get();
     connect(login.get(), &TLoginPuesto::error, this, &TFrmMain::mostrar_error_unico);
     preparar_navegacion();

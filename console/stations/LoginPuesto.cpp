@@ -3,8 +3,9 @@
 #include "AnchoTexto.h"
 #include "Clock.h"
 #include "DayNumber.h"
-#include "LecturaUnica.h"
 #include "Sala.h"
+#include "TiposCuenta.h"
+#include "Ucuentas.h"
 #include "Uclient.h"
 #include "Umdatos.h"
 
@@ -16,14 +17,6 @@ const QString kCuenta = QStringLiteral(
     "SELECT Login, Pass, Desactivada, Tipo, Alta, Ultima, Intropass, BonoTiempo, ID_LEVEL, "
     "BonoCopias_act, BonoCopias, PausarCopias, ID_ESQUEMA, ID_LIMITE FROM cuentas WHERE Login = ?");
 const QString kCaducidad = QStringLiteral("SELECT cad_cue, dias_cad_cue FROM opciones LIMIT 1");
-const QString kCuentaPass = QStringLiteral(
-    "SELECT Login, Nomodpass, Tipo FROM cuentas WHERE Login = ?");
-const QString kCambiarPass = QStringLiteral(
-    "UPDATE cuentas SET Pass = ?, Intropass = 0 WHERE Login = ?");
-
-const QString kTipoTiempo = QStringLiteral("1");
-const QString kTipoBono = QStringLiteral("2");
-const QString kTipoCodigo = QStringLiteral("9");
 
 struct Cuenta {
     QString login;
@@ -77,15 +70,15 @@ bool fallo(const QString &que, const QString &detalle, QString *error)
 
 } // namespace
 
-TLoginPuesto::TLoginPuesto(TSala &sala, TDatos &datos, QObject *parent)
-    : QObject(parent), m_sala(sala), m_datos(datos), m_tiempo(datos)
+TLoginPuesto::TLoginPuesto(TSala &sala, TDatos &datos, TCuentas &cuentas, QObject *parent)
+    : QObject(parent), m_sala(sala), m_datos(datos), m_cuentas(cuentas)
 {
 }
 
 bool TLoginPuesto::tiempo_permitido(const QString &login, qint32 &segundos, int &resultado,
                                     QString *error)
 {
-    return m_tiempo.tiempo_permitido(login, segundos, resultado, error);
+    return m_cuentas.tiempo_permitido(login, segundos, resultado, error);
 }
 
 void TLoginPuesto::validar_login(TTareaCliente &p, const QString &login, const QString &pass)
@@ -120,7 +113,7 @@ void TLoginPuesto::responder(TTareaCliente &p)
 {
     switch (p.resultado_login) {
     case LOGIN_ACEPTADO:
-        p.estado_puesto = p.tipo_cuenta == kTipoBono || p.tipo_cuenta == kTipoTiempo ? PREPAGO : OCUPADO;
+        p.estado_puesto = TipoCuenta::cuenta_atras(p.tipo_cuenta) ? PREPAGO : OCUPADO;
         p.poner_orden(ORDEN_PING);
         m_sala.agregar_cuenta_activa(p.cuenta_sesion);
         emit m_sala.repintar_puesto(&p);
@@ -142,7 +135,7 @@ bool TLoginPuesto::comprobar(TTareaCliente &p, const QString &login_recibido,
     const QString login = sin_blancos(cortar(login_recibido, Ancho::Login));
     const QString pass = sin_blancos(cortar(pass_recibida, Ancho::Pass));
     p.resultado_login = LOGIN_NO_EXISTE;
-    const TLecturaUnica lectura(m_datos.db());
+    const ReadTransaction lectura(m_datos.db());
 
     Cuenta c;
     int filas = 0;
@@ -181,7 +174,7 @@ bool TLoginPuesto::comprobar(TTareaCliente &p, const QString &login_recibido,
         p.resultado_login = LOGIN_DESACTIVADA;
         return true;
     }
-    if (c.tipo != kTipoCodigo) {
+    if (c.tipo != TipoCuenta::Codigo) {
         Statement q = m_datos.db().query(kCaducidad);
         const bool fila = q.next();
         if (!q.ok())
@@ -201,9 +194,9 @@ bool TLoginPuesto::comprobar(TTareaCliente &p, const QString &login_recibido,
 
     qint32 permitidos = 0;
     int resultado = TTiempoPermitido::Denegado;
-    if (!m_tiempo.tiempo_permitido(login, c.id_esquema, c.id_limite, permitidos, resultado, error))
+    if (!m_cuentas.tiempo().tiempo_permitido(login, c.id_esquema, c.id_limite, permitidos, resultado, error))
         return false;
-    if (resultado != TTiempoPermitido::Permitido || (c.tipo == kTipoBono && c.bono_tiempo <= 0)) {
+    if (resultado != TTiempoPermitido::Permitido || (c.tipo == TipoCuenta::Bono && c.bono_tiempo <= 0)) {
         p.resultado_login = LOGIN_SIN_TIEMPO;
         return true;
     }
@@ -217,11 +210,11 @@ bool TLoginPuesto::comprobar(TTareaCliente &p, const QString &login_recibido,
     }
 
     qint64 concedidos = c.bono_tiempo;
-    if (c.tipo == kTipoBono && permitidos > 0 && permitidos < concedidos)
+    if (c.tipo == TipoCuenta::Bono && permitidos > 0 && permitidos < concedidos)
         concedidos = permitidos;
-    else if (c.tipo == kTipoTiempo)
+    else if (c.tipo == TipoCuenta::Limitada)
         concedidos = permitidos;
-    if (c.tipo == kTipoTiempo && concedidos == 0) {
+    if (c.tipo == TipoCuenta::Limitada && concedidos == 0) {
         p.resultado_login = LOGIN_SIN_TIEMPO;
         return true;
     }
@@ -268,30 +261,6 @@ void TLoginPuesto::aplicar_setpass(TTareaCliente &p, const QString &nueva, const
 bool TLoginPuesto::cambiar_pass_cuenta(const QString &login, const QString &nueva,
                                        QString &resultado, QString *error)
 {
-    const QString pass = cortar(nueva, Ancho::Pass);
-    resultado = QStringLiteral("0");
-    QString cuenta;
-    bool nomodpass = false;
-    QString tipo;
-    int filas = 0;
-    {
-        Statement q = m_datos.db().query(kCuentaPass, {login});
-        while (filas < 2 && q.next()) {
-            if (filas++ > 0)
-                continue;
-            cuenta = q.text(0);
-            nomodpass = q.boolValue(1);
-            tipo = q.text(2);
-        }
-        if (!q.ok())
-            return fallo(QStringLiteral("Cannot read the account"), q.error(), error);
-    }
-    if (filas != 1 || nomodpass || tipo == kTipoCodigo)
-        return true;
-    if (cuenta_en_editor && cuenta_en_editor() == cuenta)
-        return true;
-    if (!m_datos.db().exec(kCambiarPass, {pass, login}))
-        return fallo(QStringLiteral("Cannot store the password"), m_datos.db().lastError(), error);
-    resultado = QStringLiteral("1");
-    return true;
+    return m_cuentas.cambiar_pass_cuenta(login, nueva, resultado,
+                                         cuenta_en_editor ? cuenta_en_editor() : QString(), error);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Protocolo.h"
-#include "TiempoPermitido.h"
 
 #include <QObject>
 #include <QString>
@@ -9,6 +8,7 @@
 
 #include <functional>
 
+class TCuentas;
 class TDatos;
 class TSala;
 class TTareaCliente;
@@ -34,7 +34,7 @@ class TLoginPuesto : public QObject, public Protocolo::Manejador
 {
     Q_OBJECT
 public:
-    TLoginPuesto(TSala &sala, TDatos &datos, QObject *parent = nullptr);
+    TLoginPuesto(TSala &sala, TDatos &datos, TCuentas &cuentas, QObject *parent = nullptr);
 
     // CLI: login and password as the dispatch split them (the password is the rest of the
     // payload). Accepts the account onto the station, or queues NOCLI or CLI 21.
@@ -45,9 +45,7 @@ public:
     // What the account may use now; see TTiempoPermitido. resultado is 2 or 4.
     bool tiempo_permitido(const QString &login, qint32 &segundos, int &resultado,
                           QString *error = nullptr);
-    // Stores the first 10 characters of nueva as the account's password and clears its
-    // must-set-password mark. resultado "1" when stored, "0" when refused (no such account,
-    // the account may not change it, an access code, or the account editor has it open).
+    // TCuentas::cambiar_pass_cuenta, refused while the account editor shows the account.
     bool cambiar_pass_cuenta(const QString &login, const QString &nueva, QString &resultado,
                              QString *error = nullptr);
 
@@ -66,6 +64,6 @@ private:
 
     TSala &m_sala;
     TDatos &m_datos;
-    TTiempoPermitido m_tiempo;
+    TCuentas &m_cuentas;
     QStringList m_logins_en_validacion;
 };

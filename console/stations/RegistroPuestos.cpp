@@ -134,7 +134,9 @@ bool TRegistroPuestos::guardar_puestos(QString *error, const Progreso &progreso)
         return fallo(error, m_datos.ultimoError());
     bool ok = true;
     for (int i = 0; i < total; ++i) {
-        ok = escribir(*puestos.at(i), error) && ok;
+        // Each row in a savepoint of its own: a row the database refuses leaves the others.
+        Transaction fila(m_datos.db());
+        ok = fila.ok() && escribir(*puestos.at(i), error) && fila.commit() && ok;
         if (conProgreso)
             progreso(i + 1, total);
     }

@@ -4,6 +4,7 @@
 #include "DuracionTexto.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
+#include "TiposCuenta.h"
 #include "URegistroActividad.h"
 #include "Uclient.h"
 #include "Ucuentas.h"
@@ -14,6 +15,56 @@
 namespace {
 constexpr int kColumnaEstado = 2;
 constexpr int kColumnaTiempo = 4;
+
+// What a use holds in a record: put back when the transaction that would end or charge it
+// fails, so that the next tick finds the use where it was and does it again.
+struct Uso
+{
+    quint8 estado_puesto;
+    quint8 estado_guardado;
+    quint8 estado_uso;
+    QString cuenta_sesion;
+    QString pass_sesion;
+    QString tipo_cuenta;
+    qint32 tiempo_ms;
+    qint32 credito_segundos;
+    qint32 segundos_concedidos;
+    qint32 segundos_cobrados;
+    qint32 reanudar_en_ms;
+    qint32 credito_copias;
+    bool pausar_trabajos;
+    bool aviso_tiempo;
+    bool resincronizar;
+
+    static Uso de(const TTareaCliente &p)
+    {
+        return {p.estado_puesto, p.estado_guardado, p.estado_uso, p.cuenta_sesion, p.pass_sesion,
+                p.tipo_cuenta, p.tiempo_ms, p.credito_segundos, p.segundos_concedidos,
+                p.segundos_cobrados, p.reanudar_en_ms, p.credito_copias, p.pausar_trabajos,
+                p.aviso_tiempo, p.resincronizar};
+    }
+
+    // The state the station moved to stays (a deactivation stays done); what the use held
+    // comes back, and with an unchanged state also the saved state that marks its end.
+    void poner(TTareaCliente &p) const
+    {
+        if (p.estado_puesto == estado_puesto)
+            p.estado_guardado = estado_guardado;
+        p.estado_uso = estado_uso;
+        p.cuenta_sesion = cuenta_sesion;
+        p.pass_sesion = pass_sesion;
+        p.tipo_cuenta = tipo_cuenta;
+        p.tiempo_ms = tiempo_ms;
+        p.credito_segundos = credito_segundos;
+        p.segundos_concedidos = segundos_concedidos;
+        p.segundos_cobrados = segundos_cobrados;
+        p.reanudar_en_ms = reanudar_en_ms;
+        p.credito_copias = credito_copias;
+        p.pausar_trabajos = pausar_trabajos;
+        p.aviso_tiempo = aviso_tiempo;
+        p.resincronizar = resincronizar;
+    }
+};
 } // namespace
 
 TSupervision::TSupervision(TSala &sala, TDatos &datos, TCuentas &cuentas, QObject *parent)
@@ -212,9 +263,20 @@ void TSupervision::limpiar_uso(TTareaCliente &p)
 
 void TSupervision::registrar(const TTareaCliente &p, int codigo, int modo, qint64 numero)
 {
+    // Inside the transaction of an end of use the line waits for its commit: a use whose end
+    // is done again after a failure is logged once.
+    if (m_enCurso) {
+        m_enCurso->eventos.append({p.num_puesto, p.cuenta_sesion, codigo, modo, numero});
+        return;
+    }
+    escribir_evento({p.num_puesto, p.cuenta_sesion, codigo, modo, numero});
+}
+
+void TSupervision::escribir_evento(const Evento &e)
+{
     QString error;
-    if (!RegistroActividad::registrar_evento(p.num_puesto, p.cuenta_sesion, codigo, m_sala.operador,
-                                             modo, numero, &error))
+    if (!RegistroActividad::registrar_evento(e.puesto, e.cuenta, e.codigo, m_sala.operador, e.modo,
+                                             e.numero, &error))
         avisar(error);
 }
 
@@ -226,7 +288,7 @@ qint32 TSupervision::cobrar_sesion(const QString &login, const QString &puesto, 
     cargo.login = login;
     cargo.liberar = liberar_login;
     qint32 usados = 0;
-    if (tipo == QLatin1String("1") || tipo == QLatin1String("2")) {
+    if (TipoCuenta::cuenta_atras(tipo)) {
         // What a use charges stays between nothing and what was granted: a station's own
         // report can never raise an account's credit.
         usados = qBound(0, concedidos - segundos, qMax(0, concedidos));
@@ -236,48 +298,68 @@ qint32 TSupervision::cobrar_sesion(const QString &login, const QString &puesto, 
     ya_cobrados = qBound(0, ya_cobrados, usados);
     cargo.usados = usados - ya_cobrados;
     cargo.concepto = QLatin1String("PUESTO ") + puesto + QLatin1String("  ") + segundos_a_texto(cargo.usados);
-    if (tipo == QLatin1String("2")) {
+    if (tipo == TipoCuenta::Bono) {
         cargo.conSaldo = true;
         cargo.antes = credito - ya_cobrados;
         cargo.despues = cargo.antes - cargo.usados;
     }
     QString error;
-    if (!escribir(cargo, &error)) {
+    if (m_enCurso) {
+        // Part of a transaction: it stands or falls with it, and the record with it.
+        if (m_enCurso->fallo)
+            return cargo.usados;
+        if (escribir(cargo, &error)) {
+            m_enCurso->cargos.append(cargo);
+        } else {
+            m_enCurso->fallo = true;
+            m_enCurso->error = error;
+        }
+    } else if (!escribir(cargo, &error)) {
         m_pendientes.append(cargo);
         avisar(error);
-    } else {
-        if (m_enCurso)
-            m_enCurso->append(cargo);
-        if (cargo.liberar)
-            m_sala.quitar_cuenta_activa(login);
+    } else if (cargo.liberar) {
+        m_sala.quitar_cuenta_activa(login);
     }
     return cargo.usados;
 }
 
 void TSupervision::cobrar_y_guardar(TTareaCliente &p, const std::function<void()> &cambio)
 {
-    Database &db = m_datos.db();
-    if (m_enCurso || db.inTransaction()) {
+    if (m_enCurso) {
         cambio();
         return;
     }
-    Transaction transaccion(db);
-    QList<Cargo> escritos;
-    m_enCurso = transaccion.ok() ? &escritos : nullptr;
+    const Uso antes = Uso::de(p);
+    Transaction transaccion(m_datos.db());
+    Unidad unidad;
+    if (!transaccion.ok()) {
+        unidad.fallo = true;
+        unidad.error = m_datos.ultimoError();
+    }
+    m_enCurso = &unidad;
     cambio();
     m_enCurso = nullptr;
-    QString error;
-    if (!TRegistroPuestos(m_sala, m_datos).guardar_puesto(p, &error))
-        avisar(error);
-    if (!transaccion.ok() || transaccion.commit())
-        return;
-    avisar(QStringLiteral("Cannot commit the end of the use at station %1: %2")
-               .arg(p.num_puesto).arg(m_datos.ultimoError()));
-    for (const Cargo &cargo : std::as_const(escritos)) {
-        if (cargo.liberar)
-            m_sala.agregar_cuenta_activa(cargo.login);
-        m_pendientes.append(cargo);
+    QString error = unidad.error;
+    bool hecho = !unidad.fallo && transaccion.ok()
+                 && TRegistroPuestos(m_sala, m_datos).guardar_puesto(p, &error);
+    if (hecho && !transaccion.commit()) {
+        hecho = false;
+        error = m_datos.ultimoError();
     }
+    if (!hecho) {
+        // Nothing of it was written: the record holds the use again, for the next tick.
+        antes.poner(p);
+        avisar(QStringLiteral("Cannot commit the end of the use at station %1: %2")
+                   .arg(p.num_puesto).arg(error.isEmpty() ? m_datos.ultimoError() : error));
+        return;
+    }
+    m_ultimoError.clear();
+    for (const Cargo &cargo : std::as_const(unidad.cargos)) {
+        if (cargo.liberar)
+            m_sala.quitar_cuenta_activa(cargo.login);
+    }
+    for (const Evento &e : std::as_const(unidad.eventos))
+        escribir_evento(e);
 }
 
 bool TSupervision::escribir(const Cargo &c, QString *error)
@@ -290,6 +372,8 @@ bool TSupervision::escribir(const Cargo &c, QString *error)
 
 void TSupervision::reintentar_pendientes()
 {
+    if (m_pendientes.isEmpty())
+        return;
     for (qsizetype i = 0; i < m_pendientes.size();) {
         QString error;
         if (escribir(m_pendientes.at(i), &error)) {

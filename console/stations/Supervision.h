@@ -26,9 +26,10 @@ public:
 
     // Charges the end of a use of an account: the seconds used beyond ya_cobrados, which an
     // earlier charge of the same use (a deactivation) covered. Returns the seconds charged
-    // now. A charge the database refuses is kept and tried again at every tick until it is
-    // written, exactly once. The login leaves the logins in use once its charge is written,
-    // unless liberar_login is false (the use goes on).
+    // now. The login leaves the logins in use once its charge is written, unless
+    // liberar_login is false (the use goes on). Inside cobrar_y_guardar the charge is part of
+    // its transaction; called on its own, a charge the database refuses is kept and tried
+    // again at every tick until it is written, exactly once.
     qint32 cobrar_sesion(const QString &login, const QString &puesto, const QString &tipo,
                          qint32 credito, qint32 segundos, qint32 concedidos,
                          qint32 ya_cobrados = 0, bool liberar_login = true);
@@ -38,8 +39,10 @@ public:
 
     // Runs cambio, which charges or ends the station's use, and writes the station's row in
     // the same transaction: a console that dies after a charge never finds the use still open
-    // in its row, to charge it again after the restart. A charge whose transaction cannot be
-    // committed becomes a pending charge.
+    // in its row, to charge it again after the restart, and the row is never cleared without
+    // its charge. When any statement of it fails (a full disk) nothing is written: the record
+    // gets back what the use held, so the next tick ends and charges it again. Log lines of
+    // the end are written once it is committed.
     void cobrar_y_guardar(TTareaCliente &puesto, const std::function<void()> &cambio);
 
     // A use that ended (state 0 while the saved state still holds the use) is logged, charged
@@ -71,9 +74,25 @@ private:
         bool liberar = true;
     };
 
+    struct Evento {
+        qint32 puesto = 0;
+        QString cuenta;
+        int codigo = 0;
+        int modo = 0;
+        qint64 numero = 0;
+    };
+    // What the transaction of cobrar_y_guardar holds while it runs.
+    struct Unidad {
+        QList<Cargo> cargos;
+        QList<Evento> eventos;
+        bool fallo = false;
+        QString error;
+    };
+
     void tick(TTareaCliente &p, qint64 ahora, bool &refrescar);
     void fin_de_uso(TTareaCliente &p, quint8 guardado);
     void registrar(const TTareaCliente &p, int codigo, int modo, qint64 numero);
+    void escribir_evento(const Evento &e);
     void limpiar_uso(TTareaCliente &p);
     bool escribir(const Cargo &cargo, QString *error);
     void reintentar_pendientes();
@@ -84,8 +103,7 @@ private:
     TDatos &m_datos;
     TCuentas &m_cuentas;
     QList<Cargo> m_pendientes;
-    // The charges written in the transaction of cobrar_y_guardar, while it runs.
-    QList<Cargo> *m_enCurso = nullptr;
+    Unidad *m_enCurso = nullptr;
     QString m_ultimoError;
     qint64 m_umbralAlarmaMs = 0;
 };

@@ -89,7 +89,7 @@ struct Entorno {
     TSala sala;
     TCuentas cuentas{datos};
     TSupervision supervision{sala, datos, cuentas};
-    TLoginPuesto login{sala, datos};
+    TLoginPuesto login{sala, datos, cuentas};
     QString registro;
     long entradas = 0;
 };
@@ -125,6 +125,8 @@ void preparar(Entorno &e)
     exec(e.datos.db(), "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY;");
     exec(e.datos.db(), kCuentas);
     exec(e.datos.db(), kCatalogo);
+    if (!e.cuentas.cargar_listas(&error))
+        abortar(error);
     e.sala.operador = QStringLiteral("ADMIN");
     e.sala.manejador_login = &e.login;
     TRegistroPuestos registro(e.sala, e.datos);

@@ -354,6 +354,169 @@ TEST_F(DatabaseTest, TransactionsCommitOrLeaveNothing)
     EXPECT_EQ(db.scalar(count).toInt(), 1);
 }
 
+// A unit opened inside another is a savepoint of it: it goes back alone, or commits into the
+// outer one, which still decides for both.
+TEST_F(DatabaseTest, ANestedUnitIsASavepointOfTheOuterOne)
+{
+    Database db;
+    makeDatabase(db, QStringLiteral("nested.mdb"), QString());
+    const QString insert = QStringLiteral("INSERT INTO t VALUES (?)");
+    const QString values = QStringLiteral("SELECT group_concat(v) FROM (SELECT v FROM t ORDER BY v)");
+    {
+        Transaction outer(db);
+        ASSERT_TRUE(outer.ok());
+        EXPECT_FALSE(outer.nested());
+        ASSERT_TRUE(db.exec(insert, {1}));
+        {
+            Transaction inner(db);
+            ASSERT_TRUE(inner.ok());
+            EXPECT_TRUE(inner.nested());
+            ASSERT_TRUE(db.exec(insert, {2}));
+        }
+        {
+            Transaction inner(db);
+            ASSERT_TRUE(db.exec(insert, {3}));
+            EXPECT_TRUE(inner.commit());
+        }
+        EXPECT_TRUE(db.inTransaction());
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(db.scalar(values).toString(), QStringLiteral("1,3"));
+
+    {
+        Transaction outer(db);
+        Transaction inner(db);
+        ASSERT_TRUE(db.exec(insert, {4}));
+        EXPECT_TRUE(inner.commit());
+    }
+    EXPECT_EQ(db.scalar(values).toString(), QStringLiteral("1,3"));
+
+    // Inside a transaction the caller began by hand, too.
+    ASSERT_TRUE(db.begin());
+    {
+        Transaction inner(db);
+        EXPECT_TRUE(inner.nested());
+        ASSERT_TRUE(db.exec(insert, {5}));
+    }
+    ASSERT_TRUE(db.commit());
+    EXPECT_EQ(db.scalar(values).toString(), QStringLiteral("1,3"));
+}
+
+// A statement that fails ends its unit at once: what the unit wrote is gone, every further
+// statement of it is refused and its commit fails. The unit around it goes on.
+TEST_F(DatabaseTest, AFailedStatementEndsItsUnit)
+{
+    Database db;
+    makeDatabase(db, QStringLiteral("failed.mdb"), QString());
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE u (k PRIMARY KEY)")));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO u VALUES (1)")));
+    const QString insert = QStringLiteral("INSERT INTO t VALUES (?)");
+    const QString count = QStringLiteral("SELECT count(*) FROM t");
+    {
+        Transaction unit(db);
+        ASSERT_TRUE(db.exec(insert, {1}));
+        EXPECT_FALSE(db.exec(QStringLiteral("INSERT INTO u VALUES (1)")));
+        EXPECT_EQ(db.lastErrorCode(), kConstraint);
+        EXPECT_FALSE(unit.ok());
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_FALSE(db.exec(insert, {2}));
+        EXPECT_TRUE(db.lastError().contains(QLatin1String("UNIQUE"))) << db.lastError().toStdString();
+        EXPECT_FALSE(Transaction(db).ok());
+        EXPECT_FALSE(unit.commit());
+    }
+    EXPECT_EQ(db.scalar(count).toInt(), 0);
+
+    {
+        Transaction outer(db);
+        ASSERT_TRUE(db.exec(insert, {1}));
+        {
+            Transaction inner(db);
+            ASSERT_TRUE(db.exec(insert, {2}));
+            EXPECT_FALSE(db.exec(QStringLiteral("SELEKT")));
+            EXPECT_FALSE(inner.ok());
+            EXPECT_TRUE(outer.ok());
+            EXPECT_FALSE(db.exec(insert, {3}));
+            EXPECT_FALSE(inner.commit());
+        }
+        ASSERT_TRUE(db.exec(insert, {4}));
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT sum(v) FROM t")).toInt(), 5);
+    EXPECT_TRUE(db.exec(insert, {6}));   // outside any unit, nothing is refused
+}
+
+// A full disk: SQLite rolls the whole transaction back by itself. The data layer notices it,
+// so nothing of the unit, nested or not, is written afterwards outside a transaction.
+TEST_F(DatabaseTest, AnAutomaticRollbackEndsEveryOpenUnit)
+{
+    Database db;
+    makeDatabase(db, QStringLiteral("full.mdb"), kKey);
+    const QString insert = QStringLiteral("INSERT INTO t VALUES (?)");
+    const QString count = QStringLiteral("SELECT count(*) FROM t");
+    const int pages = db.scalar(QStringLiteral("PRAGMA page_count")).toInt();
+    ASSERT_TRUE(db.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 4)));
+    const QString huge = QStringLiteral("INSERT INTO t VALUES (zeroblob(1000000))");
+    {
+        Transaction outer(db);
+        ASSERT_TRUE(db.exec(insert, {1}));
+        Transaction inner(db);
+        ASSERT_TRUE(db.exec(insert, {2}));
+        EXPECT_FALSE(db.exec(huge));
+        EXPECT_EQ(db.lastErrorCode(), 13);   // SQLITE_FULL
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_FALSE(inner.ok());
+        EXPECT_FALSE(outer.ok());
+        EXPECT_FALSE(db.exec(insert, {3}));
+        EXPECT_FALSE(inner.commit());
+        EXPECT_FALSE(db.exec(insert, {4}));
+        EXPECT_FALSE(outer.commit());
+        EXPECT_FALSE(db.lastError().isEmpty());
+    }
+    EXPECT_EQ(db.scalar(count).toInt(), 0);
+    EXPECT_TRUE(db.exec(insert, {5}));
+    EXPECT_EQ(db.scalar(count).toInt(), 1);
+}
+
+// Reads against one snapshot: a read unit of its own, or nothing inside an open transaction.
+TEST_F(DatabaseTest, AReadUnitHoldsOneSnapshotAndAddsNothingInsideATransaction)
+{
+    Database db;
+    const QString path = makeDatabase(db, QStringLiteral("read.mdb"), QString());
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t VALUES (1)")));
+    Database other;
+    ASSERT_EQ(other.open(path, QString()), Result::Ok);
+    {
+        const ReadTransaction read(db);
+        EXPECT_TRUE(read.ok());
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+        EXPECT_TRUE(db.inTransaction());
+        // The snapshot holds the file: a writer cannot commit meanwhile. Its refused commit
+        // reports the failure and leaves nothing written and no transaction open.
+        ASSERT_TRUE(other.exec(QStringLiteral("PRAGMA busy_timeout = 0")));
+        Transaction write(other);
+        ASSERT_TRUE(write.ok());
+        ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO t VALUES (9)")));
+        EXPECT_FALSE(write.commit());
+        EXPECT_FALSE(other.lastError().isEmpty());
+        EXPECT_FALSE(other.inTransaction());
+        EXPECT_FALSE(write.ok());
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t WHERE v = 9")).toInt(), 0);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_TRUE(other.exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+    {
+        Transaction write(db);
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO t VALUES (3)")));
+        {
+            const ReadTransaction read(db);
+            EXPECT_TRUE(read.ok());
+        }
+        EXPECT_TRUE(db.inTransaction());
+        EXPECT_TRUE(write.commit());
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 3);
+}
+
 TEST_F(DatabaseTest, ListsTablesAndColumnsAsCreated)
 {
     Database db;

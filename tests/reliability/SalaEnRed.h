@@ -77,9 +77,13 @@ struct SalaEnRed : ConnectedDatabase
             return false;
         }
         cuentas = std::make_unique<TCuentas>(datos);
+        if (!cuentas->cargar_listas(&error)) {
+            errores << error;
+            return false;
+        }
         supervision = std::make_unique<TSupervision>(*sala, datos, *cuentas);
         acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
-        login = std::make_unique<TLoginPuesto>(*sala, datos);
+        login = std::make_unique<TLoginPuesto>(*sala, datos, *cuentas);
         sala->manejador_login = login.get();
         auto anotar = [this](const QString &e) { errores << e; };
         QObject::connect(sala.get(), &TSala::error, anotar);

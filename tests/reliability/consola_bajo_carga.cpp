@@ -6,11 +6,16 @@
 // a free station prepaid, closes a use, deactivates a station and activates it again).
 //
 //   consola-bajo-carga --puerto P [--tick-ms 10] [--ping-ms 40] [--inicio 2026-12-16T08:00:00]
-//                      [--semilla N] [--operador]
+//                      [--semilla N] [--operador] [--llenar-en K --relleno FICHERO]
+//
+// With --llenar-en the disk is filled through FICHERO just before statement K (0: its BEGIN)
+// of the first transaction that ends a use; "LLENO" is printed then.
 //
 // The program folder is $MENHIRVISTA_DIR; the database password comes from its store, as the
 // console reads it. Prints "LISTO" once the server socket listens; every error the console
 // would show goes to stderr as one "ERROR ..." line.
+#include "DiscoLleno.h"
+
 #include "AccionesPuesto.h"
 #include "Clock.h"
 #include "IniFile.h"
@@ -33,6 +38,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -146,7 +152,14 @@ int main(int argc, char **argv)
                                         QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption operadorOpt(QStringLiteral("operador"),
                                          QStringLiteral("The operator acts at random moments."));
-    parser.addOptions({puertoOpt, tickOpt, pingOpt, inicioOpt, semillaOpt, operadorOpt});
+    const QCommandLineOption llenarOpt(QStringLiteral("llenar-en"),
+                                       QStringLiteral("Fill the disk at this statement of an end of use."),
+                                       QStringLiteral("k"));
+    const QCommandLineOption rellenoOpt(QStringLiteral("relleno"),
+                                        QStringLiteral("The file that fills the disk."),
+                                        QStringLiteral("fichero"));
+    parser.addOptions({puertoOpt, tickOpt, pingOpt, inicioOpt, semillaOpt, operadorOpt, llenarOpt,
+                       rellenoOpt});
     parser.process(app);
 
     ManualClock reloj(QDateTime::fromString(parser.value(inicioOpt), Qt::ISODate));
@@ -169,13 +182,33 @@ int main(int argc, char **argv)
     if (!registro.cargar_puestos(false, &error))
         return fallar(error);
     TCuentas cuentas(datos);
+    if (!cuentas.cargar_listas(&error))
+        return fallar(error);
     TSupervision supervision(sala, datos, cuentas);
     TAccionesPuesto acciones(sala, supervision);
-    TLoginPuesto login(sala, datos);
+    TLoginPuesto login(sala, datos, cuentas);
     sala.manejador_login = &login;
     QObject::connect(&sala, &TSala::error, avisar);
     QObject::connect(&supervision, &TSupervision::error, avisar);
     QObject::connect(&login, &TLoginPuesto::error, avisar);
+
+    std::unique_ptr<LlenadoEnSentencia> llenado;
+    if (parser.isSet(llenarOpt)) {
+        // Armed by a use that has ended and is not yet charged.
+        llenado = std::make_unique<LlenadoEnSentencia>(
+            datos.db(), parser.value(llenarOpt).toInt(), parser.value(rellenoOpt), [&sala] {
+                auto bloqueo = sala.lista_puestos.bloquear();
+                for (const TTareaCliente *p : bloqueo) {
+                    if (p->estado_puesto == LIBRE && p->estado_guardado != LIBRE)
+                        return true;
+                }
+                return false;
+            });
+        llenado->lleno = [] {
+            std::printf("LLENO\n");
+            std::fflush(stdout);
+        };
+    }
 
     intervalo_ping = qMax(1, parser.value(pingOpt).toInt());
     sala.arrancar_puestos();

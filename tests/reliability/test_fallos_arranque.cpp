@@ -9,6 +9,7 @@
 // them at the end; elsewhere the folder is made read-only by its mode, and the full disk is
 // skipped (failed with CI=true).
 #include "BoxRecorder.h"
+#include "DiscoLleno.h"
 #include "ProgramFolderFixture.h"
 #include "ModalAnswer.h"
 
@@ -39,9 +40,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -82,50 +80,6 @@ bool escribir(const QString &fichero, const QByteArray &bytes)
     QFile f(fichero);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
-
-// A mount (a small tmpfs, or a bind mount of a file or folder) for as long as the object lives.
-class Montaje
-{
-public:
-    bool tmpfs(const QString &carpeta, const char *opciones)
-    {
-        return montar("tmpfs", carpeta, "tmpfs", 0, opciones);
-    }
-    // origen seen at destino; read-only when pedido.
-    bool enlazar(const QString &origen, const QString &destino, bool soloLectura)
-    {
-        if (!montar(QFile::encodeName(origen), destino, nullptr, MS_BIND, nullptr))
-            return false;
-        if (soloLectura && ::mount(nullptr, m_ruta.constData(), nullptr,
-                                   MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        return true;
-    }
-    QString error() const { return m_error; }
-    ~Montaje()
-    {
-        if (!m_ruta.isEmpty())
-            ::umount2(m_ruta.constData(), MNT_DETACH);
-    }
-
-private:
-    bool montar(const QByteArray &origen, const QString &destino, const char *tipo,
-                unsigned long opciones, const char *datos)
-    {
-        const QByteArray ruta = QFile::encodeName(destino);
-        if (::mount(origen.constData(), ruta.constData(), tipo, opciones, datos) != 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        m_ruta = ruta;
-        return true;
-    }
-
-    QByteArray m_ruta;
-    QString m_error;
-};
 
 } // namespace
 
@@ -353,13 +307,7 @@ private slots:
         // Fill the disk to its last byte.
         QFile relleno(folder.databaseFolder() + QStringLiteral("/relleno"));
         QVERIFY(relleno.open(QIODevice::WriteOnly));
-        const QByteArray bloque(4096, 'x');
-        while (relleno.write(bloque) == bloque.size() && relleno.flush()) {
-        }
-        for (const QByteArray &poco : {QByteArray(512, 'x'), QByteArray(1, 'x')}) {
-            while (relleno.write(poco) == poco.size() && relleno.flush()) {
-            }
-        }
+        llenar_disco(relleno);
 
         // The save: refused as a whole, with its cause.
         reloj.advance(60000);
@@ -367,14 +315,19 @@ private slots:
         error.clear();
         QVERIFY(!registro.guardar_puestos(&error));
         QVERIFY2(error.contains(QLatin1String("full")), qPrintable(error));
-        // The end of ana's use: the charge waits, its log line is not written in part.
+        // The end of ana's use: nothing of it is written, the station keeps the use until
+        // its charge can be written, and its log line is not written in part.
         {
             auto bloqueo = sala.lista_puestos.bloquear();
             sala.lista_puestos.buscar(1)->estado_puesto = LIBRE;
         }
         reloj.advance(1000);
         supervision.TimerPuestosTimer();
-        QCOMPARE(supervision.cargos_pendientes(), 1);
+        {
+            auto bloqueo = sala.lista_puestos.bloquear();
+            QCOMPARE(sala.lista_puestos.buscar(1)->cuenta_sesion, QStringLiteral("ana"));
+        }
+        QVERIFY(sala.cuenta_activa(QStringLiteral("ana")));
         QVERIFY(!avisos.isEmpty());
         QVERIFY2(avisos.join(QLatin1Char('\n')).contains(QLatin1String("full")), qPrintable(avisos.join(QLatin1Char('\n'))));
         datos.desconectar();

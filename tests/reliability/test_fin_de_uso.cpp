@@ -203,11 +203,13 @@ TEST_F(FinDeUso, AnActionOnAUseThatHasJustEndedChargesItFirst)
     EXPECT_TRUE(errores.isEmpty()) << errores.join(QLatin1Char('\n')).toStdString();
 }
 
-// A charge whose transaction cannot be committed (another reader holds the file) is kept and
-// written once at a later tick; the account stays in use until then.
+// A charge whose transaction cannot be committed (another reader holds the file) writes
+// nothing: the row and the record keep the use, and a later tick ends and charges it once.
 TEST_F(FinDeUso, AChargeWhoseCommitFailsIsWrittenOnceLater)
 {
     usar();
+    QString error;
+    ASSERT_TRUE(TRegistroPuestos(*sala, datos).guardar_puestos(&error));
     {
         Database lector;
         ASSERT_EQ(lector.open(datos.ruta(), QString()), Database::OpenResult::Ok);
@@ -215,13 +217,16 @@ TEST_F(FinDeUso, AChargeWhoseCommitFailsIsWrittenOnceLater)
         ASSERT_TRUE(abierta.next());
         p->estado_puesto = LIBRE;
         tick();
-        EXPECT_EQ(supervision->cargos_pendientes(), 1);
+        EXPECT_EQ(supervision->cargos_pendientes(), 0);
         EXPECT_TRUE(sala->cuenta_activa(QStringLiteral("ana")));
+        EXPECT_EQ(p->cuenta_sesion, QStringLiteral("ana"));
         EXPECT_FALSE(errores.isEmpty());
     }
+    EXPECT_EQ(entero("SELECT count(*) FROM movcuentas"), 0);
+    EXPECT_EQ(datos.db().scalar(QStringLiteral("SELECT cuenta FROM puestos")).toString(), QStringLiteral("ana"));
     tick();
-    EXPECT_EQ(supervision->cargos_pendientes(), 0);
     cobrado_una_vez(200);
+    EXPECT_EQ(datos.db().scalar(QStringLiteral("SELECT cuenta FROM puestos")).toString(), QString());
     tick();
     cobrado_una_vez(200);
 }

@@ -59,7 +59,7 @@ struct LoginEnRed
     TCuentas cuentas{datos};
     TSupervision supervision{sala, datos, cuentas};
     TServidorPuestos servidor{sala};
-    TLoginPuesto login{sala, datos};
+    TLoginPuesto login{sala, datos, cuentas};
     QStringList errores;
     std::map<int, std::unique_ptr<FakeAgent>> agentes;
 
@@ -157,6 +157,8 @@ struct LoginEnRed
             *error = datos.ultimoError();
             return false;
         }
+        if (!cuentas.cargar_listas(error))
+            return false;
         TRegistroPuestos registro(sala, datos);
         if (!registro.cargar_puestos(false, error))
             return false;

@@ -246,7 +246,9 @@ TEST_F(SupervisionTest, RestoredUseDoesNotCountTheDowntime)
     EXPECT_EQ(q->tiempo_ms, 101000);
 }
 
-TEST_F(SupervisionTest, ARefusedChargeIsKeptAndWrittenOnce)
+// A refused charge writes nothing of the end of the use: the station keeps the use (no new
+// login takes it) and every tick tries the end again, until it is written once.
+TEST_F(SupervisionTest, ARefusedChargeKeepsTheUseUntilItIsWrittenOnce)
 {
     ASSERT_TRUE(datos.db().exec(QStringLiteral(
         "CREATE TRIGGER lleno BEFORE INSERT ON movcuentas BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
@@ -255,18 +257,29 @@ TEST_F(SupervisionTest, ARefusedChargeIsKeptAndWrittenOnce)
     p->estado_puesto = LIBRE;
     for (int i = 0; i < 5; ++i)
         segundos(1);
-    EXPECT_EQ(supervision.cargos_pendientes(), 1);
+    EXPECT_EQ(supervision.cargos_pendientes(), 0);
     EXPECT_EQ(errores.size(), 1);
+    EXPECT_TRUE(errores.value(0).contains(QLatin1String("disk full")));
     EXPECT_EQ(credito("ana"), 3600);   // neither the credit nor the journal row
+    EXPECT_EQ(movimientos(), 0);
     EXPECT_TRUE(sala.cuenta_activa(QStringLiteral("ana")));
-    EXPECT_TRUE(p->cuenta_sesion.isEmpty());   // the station is free meanwhile
+    EXPECT_EQ(p->cuenta_sesion, QStringLiteral("ana"));
+    EXPECT_EQ(p->estado_guardado, PREPAGO);
+    EXPECT_FALSE(datos.db().inTransaction());
+    EXPECT_TRUE(log().isEmpty());   // the end's log line waits for its charge
     ASSERT_TRUE(datos.db().exec(QStringLiteral("DROP TRIGGER lleno")));
     segundos(1);
     segundos(1);
-    EXPECT_EQ(supervision.cargos_pendientes(), 0);
     EXPECT_EQ(movimientos(), 1);
     EXPECT_EQ(credito("ana"), 3500);
     EXPECT_FALSE(sala.cuenta_activa(QStringLiteral("ana")));
+    EXPECT_TRUE(p->cuenta_sesion.isEmpty());
+    EXPECT_EQ(p->estado_guardado, LIBRE);
+    const QStringList lineas = log();
+    ASSERT_EQ(lineas.size(), 1);
+    const QStringList f = RegistroActividad::campos(lineas.at(0));
+    EXPECT_EQ(f.value(3), QStringLiteral("ana"));
+    EXPECT_EQ(f.value(5), QStringLiteral("100"));
 }
 
 TEST_F(SupervisionTest, AStationsReportNeverRaisesACredit)
