@@ -25,6 +25,7 @@ TEnlacePuestos::TEnlacePuestos(QObject *parent, TMotorEnlace::Reloj reloj) : QOb
 {
     qRegisterMetaType<TMensajeEnlace>();
     reloj_del_sistema();
+    LimiteFicheros::elevar();
     m_motor = std::make_unique<TMotorEnlace>(reloj ? std::move(reloj) : TMotorEnlace::Reloj(&reloj_del_sistema),
                                              [this] {
                                                  QMetaObject::invokeMethod(this, &TEnlacePuestos::entregar,

@@ -3,6 +3,7 @@
 
 #include "MotorEnlace.h"
 
+#include "Cp1252.h"
 #include "LimiteFicheros.h"
 #include "RanuraPuesto.h"
 #include "RuedaEnvios.h"
@@ -600,7 +601,7 @@ void TMotorEnlace::registrar(int puesto, const QString &direccion, const QList<Q
                              std::shared_ptr<TRanuraPuesto> ranura, qint32 primeraEsperaMs)
 {
     Puesto q;
-    q.direccion = direccion.toLatin1();
+    q.direccion = Cp1252::fromUnicode(direccion);
     for (const QHostAddress &a : direcciones)
         q.direcciones.push_back(a_asio(a));
     q.ranura = std::move(ranura);
