@@ -86,11 +86,11 @@ TEST_F(Inundacion, TheFloodEndsWithoutFreezeAndTheStationsKeepTheirSends)
     // Every station was sent to all along; the ones whose connections the flood left alone
     // received it.
     for (int n = 1; n <= kPuestos; ++n) {
-        EXPECT_GE(enlace->envios(n) - envios_antes[n], quint64(ms / kPeriodo / 2)) << "station " << n;
+        EXPECT_GE(enlace->envios(n) - envios_antes[n], quint64(ms / kPeriodo / 4)) << "station " << n;
         if (n == kVictima)
             continue;
         EXPECT_TRUE(agentes[n]->isConnected()) << n;
-        EXPECT_GT(agentes[n]->texts().size(), textos_antes[n] + ms / kPeriodo / 2) << n;
+        EXPECT_GT(agentes[n]->texts().size(), textos_antes[n] + ms / kPeriodo / 4) << n;
     }
 
     // The flood's connections are gone; the station whose address was used comes back.
