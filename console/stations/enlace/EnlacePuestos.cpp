@@ -1,0 +1,198 @@
+#include "EnlacePuestos.h"
+
+#include "LimiteFicheros.h"
+#include "RanuraPuesto.h"
+
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace {
+
+qint64 reloj_del_sistema()
+{
+    static const QElapsedTimer reloj = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return reloj.elapsed();
+}
+
+} // namespace
+
+TEnlacePuestos::TEnlacePuestos(QObject *parent, TMotorEnlace::Reloj reloj) : QObject(parent)
+{
+    qRegisterMetaType<TMensajeEnlace>();
+    reloj_del_sistema();
+    LimiteFicheros::elevar();
+    m_motor = std::make_unique<TMotorEnlace>(reloj ? std::move(reloj) : TMotorEnlace::Reloj(&reloj_del_sistema),
+                                             [this] {
+                                                 QMetaObject::invokeMethod(this, &TEnlacePuestos::entregar,
+                                                                           Qt::QueuedConnection);
+                                             });
+}
+
+TEnlacePuestos::~TEnlacePuestos()
+{
+    m_motor->detener();
+}
+
+bool TEnlacePuestos::arrancar(quint16 puerto, const QHostAddress &direccion, QString *error)
+{
+    return m_motor->arrancar(direccion, puerto, error);
+}
+
+void TEnlacePuestos::detener()
+{
+    m_motor->detener();
+}
+
+quint16 TEnlacePuestos::puerto() const
+{
+    return m_motor->puerto();
+}
+
+void TEnlacePuestos::setIntervalo(qint32 ms)
+{
+    m_motor->setIntervalo(ms);
+}
+
+void TEnlacePuestos::setLimiteInactividad(qint32 ms)
+{
+    m_motor->setLimiteInactividad(ms);
+}
+
+void TEnlacePuestos::registrar(int puesto, const QString &direccion, const QList<QHostAddress> &direcciones,
+                               qint32 primeraEsperaMs)
+{
+    auto ranura = std::make_shared<TRanuraPuesto>();
+    m_ranuras.insert(puesto, ranura);
+    m_motor->registrar(puesto, direccion, direcciones, std::move(ranura), primeraEsperaMs);
+    const qint64 necesarios = qint64(m_ranuras.size()) + kMargenFicheros;
+    const qint64 limite = LimiteFicheros::actual();
+    if (!m_limiteAvisado && limite < necesarios) {
+        m_limiteAvisado = true;
+        emit limiteFicherosBajo(limite, necesarios);
+    }
+}
+
+void TEnlacePuestos::poner_direcciones(int puesto, const QList<QHostAddress> &direcciones)
+{
+    m_motor->poner_direcciones(puesto, direcciones);
+}
+
+void TEnlacePuestos::quitar(int puesto)
+{
+    m_ranuras.remove(puesto);
+    m_motor->quitar(puesto);
+}
+
+void TEnlacePuestos::pausar(int puesto)
+{
+    m_motor->pausar(puesto);
+}
+
+void TEnlacePuestos::reanudar(int puesto)
+{
+    m_motor->reanudar(puesto);
+}
+
+void TEnlacePuestos::poner_texto(int puesto, const QString &texto)
+{
+    if (const auto r = m_ranuras.value(puesto))
+        r->poner_texto(texto);
+}
+
+void TEnlacePuestos::poner_una_vez(int puesto, const QString &texto)
+{
+    if (const auto r = m_ranuras.value(puesto))
+        r->poner_una_vez(texto);
+}
+
+bool TEnlacePuestos::poner_orden(int puesto, const QString &texto)
+{
+    const auto r = m_ranuras.value(puesto);
+    return r && r->poner_orden(texto);
+}
+
+bool TEnlacePuestos::anular_orden(int puesto)
+{
+    const auto r = m_ranuras.value(puesto);
+    return r && r->anular_orden();
+}
+
+bool TEnlacePuestos::orden_pendiente(int puesto) const
+{
+    const auto r = m_ranuras.value(puesto);
+    return r && r->orden_pendiente();
+}
+
+void TEnlacePuestos::asignar_conexion(int puesto, quint64 conexion)
+{
+    m_motor->asignar_conexion(puesto, conexion);
+}
+
+void TEnlacePuestos::despertar()
+{
+    m_motor->despertar();
+}
+
+void TEnlacePuestos::sincronizar()
+{
+    m_motor->sincronizar();
+}
+
+quint64 TEnlacePuestos::envios(int puesto) const
+{
+    const auto r = m_ranuras.value(puesto);
+    return r ? r->envios() : 0;
+}
+
+int TEnlacePuestos::conexiones() const
+{
+    return m_motor->conexiones();
+}
+
+quint64 TEnlacePuestos::descartados() const
+{
+    return m_motor->descartados();
+}
+
+quint64 TEnlacePuestos::vueltas() const
+{
+    return m_motor->vueltas();
+}
+
+int TEnlacePuestos::pendientes() const
+{
+    return m_motor->pendientes();
+}
+
+void TEnlacePuestos::entregar()
+{
+    const std::vector<TEventoEnlace> lote = m_motor->tomar_lote();
+    QList<TMensajeEnlace> mensajes;
+    const auto soltar = [&] {
+        if (!mensajes.isEmpty())
+            emit mensajesRecibidos(mensajes);
+        mensajes.clear();
+    };
+    // In arrival order: a run of messages goes as one list.
+    for (const TEventoEnlace &e : lote) {
+        switch (e.tipo) {
+        case TEventoEnlace::Tipo::Mensaje:
+            mensajes.append({e.conexion, e.origen, e.bytes});
+            break;
+        case TEventoEnlace::Tipo::SinConexion:
+            soltar();
+            emit sinConexion(e.puesto);
+            break;
+        case TEventoEnlace::Tipo::Cerrada:
+            soltar();
+            emit conexionCerrada(e.conexion);
+            break;
+        }
+    }
+    soltar();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "MotorEnlace.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+class TRanuraPuesto;
+
+// A station message as one read delivered it, with the connection it came on.
+struct TMensajeEnlace {
+    quint64 conexion = 0;
+    QHostAddress origen;
+    QByteArray bytes;
+};
+Q_DECLARE_METATYPE(TMensajeEnlace)
+
+// The station link as the window thread sees it. The sockets and the sends live on a network
+// thread; the window thread keeps the records, composes each station's texts and hands them
+// over here, and receives what the stations send in batches (one queued event per batch).
+// Stations are named by a key of the caller's (the station number).
+class TEnlacePuestos : public QObject
+{
+    Q_OBJECT
+public:
+    // Descriptors wanted beyond one per station before the limit is reported as too low.
+    static constexpr int kMargenFicheros = TMotorEnlace::kReservaFicheros + 64;
+
+    // reloj: monotonic milliseconds, read on the network thread; the system's by default.
+    explicit TEnlacePuestos(QObject *parent = nullptr, TMotorEnlace::Reloj reloj = {});
+    ~TEnlacePuestos() override;
+
+    // Raises the open-file limit and listens; the sends start with it.
+    bool arrancar(quint16 puerto, const QHostAddress &direccion, QString *error);
+    void detener();
+    quint16 puerto() const;
+
+    // Milliseconds between two sends of a station, from each station's next wait on.
+    void setIntervalo(qint32 ms);
+    // Connections that have named no station are closed after this many milliseconds.
+    void setLimiteInactividad(qint32 ms);
+
+    // A station, named in messages by direccion and accepted from direcciones (empty while a
+    // host name is being looked up); its first send comes primeraEsperaMs from now, then one
+    // every period on that grid. Until a text is set its sends are a lone CR.
+    void registrar(int puesto, const QString &direccion, const QList<QHostAddress> &direcciones,
+                   qint32 primeraEsperaMs);
+    void poner_direcciones(int puesto, const QList<QHostAddress> &direcciones);
+    void quitar(int puesto);
+    // A paused station sends nothing; resumed, it goes on with the wait it was in.
+    void pausar(int puesto);
+    void reanudar(int puesto);
+
+    // The station's status text, sent every period when nothing else is due.
+    void poner_texto(int puesto, const QString &texto);
+    // A text sent once in place of the status text (the low-time signal).
+    void poner_una_vez(int puesto, const QString &texto);
+    // A command, sent once at the station's next send; a newer one replaces one not yet sent
+    // (returns true then).
+    bool poner_orden(int puesto, const QString &texto);
+    // Drops the command not yet sent; returns true when there was one.
+    bool anular_orden(int puesto);
+    bool orden_pendiente(int puesto) const;
+
+    // The window thread has applied a message of this connection to the station: its sends
+    // go there from now on, and an older connection of the station is closed.
+    void asignar_conexion(int puesto, quint64 conexion);
+
+    // Runs the sends that are due now (tests with a manual clock), and waits until everything
+    // asked before has been done on the network thread.
+    void despertar();
+    void sincronizar();
+
+    // Figures.
+    quint64 envios(int puesto) const;
+    int conexiones() const;
+    quint64 descartados() const;
+    quint64 vueltas() const;
+    int pendientes() const;
+
+signals:
+    // Messages from the stations, in arrival order; each passed the address check of a
+    // station it names.
+    void mensajesRecibidos(const QList<TMensajeEnlace> &mensajes);
+    // A send found no connection or failed (once until the station gets a connection again).
+    void sinConexion(int puesto);
+    // A connection that carried a message has closed.
+    void conexionCerrada(quint64 conexion);
+    // The open-file limit is below the number of stations plus a margin (said once).
+    void limiteFicherosBajo(qint64 limite, qint64 necesarios);
+
+private:
+    void entregar();
+
+    std::unique_ptr<TMotorEnlace> m_motor;
+    QHash<int, std::shared_ptr<TRanuraPuesto>> m_ranuras;
+    bool m_limiteAvisado = false;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TRanuraPuesto;
+
+// What the network thread hands to the window thread, in order.
+struct TEventoEnlace {
+    enum class Tipo { Mensaje, SinConexion, Cerrada };
+    Tipo tipo = Tipo::Mensaje;
+    int puesto = -1;          // SinConexion
+    quint64 conexion = 0;     // Mensaje, Cerrada
+    QHostAddress origen;      // Mensaje
+    QByteArray bytes;         // Mensaje: what one read delivered
+};
+
+// The station sockets on one network thread: the listening socket and every connection on
+// one event loop, and the sends from a timer wheel. Every call may come from any thread; the
+// work runs on the network thread. Events are collected there and taken in batches.
+class TMotorEnlace
+{
+public:
+    // A monotonic clock in milliseconds, read on the network thread.
+    using Reloj = std::function<qint64()>;
+    // Called on the network thread when a batch starts filling.
+    using AvisoLote = std::function<void()>;
+
+    static constexpr qint64 kMaxMensaje = 64 * 1024;
+    static constexpr qint64 kRanuraMs = 25;
+    // Descriptors left for the rest of the process (its files, database, display).
+    static constexpr int kReservaFicheros = 256;
+    // Connections that have named no station, per address.
+    static constexpr int kSinNombrePorDireccion = 8;
+    // Bytes a station may leave unread before its connection is given up.
+    static constexpr qint64 kMaxSalida = 64 * 1024;
+
+    TMotorEnlace(Reloj reloj, AvisoLote aviso);
+    ~TMotorEnlace();
+
+    bool arrancar(const QHostAddress &direccion, quint16 puerto, QString *error);
+    void detener();
+    quint16 puerto() const;
+
+    void setIntervalo(qint32 ms);
+    void setLimiteInactividad(qint32 ms);
+
+    void registrar(int puesto, const QString &direccion, const QList<QHostAddress> &direcciones,
+                   std::shared_ptr<TRanuraPuesto> ranura, qint32 primeraEsperaMs);
+    void poner_direcciones(int puesto, const QList<QHostAddress> &direcciones);
+    void quitar(int puesto);
+    void pausar(int puesto);
+    void reanudar(int puesto);
+    void asignar_conexion(int puesto, quint64 conexion);
+    void despertar();
+    // Returns once everything asked of the network thread before it has been done.
+    void sincronizar();
+
+    std::vector<TEventoEnlace> tomar_lote();
+
+    // Figures for tests and benches.
+    int conexiones() const;
+    // Reads dropped: too large, or naming no station from its address.
+    quint64 descartados() const;
+    quint64 vueltas() const;
+    // Events waiting for the window thread to take them.
+    int pendientes() const;
+    qint64 presupuesto_conexiones() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
