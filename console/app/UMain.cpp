@@ -1,20 +1,17 @@
 #include "UMain.h"
 
 #include "AccionesPuesto.h"
+#include "ConsolaSala.h"
 #include "PanelAcciones.h"
 #include "RejillaSupervision.h"
 #include "VistaPuestos.h"
 #include "VistaContenido.h"
 #include "Derechos.h"
 #include "IniFile.h"
-#include "LoginPuesto.h"
 #include "MessageBox.h"
 #include "Paths.h"
-#include "RegistroPuestos.h"
 #include "Sala.h"
-#include "ServidorPuestos.h"
 #include "Supervision.h"
-#include "Ucuentas.h"
 #include "UAcceso.h"
 #include "Uclient.h"
 #include "Umdatos.h"
@@ -69,13 +66,6 @@ TFrmMain::TFrmMain(QWidget *parent)
     TimerLoad->setInterval(100);
     TimerLoad->setSingleShot(true);
     connect(TimerLoad, &QTimer::timeout, this, &TFrmMain::TimerLoadTimer);
-    TimerPuestos = new QTimer(this);
-    TimerPuestos->setObjectName(QStringLiteral("TimerPuestos"));
-    TimerPuestos->setInterval(1000);
-    TimerAutoGuardar = new QTimer(this);
-    TimerAutoGuardar->setObjectName(QStringLiteral("TimerAutoGuardar"));
-    TimerAutoGuardar->setInterval(60000);
-    connect(TimerAutoGuardar, &QTimer::timeout, this, &TFrmMain::TimerAutoGuardarTimer);
 
     for (size_t i = 0; i < m_panelesEstado.size(); ++i) {
         m_panelesEstado[i] = new QLabel(this);
@@ -135,34 +125,15 @@ bool TFrmMain::cargar(QString *error)
 {
     if (!m_datos || !m_datos->abrir_tablas(error))
         return false;
-    sala = std::make_unique<TSala>();
-    connect(sala.get(), &TSala::error, this, &TFrmMain::mostrar_error_unico);
-    sala->operador = FrmAcceso ? FrmAcceso->Usuario() : QString();
-    sala->modo_host = m_datos->opcion(QStringLiteral("Host")).toInt() != 0;
-    registro_puestos = std::make_unique<TRegistroPuestos>(*sala, *m_datos);
-    if (!registro_puestos->cargar_puestos(false, error))
+    m_consola = std::make_unique<TConsolaSala>(*m_datos);
+    // Shown once the step that met the error has returned.
+    connect(m_consola.get(), &TConsolaSala::error, this, &TFrmMain::mostrar_error_unico);
+    TConsolaSala::Arranque arranque;
+    arranque.operador = FrmAcceso ? FrmAcceso->Usuario() : QString();
+    if (!m_consola->arrancar(arranque, error))
         return false;
-    cuentas = std::make_unique<TCuentas>(*m_datos);
-    supervision = std::make_unique<TSupervision>(*sala, *m_datos, *cuentas);
-    connect(supervision.get(), &TSupervision::error, this, &TFrmMain::mostrar_error_unico);
-    connect(TimerPuestos, &QTimer::timeout, supervision.get(), &TSupervision::TimerPuestosTimer);
-    acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
-    login = std::make_unique<TLoginPuesto>(*sala, *m_datos);
-    sala->manejador_login = login.get();
-    connect(login.get(), &TLoginPuesto::error, this, &TFrmMain::mostrar_error_unico);
     preparar_navegacion();
-    TSala::leer_intervalo_ping(*m_datos);
-    sala->arrancar_puestos();
-    TimerPuestos->start();
-    TimerAutoGuardar->start();
     JvAcciones->tag = 1;
-    SS = std::make_unique<TServidorPuestos>(*sala);
-    // Tests run several consoles at once, each on a port of its own.
-    const quint16 puerto = qEnvironmentVariableIsSet("MENHIRVISTA_PORT")
-                               ? quint16(qEnvironmentVariableIntValue("MENHIRVISTA_PORT"))
-                               : TServidorPuestos::kPuerto;
-    if (!SS->activar(puerto, QHostAddress::Any, error))
-        return false;
     JvNavegacionTreeView1Change();
     return true;
 }
@@ -187,7 +158,7 @@ void TFrmMain::preparar_navegacion()
         }
     }
 
-    rejilla = std::make_unique<TRejillaSupervision>(sala->lista_puestos, m_datos, JvContenidoPanelStringGrid);
+    rejilla = std::make_unique<TRejillaSupervision>(m_consola->sala().lista_puestos, m_datos, JvContenidoPanelStringGrid);
     rejilla->selecciones.append(TFilas_seleccionadas{0, {}});
     static_cast<QVBoxLayout *>(JvContenidoPanelStringGrid->layout())->insertWidget(0, rejilla->vista(), 1);
     if (auto *hueco = JvContenidoPanelStringGrid->layout()->itemAt(1); hueco && hueco->spacerItem())
@@ -197,13 +168,15 @@ void TFrmMain::preparar_navegacion()
         JvContenidoPopupMenu->popup(rejilla->vista()->viewport()->mapToGlobal(p));
     });
     connect(rejilla.get(), &TRejillaSupervision::seleccion_cambiada, this, &TFrmMain::actualizar_acciones_supervision);
+    TSupervision *supervision = &m_consola->supervision();
+    TAccionesPuesto *acciones = &m_consola->acciones();
     supervision->fila_seleccionada = [this](int fila) { return rejilla->fila_seleccionada(fila); };
-    connect(supervision.get(), &TSupervision::repintar_fila, rejilla.get(), &TRejillaSupervision::repintar_fila);
-    connect(supervision.get(), &TSupervision::repintar_celda, rejilla.get(), &TRejillaSupervision::repintar_celda);
-    connect(supervision.get(), &TSupervision::refrescar_acciones, this, &TFrmMain::actualizar_acciones_supervision);
-    connect(acciones.get(), &TAccionesPuesto::repintar_fila, rejilla.get(), &TRejillaSupervision::repintar_fila);
-    connect(acciones.get(), &TAccionesPuesto::refrescar_acciones, this, &TFrmMain::actualizar_acciones_supervision);
-    connect(sala.get(), &TSala::repintar_puesto, rejilla.get(),
+    connect(supervision, &TSupervision::repintar_fila, rejilla.get(), &TRejillaSupervision::repintar_fila);
+    connect(supervision, &TSupervision::repintar_celda, rejilla.get(), &TRejillaSupervision::repintar_celda);
+    connect(supervision, &TSupervision::refrescar_acciones, this, &TFrmMain::actualizar_acciones_supervision);
+    connect(acciones, &TAccionesPuesto::repintar_fila, rejilla.get(), &TRejillaSupervision::repintar_fila);
+    connect(acciones, &TAccionesPuesto::refrescar_acciones, this, &TFrmMain::actualizar_acciones_supervision);
+    connect(&m_consola->sala(), &TSala::repintar_puesto, rejilla.get(),
             [this](TTareaCliente *p) { rejilla->repintar_fila(p->posicion); });
 
     recargar_grupos_supervision();
@@ -264,13 +237,6 @@ bool TFrmMain::comprobar_permiso_accion(int operacion)
     return comprobar_permiso(TDerechos::columna_accion(operacion));
 }
 
-void TFrmMain::TimerAutoGuardarTimer()
-{
-    QString error;
-    if (registro_puestos && !registro_puestos->guardar_puestos(&error))
-        mostrar_error_unico(error);
-}
-
 void TFrmMain::mostrar_error_unico(const QString &error)
 {
     // Saves and charges keep trying; the same error is shown once, not every time.
@@ -311,14 +277,12 @@ void TFrmMain::FormClose()
     if (m_cerrada)
         return;
     m_cerrada = true;
-    TimerAutoGuardar->stop();
-    TimerPuestos->stop();
-    if (registro_puestos) {
+    if (m_consola) {
         QProgressDialog progreso(this);
         progreso.setCancelButton(nullptr);
         progreso.setMinimumDuration(0);
         QString error;
-        const bool ok = registro_puestos->guardar_puestos_al_cerrar(&error, [&](int pos, int total) {
+        const bool ok = m_consola->guardar_al_cerrar(&error, [&](int pos, int total) {
             progreso.setMaximum(total);
             progreso.setValue(pos);
         });

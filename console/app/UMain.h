@@ -21,14 +21,8 @@ class TRejillaSupervision;
 class TVistaContenido;
 struct ConjuntoAcciones;
 class TFrmAcceso;
-class TRegistroPuestos;
-class TSala;
-class TServidorPuestos;
-class TAccionesPuesto;
-class TCuentas;
+class TConsolaSala;
 class TDerechos;
-class TLoginPuesto;
-class TSupervision;
 
 // The main window: the road along which the console comes up (creation, first showing with
 // the operator login, the one-shot loading step) and goes down (the close handler).
@@ -50,8 +44,6 @@ public:
     std::array<QString, 11> iconos_estado_fichero;
 
     QTimer *TimerLoad = nullptr;
-    QTimer *TimerPuestos = nullptr;
-    QTimer *TimerAutoGuardar = nullptr;
     TFrmAcceso *FrmAcceso = nullptr;
 
     void poner_textos_estado(const QString &t0, const QString &t1, const QString &t2,
@@ -60,15 +52,9 @@ public:
 
     bool cargado() const { return m_cargado; }
 
-    // The room: station list and logins in use (exists once loading ran), the registry and
-    // the server socket the stations connect to.
-    std::unique_ptr<TSala> sala;
-    std::unique_ptr<TRegistroPuestos> registro_puestos;
-    std::unique_ptr<TServidorPuestos> SS;
-    std::unique_ptr<TCuentas> cuentas;
-    std::unique_ptr<TSupervision> supervision;
-    std::unique_ptr<TAccionesPuesto> acciones;
-    std::unique_ptr<TLoginPuesto> login;
+    // The station side (room, registry, supervision, actions, login check, server socket and
+    // their timers); nullptr until loading ran.
+    TConsolaSala *consola() const { return m_consola.get(); }
     std::unique_ptr<TDerechos> derechos;
 
     // Rights checks: false when refused (the operator has been told, unless no operator row
@@ -77,8 +63,6 @@ public:
     bool comprobar_permiso_puestos();
     bool comprobar_permiso_grupos();
     bool comprobar_permiso_accion(int operacion);
-
-    void TimerAutoGuardarTimer();
 
     // Navigation pane, content views and detail panels.
     QToolBox *JvNavegacion = nullptr;
@@ -190,6 +174,7 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     TDatos *m_datos = nullptr;
+    std::unique_ptr<TConsolaSala> m_consola;
     std::array<QLabel *, 4> m_panelesEstado{};
     bool m_mostrada = false;
     bool m_cargado = false;

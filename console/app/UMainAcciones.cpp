@@ -3,6 +3,7 @@
 
 #include "AccionesPuesto.h"
 #include "AsistenteAcciones.h"
+#include "ConsolaSala.h"
 #include "MessageBox.h"
 #include "PanelAcciones.h"
 #include "Paths.h"
@@ -130,12 +131,12 @@ QList<int> TFrmMain::indices_seleccionados() const
 
 void TFrmMain::actualizar_acciones_supervision()
 {
-    if (JvAcciones->conjunto() != &TablasAcciones::supervision() || !sala)
+    if (JvAcciones->conjunto() != &TablasAcciones::supervision() || !m_consola)
         return;
     QSet<QString> visibles;
     const QList<int> indices = indices_seleccionados();
     {
-        auto bloqueo = sala->lista_puestos.bloquear();
+        auto bloqueo = m_consola->sala().lista_puestos.bloquear();
         QList<const TTareaCliente *> sel;
         for (int i : indices) {
             if (const TTareaCliente *p = bloqueo.puestos().value(i))
@@ -182,15 +183,15 @@ void TFrmMain::estado_acciones_lista()
 
 int TFrmMain::asistente(int accion, int derecho)
 {
-    if (!acciones || !m_datos)
+    if (!m_consola || !m_datos)
         return QDialog::Rejected;
     if (derecho >= 0 && !comprobar_permiso_accion(derecho))
         return QDialog::Rejected;
-    TFrmOpen ventana(*acciones, [this](int op) { return comprobar_permiso_accion(op); },
+    TFrmOpen ventana(m_consola->acciones(), [this](int op) { return comprobar_permiso_accion(op); },
                      TOpcionesApertura::leer(*m_datos), this);
-    acciones->recoger(static_cast<Accion>(accion), indices_seleccionados());
+    m_consola->acciones().recoger(static_cast<Accion>(accion), indices_seleccionados());
     ventana.setModo(static_cast<Accion>(accion));
-    if (acciones->puestos_accion.isEmpty())
+    if (m_consola->acciones().puestos_accion.isEmpty())
         ventana.mostrar_error(5);
     const int resultado = ventana.exec();
     if (resultado == QDialog::Accepted)
@@ -211,18 +212,18 @@ void TFrmMain::ActivarPuestoClick() { asistente(int(Accion::Activar), 9); }
 
 void TFrmMain::ApagarEquiposClick()
 {
-    if (!acciones || !comprobar_permiso_accion(7))
+    if (!m_consola || !comprobar_permiso_accion(7))
         return;
     if (MessageBox::show(this, traductor.text(L("Atencion")), traductor.text(L("ApagarTodos")),
                          MessageBox::Icon::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     QTreeWidgetItem *nodo = nodo_supervision();
-    acciones->apagar_sala(nodo && nodo->parent() ? nombre_grupo(nodo->data(0, Qt::UserRole).toInt()) : QString());
+    m_consola->acciones().apagar_sala(nodo && nodo->parent() ? nombre_grupo(nodo->data(0, Qt::UserRole).toInt()) : QString());
 }
 
 void TFrmMain::iniciar_visor(int modo)
 {
-    if (!acciones || !sala || !comprobar_permiso_accion(6))
+    if (!m_consola || !comprobar_permiso_accion(6))
         return;
     const QList<int> indices = indices_seleccionados();
     if (indices.isEmpty())
@@ -230,14 +231,14 @@ void TFrmMain::iniciar_visor(int modo)
     QString direccion;
     qint32 numero = 0;
     {
-        auto bloqueo = sala->lista_puestos.bloquear();
+        auto bloqueo = m_consola->sala().lista_puestos.bloquear();
         const TTareaCliente *p = bloqueo.puestos().value(indices.first());
         if (!p)
             return;
         direccion = p->direccion;
         numero = p->num_puesto;
     }
-    acciones->visor(numero, modo);
+    m_consola->acciones().visor(numero, modo);
     // The viewer gets exactly two words; no shell sees them.
     if (modo == 3)
         QProcess::startDetached(Paths::resolveIn(Paths::programFolder(), L("Ocularo")),

@@ -1,6 +1,7 @@
 // The main window's navigation pane, content views, detail panels and main menu.
 #include "UMain.h"
 
+#include "ConsolaSala.h"
 #include "DuracionTexto.h"
 #include "PanelAcciones.h"
 #include "RejillaSupervision.h"
@@ -427,8 +428,8 @@ void TFrmMain::mostrar_detalle(int tipo)
                                       t(JvContenidoListView->tag == 501 ? "DetHost" : "DetIP"));
         QTreeWidgetItem *nodo = arboles[0]->currentItem();
         int cuenta = 0;
-        if (sala) {
-            auto bloqueo = sala->lista_puestos.bloquear();
+        if (m_consola) {
+            auto bloqueo = m_consola->sala().lista_puestos.bloquear();
             for (const TTareaCliente *p : bloqueo) {
                 if (!nodo || !nodo->parent() || p->grupo_nombre == nodo->text(0))
                     ++cuenta;
@@ -466,7 +467,7 @@ void TFrmMain::mostrar_detalle(int tipo)
         const int fila = sel ? sel->filas_marcadas.value(0) : 0;
         if (fila < 1 || fila > rejilla->mapa_filas.size())
             return;
-        auto bloqueo = sala->lista_puestos.bloquear();
+        auto bloqueo = m_consola->sala().lista_puestos.bloquear();
         const TTareaCliente *p = bloqueo.puestos().value(rejilla->mapa_filas.at(fila - 1));
         if (!p)
             return;
@@ -496,8 +497,8 @@ void TFrmMain::mostrar_detalle(int tipo)
         return;
     }
     int total = 0, libres = 0, desconectados = 0;
-    if (sala) {
-        auto bloqueo = sala->lista_puestos.bloquear();
+    if (m_consola) {
+        auto bloqueo = m_consola->sala().lista_puestos.bloquear();
         for (const TTareaCliente *p : bloqueo) {
             if (!raiz && p->grupo_nombre != nodo->text(0))
                 continue;
@@ -542,14 +543,14 @@ void TFrmMain::JvLabelCambioOperadorClick()
     mostrar_detalle(1);
     poner_textos_estado(traductor.text(L("Operador")) + QLatin1Char(' ') + FrmAcceso->Usuario(), QString(),
                         QString(), QString(), 0);
-    if (sala)
-        sala->operador = FrmAcceso->Usuario();
+    if (m_consola)
+        m_consola->sala().operador = FrmAcceso->Usuario();
 }
 
 void TFrmMain::soltar_puesto_en_grupo(QTreeWidgetItem *nodo)
 {
     const int sel = JvContenidoListView->seleccionado();
-    if (!nodo || sel < 0 || !m_datos || !sala)
+    if (!nodo || sel < 0 || !m_datos || !m_consola)
         return;
     // Moving a station is a change of the station like any other: it needs its right.
     if (!comprobar_permiso_puestos())
@@ -558,8 +559,8 @@ void TFrmMain::soltar_puesto_en_grupo(QTreeWidgetItem *nodo)
     const qint32 grupo = nodo->data(0, Qt::UserRole).toInt();
     const QString nombre = nombre_grupo(grupo);
     {
-        auto bloqueo = sala->lista_puestos.bloquear();
-        TTareaCliente *p = sala->lista_puestos.buscar(numero);
+        auto bloqueo = m_consola->sala().lista_puestos.bloquear();
+        TTareaCliente *p = m_consola->sala().lista_puestos.buscar(numero);
         if (!p)
             return;
         if (!m_datos->db().exec(L("UPDATE puestos SET grupo = ? WHERE npuesto = ?"), {grupo, numero})) {

@@ -5,6 +5,7 @@
 #include "PanelAcciones.h"
 #include "ProgramEntry.h"
 #include "ProgramFolderFixture.h"
+#include "ConsolaSala.h"
 #include "RejillaSupervision.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
@@ -95,7 +96,7 @@ private slots:
     void openTwoStationsPrepaidThroughTheBarsAndTheKeypad()
     {
         FakeAgent a3(FakeAgent::address(3)), a4(FakeAgent::address(4));
-        const quint16 puerto = main->SS->puerto();
+        const quint16 puerto = main->consola()->servidor().puerto();
         QVERIFY(a3.connectTo(puerto) && a4.connectTo(puerto));
         QVERIFY(a3.sendPayload("MSG\t") && a4.sendPayload("MSG\t"));
         QCOMPARE(main->JvNavegacion->currentIndex(), 1);
@@ -138,12 +139,12 @@ private slots:
                 pulsar(w, "T_Intro");
         });
         cerrar->trigger();
-        TTareaCliente *p3 = main->sala->lista_puestos.buscar(3);
+        TTareaCliente *p3 = main->consola()->sala().lista_puestos.buscar(3);
         QCOMPARE(p3->estado_puesto, quint8(LIBRE));
         a3.clearTexts();
         QVERIFY(a3.waitForTexts(2, 30000));
         QCOMPARE(a3.lastText(), QByteArray("PING\tLIBRE\t"));
-        QCOMPARE(main->sala->lista_puestos.buscar(4)->estado_puesto, quint8(PREPAGO));
+        QCOMPARE(main->consola()->sala().lista_puestos.buscar(4)->estado_puesto, quint8(PREPAGO));
     }
 
     void languageSwitchRelabelsAtOnce()
