@@ -62,6 +62,8 @@ bool TConsolaSala::arrancar(const Arranque &arranque, QString *error)
         m_timerPuestos.start();
         m_timerAutoGuardar.start();
     }
+    // Stations known by host name: their first messages need the names' addresses.
+    m_servidor->resolver_nombres();
     if (!m_servidor->activar(arranque.puerto, arranque.direccion, error))
         return false;
     m_arrancado = true;

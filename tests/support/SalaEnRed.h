@@ -78,8 +78,8 @@ struct SalaEnRed : ConnectedDatabase
         return a;
     }
 
-    // Loads the stations and starts the room; false with the reason in errores.
-    bool arrancar(const TConsolaSala::Arranque &arranque = arranque_de_prueba())
+    // The room, not started yet (a test may set up its parts first).
+    void crear()
     {
         auto conImpresion = std::make_unique<SalaConImpresion>();
         sala = conImpresion.get();
@@ -89,6 +89,13 @@ struct SalaEnRed : ConnectedDatabase
         login = &consola->login();
         servidor = &consola->servidor();
         QObject::connect(consola.get(), &TConsolaSala::error, [this](const QString &e) { errores << e; });
+    }
+
+    // Loads the stations and starts the room; false with the reason in errores.
+    bool arrancar(const TConsolaSala::Arranque &arranque = arranque_de_prueba())
+    {
+        if (!consola)
+            crear();
         QString error;
         if (!consola->arrancar(arranque, &error)) {
             errores << error;
