@@ -70,6 +70,14 @@ bool TConsolaSala::arrancar(const Arranque &arranque, QString *error)
     return true;
 }
 
+TTareaCliente *TConsolaSala::crear_puesto(qint32 npuesto, QString *error)
+{
+    TTareaCliente *p = m_registro.crear_puesto(npuesto, true, error);
+    if (p)
+        m_servidor->resolver(p->direccion);
+    return p;
+}
+
 bool TConsolaSala::guardar_al_cerrar(QString *error, const TRegistroPuestos::Progreso &progreso)
 {
     // No tick changes a record while it is written.

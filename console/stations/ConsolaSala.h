@@ -16,6 +16,7 @@ class TLoginPuesto;
 class TSala;
 class TServidorPuestos;
 class TSupervision;
+class TTareaCliente;
 
 // The station side of the console, with no window: the room, the registry, the accounts, the
 // supervision tick, the station actions, the login check, the server socket, the one-second
@@ -53,6 +54,10 @@ public:
     // order. False with the reason when a step fails; the steps after it do not run.
     bool arrancar(const Arranque &arranque, QString *error);
     bool arrancado() const { return m_arrancado; }
+
+    // Builds the record of a station whose row was added or changed (the station editor) and
+    // starts its worker; its host name is looked up at once. nullptr with the reason.
+    TTareaCliente *crear_puesto(qint32 npuesto, QString *error);
 
     // The save at close: the timers stop, then every record is written with the closing flag.
     bool guardar_al_cerrar(QString *error, const TRegistroPuestos::Progreso &progreso = {});

@@ -92,6 +92,21 @@ private slots:
         QVERIFY(consultas.isEmpty());
     }
 
+    // A station added later is looked up as soon as its record is built.
+    void aNewStationsNameIsLookedUpWhenItsRecordIsBuilt()
+    {
+        preparar_con_consultas();
+        QVERIFY(s->sql("INSERT INTO puestos (npuesto, ip, host) VALUES (31, '127.0.0.98', 'puesto31')"));
+        QString error;
+        QVERIFY2(s->consola->crear_puesto(31, &error), qPrintable(error));
+        QCOMPARE(consultas.size(), 2);
+        QCOMPARE(consultas.at(1).first, QStringLiteral("puesto31"));
+        consultas.takeAt(1).second({FakeAgent::address(2)});
+        FakeAgent *a = s->agente(2);
+        QVERIFY(a);
+        QCOMPARE(s->enviar(*a, "puesto31\tpuesto31\tMSG\thola"), s->puesto(31));
+    }
+
     // No more than kMaxEnEspera messages wait for one name; the others are dropped at once.
     void waitingIsBoundedInNumber()
     {
