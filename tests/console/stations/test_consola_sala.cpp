@@ -70,33 +70,42 @@ private slots:
     {
         QVERIFY(s->arrancar());
         sin_registro();
+        FakeAgent *a = s->agente(1);
+        QVERIFY(a);
         QSignalSpy errores(s->consola.get(), &TConsolaSala::error);
-        // ADM from station 1 writes event 4: the log refuses it, but not inside the dispatch.
-        s->puesto(1)->carga_recibida = QStringLiteral("ADM");
-        {
-            auto bloqueo = s->sala->lista_puestos.bloquear();
-            Protocolo::procesar_respuesta(*s->puesto(1), *s->sala);
-            QCOMPARE(errores.count(), 0);
-            // An event loop run inside the step does not hand it out either.
-            QTest::qWait(50);
-            QCOMPARE(errores.count(), 0);
-        }
+        // When the server is done with a message it still holds the list: nothing out yet.
+        QList<int> alLeer;
+        connect(s->servidor, &TServidorPuestos::mensajeLeido, this, [&] {
+            QVERIFY(s->sala->lista_puestos.bloqueada());
+            alLeer << int(errores.count());
+        });
+        // ADM writes event 4; the log refuses it.
+        const QByteArray yo = "127.0.0.1\t127.0.0.1\t";
+        QCOMPARE(s->enviar(*a, yo + "ADM"), s->puesto(1));
+        QCOMPARE(alLeer, QList<int>{0});
         QTRY_COMPARE(errores.count(), 1);
-        QVERIFY(errores.first().first().toString().contains(QLatin1String("activity log")));
+        const QString delRegistro = errores.first().first().toString();
+        QVERIFY2(delRegistro.contains(QLatin1String("activity log")), qPrintable(delRegistro));
 
         // The same error again: not shown again.
-        s->puesto(1)->carga_recibida = QStringLiteral("FINADM");
-        Protocolo::procesar_respuesta(*s->puesto(1), *s->sala);
+        QCOMPARE(s->enviar(*a, yo + "FINADM"), s->puesto(1));
         QTest::qWait(50);
         QCOMPARE(errores.count(), 1);
 
-        // Another error, then the first again: each comes out.
-        emit s->supervision->error(QStringLiteral("otro"));
-        s->puesto(1)->carga_recibida = QStringLiteral("ADM");
-        Protocolo::procesar_respuesta(*s->puesto(1), *s->sala);
-        QTRY_COMPARE(errores.count(), 3);
+        // An error met while the list is locked waits, even when an event loop runs meanwhile.
+        {
+            auto bloqueo = s->sala->lista_puestos.bloquear();
+            emit s->supervision->error(QStringLiteral("otro"));
+            QTest::qWait(50);
+            QCOMPARE(errores.count(), 1);
+        }
+        QTRY_COMPARE(errores.count(), 2);
         QCOMPARE(errores.at(1).first().toString(), QStringLiteral("otro"));
-        QCOMPARE(errores.at(2).first().toString(), errores.at(0).first().toString());
+
+        // After another error, the first one comes out again.
+        QCOMPARE(s->enviar(*a, yo + "ADM"), s->puesto(1));
+        QTRY_COMPARE(errores.count(), 3);
+        QCOMPARE(errores.at(2).first().toString(), delRegistro);
         QCOMPARE(s->consola->errores_en_espera(), 0);
         QDir(RegistroActividad::fichero_del_dia(s->reloj.today())).removeRecursively();
     }
