@@ -4,7 +4,7 @@
 #include "Estadistica.h"
 #include "ProgramFolderFixture.h"
 
-#include "RegistroPuestos.h"
+#include "ConsolaSala.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
 #include "Uclient.h"
@@ -73,15 +73,17 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
     if (!crearPuestos(datos.db(), opciones.puestos, &error))
         return fallo(error);
 
-    TSala sala;
-    TRegistroPuestos registro(sala, datos);
-    if (!registro.cargar_puestos(false, &error))
+    // The station side as the console runs it; the link alone is measured, so no tick.
+    TConsolaSala consola(datos);
+    TConsolaSala::Arranque arranque;
+    arranque.puerto = 0;
+    arranque.direccion = QHostAddress::LocalHost;
+    arranque.intervalo_ping_ms = opciones.periodoMs;
+    arranque.temporizadores = false;
+    if (!consola.arrancar(arranque, &error))
         return fallo(error);
-    intervalo_ping = opciones.periodoMs;
-    TServidorPuestos servidor(sala);
-    if (!servidor.activar(0, QHostAddress::LocalHost, &error))
-        return fallo(error);
-    sala.arrancar_puestos();
+    TSala &sala = consola.sala();
+    TServidorPuestos &servidor = consola.servidor();
     std::printf("PORT %u\n", unsigned(servidor.puerto()));
     std::fflush(stdout);
 

@@ -1,7 +1,7 @@
 #include "ConsolaLogin.h"
 
+#include "ConsolaSala.h"
 #include "LoginPuesto.h"
-#include "RegistroPuestos.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
 #include "Uclient.h"
@@ -45,25 +45,26 @@ void ConsolaLogin::run()
         emit lista(0, datos.ultimoError());
         return;
     }
-    TSala sala;
-    QString error;
-    TRegistroPuestos registro(sala, datos);
-    if (!registro.cargar_puestos(false, &error)) {
-        emit lista(0, error);
-        return;
-    }
-    TCuentas cuentas(datos);
-    if (!cuentas.cargar_listas(&error)) {
-        emit lista(0, error);
-        return;
-    }
-    TLoginPuesto login(sala, datos, cuentas);
-    QObject::connect(&login, &TLoginPuesto::error, [](const QString &e) {
+    // The station side as the console runs it; only logins are measured, so no tick.
+    TConsolaSala consola(datos);
+    QObject::connect(&consola, &TConsolaSala::error, [](const QString &e) {
         std::fprintf(stderr, "console: %s\n", qPrintable(e));
     });
-    Cronometro cronometro(login, m_checks);
+    TConsolaSala::Arranque arranque;
+    arranque.puerto = 0;
+    arranque.direccion = QHostAddress::LocalHost;
+    arranque.temporizadores = false;
+    // Each answer is sent by hand below; no worker sends a PING during the run.
+    arranque.intervalo_ping_ms = 3600 * 1000;
+    QString error;
+    if (!consola.arrancar(arranque, &error)) {
+        emit lista(0, error);
+        return;
+    }
+    TSala &sala = consola.sala();
+    TServidorPuestos &servidor = consola.servidor();
+    Cronometro cronometro(consola.login(), m_checks);
     sala.manejador_login = &cronometro;
-    TServidorPuestos servidor(sala);
     QObject::connect(&servidor, &TServidorPuestos::mensajeLeido, [&](TTareaCliente *p) {
         if (!p)
             return;
@@ -75,10 +76,6 @@ void ConsolaLogin::run()
         }
         p->estado_puesto = p->estado_guardado = LIBRE;
     });
-    if (!servidor.activar(0, QHostAddress::LocalHost, &error)) {
-        emit lista(0, error);
-        return;
-    }
     emit lista(servidor.puerto(), QString());
     exec();
 }

@@ -4,6 +4,7 @@
 #include "ProgramFolderFixture.h"
 
 #include "Clock.h"
+#include "ConsolaSala.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "Supervision.h"
@@ -65,15 +66,21 @@ int main(int argc, char **argv)
     }
     ManualClock reloj;
     Clock::set(&reloj);
-    TSala sala;
-    TRegistroPuestos registro(sala, datos);
+    // The station side as the console runs it; the bench drives the tick and the save itself.
+    TConsolaSala consola(datos);
+    TConsolaSala::Arranque arranque;
+    arranque.puerto = 0;
+    arranque.direccion = QHostAddress::LocalHost;
+    arranque.intervalo_ping_ms = 3600 * 1000;
+    arranque.temporizadores = false;
     QString error;
-    if (!registro.cargar_puestos(false, &error)) {
+    if (!consola.arrancar(arranque, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    TCuentas cuentas(datos);
-    TSupervision supervision(sala, datos, cuentas);
+    TSala &sala = consola.sala();
+    TRegistroPuestos &registro = consola.registro();
+    TSupervision &supervision = consola.supervision();
     {
         // Every station busy: half counted, half prepaid, some with an account.
         auto b = sala.lista_puestos.bloquear();

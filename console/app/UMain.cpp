@@ -5,20 +5,17 @@
 #include "AccionesVentana.h"
 #include "Contenido.h"
 #include "Navegacion.h"
+#include "ConsolaSala.h"
 #include "PanelAcciones.h"
 #include "PanelEstado.h"
 #include "RejillaSupervision.h"
 #include "VistaPuestos.h"
 #include "VistaSupervision.h"
 #include "IniFile.h"
-#include "LoginPuesto.h"
 #include "MessageBox.h"
 #include "Paths.h"
-#include "RegistroPuestos.h"
 #include "Sala.h"
-#include "ServidorPuestos.h"
 #include "Supervision.h"
-#include "Ucuentas.h"
 #include "UAcceso.h"
 #include "Uclient.h"
 #include "Umdatos.h"
@@ -69,13 +66,6 @@ TFrmMain::TFrmMain(QWidget *parent)
     TimerLoad->setInterval(100);
     TimerLoad->setSingleShot(true);
     connect(TimerLoad, &QTimer::timeout, this, &TFrmMain::TimerLoadTimer);
-    TimerPuestos = new QTimer(this);
-    TimerPuestos->setObjectName(QStringLiteral("TimerPuestos"));
-    TimerPuestos->setInterval(1000);
-    TimerAutoGuardar = new QTimer(this);
-    TimerAutoGuardar->setObjectName(QStringLiteral("TimerAutoGuardar"));
-    TimerAutoGuardar->setInterval(60000);
-    connect(TimerAutoGuardar, &QTimer::timeout, this, &TFrmMain::TimerAutoGuardarTimer);
 
     for (size_t i = 0; i < m_panelesEstado.size(); ++i) {
         m_panelesEstado[i] = new TPanelEstado(this);
@@ -146,71 +136,50 @@ bool TFrmMain::cargar(QString *error)
 {
     if (!m_datos || !m_datos->abrir_tablas(error))
         return false;
-    sala = std::make_unique<TSala>();
-    connect(sala.get(), &TSala::error, this, &TFrmMain::mostrar_error_unico);
-    sala->operador = FrmAcceso ? FrmAcceso->Usuario() : QString();
-    sala->modo_host = m_datos->opcion(QStringLiteral("Host")).toInt() != 0;
-    registro_puestos = std::make_unique<TRegistroPuestos>(*sala, *m_datos);
-    if (!registro_puestos->cargar_puestos(false, error))
+    m_consola = std::make_unique<TConsolaSala>(*m_datos);
+    // Shown once the step that met the error has returned.
+    connect(m_consola.get(), &TConsolaSala::error, this, &TFrmMain::mostrar_error_unico);
+    TConsolaSala::Arranque arranque;
+    arranque.operador = FrmAcceso ? FrmAcceso->Usuario() : QString();
+    if (!m_consola->arrancar(arranque, error))
         return false;
-    cuentas = std::make_unique<TCuentas>(*m_datos);
-    if (!cuentas->cargar_listas(error))
-        return false;
-    supervision = std::make_unique<TSupervision>(*sala, *m_datos, *cuentas);
-    connect(supervision.get(), &TSupervision::error, this, &TFrmMain::mostrar_error_unico);
-    connect(TimerPuestos, &QTimer::timeout, supervision.get(), &TSupervision::TimerPuestosTimer);
-    acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
-    login = std::make_unique<TLoginPuesto>(*sala, *m_datos, *cuentas);
-    sala->manejador_login = login.get();
-    connect(login.get(), &TLoginPuesto::error, this, &TFrmMain::mostrar_error_unico);
     preparar_navegacion();
-    TSala::leer_intervalo_ping(*m_datos);
-    sala->arrancar_puestos();
-    TimerPuestos->start();
-    TimerAutoGuardar->start();
     JvAcciones->tag = TPanelAcciones::Disposicion::Final;
-    SS = std::make_unique<TServidorPuestos>(*sala);
-    // Tests run several consoles at once, each on a port of its own.
-    const quint16 puerto = qEnvironmentVariableIsSet("MENHIRVISTA_PORT")
-                               ? quint16(qEnvironmentVariableIntValue("MENHIRVISTA_PORT"))
-                               : TServidorPuestos::kPuerto;
-    if (!SS->activar(puerto, QHostAddress::Any, error))
-        return false;
     JvNavegacion->JvNavegacionTreeView1Change();
     return true;
 }
 
 void TFrmMain::preparar_navegacion()
 {
-    m_vista_supervision = new TVistaSupervision(sala->lista_puestos, m_datos, m_traductor, *JvAcciones,
+    m_vista_supervision = new TVistaSupervision(m_consola->sala().lista_puestos, m_datos, m_traductor, *JvAcciones,
                                                 m_contenido->panel(TContenido::Panel::Rejilla), this);
     TRejillaSupervision *rejilla = &m_vista_supervision->rejilla();
     rejilla->vista()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(rejilla->vista(), &QWidget::customContextMenuRequested, this, [this, rejilla](const QPoint &p) {
         JvContenidoPopupMenu->popup(rejilla->vista()->viewport()->mapToGlobal(p));
     });
-    supervision->fila_seleccionada = [rejilla](int fila) { return rejilla->fila_seleccionada(fila); };
-    connect(supervision.get(), &TSupervision::repintar_fila, rejilla, &TRejillaSupervision::repintar_fila);
-    connect(supervision.get(), &TSupervision::repintar_celda, rejilla, &TRejillaSupervision::repintar_celda);
-    connect(supervision.get(), &TSupervision::refrescar_acciones, m_vista_supervision, &TVistaSupervision::actualizar_acciones);
-    connect(acciones.get(), &TAccionesPuesto::repintar_fila, rejilla, &TRejillaSupervision::repintar_fila);
-    connect(acciones.get(), &TAccionesPuesto::refrescar_acciones, m_vista_supervision, &TVistaSupervision::actualizar_acciones);
-    connect(sala.get(), &TSala::repintar_puesto, rejilla,
+    m_consola->supervision().fila_seleccionada = [rejilla](int fila) { return rejilla->fila_seleccionada(fila); };
+    connect(&m_consola->supervision(), &TSupervision::repintar_fila, rejilla, &TRejillaSupervision::repintar_fila);
+    connect(&m_consola->supervision(), &TSupervision::repintar_celda, rejilla, &TRejillaSupervision::repintar_celda);
+    connect(&m_consola->supervision(), &TSupervision::refrescar_acciones, m_vista_supervision, &TVistaSupervision::actualizar_acciones);
+    connect(&m_consola->acciones(), &TAccionesPuesto::repintar_fila, rejilla, &TRejillaSupervision::repintar_fila);
+    connect(&m_consola->acciones(), &TAccionesPuesto::refrescar_acciones, m_vista_supervision, &TVistaSupervision::actualizar_acciones);
+    connect(&m_consola->sala(), &TSala::repintar_puesto, rejilla,
             [rejilla](TTareaCliente *p) { rejilla->repintar_fila(p->posicion); });
 
     m_acciones_supervision = new TAccionesSupervision(
-        *acciones, sala->lista_puestos, *m_datos, *m_vista_supervision, m_traductor,
+        m_consola->acciones(), m_consola->sala().lista_puestos, *m_datos, *m_vista_supervision, m_traductor,
         [this](OperacionAccion op) { return comprobar_permiso_accion(op); },
         [this] { return JvNavegacion->grupo_supervision(); }, this);
     m_acciones_supervision->registrar(m_registro);
     m_contenido->setContar([this](const QString &grupo) {
         int cuenta = 0;
-        auto bloqueo = sala->lista_puestos.bloquear();
+        auto bloqueo = m_consola->sala().lista_puestos.bloquear();
         for (const TTareaCliente *p : bloqueo)
             cuenta += grupo.isEmpty() || p->grupo_nombre == grupo ? 1 : 0;
         return cuenta;
     });
-    JvNavegacion->setSala(&sala->lista_puestos, m_vista_supervision);
+    JvNavegacion->setSala(&m_consola->sala().lista_puestos, m_vista_supervision);
     JvNavegacion->preparar();
 }
 
@@ -255,13 +224,6 @@ bool TFrmMain::comprobar_permiso_accion(OperacionAccion operacion)
     return comprobar_permiso(TDerechos::columna_accion(operacion));
 }
 
-void TFrmMain::TimerAutoGuardarTimer()
-{
-    QString error;
-    if (registro_puestos && !registro_puestos->guardar_puestos(&error))
-        mostrar_error_unico(error);
-}
-
 void TFrmMain::mostrar_error_unico(const QString &error)
 {
     // Saves and charges keep trying; the same error is shown once, not every time.
@@ -302,14 +264,12 @@ void TFrmMain::FormClose()
     if (m_cerrada)
         return;
     m_cerrada = true;
-    TimerAutoGuardar->stop();
-    TimerPuestos->stop();
-    if (registro_puestos) {
+    if (m_consola) {
         QProgressDialog progreso(this);
         progreso.setCancelButton(nullptr);
         progreso.setMinimumDuration(0);
         QString error;
-        const bool ok = registro_puestos->guardar_puestos_al_cerrar(&error, [&](int pos, int total) {
+        const bool ok = m_consola->guardar_al_cerrar(&error, [&](int pos, int total) {
             progreso.setMaximum(total);
             progreso.setValue(pos);
         });

@@ -20,13 +20,7 @@ class TPanelAcciones;
 class TPanelEstado;
 class TVistaSupervision;
 class TFrmAcceso;
-class TRegistroPuestos;
-class TSala;
-class TServidorPuestos;
-class TAccionesPuesto;
-class TCuentas;
-class TLoginPuesto;
-class TSupervision;
+class TConsolaSala;
 
 // The main window's frame: the road along which the console comes up (creation, first
 // showing with the operator login, the one-shot loading step) and goes down (the close
@@ -54,15 +48,9 @@ public:
 
     bool cargado() const { return m_cargado; }
 
-    // The room: station list and logins in use (exists once loading ran), the registry and
-    // the server socket the stations connect to.
-    std::unique_ptr<TSala> sala;
-    std::unique_ptr<TRegistroPuestos> registro_puestos;
-    std::unique_ptr<TServidorPuestos> SS;
-    std::unique_ptr<TCuentas> cuentas;
-    std::unique_ptr<TSupervision> supervision;
-    std::unique_ptr<TAccionesPuesto> acciones;
-    std::unique_ptr<TLoginPuesto> login;
+    // The station side (room, registry, supervision, actions, login check, server socket and
+    // their timers); nullptr until loading ran.
+    TConsolaSala *consola() const { return m_consola.get(); }
 
     // Rights checks: false when refused (the operator has been told, unless no operator row
     // exists, which is refused silently).
@@ -86,7 +74,6 @@ protected:
 private:
     void FormShow();
     void TimerLoadTimer();
-    void TimerAutoGuardarTimer();
     void FormClose();
     void restaurar_ventana();
     void guardar_ventana();
@@ -110,8 +97,7 @@ private:
     std::unique_ptr<TDerechos> m_derechos;
 
     QTimer *TimerLoad = nullptr;
-    QTimer *TimerPuestos = nullptr;
-    QTimer *TimerAutoGuardar = nullptr;
+    std::unique_ptr<TConsolaSala> m_consola;
 
     TNavegacion *JvNavegacion = nullptr;
     TContenido *m_contenido = nullptr;

@@ -1,6 +1,8 @@
 // The main window's frame: its panes, menus, font and language.
 #include "UMain.h"
 
+#include "ConsolaSala.h"
+
 #include "AccionesVentana.h"
 #include "Contenido.h"
 #include "Navegacion.h"
@@ -195,6 +197,6 @@ void TFrmMain::JvLabelCambioOperadorClick()
     m_contenido->mostrar_detalle(TipoDetalle::Operadores);
     poner_textos_estado(m_traductor.text(L("Operador")) + QLatin1Char(' ') + operador(), QString(), QString(),
                         QString(), 0);
-    if (sala)
-        sala->operador = operador();
+    if (m_consola)
+        m_consola->sala().operador = operador();
 }

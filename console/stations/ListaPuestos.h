@@ -19,7 +19,13 @@ public:
     class Bloqueo
     {
     public:
-        explicit Bloqueo(TListaPuestos &lista) : m_lista(lista), m_locker(&lista.m_mutex) {}
+        explicit Bloqueo(TListaPuestos &lista) : m_lista(lista), m_locker(&lista.m_mutex)
+        {
+            ++m_lista.m_bloqueos;
+        }
+        ~Bloqueo() { --m_lista.m_bloqueos; }
+        Bloqueo(const Bloqueo &) = delete;
+        Bloqueo &operator=(const Bloqueo &) = delete;
         QList<TTareaCliente *> &puestos() { return m_lista.m_puestos; }
         QList<TTareaCliente *>::iterator begin() { return m_lista.m_puestos.begin(); }
         QList<TTareaCliente *>::iterator end() { return m_lista.m_puestos.end(); }
@@ -30,6 +36,8 @@ public:
     };
 
     Bloqueo bloquear() { return Bloqueo(*this); }
+    // Whether the window thread holds the lock now (no modal dialog may open then).
+    bool bloqueada() const { return m_bloqueos > 0; }
 
     // Takes ownership; returns the new number of entries.
     int agregar(TTareaCliente *puesto);
@@ -42,4 +50,5 @@ public:
 private:
     QRecursiveMutex m_mutex;
     QList<TTareaCliente *> m_puestos;
+    int m_bloqueos = 0;
 };

@@ -1,6 +1,7 @@
 #include "URegistroActividad.h"
 
 #include "Clock.h"
+#include "Cp1252.h"
 #include "DayNumber.h"
 #include "Paths.h"
 #include "SetupSettings.h"
@@ -78,12 +79,12 @@ QByteArray linea_plana(double momento, int puesto, int codigo, const QString &cu
         QByteArray::number(momento, 'g', 15),
         QByteArray::number(puesto),
         QByteArray::number(codigo),
-        cuenta.toUtf8(),
+        Cp1252::fromUnicode(cuenta),
         modoTexto,
         QByteArray::number(numero),
         QByteArray(),
         QByteArray(),
-        operador.toUtf8(),
+        Cp1252::fromUnicode(operador),
     };
     QByteArray line;
     for (const QByteArray &field : fields)
@@ -159,7 +160,7 @@ bool leer_registro(const QString &fichero, QStringList *lineas, QString *error)
         if (!cipher.decrypt(line, &plain))
             return fail(error, QStringLiteral("Line %1 of the activity log %2 is not a log line.")
                                    .arg(i + 1).arg(fichero));
-        result << QString::fromUtf8(plain);
+        result << Cp1252::toUnicode(plain);
     }
     *lineas = result;
     return true;

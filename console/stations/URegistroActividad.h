@@ -9,7 +9,8 @@
 // The daily activity log: one file per local day, database/yyyymmdd.log, one enciphered line
 // per event (Base64 of the text cipher under the log's pass phrase from setup.ini, ended by
 // CR LF). A plain line is nine fields, each followed by a TAB: moment (day serial), station,
-// event code, account, mode word, number, two empty fields, operator.
+// event code, account, mode word, number, two empty fields, operator; its texts are
+// Windows-1252, as the reports read them.
 namespace RegistroActividad {
 
 enum Evento {

@@ -1,9 +1,8 @@
-// The console's station side in a process of its own, for the crash test: the core objects
-// wired as the main window wires them (registry, supervision tick, save timer, station
-// actions, login check, server socket), on a manual clock that runs fast: every --tick-ms of
-// real time the clock moves one second and the supervision tick runs; every 60 ticks the
-// stations are saved. With --operador the operator acts now and then at random moments (opens
-// a free station prepaid, closes a use, deactivates a station and activates it again).
+// The console's station side (TConsolaSala, as the main window runs it) in a process of its
+// own, for the crash test, on a manual clock that runs fast: every --tick-ms of real time the
+// clock moves one second and the supervision tick runs; every 60 ticks the stations are saved.
+// With --operador the operator acts now and then at random moments (opens a free station
+// prepaid, closes a use, deactivates a station and activates it again).
 //
 //   consola-bajo-carga --puerto P [--tick-ms 10] [--ping-ms 40] [--inicio 2026-12-16T08:00:00]
 //                      [--semilla N] [--operador] [--llenar-en K --relleno FICHERO]
@@ -18,15 +17,13 @@
 
 #include "AccionesPuesto.h"
 #include "Clock.h"
+#include "ConsolaSala.h"
 #include "IniFile.h"
-#include "LoginPuesto.h"
 #include "Paths.h"
-#include "RegistroPuestos.h"
-#include "Sala.h"
 #include "ServidorPuestos.h"
+#include "Sala.h"
 #include "Supervision.h"
 #include "Uclient.h"
-#include "Ucuentas.h"
 #include "Ufichpass.h"
 #include "Umdatos.h"
 
@@ -175,29 +172,24 @@ int main(int argc, char **argv)
     if (!datos.abrir_tablas(&error))
         return fallar(error);
 
-    TSala sala;
-    sala.operador = QStringLiteral("ADMIN");
-    sala.modo_host = datos.opcion(QStringLiteral("Host")).toInt() != 0;
-    TRegistroPuestos registro(sala, datos);
-    if (!registro.cargar_puestos(false, &error))
+    TConsolaSala consola(datos);
+    QObject::connect(&consola, &TConsolaSala::error, avisar);
+    TConsolaSala::Arranque arranque;
+    arranque.operador = QStringLiteral("ADMIN");
+    arranque.puerto = quint16(parser.value(puertoOpt).toUInt());
+    arranque.direccion = QHostAddress::LocalHost;
+    arranque.intervalo_ping_ms = qMax(1, parser.value(pingOpt).toInt());
+    // The ticks follow the fast clock below, not the console's own timers.
+    arranque.temporizadores = false;
+    if (!consola.arrancar(arranque, &error))
         return fallar(error);
-    TCuentas cuentas(datos);
-    if (!cuentas.cargar_listas(&error))
-        return fallar(error);
-    TSupervision supervision(sala, datos, cuentas);
-    TAccionesPuesto acciones(sala, supervision);
-    TLoginPuesto login(sala, datos, cuentas);
-    sala.manejador_login = &login;
-    QObject::connect(&sala, &TSala::error, avisar);
-    QObject::connect(&supervision, &TSupervision::error, avisar);
-    QObject::connect(&login, &TLoginPuesto::error, avisar);
 
     std::unique_ptr<LlenadoEnSentencia> llenado;
     if (parser.isSet(llenarOpt)) {
         // Armed by a use that has ended and is not yet charged.
         llenado = std::make_unique<LlenadoEnSentencia>(
-            datos.db(), parser.value(llenarOpt).toInt(), parser.value(rellenoOpt), [&sala] {
-                auto bloqueo = sala.lista_puestos.bloquear();
+            datos.db(), parser.value(llenarOpt).toInt(), parser.value(rellenoOpt), [&consola] {
+                auto bloqueo = consola.sala().lista_puestos.bloquear();
                 for (const TTareaCliente *p : bloqueo) {
                     if (p->estado_puesto == LIBRE && p->estado_guardado != LIBRE)
                         return true;
@@ -210,25 +202,19 @@ int main(int argc, char **argv)
         };
     }
 
-    intervalo_ping = qMax(1, parser.value(pingOpt).toInt());
-    sala.arrancar_puestos();
-    TServidorPuestos servidor(sala);
-    if (!servidor.activar(quint16(parser.value(puertoOpt).toUInt()), QHostAddress::LocalHost, &error))
-        return fallar(QStringLiteral("cannot listen: ") + error);
-
     // TimerPuestos and TimerAutoGuardar, one console second per tick.
     int segundos = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         reloj.advance(1000);
-        supervision.TimerPuestosTimer();
-        if (++segundos % 60 == 0 && !registro.guardar_puestos(&error))
-            avisar(error);
+        consola.supervision().TimerPuestosTimer();
+        if (++segundos % 60 == 0)
+            consola.TimerAutoGuardarTimer();
     });
     tick.start(qMax(1, parser.value(tickOpt).toInt()));
 
     // The operator acts between ticks, not in step with them.
-    Operador operador(sala, acciones, parser.value(semillaOpt).toUInt());
+    Operador operador(consola.sala(), consola.acciones(), parser.value(semillaOpt).toUInt());
     QTimer mano;
     if (parser.isSet(operadorOpt)) {
         QObject::connect(&mano, &QTimer::timeout, [&] { operador.actuar(); });
@@ -237,7 +223,7 @@ int main(int argc, char **argv)
         operador.reactivar_vencidos(0);
     }
 
-    std::printf("LISTO %u\n", unsigned(servidor.puerto()));
+    std::printf("LISTO %u\n", unsigned(consola.servidor().puerto()));
     std::fflush(stdout);
     return app.exec();
 }

@@ -14,6 +14,7 @@
 #include "ModalAnswer.h"
 
 #include "Clock.h"
+#include "ConsolaSala.h"
 #include "FrmPasswordU.h"
 #include "MessageBox.h"
 #include "ProgramEntry.h"
@@ -277,12 +278,17 @@ private slots:
             QVERIFY(datos.db().exec(QStringLiteral("INSERT INTO puestos (npuesto, ip) VALUES (?, ?)"),
                                     {n, QStringLiteral("10.0.0.%1").arg(n)}));
         QVERIFY(datos.db().commit());
-        TSala sala;
-        TRegistroPuestos registro(sala, datos);
+        TConsolaSala consola(datos);
+        TConsolaSala::Arranque arranque;
+        arranque.puerto = 0;
+        arranque.direccion = QHostAddress::LocalHost;
+        arranque.intervalo_ping_ms = 3600 * 1000;
+        arranque.temporizadores = false;
         QString error;
-        QVERIFY(registro.cargar_puestos(false, &error));
-        TCuentas cuentas(datos);
-        TSupervision supervision(sala, datos, cuentas);
+        QVERIFY2(consola.arrancar(arranque, &error), qPrintable(error));
+        TSala &sala = consola.sala();
+        TRegistroPuestos &registro = consola.registro();
+        TSupervision &supervision = consola.supervision();
         QStringList avisos;
         connect(&supervision, &TSupervision::error, [&](const QString &e) { avisos << e; });
         // Station 1 is used by ana; every station has time on its counter.

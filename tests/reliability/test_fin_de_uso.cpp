@@ -6,6 +6,7 @@
 
 #include "AccionesPuesto.h"
 #include "Clock.h"
+#include "ConsolaSala.h"
 #include "Protocolo.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
@@ -46,24 +47,27 @@ protected:
     }
     void TearDown() override
     {
-        acciones.reset();
-        supervision.reset();
-        sala.reset();
+        consola.reset();
         Clock::set(nullptr);
     }
 
-    // The room as the console builds it at start-up, from the database.
+    // The station side as the console starts it, from the database; the test runs the ticks.
     void arrancar()
     {
-        acciones.reset();
-        supervision.reset();
-        sala = std::make_unique<TSala>();
+        consola.reset();
+        consola = std::make_unique<TConsolaSala>(datos);
+        QObject::connect(consola.get(), &TConsolaSala::error, [this](const QString &e) { errores << e; });
+        TConsolaSala::Arranque arranque;
+        arranque.operador = QStringLiteral("ADMIN");
+        arranque.puerto = 0;
+        arranque.direccion = QHostAddress::LocalHost;
+        arranque.intervalo_ping_ms = 3600 * 1000;
+        arranque.temporizadores = false;
         QString error;
-        ASSERT_TRUE(TRegistroPuestos(*sala, datos).cargar_puestos(false, &error)) << error.toStdString();
-        supervision = std::make_unique<TSupervision>(*sala, datos, cuentas);
-        acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
-        QObject::connect(supervision.get(), &TSupervision::error,
-                         [this](const QString &e) { errores << e; });
+        ASSERT_TRUE(consola->arrancar(arranque, &error)) << error.toStdString();
+        sala = &consola->sala();
+        supervision = &consola->supervision();
+        acciones = &consola->acciones();
         p = sala->lista_puestos.buscar(1);
     }
 
@@ -74,6 +78,8 @@ protected:
     {
         reloj.advance(qint64(segundos) * 1000);
         supervision->TimerPuestosTimer();
+        // Errors reach the operator once the tick has returned.
+        QCoreApplication::sendPostedEvents(consola.get(), QEvent::MetaCall);
     }
 
     // ana logs in for 600 s and uses 200 of them.
@@ -99,11 +105,11 @@ protected:
 
     ProgramFolderFixture folder;
     TDatos datos;
-    TCuentas cuentas{datos};
     ManualClock reloj;
-    std::unique_ptr<TSala> sala;
-    std::unique_ptr<TSupervision> supervision;
-    std::unique_ptr<TAccionesPuesto> acciones;
+    std::unique_ptr<TConsolaSala> consola;
+    TSala *sala = nullptr;
+    TSupervision *supervision = nullptr;
+    TAccionesPuesto *acciones = nullptr;
     TTareaCliente *p = nullptr;
     QStringList errores;
 };
@@ -113,7 +119,7 @@ TEST_F(FinDeUso, TheRowIsClearedWithTheChargeSoARestartChargesNothingMore)
 {
     usar();
     QString error;
-    ASSERT_TRUE(TRegistroPuestos(*sala, datos).guardar_puestos(&error));
+    ASSERT_TRUE(consola->registro().guardar_puestos(&error));
     p->estado_puesto = LIBRE;
     tick();
     cobrado_una_vez(200);

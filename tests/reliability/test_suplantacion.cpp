@@ -212,9 +212,7 @@ private slots:
         FakeAgent *impostor = s->agente(kVecino);
         FakeAgent *propio = s->agente(1);
         QVERIFY(impostor && propio);
-        // The first message of the name only starts its lookup.
-        s->enviar(*propio, "localhost\tlocalhost\tHOLA\t");
-        QTRY_COMPARE(s->enviar(*propio, "localhost\tlocalhost\tHOLA\t"), s->puesto(30));
+        QCOMPARE(s->enviar(*propio, "localhost\tlocalhost\tHOLA\t"), s->puesto(30));
         QCOMPARE(s->enviar(*impostor, "localhost\tlocalhost\tADM"), nullptr);
         QCOMPARE(s->puesto(30)->estado_puesto, quint8(LIBRE));
         QCOMPARE(s->enviar(*propio, "localhost\tlocalhost\tADM"), s->puesto(30));

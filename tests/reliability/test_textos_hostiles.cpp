@@ -125,7 +125,7 @@ private slots:
         // The station's row keeps them, and a restart brings them back.
         s.segundos(61);
         QString error;
-        QVERIFY2(TRegistroPuestos(*s.sala, s.datos).guardar_puestos(&error), qPrintable(error));
+        QVERIFY2(s.consola->registro().guardar_puestos(&error), qPrintable(error));
         QCOMPARE(s.valor("SELECT cuenta FROM puestos WHERE npuesto = 1").toString(), cuenta);
         QCOMPARE(s.valor("SELECT pass FROM puestos WHERE npuesto = 1").toString(), texto(pass));
         {
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(esperar_flujo(*a, campos_uso(login, nueva)));
 
         // Chat from the station reaches the conversation queue whole, TABs and all.
-        QSignalSpy recibido(s.supervision.get(), &TSupervision::mensaje_recibido);
+        QSignalSpy recibido(s.supervision, &TSupervision::mensaje_recibido);
         QVERIFY(s.enviar(*a, ids() + "MSG\t" + chat));
         s.segundos(1);
         QCOMPARE(recibido.count(), 1);

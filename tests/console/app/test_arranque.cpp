@@ -8,6 +8,7 @@
 #include "ProgramFolderFixture.h"
 #include "UAcceso.h"
 #include "UMain.h"
+#include "ConsolaSala.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
 #include "Uclient.h"
@@ -90,11 +91,10 @@ private slots:
             QVERIFY(entry.datos()->conectado());
             QCOMPARE(main->textoPanelEstado(0), QStringLiteral("Operador: ADMIN"));
             QVERIFY(main->updatesEnabled());
-            QCOMPARE(main->sala->lista_puestos.contar(), 1);
-            QVERIFY(main->SS && main->SS->activo());
-            QVERIFY(main->findChild<QTimer *>(QStringLiteral("TimerPuestos"))->isActive() &&
-                    main->findChild<QTimer *>(QStringLiteral("TimerAutoGuardar"))->isActive());
-            main->sala->lista_puestos.buscar(1)->tiempo_ms = 120500;
+            QCOMPARE(main->consola()->sala().lista_puestos.contar(), 1);
+            QVERIFY(main->consola()->servidor().activo());
+            QVERIFY(main->consola()->TimerPuestos().isActive() && main->consola()->TimerAutoGuardar().isActive());
+            main->consola()->sala().lista_puestos.buscar(1)->tiempo_ms = 120500;
             // A refused right names the operator as typed at login.
             QVERIFY(entry.datos()->db().exec(QStringLiteral("UPDATE operadores SET DESACTIVA = 0")));
             QVERIFY(main->comprobar_permiso_accion(OperacionAccion::Activar));
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(runUntilQuit(), 0);
         QVERIFY(!anyWindowVisible());
         QVERIFY(main && !main->cargado());
-        QVERIFY(!main->SS);   // the server socket never listened
+        QVERIFY(!main->consola());   // the station side never started
         QVERIFY(!entry.datos()->conectado());
         QVERIFY(!IniFile(Paths::configIni()).exists());
         QVERIFY(boxes.isEmpty());

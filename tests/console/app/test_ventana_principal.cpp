@@ -6,6 +6,7 @@
 #include "PanelAcciones.h"
 #include "ProgramEntry.h"
 #include "ProgramFolderFixture.h"
+#include "ConsolaSala.h"
 #include "RejillaSupervision.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
@@ -120,7 +121,7 @@ private slots:
     void openTwoStationsPrepaidThroughTheBarsAndTheKeypad()
     {
         FakeAgent a3(FakeAgent::address(3)), a4(FakeAgent::address(4));
-        const quint16 puerto = main->SS->puerto();
+        const quint16 puerto = main->consola()->servidor().puerto();
         QVERIFY(a3.connectTo(puerto) && a4.connectTo(puerto));
         QVERIFY(a3.sendPayload("MSG\t") && a4.sendPayload("MSG\t"));
         QCOMPARE(navegacion()->currentIndex(), 1);
@@ -163,12 +164,12 @@ private slots:
                 pulsar(w, "T_Intro");
         });
         cerrar->trigger();
-        TTareaCliente *p3 = main->sala->lista_puestos.buscar(3);
+        TTareaCliente *p3 = main->consola()->sala().lista_puestos.buscar(3);
         QCOMPARE(p3->estado_puesto, quint8(LIBRE));
         a3.clearTexts();
         QVERIFY(a3.waitForTexts(2, 30000));
         QCOMPARE(a3.lastText(), QByteArray("PING\tLIBRE\t"));
-        QCOMPARE(main->sala->lista_puestos.buscar(4)->estado_puesto, quint8(PREPAGO));
+        QCOMPARE(main->consola()->sala().lista_puestos.buscar(4)->estado_puesto, quint8(PREPAGO));
     }
 
     void languageSwitchRelabelsAtOnce()
@@ -411,14 +412,14 @@ private slots:
         QVERIFY(datos.db().exec(QStringLiteral("UPDATE operadores SET CONFPUE = 1")));
         soltar(salaA);
         QCOMPARE(datos.db().scalar(QStringLiteral("SELECT grupo FROM puestos WHERE npuesto = 5")).toInt(), 1);
-        QCOMPARE(main->sala->lista_puestos.buscar(5)->grupo_nombre, QStringLiteral("Sala A"));
+        QCOMPARE(main->consola()->sala().lista_puestos.buscar(5)->grupo_nombre, QStringLiteral("Sala A"));
         QCOMPARE(arbol(0)->currentItem(), salaA);
         QCOMPARE(lista()->count(), 3);
         // On the root: out of its group.
         lista()->seleccionar(2);
         soltar(arbol(0)->topLevelItem(0));
         QCOMPARE(datos.db().scalar(QStringLiteral("SELECT grupo FROM puestos WHERE npuesto = 5")).toInt(), 0);
-        QCOMPARE(main->sala->lista_puestos.buscar(5)->grupo_nombre, QString());
+        QCOMPARE(main->consola()->sala().lista_puestos.buscar(5)->grupo_nombre, QString());
     }
 
     void pagesAndTreesSwitchTheContent()

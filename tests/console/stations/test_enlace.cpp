@@ -1,7 +1,7 @@
 #include "FakeAgent.h"
 #include "ProgramFolderFixture.h"
 
-#include "RegistroPuestos.h"
+#include "ConsolaSala.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
 #include "Uclient.h"
@@ -17,8 +17,9 @@ class TestEnlace : public QObject
 
     std::unique_ptr<ProgramFolderFixture> folder;
     std::unique_ptr<TDatos> datos;
-    std::unique_ptr<TSala> sala;
-    std::unique_ptr<TServidorPuestos> servidor;
+    std::unique_ptr<TConsolaSala> consola;
+    TSala *sala = nullptr;
+    TServidorPuestos *servidor = nullptr;
 
     TTareaCliente *puesto(int n) { return sala->lista_puestos.buscar(n); }
 
@@ -43,20 +44,21 @@ private slots:
         QVERIFY(datos->db().exec(QStringLiteral(
             "INSERT INTO puestos (npuesto, ip, estado, sinconex) VALUES "
             "(3, '127.0.0.3', 14, '0'), (5, '127.0.0.5', 11, '1'), (6, '127.0.0.6', 11, '0')")));
-        sala = std::make_unique<TSala>();
-        TRegistroPuestos registro(*sala, *datos);
+        consola = std::make_unique<TConsolaSala>(*datos);
+        TConsolaSala::Arranque arranque;
+        arranque.puerto = 0;
+        arranque.direccion = QHostAddress::LocalHost;
+        arranque.intervalo_ping_ms = 50;
+        arranque.temporizadores = false;
         QString error;
-        QVERIFY2(registro.cargar_puestos(false, &error), qPrintable(error));
-        servidor = std::make_unique<TServidorPuestos>(*sala);
-        QVERIFY(servidor->activar(0, QHostAddress::LocalHost, &error));
-        intervalo_ping = 50;
-        sala->arrancar_puestos();
+        QVERIFY2(consola->arrancar(arranque, &error), qPrintable(error));
+        sala = &consola->sala();
+        servidor = &consola->servidor();
     }
 
     void cleanup()
     {
-        servidor.reset();
-        sala.reset();
+        consola.reset();
         datos.reset();
         folder.reset();
     }
@@ -73,7 +75,7 @@ private slots:
         for (const QByteArray &text : a5->texts())
             QCOMPARE(text, QByteArray("PING\tLIBRE\t"));
 
-        QSignalSpy repintado(sala.get(), &TSala::repintar_puesto);
+        QSignalSpy repintado(sala, &TSala::repintar_puesto);
         a5->disconnectFromConsole();
         QTRY_VERIFY(puesto(5)->desconectado);
         QCOMPARE(repintado.count(), 1);
@@ -124,7 +126,7 @@ private slots:
         p->estado_puesto = PREPAGO;
         auto intruso = agente(6);
         QVERIFY(intruso);
-        QSignalSpy leidos(servidor.get(), &TServidorPuestos::mensajeLeido);
+        QSignalSpy leidos(servidor, &TServidorPuestos::mensajeLeido);
         QVERIFY(intruso->send("127.0.0.5\t127.0.0.5\tCLINO\t"));
         QTRY_COMPARE(leidos.count(), 1);
         QVERIFY(intruso->send("x\t127.0.0.5\tADM"));

@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 
 #include "Clock.h"
+#include "Cp1252.h"
 #include "DayNumber.h"
 #include "IniFile.h"
 #include "Paths.h"
@@ -101,12 +102,12 @@ TEST_F(RegistroTest, PlainLineHasNineTabEndedFields)
         {46027, 1, 4, QStringLiteral("X"), 5, 0, QStringLiteral("OP"), "46027\t1\t4\tX\t\t0\t\t\tOP\t"},
         {46027.25, 7, 3, QString(), 0, 0, QString(), "46027.25\t7\t3\t\t\t0\t\t\t\t"},
         {46027.25, 9, 6, QStringLiteral(u"ÑANDÚ"), 1, 6000000000LL, QStringLiteral(u"José"),
-         QStringLiteral(u"46027.25\t9\t6\tÑANDÚ\tCONTADOR\t6000000000\t\t\tJosé\t").toUtf8()},
+         "46027.25\t9\t6\t\xd1" "AND\xda\tCONTADOR\t6000000000\t\t\tJos\xe9\t"},
     };
     for (const auto &c : cases) {
         const QByteArray plana = linea_plana(c.momento, c.puesto, c.codigo, c.cuenta, c.modo, c.numero, c.operador);
         EXPECT_EQ(plana, c.plana);
-        const QStringList fields = campos(QString::fromUtf8(plana));
+        const QStringList fields = campos(Cp1252::toUnicode(plana));
         ASSERT_EQ(fields.size(), 9);
         EXPECT_EQ(fields.at(3), c.cuenta);
         EXPECT_EQ(fields.at(8), c.operador);
@@ -132,7 +133,7 @@ TEST_F(RegistroTest, LinesReadBackAsWritten)
     QStringList expected;
     for (const auto &e : events) {
         const QString cuenta = QString::fromUtf8(e.cuenta);
-        expected << QString::fromUtf8(linea_plana(DayNumber::serial(m_clock.now()), e.puesto, e.codigo, cuenta,
+        expected << Cp1252::toUnicode(linea_plana(DayNumber::serial(m_clock.now()), e.puesto, e.codigo, cuenta,
                                                   e.modo, e.numero, QStringLiteral("ADMIN")));
         ASSERT_TRUE(registrar_evento(e.puesto, cuenta, e.codigo, QStringLiteral("ADMIN"), e.modo, e.numero));
         if (e.puesto != 3)
@@ -149,10 +150,29 @@ TEST_F(RegistroTest, LinesReadBackAsWritten)
     EXPECT_TRUE(stored.constLast().isEmpty());
     for (qsizetype i = 0; i + 1 < stored.size(); ++i) {
         ASSERT_TRUE(stored.at(i).endsWith('\r'));
-        EXPECT_EQ(QByteArray::fromBase64(stored.at(i).chopped(1)).size(), expected.at(i).toUtf8().size());
+        EXPECT_EQ(QByteArray::fromBase64(stored.at(i).chopped(1)).size(), Cp1252::fromUnicode(expected.at(i)).size());
     }
     EXPECT_EQ(stored.at(0), stored.at(1));
     EXPECT_NE(stored.at(2), stored.at(3));
+}
+
+// Account and operator are Windows-1252 like the rest of the line, as the reports read it:
+// one byte per letter, "ñ" as 0xF1.
+TEST_F(RegistroTest, AccountAndOperatorAreWindows1252)
+{
+    ASSERT_TRUE(registrar_evento(2, QStringLiteral(u"muñoz"), UsoTerminado, QStringLiteral(u"Begoña"), 1, 75));
+    const QByteArray stored = readAll(logOf(2026, 1, 5));
+    ASSERT_TRUE(stored.endsWith("\r\n"));
+    QByteArray plain;
+    ASSERT_TRUE(descifrar_linea(stored.chopped(2), &plain));
+    EXPECT_EQ(plain, QByteArray("46027.4166666667\t2\t1\tmu\xf1oz\tCONTADOR\t75\t\t\tBego\xf1" "a\t"));
+
+    QStringList lines;
+    ASSERT_TRUE(leer_registro(logOf(2026, 1, 5), &lines));
+    ASSERT_EQ(lines.size(), 1);
+    const QStringList fields = campos(lines.first());
+    EXPECT_EQ(fields.at(3), QStringLiteral(u"muñoz"));
+    EXPECT_EQ(fields.at(8), QStringLiteral(u"Begoña"));
 }
 
 TEST_F(RegistroTest, TheFileChangesAtMidnightOfTheClock)

@@ -4,26 +4,26 @@
 
 #include "AccionesPuesto.h"
 #include "AsistenteAcciones.h"
-#include "RegistroPuestos.h"
+#include "ConsolaSala.h"
 #include "Sala.h"
 #include "Supervision.h"
 #include "Uclient.h"
-#include "Ucuentas.h"
 #include "Umdatos.h"
 
 #include <memory>
 
 // A room of three stations (3, 7 and 12, loaded from a real database) and the station
-// actions over it, as the action wizard's tests need it.
+// actions over it (the main window's TConsolaSala, loaded but not started), as the action
+// wizard's tests need it.
 class SalaAsistente
 {
 public:
     ProgramFolderFixture folder;
     TDatos datos;
-    TSala sala;
-    std::unique_ptr<TCuentas> cuentas;
-    std::unique_ptr<TSupervision> supervision;
-    std::unique_ptr<TAccionesPuesto> acciones;
+    TConsolaSala consola{datos};
+    TSala &sala = consola.sala();
+    TSupervision *supervision = &consola.supervision();
+    TAccionesPuesto *acciones = &consola.acciones();
 
     bool preparar(QString *error)
     {
@@ -38,14 +38,9 @@ public:
             *error = datos.ultimoError();
             return false;
         }
+        // Loaded only: these tests run no event loop, so no worker or server is started.
         sala.operador = QStringLiteral("ADMIN");
-        TRegistroPuestos registro(sala, datos);
-        if (!registro.cargar_puestos(false, error))
-            return false;
-        cuentas = std::make_unique<TCuentas>(datos);
-        supervision = std::make_unique<TSupervision>(sala, datos, *cuentas);
-        acciones = std::make_unique<TAccionesPuesto>(sala, *supervision);
-        return true;
+        return consola.registro().cargar_puestos(false, error);
     }
 
     TTareaCliente *puesto(int numero) { return sala.lista_puestos.buscar(numero); }

@@ -2,13 +2,13 @@
 
 #include <QTest>
 
+#include "ConnectedDatabase.h"
 #include "FakeAgent.h"
-#include "ProgramFolderFixture.h"
 
 #include "Clock.h"
+#include "ConsolaSala.h"
 #include "DayNumber.h"
 #include "LoginPuesto.h"
-#include "RegistroPuestos.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
 #include "Supervision.h"
@@ -21,15 +21,16 @@
 #include <map>
 #include <memory>
 
-// The console's side of logins at stations, wired as the main window wires it, with fake
-// agents on 127.0.0.N talking to its server over loopback and a manual clock.
+// The console's side of logins at stations (the main window's TConsolaSala), with fake agents
+// on 127.0.0.N talking to its server over loopback and a manual clock. The workers wait an
+// hour before their first send, so every text an agent gets is the one responder() sends.
 //
 // Stations: 1 and 2 free, 3 free-use (state 8), 4 in use by account OTRA, 5 free with its
 // last use not yet charged. The catalogue: options expire accounts 30 days after creation;
 // schedule 1 allows Wednesdays 09:00-14:00 and 14:00-18:00; schedule 2 allows Sundays
 // 20:00-22:00 and 22:00-00:00 and Mondays 00:00-01:00; limit 1 is 60 minutes a day, limit 2
 // the same and 120 minutes a week, limit 3 100 minutes a month (its daily limits switched off).
-struct LoginEnRed
+struct LoginEnRed : ConnectedDatabase
 {
     static QDate miercoles() { return QDate(2026, 12, 16); }
     static QDate domingo() { return QDate(2026, 12, 20); }
@@ -52,14 +53,12 @@ struct LoginEnRed
         int copias = 0;
     };
 
-    ProgramFolderFixture folder;
-    TDatos datos;
     ManualClock reloj{QDateTime(miercoles(), QTime(10, 0))};
-    TSala sala;
-    TCuentas cuentas{datos};
-    TSupervision supervision{sala, datos, cuentas};
-    TServidorPuestos servidor{sala};
-    TLoginPuesto login{sala, datos, cuentas};
+    TConsolaSala consola{datos};
+    TSala &sala = consola.sala();
+    TSupervision &supervision = consola.supervision();
+    TServidorPuestos &servidor = consola.servidor();
+    TLoginPuesto &login = consola.login();
     QStringList errores;
     std::map<int, std::unique_ptr<FakeAgent>> agentes;
 
@@ -67,18 +66,12 @@ struct LoginEnRed
     {
         qRegisterMetaType<TTareaCliente *>();
         Clock::set(&reloj);
-        sala.manejador_login = &login;
-        QObject::connect(&login, &TLoginPuesto::error, [this](const QString &e) { errores << e; });
+        QObject::connect(&consola, &TConsolaSala::error, [this](const QString &e) { errores << e; });
     }
     ~LoginEnRed()
     {
         agentes.clear();
         Clock::set(nullptr);
-    }
-
-    bool sql(const char *texto, const QVariantList &valores = {})
-    {
-        return datos.db().exec(QString::fromUtf8(texto), valores);
     }
 
     bool agregar(const Cuenta &c)
@@ -106,9 +99,10 @@ struct LoginEnRed
     // Database, catalogue and stations; the server listens on a free loopback port.
     bool preparar(QString *error)
     {
-        folder.makeDatabase();
-        if (datos.conectar(QStringLiteral("Orvel.mdb"), QString()) != Database::OpenResult::Ok)
+        if (!datos.db().isOpen()) {
+            *error = datos.ultimoError();
             return false;
+        }
         Transaction lote(datos.db());
         bool ok = sql("UPDATE opciones SET cad_cue = 0, dias_cad_cue = 30") &&
                   sql("INSERT INTO puestos (npuesto, ip) VALUES (1, '127.0.0.1'), (2, '127.0.0.2'), "
@@ -157,10 +151,13 @@ struct LoginEnRed
             *error = datos.ultimoError();
             return false;
         }
-        if (!cuentas.cargar_listas(error))
-            return false;
-        TRegistroPuestos registro(sala, datos);
-        if (!registro.cargar_puestos(false, error))
+        TConsolaSala::Arranque arranque;
+        arranque.operador = QStringLiteral("ADMIN");
+        arranque.puerto = 0;
+        arranque.direccion = QHostAddress::LocalHost;
+        arranque.intervalo_ping_ms = 3600 * 1000;
+        arranque.temporizadores = false;
+        if (!consola.arrancar(arranque, error))
             return false;
         puesto(3)->estado_puesto = puesto(3)->estado_guardado = USOLIBRE;
         puesto(4)->estado_puesto = puesto(4)->estado_guardado = OCUPADO;
@@ -169,7 +166,7 @@ struct LoginEnRed
         sala.agregar_cuenta_activa(QStringLiteral("ENUSO"));
         puesto(5)->estado_guardado = PREPAGO;
         puesto(5)->segundos_concedidos = 600;
-        return servidor.activar(0, QHostAddress::LocalHost, error);
+        return true;
     }
 
     TTareaCliente *puesto(int n) { return sala.lista_puestos.buscar(n); }

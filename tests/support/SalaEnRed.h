@@ -1,10 +1,11 @@
 #pragma once
 
-#include "FakeAgent.h"
 #include "ConnectedDatabase.h"
+#include "FakeAgent.h"
 
 #include "AccionesPuesto.h"
 #include "Clock.h"
+#include "ConsolaSala.h"
 #include "DayNumber.h"
 #include "LoginPuesto.h"
 #include "RegistroPuestos.h"
@@ -15,6 +16,7 @@
 #include "Ucuentas.h"
 #include "Umdatos.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -31,24 +33,27 @@ public:
     void confirmar_trabajo(TTareaCliente &, const QStringList &campos) override { confirmaciones << campos; }
 };
 
-// The console's station side wired as the main window wires it (registry, supervision, actions,
-// login check, server socket on a free loopback port), over a keyed database in a throw-away
-// program folder, on a manual clock; fake agents on 127.0.0.N talk to it over TCP.
+// The console's station side (TConsolaSala, the main window's own) over a keyed database in a
+// throw-away program folder, on a manual clock, its server on a free loopback port; fake agents
+// on 127.0.0.N talk to it over TCP. The tick runs when the test says (segundos), not by timer.
 struct SalaEnRed : ConnectedDatabase
 {
-    ManualClock reloj{QDateTime(QDate(2026, 12, 16), QTime(10, 0))};
-    std::unique_ptr<SalaConImpresion> sala;
-    std::unique_ptr<TCuentas> cuentas;
-    std::unique_ptr<TSupervision> supervision;
-    std::unique_ptr<TAccionesPuesto> acciones;
-    std::unique_ptr<TLoginPuesto> login;
-    std::unique_ptr<TServidorPuestos> servidor;
+    ManualClock reloj;
+    std::unique_ptr<TConsolaSala> consola;
+    // Parts of the consola, once it runs.
+    SalaConImpresion *sala = nullptr;
+    TSupervision *supervision = nullptr;
+    TAccionesPuesto *acciones = nullptr;
+    TLoginPuesto *login = nullptr;
+    TServidorPuestos *servidor = nullptr;
     std::map<int, std::unique_ptr<FakeAgent>> agentes;
+    // Errors as the window would get them: after the step that met them.
     QStringList errores;
 
     static QString clave() { return QStringLiteral("clave de la sala"); }
 
-    SalaEnRed() : ConnectedDatabase(clave())
+    explicit SalaEnRed(const QDateTime &inicio = QDateTime(QDate(2026, 12, 16), QTime(10, 0)))
+        : ConnectedDatabase(clave()), reloj(inicio)
     {
         qRegisterMetaType<TTareaCliente *>();
         Clock::set(&reloj);
@@ -57,42 +62,42 @@ struct SalaEnRed : ConnectedDatabase
     ~SalaEnRed()
     {
         agentes.clear();
-        servidor.reset();
-        login.reset();
-        acciones.reset();
-        supervision.reset();
-        sala.reset();
+        consola.reset();
         Clock::set(nullptr);
     }
 
-    // Loads the stations and starts the room; false with the reason in errores.
-    bool arrancar()
+    // How the tests start the room: no timers, 20 ms between a station's sends.
+    static TConsolaSala::Arranque arranque_de_prueba()
     {
-        sala = std::make_unique<SalaConImpresion>();
-        sala->operador = QStringLiteral("ADMIN");
-        sala->modo_host = datos.opcion(QStringLiteral("Host")).toInt() != 0;
+        TConsolaSala::Arranque a;
+        a.operador = QStringLiteral("ADMIN");
+        a.puerto = 0;
+        a.direccion = QHostAddress::LocalHost;
+        a.intervalo_ping_ms = 20;
+        a.temporizadores = false;
+        return a;
+    }
+
+    // The room, not started yet (a test may set up its parts first).
+    void crear()
+    {
+        auto conImpresion = std::make_unique<SalaConImpresion>();
+        sala = conImpresion.get();
+        consola = std::make_unique<TConsolaSala>(datos, std::move(conImpresion));
+        supervision = &consola->supervision();
+        acciones = &consola->acciones();
+        login = &consola->login();
+        servidor = &consola->servidor();
+        QObject::connect(consola.get(), &TConsolaSala::error, [this](const QString &e) { errores << e; });
+    }
+
+    // Loads the stations and starts the room; false with the reason in errores.
+    bool arrancar(const TConsolaSala::Arranque &arranque = arranque_de_prueba())
+    {
+        if (!consola)
+            crear();
         QString error;
-        if (!TRegistroPuestos(*sala, datos).cargar_puestos(false, &error)) {
-            errores << error;
-            return false;
-        }
-        cuentas = std::make_unique<TCuentas>(datos);
-        if (!cuentas->cargar_listas(&error)) {
-            errores << error;
-            return false;
-        }
-        supervision = std::make_unique<TSupervision>(*sala, datos, *cuentas);
-        acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
-        login = std::make_unique<TLoginPuesto>(*sala, datos, *cuentas);
-        sala->manejador_login = login.get();
-        auto anotar = [this](const QString &e) { errores << e; };
-        QObject::connect(sala.get(), &TSala::error, anotar);
-        QObject::connect(supervision.get(), &TSupervision::error, anotar);
-        QObject::connect(login.get(), &TLoginPuesto::error, anotar);
-        intervalo_ping = 20;
-        sala->arrancar_puestos();
-        servidor = std::make_unique<TServidorPuestos>(*sala);
-        if (!servidor->activar(0, QHostAddress::LocalHost, &error)) {
+        if (!consola->arrancar(arranque, &error)) {
             errores << error;
             return false;
         }
@@ -113,17 +118,19 @@ struct SalaEnRed : ConnectedDatabase
     // Sends one message and waits until the server has handled it; the station that took it.
     TTareaCliente *enviar(FakeAgent &a, const QByteArray &mensaje)
     {
-        QSignalSpy leido(servidor.get(), &TServidorPuestos::mensajeLeido);
+        QSignalSpy leido(servidor, &TServidorPuestos::mensajeLeido);
         if (!a.send(mensaje) || !leido.wait(5000))
             return nullptr;
         return leido.first().first().value<TTareaCliente *>();
     }
 
-    // One supervision tick, s console seconds after the last.
+    // One supervision tick, s console seconds after the last; then what the event loop does
+    // once the tick has returned (errors reach the window).
     void segundos(int s)
     {
         reloj.advance(qint64(s) * 1000);
         supervision->TimerPuestosTimer();
+        QCoreApplication::sendPostedEvents(consola.get(), QEvent::MetaCall);
     }
 
     // Waits until the agent receives a text that begins with prefijo; the text, or empty.

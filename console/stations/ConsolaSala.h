@@ -1,0 +1,105 @@
+#pragma once
+
+#include "RegistroPuestos.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+class TAccionesPuesto;
+class TCuentas;
+class TDatos;
+class TLoginPuesto;
+class TSala;
+class TServidorPuestos;
+class TSupervision;
+class TTareaCliente;
+
+// The station side of the console, with no window: the room, the registry, the accounts, the
+// supervision tick, the station actions, the login check, the server socket, the one-second
+// tick timer and the 60-second save timer. The main window, the tests and the benchmarks all
+// bring the stations up through arrancar().
+//
+// Errors of the station side (a log line, a charge, a save that cannot be written) come out
+// through error(), always after the step that met them has returned: never from inside the
+// tick, an action, a station message or a transaction, and never while the station list is
+// locked. Each distinct error comes out once until a different one comes.
+class TConsolaSala : public QObject
+{
+    Q_OBJECT
+public:
+    // sala: the room to use (tests may pass a derived one); a plain room when empty.
+    explicit TConsolaSala(TDatos &datos, std::unique_ptr<TSala> sala = {}, QObject *parent = nullptr);
+    ~TConsolaSala() override;
+
+    // MENHIRVISTA_PORT when set (tests run several consoles at once), else 2230.
+    static quint16 puerto_de_entorno();
+
+    struct Arranque {
+        // Login name of the operator logged in to the console (for the daily log).
+        QString operador;
+        quint16 puerto = puerto_de_entorno();
+        QHostAddress direccion = QHostAddress::Any;
+        // Milliseconds between two sends of a station; 0 reads opciones.ping.
+        qint32 intervalo_ping_ms = 0;
+        // Start the tick and save timers; off where the caller drives the ticks itself.
+        bool temporizadores = true;
+    };
+
+    // Loads the station records (workers stopped), sets the ping period, starts the workers of
+    // the stations not deactivated, starts the timers and makes the server listen, in that
+    // order. False with the reason when a step fails; the steps after it do not run.
+    bool arrancar(const Arranque &arranque, QString *error);
+    bool arrancado() const { return m_arrancado; }
+
+    // Builds the record of a station whose row was added or changed (the station editor) and
+    // starts its worker; its host name is looked up at once. nullptr with the reason.
+    TTareaCliente *crear_puesto(qint32 npuesto, QString *error);
+
+    // The save at close: the timers stop, then every record is written with the closing flag.
+    bool guardar_al_cerrar(QString *error, const TRegistroPuestos::Progreso &progreso = {});
+
+    // Handler of TimerAutoGuardar: every record written; a failure comes out through error().
+    void TimerAutoGuardarTimer();
+
+    TSala &sala() { return *m_sala; }
+    TRegistroPuestos &registro() { return m_registro; }
+    TCuentas &cuentas() { return *m_cuentas; }
+    TSupervision &supervision() { return *m_supervision; }
+    TAccionesPuesto &acciones() { return *m_acciones; }
+    TLoginPuesto &login() { return *m_login; }
+    TServidorPuestos &servidor() { return *m_servidor; }
+    QTimer &TimerPuestos() { return m_timerPuestos; }
+    QTimer &TimerAutoGuardar() { return m_timerAutoGuardar; }
+
+    // Errors met and not yet handed out.
+    int errores_en_espera() const { return int(m_errores.size()); }
+
+signals:
+    // An error of the station side, for the operator; delivered from the event loop.
+    void error(const QString &texto);
+
+private:
+    void cablear();
+    void anotar_error(const QString &texto);
+    void entregar_errores();
+
+    TDatos &m_datos;
+    std::unique_ptr<TSala> m_sala;
+    TRegistroPuestos m_registro;
+    std::unique_ptr<TCuentas> m_cuentas;
+    std::unique_ptr<TSupervision> m_supervision;
+    std::unique_ptr<TAccionesPuesto> m_acciones;
+    std::unique_ptr<TLoginPuesto> m_login;
+    std::unique_ptr<TServidorPuestos> m_servidor;
+    QTimer m_timerPuestos;
+    QTimer m_timerAutoGuardar;
+    QStringList m_errores;
+    QString m_ultimoError;
+    bool m_entregaPedida = false;
+    bool m_entregando = false;
+    bool m_arrancado = false;
+};

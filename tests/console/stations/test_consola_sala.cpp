@@ -1,0 +1,115 @@
+// The station side's owner: how it starts, how it saves at close, and how its errors come out
+// (after the step that met them, each once until another comes, never under the list lock).
+#include "SalaEnRed.h"
+
+#include "URegistroActividad.h"
+
+#include <QDir>
+#include <QTcpServer>
+#include <QTest>
+
+class TestConsolaSala : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SalaEnRed> s;
+
+    // The daily log cannot be written: its name is taken by a folder.
+    void sin_registro()
+    {
+        QVERIFY(QDir().mkpath(RegistroActividad::fichero_del_dia(s->reloj.today())));
+    }
+
+private slots:
+    void init()
+    {
+        s = std::make_unique<SalaEnRed>();
+        QVERIFY(s->puesto_en_bd(1, QStringLiteral("127.0.0.1"), 22));
+        QVERIFY(s->puesto_en_bd(2, QStringLiteral("127.0.0.2"), 14));
+    }
+    void cleanup() { s.reset(); }
+
+    void startsTheStationsTimersAndServerAndSavesAtClose()
+    {
+        TConsolaSala::Arranque arranque = SalaEnRed::arranque_de_prueba();
+        arranque.temporizadores = true;
+        QVERIFY2(s->arrancar(arranque), qPrintable(s->errores.join(QLatin1Char('\n'))));
+        QCOMPARE(s->sala->lista_puestos.contar(), 2);
+        QCOMPARE(s->sala->operador, QStringLiteral("ADMIN"));
+        QVERIFY(s->consola->arrancado());
+        QVERIFY(s->servidor->activo());
+        QVERIFY(s->consola->TimerPuestos().isActive() && s->consola->TimerAutoGuardar().isActive());
+        QCOMPARE(s->consola->TimerPuestos().interval(), 1000);
+        QCOMPARE(s->consola->TimerAutoGuardar().interval(), 60000);
+        // The deactivated station's worker stays stopped.
+        QVERIFY(s->puesto(1)->en_marcha());
+        QVERIFY(!s->puesto(2)->en_marcha());
+
+        s->puesto(1)->tiempo_ms = 42000;
+        QString error;
+        QVERIFY2(s->consola->guardar_al_cerrar(&error), qPrintable(error));
+        QVERIFY(!s->consola->TimerPuestos().isActive() && !s->consola->TimerAutoGuardar().isActive());
+        QCOMPARE(s->valor("SELECT tiempo FROM puestos WHERE npuesto = 1").toInt(), 42);
+    }
+
+    void aPortInUseIsReportedWithItsCause()
+    {
+        QTcpServer ocupado;
+        QVERIFY(ocupado.listen(QHostAddress::LocalHost));
+        TConsolaSala::Arranque arranque = SalaEnRed::arranque_de_prueba();
+        arranque.puerto = ocupado.serverPort();
+        QVERIFY(!s->arrancar(arranque));
+        QCOMPARE(s->errores.size(), 1);
+        QVERIFY(!s->consola->arrancado());
+        QVERIFY(!s->servidor->activo());
+        // The stations were loaded before.
+        QCOMPARE(s->sala->lista_puestos.contar(), 2);
+    }
+
+    void errorsComeOutAfterTheStepEachOnceUntilAnotherComes()
+    {
+        QVERIFY(s->arrancar());
+        sin_registro();
+        FakeAgent *a = s->agente(1);
+        QVERIFY(a);
+        QSignalSpy errores(s->consola.get(), &TConsolaSala::error);
+        // When the server is done with a message it still holds the list: nothing out yet.
+        QList<int> alLeer;
+        connect(s->servidor, &TServidorPuestos::mensajeLeido, this, [&] {
+            QVERIFY(s->sala->lista_puestos.bloqueada());
+            alLeer << int(errores.count());
+        });
+        // ADM writes event 4; the log refuses it.
+        const QByteArray yo = "127.0.0.1\t127.0.0.1\t";
+        QCOMPARE(s->enviar(*a, yo + "ADM"), s->puesto(1));
+        QCOMPARE(alLeer, QList<int>{0});
+        QTRY_COMPARE(errores.count(), 1);
+        const QString delRegistro = errores.first().first().toString();
+        QVERIFY2(delRegistro.contains(QLatin1String("activity log")), qPrintable(delRegistro));
+
+        // The same error again: not shown again.
+        QCOMPARE(s->enviar(*a, yo + "FINADM"), s->puesto(1));
+        QTest::qWait(50);
+        QCOMPARE(errores.count(), 1);
+
+        // An error met while the list is locked waits, even when an event loop runs meanwhile.
+        {
+            auto bloqueo = s->sala->lista_puestos.bloquear();
+            emit s->supervision->error(QStringLiteral("otro"));
+            QTest::qWait(50);
+            QCOMPARE(errores.count(), 1);
+        }
+        QTRY_COMPARE(errores.count(), 2);
+        QCOMPARE(errores.at(1).first().toString(), QStringLiteral("otro"));
+
+        // After another error, the first one comes out again.
+        QCOMPARE(s->enviar(*a, yo + "ADM"), s->puesto(1));
+        QTRY_COMPARE(errores.count(), 3);
+        QCOMPARE(errores.at(2).first().toString(), delRegistro);
+        QCOMPARE(s->consola->errores_en_espera(), 0);
+        QDir(RegistroActividad::fichero_del_dia(s->reloj.today())).removeRecursively();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConsolaSala)
+#include "test_consola_sala.moc"
