@@ -2,12 +2,14 @@
 
 #include "AccionesPuesto.h"
 #include "PanelAcciones.h"
+#include "ModeloPuestos.h"
 #include "RejillaSupervision.h"
 #include "VistaPuestos.h"
 #include "VistaContenido.h"
 #include "Derechos.h"
 #include "IniFile.h"
 #include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "MessageBox.h"
 #include "Paths.h"
 #include "RegistroPuestos.h"
@@ -148,7 +150,7 @@ bool TFrmMain::cargar(QString *error)
     connect(TimerPuestos, &QTimer::timeout, supervision.get(), &TSupervision::TimerPuestosTimer);
     acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
     login = std::make_unique<TLoginPuesto>(*sala, *m_datos);
-    sala->manejador_login = login.get();
+    manejador = std::make_unique<TManejadorPuesto>(*sala, *login);
     connect(login.get(), &TLoginPuesto::error, this, &TFrmMain::mostrar_error_unico);
     preparar_navegacion();
     TSala::leer_intervalo_ping(*m_datos);
@@ -156,7 +158,7 @@ bool TFrmMain::cargar(QString *error)
     TimerPuestos->start();
     TimerAutoGuardar->start();
     JvAcciones->tag = 1;
-    SS = std::make_unique<TServidorPuestos>(*sala);
+    SS = std::make_unique<TServidorPuestos>(*sala, *manejador);
     // Tests run several consoles at once, each on a port of its own.
     const quint16 puerto = qEnvironmentVariableIsSet("MENHIRVISTA_PORT")
                                ? quint16(qEnvironmentVariableIntValue("MENHIRVISTA_PORT"))
@@ -198,13 +200,9 @@ void TFrmMain::preparar_navegacion()
     });
     connect(rejilla.get(), &TRejillaSupervision::seleccion_cambiada, this, &TFrmMain::actualizar_acciones_supervision);
     supervision->fila_seleccionada = [this](int fila) { return rejilla->fila_seleccionada(fila); };
-    connect(supervision.get(), &TSupervision::repintar_fila, rejilla.get(), &TRejillaSupervision::repintar_fila);
-    connect(supervision.get(), &TSupervision::repintar_celda, rejilla.get(), &TRejillaSupervision::repintar_celda);
+    connect(sala.get(), &TSala::puesto_cambiado, rejilla->modelo(), &TModeloPuestos::puesto_cambiado);
     connect(supervision.get(), &TSupervision::refrescar_acciones, this, &TFrmMain::actualizar_acciones_supervision);
-    connect(acciones.get(), &TAccionesPuesto::repintar_fila, rejilla.get(), &TRejillaSupervision::repintar_fila);
     connect(acciones.get(), &TAccionesPuesto::refrescar_acciones, this, &TFrmMain::actualizar_acciones_supervision);
-    connect(sala.get(), &TSala::repintar_puesto, rejilla.get(),
-            [this](TTareaCliente *p) { rejilla->repintar_fila(p->posicion); });
 
     recargar_grupos_supervision();
     arboles[1]->setCurrentItem(arboles[1]->topLevelItem(0));

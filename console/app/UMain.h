@@ -28,6 +28,7 @@ class TAccionesPuesto;
 class TCuentas;
 class TDerechos;
 class TLoginPuesto;
+class TManejadorPuesto;
 class TSupervision;
 
 // The main window: the road along which the console comes up (creation, first showing with
@@ -69,6 +70,7 @@ public:
     std::unique_ptr<TSupervision> supervision;
     std::unique_ptr<TAccionesPuesto> acciones;
     std::unique_ptr<TLoginPuesto> login;
+    std::unique_ptr<TManejadorPuesto> manejador;
     std::unique_ptr<TDerechos> derechos;
 
     // Rights checks: false when refused (the operator has been told, unless no operator row

@@ -120,10 +120,10 @@ void TLoginPuesto::responder(TTareaCliente &p)
 {
     switch (p.resultado_login) {
     case LOGIN_ACEPTADO:
-        p.estado_puesto = p.tipo_cuenta == kTipoBono || p.tipo_cuenta == kTipoTiempo ? PREPAGO : OCUPADO;
+        p.abrir_uso(p.tipo_cuenta == kTipoBono || p.tipo_cuenta == kTipoTiempo ? PREPAGO : OCUPADO,
+                    p.segundos_concedidos);
         p.poner_orden(ORDEN_PING);
         m_sala.agregar_cuenta_activa(p.cuenta_sesion);
-        emit m_sala.repintar_puesto(&p);
         break;
     case LOGIN_CAMBIAR_PASS:
         p.codigo_cli = LOGIN_CAMBIAR_PASS;

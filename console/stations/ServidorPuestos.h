@@ -8,6 +8,7 @@
 
 class QTcpSocket;
 class QTimer;
+class TManejadorPuesto;
 class TSala;
 class TTareaCliente;
 
@@ -23,7 +24,8 @@ public:
     // Larger reads are not station messages.
     static constexpr qint64 kMaxMensaje = 64 * 1024;
 
-    explicit TServidorPuestos(TSala &sala, QObject *parent = nullptr);
+    // manejador applies what each station sends.
+    TServidorPuestos(TSala &sala, TManejadorPuesto &manejador, QObject *parent = nullptr);
 
     bool activar(quint16 puerto, const QHostAddress &direccion, QString *error);
     bool activo() const { return m_servidor.isListening(); }
@@ -45,6 +47,7 @@ private:
     void resolver(const QString &host);
 
     TSala &m_sala;
+    TManejadorPuesto &m_manejador;
     QTcpServer m_servidor;
     int m_limiteInactividadMs = 60000;
     // Host names resolved for the address check (host-name mode).

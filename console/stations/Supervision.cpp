@@ -9,21 +9,10 @@
 #include "Ucuentas.h"
 #include "Umdatos.h"
 
-#include <QPointer>
-
-namespace {
-constexpr int kColumnaEstado = 2;
-constexpr int kColumnaTiempo = 4;
-} // namespace
 
 TSupervision::TSupervision(TSala &sala, TDatos &datos, TCuentas &cuentas, QObject *parent)
     : QObject(parent), m_sala(sala), m_datos(datos), m_cuentas(cuentas)
 {
-    // Whichever of the two goes first, the room never calls a supervision that is gone.
-    m_sala.terminar_uso_pendiente = [yo = QPointer<TSupervision>(this)](TTareaCliente &p) {
-        if (yo)
-            yo->terminar_uso(p);
-    };
 }
 
 void TSupervision::terminar_uso(TTareaCliente &p)
@@ -48,9 +37,42 @@ void TSupervision::TimerPuestosTimer()
         auto bloqueo = m_sala.lista_puestos.bloquear();
         for (TTareaCliente *p : bloqueo)
             tick(*p, ahora, refrescar);
+        guardar_cambiados(bloqueo.puestos());
     }
     if (refrescar)
         emit refrescar_acciones();
+}
+
+void TSupervision::guardar_cambiados(const QList<TTareaCliente *> &puestos)
+{
+    QList<TTareaCliente *> cambiados;
+    for (TTareaCliente *p : puestos) {
+        if (p->fila_pendiente)
+            cambiados << p;
+    }
+    Database &db = m_datos.db();
+    if (cambiados.isEmpty() || db.inTransaction())
+        return;
+    // One transaction for every row whose state changed since the last tick: a use that
+    // started is on disk within the second, whatever happens to the console after it.
+    Transaction transaccion(db);
+    QString error;
+    TRegistroPuestos registro(m_sala, m_datos);
+    QList<TTareaCliente *> escritos;
+    if (transaccion.ok()) {
+        for (TTareaCliente *p : std::as_const(cambiados)) {
+            if (registro.guardar_puesto(*p, &error))
+                escritos << p;
+        }
+    }
+    if (!transaccion.ok() || !transaccion.commit()) {
+        avisar(QStringLiteral("Cannot write the stations' state: %1").arg(m_datos.ultimoError()));
+        return;
+    }
+    for (TTareaCliente *p : std::as_const(escritos))
+        p->fila_pendiente = false;
+    if (escritos.size() != cambiados.size())
+        avisar(error);
 }
 
 void TSupervision::seleccionado(const TTareaCliente &p, bool &refrescar) const
@@ -66,7 +88,6 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
     case LIBRE:
         if (guardado != LIBRE) {
             terminar_uso(p);
-            emit repintar_fila(p.posicion);
             seleccionado(p, refrescar);
         }
         break;
@@ -75,8 +96,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
             p.tiempo_ms = 0;
             p.segundos_cobrados = 0;
             p.ticks_base = ahora;
-            p.estado_guardado = OCUPADO;
-            emit repintar_fila(p.posicion);
+            p.anotar(OCUPADO);
             seleccionado(p, refrescar);
         } else if (guardado == OCUPADO) {
             if (p.resincronizar) {
@@ -85,7 +105,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
             }
             p.tiempo_ms = qint32(qMin<qint64>(p.tiempo_ms + (ahora - p.ticks_base), INT32_MAX));
             p.ticks_base = ahora;
-            emit repintar_celda(p.posicion, kColumnaTiempo);
+            p.avisar(TTareaCliente::Cambio::Tiempo);
         }
         break;
     case PREPAGO:
@@ -95,8 +115,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
             if (guardado == LIBRE)
                 p.segundos_cobrados = 0;
             p.ticks_base = ahora;
-            p.estado_guardado = PREPAGO;
-            emit repintar_fila(p.posicion);
+            p.anotar(PREPAGO);
             seleccionado(p, refrescar);
         } else if (guardado == PREPAGO) {
             if (p.resincronizar) {
@@ -105,31 +124,27 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
             }
             if (p.tiempo_ms <= 0) {
                 p.tiempo_ms = 0;
-                p.estado_puesto = LIBRE;
-                emit repintar_fila(p.posicion);
+                p.terminar_uso();
                 p.orden_pendiente = ORDEN_PING;
             } else {
                 p.tiempo_ms = qint32(qMax<qint64>(p.tiempo_ms - (ahora - p.ticks_base), INT32_MIN));
                 p.ticks_base = ahora;
                 p.aviso_tiempo = m_umbralAlarmaMs > p.tiempo_ms;
-                emit repintar_celda(p.posicion, kColumnaTiempo);
+                p.avisar(TTareaCliente::Cambio::Tiempo);
             }
         }
         break;
     case DESACTIVADO:
-        if (guardado != DESACTIVADO) {
-            emit repintar_fila(p.posicion);
+        if (guardado != DESACTIVADO)
             seleccionado(p, refrescar);
-        }
         break;
     case DETENIDO:
         if (p.reanudar_en_ms >= 0) {
             p.reanudar_en_ms = qint32(qMax<qint64>(p.reanudar_en_ms - (ahora - p.ticks_base), INT32_MIN));
             p.ticks_base = ahora;
             if (p.reanudar_en_ms <= 0) {
-                p.reanudar_en_ms = -1;
                 registrar(p, RegistroActividad::ContadorReanudado, p.estado_guardado, 0);
-                p.estado_puesto = p.estado_guardado;
+                p.reanudar_contador();
                 p.orden_pendiente = ORDEN_PING;
                 seleccionado(p, refrescar);
             }
@@ -137,19 +152,18 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
         break;
     case PAUSADO:
         p.aviso_tiempo = !p.aviso_tiempo;
-        emit repintar_fila(p.posicion);
+        p.avisar(TTareaCliente::Cambio::Fila);
         if (guardado != PAUSADO) {
             cobrar_y_guardar(p, [&] {
                 fin_de_uso(p, PREPAGO);
-                p.estado_guardado = PAUSADO;
+                p.anotar(PAUSADO);
             });
             seleccionado(p, refrescar);
         }
         break;
     case USOLIBRE:
         if (guardado != USOLIBRE) {
-            p.estado_guardado = USOLIBRE;
-            emit repintar_fila(p.posicion);
+            p.anotar(USOLIBRE);
             seleccionado(p, refrescar);
         }
         break;
@@ -159,7 +173,6 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
 
     if (p.estado_cambiado) {
         p.estado_cambiado = false;
-        emit repintar_celda(p.posicion, kColumnaEstado);
         seleccionado(p, refrescar);
     }
     if (!p.chat_entrante.isEmpty()) {
@@ -202,12 +215,11 @@ void TSupervision::limpiar_uso(TTareaCliente &p)
     p.aviso_tiempo = false;
     p.credito_copias = -1;
     p.pausar_trabajos = true;
-    p.estado_guardado = LIBRE;
     p.resincronizar = false;
     p.chat_saliente.clear();
     p.chat_entrante.clear();
     p.segundos_cobrados = 0;
-    p.estado_uso = LIBRE;
+    p.anotar(LIBRE);
 }
 
 void TSupervision::registrar(const TTareaCliente &p, int codigo, int modo, qint64 numero)

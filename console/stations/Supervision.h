@@ -14,7 +14,7 @@ class TTareaCliente;
 // The one-second supervision tick: counts every use, raises the low-time alarm, ends prepaid
 // uses whose time ran out, resumes stopped counters, and logs and charges every use that
 // ended. It notices each change that a message or an action made by comparing a record's
-// state with its saved state.
+// state with its saved state, and writes the row of every record whose state changed.
 class TSupervision : public QObject
 {
     Q_OBJECT
@@ -51,8 +51,6 @@ public:
     std::function<bool(int posicion)> fila_seleccionada;
 
 signals:
-    void repintar_fila(int posicion);
-    void repintar_celda(int posicion, int columna);
     // A chat text from a station, for the conversation queue.
     void mensaje_recibido(int num_puesto, const QString &texto);
     // The selected stations changed: the supervision actions must be re-evaluated.
@@ -72,6 +70,8 @@ private:
     };
 
     void tick(TTareaCliente &p, qint64 ahora, bool &refrescar);
+    // Writes the rows of the records whose state changed, in one transaction.
+    void guardar_cambiados(const QList<TTareaCliente *> &puestos);
     void fin_de_uso(TTareaCliente &p, quint8 guardado);
     void registrar(const TTareaCliente &p, int codigo, int modo, qint64 numero);
     void limpiar_uso(TTareaCliente &p);

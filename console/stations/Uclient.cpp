@@ -1,8 +1,11 @@
 #include "Uclient.h"
 
+#include "Clock.h"
 #include "Protocolo.h"
 
 #include <QElapsedTimer>
+
+#include <utility>
 
 qint32 intervalo_ping = 5000;
 
@@ -26,13 +29,6 @@ qint64 en_ranura(qint64 ms)
 }
 
 } // namespace
-
-void volver_del_estado_guardado(TTareaCliente &p)
-{
-    p.estado_puesto = p.estado_guardado;
-    if (p.estado_puesto == DETENIDO)
-        p.estado_guardado = p.estado_uso;
-}
 
 TTareaCliente::TTareaCliente(const QString &direccion_, QObject *parent)
     : QObject(parent), direccion(direccion_)
@@ -113,4 +109,265 @@ void TTareaCliente::Execute()
     if (siguiente <= ahora())
         siguiente = en_ranura(ahora() + intervalo_ping);
     esperar(siguiente);
+}
+
+namespace {
+
+qint64 ticks_ahora()
+{
+    return Clock::current().monotonicMs();
+}
+
+bool es_capa(quint8 estado)
+{
+    return estado == DESACTIVADO || estado == ADM || estado == DETENIDO;
+}
+
+} // namespace
+
+void TTareaCliente::avisar(Cambio cambio)
+{
+    if (cambio == Cambio::Estado)
+        fila_pendiente = true;
+    emit cambiado(this, cambio);
+}
+
+void TTareaCliente::cambio_de_estado()
+{
+    avisar(Cambio::Estado);
+}
+
+void TTareaCliente::cubrir_uso()
+{
+    if (hay_capas())
+        return;
+    m_uso = estado_puesto;
+    m_uso_anotado = estado_guardado;
+}
+
+void TTareaCliente::recalcular()
+{
+    quint8 pila[4];
+    int n = 0;
+    pila[n++] = m_uso;
+    if (m_detenido)
+        pila[n++] = DETENIDO;
+    if (m_administrador)
+        pila[n++] = ADM;
+    if (m_desactivado)
+        pila[n++] = DESACTIVADO;
+    if (n == 1) {
+        estado_puesto = m_uso;
+        estado_guardado = m_uso_anotado;
+    } else {
+        estado_puesto = pila[n - 1];
+        estado_guardado = pila[n - 2];
+    }
+}
+
+quint8 TTareaCliente::estado_tras_administrador() const
+{
+    return m_detenido ? quint8(DETENIDO) : estado_del_uso();
+}
+
+bool TTareaCliente::abrir_uso(quint8 estado, qint32 concedidos)
+{
+    if (hay_capas() || estado_puesto != LIBRE || (estado != OCUPADO && estado != PREPAGO))
+        return false;
+    segundos_concedidos = concedidos;
+    tiempo_ms = estado == PREPAGO ? qint32(qMin<qint64>(qint64(concedidos) * 1000, INT32_MAX)) : 0;
+    segundos_cobrados = 0;
+    ticks_base = ticks_ahora();
+    estado_puesto = estado;
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::terminar_uso()
+{
+    if (!hay_capas()) {
+        if (estado_puesto == LIBRE)
+            return false;
+        estado_puesto = LIBRE;
+    } else {
+        if (m_uso == LIBRE && !m_detenido)
+            return false;
+        // A stopped counter belongs to the use that ends.
+        m_uso = LIBRE;
+        m_detenido = false;
+        recalcular();
+    }
+    cambio_de_estado();
+    return true;
+}
+
+void TTareaCliente::uso_tarjeta(qint32 tiempo)
+{
+    tiempo_ms = tiempo;
+    if (m_detenido) {
+        avisar(Cambio::Tiempo);
+        return;
+    }
+    if (hay_capas()) {
+        m_uso = TARJETA;
+        recalcular();
+    } else {
+        estado_puesto = TARJETA;
+    }
+    cambio_de_estado();
+}
+
+bool TTareaCliente::fin_tarjeta()
+{
+    if (estado_del_uso() != TARJETA)
+        return false;
+    if (hay_capas()) {
+        m_uso = LIBRE;
+        recalcular();
+    } else {
+        estado_puesto = LIBRE;
+    }
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::entrar_administrador()
+{
+    if (m_administrador)
+        return false;
+    cubrir_uso();
+    m_administrador = true;
+    recalcular();
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::salir_administrador()
+{
+    if (!m_administrador)
+        return false;
+    m_administrador = false;
+    ticks_base = ticks_ahora();
+    recalcular();
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::desactivar()
+{
+    if (m_desactivado)
+        return false;
+    cubrir_uso();
+    m_desactivado = true;
+    recalcular();
+    pausar();
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::activar()
+{
+    if (!m_desactivado)
+        return false;
+    m_desactivado = false;
+    ticks_base = ticks_ahora();
+    recalcular();
+    reanudar();
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::detener_contador(qint32 reanudar_en)
+{
+    if (hay_capas() || (estado_puesto != OCUPADO && estado_puesto != PREPAGO))
+        return false;
+    reanudar_en_ms = reanudar_en;
+    cubrir_uso();
+    m_detenido = true;
+    recalcular();
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::reanudar_contador()
+{
+    if (!m_detenido)
+        return false;
+    m_detenido = false;
+    reanudar_en_ms = -1;
+    ticks_base = ticks_ahora();
+    recalcular();
+    cambio_de_estado();
+    return true;
+}
+
+void TTareaCliente::intercambiar_estado(TTareaCliente &o)
+{
+    std::swap(estado_puesto, o.estado_puesto);
+    std::swap(estado_guardado, o.estado_guardado);
+    std::swap(m_uso, o.m_uso);
+    std::swap(m_uso_anotado, o.m_uso_anotado);
+    std::swap(m_desactivado, o.m_desactivado);
+    std::swap(m_administrador, o.m_administrador);
+    std::swap(m_detenido, o.m_detenido);
+    fila_pendiente = o.fila_pendiente = true;
+}
+
+void TTareaCliente::anotar(quint8 estado)
+{
+    if (hay_capas()) {
+        m_uso_anotado = estado;
+        recalcular();
+    } else {
+        estado_guardado = estado;
+    }
+    cambio_de_estado();
+}
+
+qint64 TTareaCliente::capas_codificadas() const
+{
+    if (!hay_capas())
+        return 0;
+    const int capas = (m_detenido ? 1 : 0) | (m_administrador ? 2 : 0) | (m_desactivado ? 4 : 0);
+    return 1000 + capas * 100 + m_uso_anotado * 10 + m_uso;
+}
+
+void TTareaCliente::restaurar_capas(qint64 codigo)
+{
+    m_detenido = m_administrador = m_desactivado = false;
+    if (codigo >= 1000 && codigo < 1800 && (codigo / 10) % 10 <= USOLIBRE && codigo % 10 <= USOLIBRE &&
+        !es_capa(quint8(codigo % 10)) && !es_capa(quint8((codigo / 10) % 10))) {
+        const int capas = int(codigo / 100) % 10;
+        m_detenido = capas & 1;
+        m_administrador = capas & 2;
+        m_desactivado = capas & 4;
+        m_uso = quint8(codigo % 10);
+        m_uso_anotado = quint8((codigo / 10) % 10);
+    } else {
+        // A row written before the layers were kept: they follow from the two state digits,
+        // and a saved state that is itself a layer gives back the use still on the record.
+        const quint8 uso_viejo = codigo > 0 && codigo <= USOLIBRE && !es_capa(quint8(codigo)) ? quint8(codigo) : LIBRE;
+        auto capa = [this](quint8 e) {
+            if (e == DETENIDO)
+                m_detenido = true;
+            else if (e == ADM)
+                m_administrador = true;
+            else if (e == DESACTIVADO)
+                m_desactivado = true;
+        };
+        if (!es_capa(estado_puesto))
+            return;
+        capa(estado_puesto);
+        capa(estado_guardado);
+        m_uso = es_capa(estado_guardado) ? uso_viejo : estado_guardado;
+        m_uso_anotado = m_uso;
+        if (m_uso == LIBRE && !cuenta_sesion.isEmpty()) {
+            // The use of that account ends when the station comes back, and is charged.
+            m_uso_anotado = tipo_cuenta == QLatin1String("1") || tipo_cuenta == QLatin1String("2") ? PREPAGO : OCUPADO;
+        }
+    }
+    if (m_detenido && m_uso != OCUPADO && m_uso != PREPAGO)
+        m_detenido = false;
+    if (hay_capas() || es_capa(estado_puesto))
+        recalcular();
 }
