@@ -4,9 +4,13 @@
 #include "Estadistica.h"
 #include "ProgramFolderFixture.h"
 
+#include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
+#include "Supervision.h"
+#include "Ucuentas.h"
 #include "Uclient.h"
 #include "Umdatos.h"
 
@@ -78,7 +82,11 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
     if (!registro.cargar_puestos(false, &error))
         return fallo(error);
     intervalo_ping = opciones.periodoMs;
-    TServidorPuestos servidor(sala);
+    TCuentas cuentas(datos);
+    TSupervision supervision(sala, datos, cuentas);
+    TLoginPuesto login(sala, datos);
+    TManejadorPuesto manejador(sala, login, supervision);
+    TServidorPuestos servidor(sala, manejador);
     if (!servidor.activar(0, QHostAddress::LocalHost, &error))
         return fallo(error);
     sala.arrancar_puestos();

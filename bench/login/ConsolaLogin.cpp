@@ -1,9 +1,12 @@
 #include "ConsolaLogin.h"
 
 #include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
+#include "Supervision.h"
+#include "Ucuentas.h"
 #include "Uclient.h"
 #include "Umdatos.h"
 
@@ -13,25 +16,26 @@
 
 namespace {
 
-// Times each login check of the handler it forwards to.
-class Cronometro : public Protocolo::Manejador
+// Times the handling of each login.
+class Cronometro : public TManejadorPuesto
 {
 public:
-    Cronometro(TLoginPuesto &login, std::vector<qint64> &tiempos) : m_login(login), m_tiempos(tiempos) {}
-    void validar_login(TTareaCliente &p, const QString &login, const QString &pass) override
+    Cronometro(TSala &sala, TLoginPuesto &login, TSupervision &supervision, std::vector<qint64> &tiempos)
+        : TManejadorPuesto(sala, login, supervision), m_tiempos(tiempos)
     {
+    }
+    bool procesar_respuesta(TTareaCliente &p) override
+    {
+        if (!p.carga_recibida.startsWith(QLatin1String("CLI\t")))
+            return TManejadorPuesto::procesar_respuesta(p);
         QElapsedTimer t;
         t.start();
-        m_login.validar_login(p, login, pass);
+        const bool ok = TManejadorPuesto::procesar_respuesta(p);
         m_tiempos.push_back(t.nsecsElapsed());
-    }
-    void aplicar_setpass(TTareaCliente &p, const QString &nueva, const QString &flag) override
-    {
-        m_login.aplicar_setpass(p, nueva, flag);
+        return ok;
     }
 
 private:
-    TLoginPuesto &m_login;
     std::vector<qint64> &m_tiempos;
 };
 
@@ -55,9 +59,10 @@ void ConsolaLogin::run()
     QObject::connect(&login, &TLoginPuesto::error, [](const QString &e) {
         std::fprintf(stderr, "console: %s\n", qPrintable(e));
     });
-    Cronometro cronometro(login, m_checks);
-    sala.manejador_login = &cronometro;
-    TServidorPuestos servidor(sala);
+    TCuentas cuentas(datos);
+    TSupervision supervision(sala, datos, cuentas);
+    Cronometro cronometro(sala, login, supervision, m_checks);
+    TServidorPuestos servidor(sala, cronometro);
     QObject::connect(&servidor, &TServidorPuestos::mensajeLeido, [&](TTareaCliente *p) {
         if (!p)
             return;
@@ -67,7 +72,8 @@ void ConsolaLogin::run()
             sala.quitar_cuenta_activa(p->cuenta_sesion);
             p->cuenta_sesion.clear();
         }
-        p->estado_puesto = p->estado_guardado = LIBRE;
+        p->terminar_uso();
+        p->estado_guardado = LIBRE;
     });
     if (!servidor.activar(0, QHostAddress::LocalHost, &error)) {
         emit lista(0, error);

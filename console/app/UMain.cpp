@@ -150,7 +150,7 @@ bool TFrmMain::cargar(QString *error)
     connect(TimerPuestos, &QTimer::timeout, supervision.get(), &TSupervision::TimerPuestosTimer);
     acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
     login = std::make_unique<TLoginPuesto>(*sala, *m_datos);
-    manejador = std::make_unique<TManejadorPuesto>(*sala, *login);
+    manejador = std::make_unique<TManejadorPuesto>(*sala, *login, *supervision);
     connect(login.get(), &TLoginPuesto::error, this, &TFrmMain::mostrar_error_unico);
     preparar_navegacion();
     TSala::leer_intervalo_ping(*m_datos);

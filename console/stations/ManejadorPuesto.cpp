@@ -2,6 +2,7 @@
 
 #include "LoginPuesto.h"
 #include "Sala.h"
+#include "Supervision.h"
 #include "URegistroActividad.h"
 #include "Uclient.h"
 
@@ -16,7 +17,11 @@ Casos(F...) -> Casos<F...>;
 
 } // namespace
 
-TManejadorPuesto::TManejadorPuesto(TSala &sala, TLoginPuesto &login) : m_sala(sala), m_login(login) {}
+TManejadorPuesto::TManejadorPuesto(TSala &sala, TLoginPuesto &login, TSupervision &supervision,
+                                   QObject *parent)
+    : QObject(parent), m_sala(sala), m_login(login), m_supervision(supervision)
+{
+}
 
 bool TManejadorPuesto::procesar_respuesta(TTareaCliente &p)
 {
@@ -44,12 +49,15 @@ void TManejadorPuesto::aplicar(TTareaCliente &p, const Protocolo::Carga &carga)
                        p.poner_orden(ORDEN_PING);
                    },
                    [&](const Ack &) {
-                       p.fin_tarjeta();
+                       if (p.fin_tarjeta())
+                           terminado_bajo_capas(p);
                        p.poner_orden(ORDEN_PING);
                    },
                    [&](const Setpass &s) { m_login.aplicar_setpass(p, s.nueva, s.marca); },
                    [&](const Cli &c) { m_login.validar_login(p, c.login, c.pass); },
                    [&](const Adm &) {
+                       // A use that has just ended is charged before administrator mode.
+                       m_supervision.terminar_uso(p);
                        registrar_admin(p, false);
                        p.entrar_administrador();
                        p.poner_orden(ORDEN_PING);
@@ -61,17 +69,24 @@ void TManejadorPuesto::aplicar(TTareaCliente &p, const Protocolo::Carga &carga)
                        p.poner_orden(ORDEN_PING);
                        p.estado_cambiado = true;
                    },
-                   // Held and confirmed print jobs wait for the print monitor.
-                   [&](const Imppau &) {},
-                   [&](const Impcon &) {},
+                   [&](const Imppau &t) { emit trabajo_recibido(&p, t); },
+                   [&](const Impcon &c) { emit trabajo_confirmado(&p, c); },
                },
                carga);
 }
 
 void TManejadorPuesto::terminar(TTareaCliente &p)
 {
-    p.terminar_uso();
+    if (p.terminar_uso())
+        terminado_bajo_capas(p);
     p.poner_orden(ORDEN_PING);
+}
+
+void TManejadorPuesto::terminado_bajo_capas(TTareaCliente &p)
+{
+    // A free station's tick charges the use; a deactivated one's would wait for its activation.
+    if (p.estado_puesto != LIBRE)
+        m_supervision.terminar_uso(p);
 }
 
 void TManejadorPuesto::registrar_admin(TTareaCliente &p, bool fin)

@@ -17,8 +17,8 @@ TSupervision::TSupervision(TSala &sala, TDatos &datos, TCuentas &cuentas, QObjec
 
 void TSupervision::terminar_uso(TTareaCliente &p)
 {
-    const quint8 guardado = p.estado_guardado;
-    if (p.estado_puesto != LIBRE || guardado == LIBRE)
+    const quint8 guardado = p.uso_anotado();
+    if (p.estado_del_uso() != LIBRE || guardado == LIBRE)
         return;
     cobrar_y_guardar(p, [&] {
         fin_de_uso(p, guardado);

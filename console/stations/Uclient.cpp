@@ -335,7 +335,8 @@ qint64 TTareaCliente::capas_codificadas() const
 void TTareaCliente::restaurar_capas(qint64 codigo)
 {
     m_detenido = m_administrador = m_desactivado = false;
-    if (codigo >= 1000 && codigo < 1800 && (codigo / 10) % 10 <= USOLIBRE && codigo % 10 <= USOLIBRE &&
+    bool leidas = false;
+    if (codigo >= 1100 && codigo < 1800 && (codigo / 10) % 10 <= USOLIBRE && codigo % 10 <= USOLIBRE &&
         !es_capa(quint8(codigo % 10)) && !es_capa(quint8((codigo / 10) % 10))) {
         const int capas = int(codigo / 100) % 10;
         m_detenido = capas & 1;
@@ -343,7 +344,16 @@ void TTareaCliente::restaurar_capas(qint64 codigo)
         m_desactivado = capas & 4;
         m_uso = quint8(codigo % 10);
         m_uso_anotado = quint8((codigo / 10) % 10);
-    } else {
+        // They hold only when they give the two stored states.
+        const quint8 puesto = estado_puesto, guardado = estado_guardado;
+        recalcular();
+        leidas = estado_puesto == puesto && estado_guardado == guardado;
+        estado_puesto = puesto;
+        estado_guardado = guardado;
+        if (!leidas)
+            m_detenido = m_administrador = m_desactivado = false;
+    }
+    if (!leidas) {
         // A row written before the layers were kept: they follow from the two state digits,
         // and a saved state that is itself a layer gives back the use still on the record.
         const quint8 uso_viejo = codigo > 0 && codigo <= USOLIBRE && !es_capa(quint8(codigo)) ? quint8(codigo) : LIBRE;

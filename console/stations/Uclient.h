@@ -108,6 +108,8 @@ public:
     bool contador_detenido() const { return m_detenido; }
     // The state of the use beneath whatever lies over it.
     quint8 estado_del_uso() const { return hay_capas() ? m_uso : estado_puesto; }
+    // The state of the use as the tick last noted it.
+    quint8 uso_anotado() const { return hay_capas() ? m_uso_anotado : estado_guardado; }
     // The state administrator mode returns to when it ends.
     quint8 estado_tras_administrador() const;
 

@@ -7,6 +7,7 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
@@ -27,8 +28,17 @@ class SalaConImpresion : public TSala
 public:
     QList<QStringList> trabajos;
     QList<QStringList> confirmaciones;
-    void trabajo_recibido(TTareaCliente &, const QStringList &campos) override { trabajos << campos; }
-    void confirmar_trabajo(TTareaCliente &, const QStringList &campos) override { confirmaciones << campos; }
+    void escuchar(TManejadorPuesto &manejador)
+    {
+        QObject::connect(&manejador, &TManejadorPuesto::trabajo_recibido, this,
+                         [this](TTareaCliente *, const Protocolo::Imppau &t) {
+                             trabajos << QStringList{t.impresora, t.trabajo, t.documento, t.paginas, t.copias};
+                         });
+        QObject::connect(&manejador, &TManejadorPuesto::trabajo_confirmado, this,
+                         [this](TTareaCliente *, const Protocolo::Impcon &c) {
+                             confirmaciones << QStringList{c.tipo, c.impresora, c.trabajo, c.marca};
+                         });
+    }
 };
 
 // The console's station side wired as the main window wires it (registry, supervision, actions,
@@ -42,6 +52,7 @@ struct SalaEnRed : ConnectedDatabase
     std::unique_ptr<TSupervision> supervision;
     std::unique_ptr<TAccionesPuesto> acciones;
     std::unique_ptr<TLoginPuesto> login;
+    std::unique_ptr<TManejadorPuesto> manejador;
     std::unique_ptr<TServidorPuestos> servidor;
     std::map<int, std::unique_ptr<FakeAgent>> agentes;
     QStringList errores;
@@ -58,6 +69,7 @@ struct SalaEnRed : ConnectedDatabase
     {
         agentes.clear();
         servidor.reset();
+        manejador.reset();
         login.reset();
         acciones.reset();
         supervision.reset();
@@ -80,14 +92,15 @@ struct SalaEnRed : ConnectedDatabase
         supervision = std::make_unique<TSupervision>(*sala, datos, *cuentas);
         acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
         login = std::make_unique<TLoginPuesto>(*sala, datos);
-        sala->manejador_login = login.get();
+        manejador = std::make_unique<TManejadorPuesto>(*sala, *login, *supervision);
+        sala->escuchar(*manejador);
         auto anotar = [this](const QString &e) { errores << e; };
         QObject::connect(sala.get(), &TSala::error, anotar);
         QObject::connect(supervision.get(), &TSupervision::error, anotar);
         QObject::connect(login.get(), &TLoginPuesto::error, anotar);
         intervalo_ping = 20;
         sala->arrancar_puestos();
-        servidor = std::make_unique<TServidorPuestos>(*sala);
+        servidor = std::make_unique<TServidorPuestos>(*sala, *manejador);
         if (!servidor->activar(0, QHostAddress::LocalHost, &error)) {
             errores << error;
             return false;

@@ -18,6 +18,7 @@
 #include "Paths.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
+#include "ManejadorPuesto.h"
 #include "ServidorPuestos.h"
 #include "Supervision.h"
 #include "Uclient.h"
@@ -172,14 +173,14 @@ int main(int argc, char **argv)
     TSupervision supervision(sala, datos, cuentas);
     TAccionesPuesto acciones(sala, supervision);
     TLoginPuesto login(sala, datos);
-    sala.manejador_login = &login;
+    TManejadorPuesto manejador(sala, login, supervision);
     QObject::connect(&sala, &TSala::error, avisar);
     QObject::connect(&supervision, &TSupervision::error, avisar);
     QObject::connect(&login, &TLoginPuesto::error, avisar);
 
     intervalo_ping = qMax(1, parser.value(pingOpt).toInt());
     sala.arrancar_puestos();
-    TServidorPuestos servidor(sala);
+    TServidorPuestos servidor(sala, manejador);
     if (!servidor.activar(quint16(parser.value(puertoOpt).toUInt()), QHostAddress::LocalHost, &error))
         return fallar(QStringLiteral("cannot listen: ") + error);
 

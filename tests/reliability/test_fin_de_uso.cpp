@@ -6,7 +6,8 @@
 
 #include "AccionesPuesto.h"
 #include "Clock.h"
-#include "Protocolo.h"
+#include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "Supervision.h"
@@ -179,8 +180,10 @@ TEST_F(FinDeUso, AnActionOnAUseThatHasJustEndedChargesItFirst)
              acciones->abrir_administrador();
          }, ADM, LIBRE},
         {"ADM from the station", [this] {
+             TLoginPuesto login(*sala, datos);
+             TManejadorPuesto manejador(*sala, login, *supervision);
              p->carga_recibida = QStringLiteral("ADM");
-             ASSERT_TRUE(Protocolo::procesar_respuesta(*p, *sala));
+             ASSERT_TRUE(manejador.procesar_respuesta(*p));
          }, ADM, LIBRE},
     };
     for (const Caso &c : casos) {

@@ -8,6 +8,7 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
@@ -58,8 +59,9 @@ struct LoginEnRed
     TSala sala;
     TCuentas cuentas{datos};
     TSupervision supervision{sala, datos, cuentas};
-    TServidorPuestos servidor{sala};
     TLoginPuesto login{sala, datos};
+    TManejadorPuesto manejador{sala, login, supervision};
+    TServidorPuestos servidor{sala, manejador};
     QStringList errores;
     std::map<int, std::unique_ptr<FakeAgent>> agentes;
 
@@ -67,7 +69,6 @@ struct LoginEnRed
     {
         qRegisterMetaType<TTareaCliente *>();
         Clock::set(&reloj);
-        sala.manejador_login = &login;
         QObject::connect(&login, &TLoginPuesto::error, [this](const QString &e) { errores << e; });
     }
     ~LoginEnRed()

@@ -1,7 +1,11 @@
 #include "FakeAgent.h"
 #include "ProgramFolderFixture.h"
 
+#include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "RegistroPuestos.h"
+#include "Supervision.h"
+#include "Ucuentas.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
 #include "Uclient.h"
@@ -18,6 +22,10 @@ class TestEnlace : public QObject
     std::unique_ptr<ProgramFolderFixture> folder;
     std::unique_ptr<TDatos> datos;
     std::unique_ptr<TSala> sala;
+    std::unique_ptr<TCuentas> cuentas;
+    std::unique_ptr<TSupervision> supervision;
+    std::unique_ptr<TLoginPuesto> login;
+    std::unique_ptr<TManejadorPuesto> manejador;
     std::unique_ptr<TServidorPuestos> servidor;
 
     TTareaCliente *puesto(int n) { return sala->lista_puestos.buscar(n); }
@@ -47,7 +55,11 @@ private slots:
         TRegistroPuestos registro(*sala, *datos);
         QString error;
         QVERIFY2(registro.cargar_puestos(false, &error), qPrintable(error));
-        servidor = std::make_unique<TServidorPuestos>(*sala);
+        cuentas = std::make_unique<TCuentas>(*datos);
+        supervision = std::make_unique<TSupervision>(*sala, *datos, *cuentas);
+        login = std::make_unique<TLoginPuesto>(*sala, *datos);
+        manejador = std::make_unique<TManejadorPuesto>(*sala, *login, *supervision);
+        servidor = std::make_unique<TServidorPuestos>(*sala, *manejador);
         QVERIFY(servidor->activar(0, QHostAddress::LocalHost, &error));
         intervalo_ping = 50;
         sala->arrancar_puestos();
@@ -56,6 +68,10 @@ private slots:
     void cleanup()
     {
         servidor.reset();
+        manejador.reset();
+        login.reset();
+        supervision.reset();
+        cuentas.reset();
         sala.reset();
         datos.reset();
         folder.reset();
@@ -73,7 +89,7 @@ private slots:
         for (const QByteArray &text : a5->texts())
             QCOMPARE(text, QByteArray("PING\tLIBRE\t"));
 
-        QSignalSpy repintado(sala.get(), &TSala::repintar_puesto);
+        QSignalSpy repintado(sala.get(), &TSala::puesto_cambiado);
         a5->disconnectFromConsole();
         QTRY_VERIFY(puesto(5)->desconectado);
         QCOMPARE(repintado.count(), 1);
