@@ -137,6 +137,13 @@ void TTareaCliente::cambio_de_estado()
     avisar(Cambio::Estado);
 }
 
+void TTareaCliente::leer_capas()
+{
+    // The two state fields written as they stand (a stored row, a swap) give the layers.
+    if (!hay_capas() && es_capa(estado_puesto))
+        restaurar_capas(0);
+}
+
 void TTareaCliente::cubrir_uso()
 {
     if (hay_capas())
@@ -185,6 +192,7 @@ bool TTareaCliente::abrir_uso(quint8 estado, qint32 concedidos)
 
 bool TTareaCliente::terminar_uso()
 {
+    leer_capas();
     if (!hay_capas()) {
         if (estado_puesto == LIBRE)
             return false;
@@ -203,6 +211,7 @@ bool TTareaCliente::terminar_uso()
 
 void TTareaCliente::uso_tarjeta(qint32 tiempo)
 {
+    leer_capas();
     tiempo_ms = tiempo;
     if (m_detenido) {
         avisar(Cambio::Tiempo);
@@ -219,6 +228,7 @@ void TTareaCliente::uso_tarjeta(qint32 tiempo)
 
 bool TTareaCliente::fin_tarjeta()
 {
+    leer_capas();
     if (estado_del_uso() != TARJETA)
         return false;
     if (hay_capas()) {
@@ -233,6 +243,7 @@ bool TTareaCliente::fin_tarjeta()
 
 bool TTareaCliente::entrar_administrador()
 {
+    leer_capas();
     if (m_administrador)
         return false;
     cubrir_uso();
@@ -244,6 +255,7 @@ bool TTareaCliente::entrar_administrador()
 
 bool TTareaCliente::salir_administrador()
 {
+    leer_capas();
     if (!m_administrador)
         return false;
     m_administrador = false;
@@ -255,6 +267,7 @@ bool TTareaCliente::salir_administrador()
 
 bool TTareaCliente::desactivar()
 {
+    leer_capas();
     if (m_desactivado)
         return false;
     cubrir_uso();
@@ -267,6 +280,7 @@ bool TTareaCliente::desactivar()
 
 bool TTareaCliente::activar()
 {
+    leer_capas();
     if (!m_desactivado)
         return false;
     m_desactivado = false;
@@ -279,6 +293,7 @@ bool TTareaCliente::activar()
 
 bool TTareaCliente::detener_contador(qint32 reanudar_en)
 {
+    leer_capas();
     if (hay_capas() || (estado_puesto != OCUPADO && estado_puesto != PREPAGO))
         return false;
     reanudar_en_ms = reanudar_en;
@@ -291,6 +306,7 @@ bool TTareaCliente::detener_contador(qint32 reanudar_en)
 
 bool TTareaCliente::reanudar_contador()
 {
+    leer_capas();
     if (!m_detenido)
         return false;
     m_detenido = false;

@@ -104,7 +104,7 @@ public:
     // The tick took note of the state of the use (a use started, ended or changed).
     void anotar(quint8 estado);
 
-    bool en_administrador() const { return m_administrador; }
+    bool en_administrador() const { return m_administrador || (!hay_capas() && estado_puesto == ADM); }
     bool contador_detenido() const { return m_detenido; }
     // The state of the use beneath whatever lies over it.
     quint8 estado_del_uso() const { return hay_capas() ? m_uso : estado_puesto; }
@@ -146,6 +146,7 @@ private:
     void Execute();
     void esperar(qint64 limiteMs);
     bool hay_capas() const { return m_desactivado || m_administrador || m_detenido; }
+    void leer_capas();
     // Before the first layer goes over the use.
     void cubrir_uso();
     // State and saved state from the layers; the use comes back when the last one goes.
