@@ -317,6 +317,9 @@ bool TAccionesPuesto::puesto_libre_guardado(qint32 numero)
     const TTareaCliente *p = m_sala.lista_puestos.buscar(numero);
     if (!p)
         return true;
+    // A use beneath a deactivation or administrator mode is still a use.
+    if ((p->estado_puesto == DESACTIVADO || p->estado_puesto == ADM) && estado_ocupado(p->estado_del_uso()))
+        return false;
     const quint8 g = p->estado_guardado;
     return !(g == OCUPADO || g == PREPAGO || g == TARJETA || (g == DETENIDO && p->estado_puesto == ADM));
 }

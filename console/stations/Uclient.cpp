@@ -385,11 +385,15 @@ void TTareaCliente::restaurar_capas(qint64 codigo)
             return;
         capa(estado_puesto);
         capa(estado_guardado);
+        const bool prepago = tipo_cuenta == QLatin1String("1") || tipo_cuenta == QLatin1String("2");
         m_uso = es_capa(estado_guardado) ? uso_viejo : estado_guardado;
+        // A stopped counter always holds a use.
+        if (m_detenido && m_uso != OCUPADO && m_uso != PREPAGO)
+            m_uso = prepago ? PREPAGO : OCUPADO;
         m_uso_anotado = m_uso;
         if (m_uso == LIBRE && !cuenta_sesion.isEmpty()) {
             // The use of that account ends when the station comes back, and is charged.
-            m_uso_anotado = tipo_cuenta == QLatin1String("1") || tipo_cuenta == QLatin1String("2") ? PREPAGO : OCUPADO;
+            m_uso_anotado = prepago ? PREPAGO : OCUPADO;
         }
     }
     if (m_detenido && m_uso != OCUPADO && m_uso != PREPAGO)

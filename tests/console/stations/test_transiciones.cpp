@@ -204,3 +204,87 @@ TEST_F(Transiciones, AStuckStoredStateIsRepaired)
     EXPECT_EQ(q.estado_puesto, LIBRE);
     EXPECT_EQ(q.estado_guardado, OCUPADO);   // the tick ends the use and charges it
 }
+
+// What each payload does to the record, from the states it meets; print jobs go to whoever
+// listens, and the messages that the protocol drops change nothing.
+TEST_F(Transiciones, TheHandlerAppliesEachPayload)
+{
+    const struct {
+        quint8 estado, guardado;
+        const char *carga;
+        bool reconocido;
+        quint8 estadoDespues, guardadoDespues;
+        quint8 orden;
+    } cases[] = {
+        {OCUPADO, OCUPADO, "MSG\thola\tque\ttal", true, OCUPADO, OCUPADO, ORDEN_PING},
+        {PREPAGO, PREPAGO, "CLINO\tana", true, LIBRE, PREPAGO, ORDEN_PING},
+        {PREPAGO, PREPAGO, "TARNO\t", true, LIBRE, PREPAGO, ORDEN_PING},
+        {OCUPADO, OCUPADO, "FINPAU\t", true, LIBRE, OCUPADO, ORDEN_PING},
+        {LIBRE, LIBRE, "PINGTAR\t125\t3.50", true, TARJETA, LIBRE, ORDEN_PING},
+        {DETENIDO, OCUPADO, "PINGTAR\tx\t1", true, DETENIDO, OCUPADO, ORDEN_PING},
+        {TARJETA, LIBRE, "ACK\t", true, LIBRE, LIBRE, ORDEN_PING},
+        {OCUPADO, OCUPADO, "ACK\t", true, OCUPADO, OCUPADO, ORDEN_PING},
+        {OCUPADO, OCUPADO, "ADMIN", true, ADM, OCUPADO, ORDEN_PING},
+        {LIBRE, LIBRE, "FINADM", false, LIBRE, LIBRE, ORDEN_VOL},
+        {ADM, PREPAGO, "FINADM", true, PREPAGO, PREPAGO, ORDEN_PING},
+        {ADM, DETENIDO, "FINADM", true, DETENIDO, OCUPADO, ORDEN_PING},
+        {ADM, PREPAGO, "ADM", false, ADM, PREPAGO, ORDEN_VOL},
+        {ADM, PREPAGO, "CLINO\t", false, ADM, PREPAGO, ORDEN_VOL},
+        // A stopped counter goes with its use; a deactivated station's use ends beneath it
+        // and is accounted at once.
+        {DETENIDO, PREPAGO, "CLINO\t", true, LIBRE, PREPAGO, ORDEN_PING},
+        {DESACTIVADO, OCUPADO, "CLINO\t", true, DESACTIVADO, LIBRE, ORDEN_PING},
+        // Administrator mode under a deactivation: it ends without ending the deactivation.
+        {DESACTIVADO, OCUPADO, "ADM", true, DESACTIVADO, ADM, ORDEN_PING},
+        {LIBRE, LIBRE, "IMPPAU\tHP\t12\tdoc\t3\t2", true, LIBRE, LIBRE, ORDEN_VOL},
+        {LIBRE, LIBRE, "IMPCON\t2\tHP\t12\t", true, LIBRE, LIBRE, ORDEN_VOL},
+        {USOLIBRE, USOLIBRE, "CLI\tana\tx", true, USOLIBRE, USOLIBRE, ORDEN_NOCLI},
+        {LIBRE, LIBRE, "SETPASS\tnueva\t1", true, LIBRE, LIBRE, ORDEN_SETPASS},
+        {LIBRE, LIBRE, "PONG\t", false, LIBRE, LIBRE, ORDEN_VOL},
+        {LIBRE, LIBRE, "", false, LIBRE, LIBRE, ORDEN_VOL},
+    };
+    QList<Protocolo::Imppau> trabajos;
+    QList<Protocolo::Impcon> confirmaciones;
+    QObject::connect(&manejador, &TManejadorPuesto::trabajo_recibido,
+                     [&](TTareaCliente *, const Protocolo::Imppau &t) { trabajos << t; });
+    QObject::connect(&manejador, &TManejadorPuesto::trabajo_confirmado,
+                     [&](TTareaCliente *, const Protocolo::Impcon &c) { confirmaciones << c; });
+    for (const auto &c : cases) {
+        p->estado_puesto = c.estado;
+        p->estado_guardado = c.guardado;
+        p->restaurar_capas(0);
+        p->orden_pendiente = ORDEN_VOL;
+        p->tiempo_ms = 5000;
+        auto bloqueo = sala.lista_puestos.bloquear();
+        p->carga_recibida = QString::fromUtf8(c.carga);
+        EXPECT_EQ(manejador.procesar_respuesta(*p), c.reconocido) << c.carga;
+        EXPECT_EQ(p->estado_puesto, c.estadoDespues) << c.carga;
+        EXPECT_EQ(p->estado_guardado, c.guardadoDespues) << c.carga;
+        EXPECT_EQ(p->orden_pendiente, c.orden) << c.carga;
+    }
+    ASSERT_EQ(trabajos.size(), 1);
+    EXPECT_EQ(trabajos[0].impresora, QStringLiteral("HP"));
+    EXPECT_EQ(trabajos[0].copias, QStringLiteral("2"));
+    ASSERT_EQ(confirmaciones.size(), 1);
+    EXPECT_EQ(confirmaciones[0].trabajo, QStringLiteral("12"));
+
+    // Chat text, card time, and FINADM's new tick base.
+    p->estado_puesto = p->estado_guardado = LIBRE;
+    p->restaurar_capas(0);
+    p->carga_recibida = QStringLiteral("MSG\thola\tque\ttal");
+    manejador.procesar_respuesta(*p);
+    EXPECT_EQ(p->chat_entrante, QStringLiteral("hola\tque\ttal"));
+    p->carga_recibida = QStringLiteral("PINGTAR\t125\t3.50");
+    manejador.procesar_respuesta(*p);
+    EXPECT_EQ(p->tiempo_ms, 125);
+    p->carga_recibida = QStringLiteral("ACK\t");
+    manejador.procesar_respuesta(*p);
+    p->carga_recibida = QStringLiteral("ADM");
+    manejador.procesar_respuesta(*p);
+    EXPECT_TRUE(p->estado_cambiado);
+    reloj.advance(5000);
+    p->carga_recibida = QStringLiteral("FINADM");
+    manejador.procesar_respuesta(*p);
+    EXPECT_EQ(p->ticks_base, reloj.monotonicMs());
+    EXPECT_EQ(p->estado_puesto, LIBRE);
+}
