@@ -42,9 +42,10 @@ public:
     // committed becomes a pending charge.
     void cobrar_y_guardar(TTareaCliente &puesto, const std::function<void()> &cambio);
 
-    // A use that ended (state 0 while the saved state still holds the use) is logged, charged
-    // and cleared now, as the next tick would do. Whatever changes the saved state of a free
-    // station (an action, administrator mode) runs this first, so the end is never lost.
+    // A use that ended (free while the state the tick noted still holds the use, also beneath
+    // a deactivation or administrator mode) is logged, charged and cleared now, as the tick
+    // would do. An action or administrator mode runs this first, so that its login is free at
+    // once.
     void terminar_uso(TTareaCliente &puesto);
 
     // Whether the grid's row is selected (the grid answers; none is selected without it).

@@ -105,7 +105,6 @@ public:
     void anotar(quint8 estado);
 
     bool en_administrador() const { return m_administrador || (!hay_capas() && estado_puesto == ADM); }
-    bool contador_detenido() const { return m_detenido; }
     // The state of the use beneath whatever lies over it.
     quint8 estado_del_uso() const { return hay_capas() ? m_uso : estado_puesto; }
     // The state of the use as the tick last noted it.
