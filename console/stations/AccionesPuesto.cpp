@@ -89,13 +89,16 @@ void TAccionesPuesto::abrir_puestos(int modo)
         p.cuenta_sesion.clear();
         p.pass_sesion.clear();
         p.nivel_sesion = p.nivel_puesto;
+        p.tiempo_ms = 0;
         p.credito_copias = -1;
         p.pausar_trabajos = true;
         if (modo == 1) {
             e.segundos = acotar(e.segundos);
-            p.abrir_uso(PREPAGO, e.segundos);
+            p.segundos_concedidos = e.segundos;
+            p.tiempo_ms = e.segundos * 1000;
+            p.abrir_uso(PREPAGO);
         } else {
-            p.abrir_uso(OCUPADO, 0);
+            p.abrir_uso(OCUPADO);
         }
         p.orden_pendiente = ORDEN_PING;
     });

@@ -120,8 +120,7 @@ void TLoginPuesto::responder(TTareaCliente &p)
 {
     switch (p.resultado_login) {
     case LOGIN_ACEPTADO:
-        p.abrir_uso(p.tipo_cuenta == kTipoBono || p.tipo_cuenta == kTipoTiempo ? PREPAGO : OCUPADO,
-                    p.segundos_concedidos);
+        p.abrir_uso(p.tipo_cuenta == kTipoBono || p.tipo_cuenta == kTipoTiempo ? PREPAGO : OCUPADO);
         p.poner_orden(ORDEN_PING);
         m_sala.agregar_cuenta_activa(p.cuenta_sesion);
         break;

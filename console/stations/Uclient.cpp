@@ -177,14 +177,11 @@ quint8 TTareaCliente::estado_tras_administrador() const
     return m_detenido ? quint8(DETENIDO) : estado_del_uso();
 }
 
-bool TTareaCliente::abrir_uso(quint8 estado, qint32 concedidos)
+bool TTareaCliente::abrir_uso(quint8 estado)
 {
     if (hay_capas() || estado_puesto != LIBRE || (estado != OCUPADO && estado != PREPAGO))
         return false;
-    segundos_concedidos = concedidos;
-    tiempo_ms = estado == PREPAGO ? qint32(qMin<qint64>(qint64(concedidos) * 1000, INT32_MAX)) : 0;
     segundos_cobrados = 0;
-    ticks_base = ticks_ahora();
     estado_puesto = estado;
     cambio_de_estado();
     return true;

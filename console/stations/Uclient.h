@@ -84,8 +84,9 @@ public:
     // others, and the use beneath can still end (and be charged by the tick) under them.
     // Each transition that applies returns true and announces itself.
 
-    // A free station gets a use: OCUPADO counting up from 0, or PREPAGO with concedidos.
-    bool abrir_uso(quint8 estado, qint32 concedidos);
+    // A free station gets the use whose fields have been filled: OCUPADO or PREPAGO. The tick
+    // starts its count.
+    bool abrir_uso(quint8 estado);
     // The use ends (logout, close, time run out); the tick logs and charges it.
     bool terminar_uso();
     // Card use (PINGTAR) and its end (ACK).

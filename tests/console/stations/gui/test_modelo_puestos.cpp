@@ -42,7 +42,7 @@ private slots:
         connect(&sala, &TSala::puesto_cambiado, &modelo, &TModeloPuestos::puesto_cambiado);
         QSignalSpy spy(&modelo, &QAbstractItemModel::dataChanged);
 
-        QVERIFY(p[0]->abrir_uso(OCUPADO, 0));
+        QVERIFY(p[0]->abrir_uso(OCUPADO));
         QCOMPARE(cambios(spy).size(), 1);
         QCOMPARE(cambios(spy).at(0).fila, 1);
         QCOMPARE(cambios(spy).at(0).desde, 0);
