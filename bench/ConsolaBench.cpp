@@ -7,6 +7,8 @@
 #include "ConsolaSala.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
+#include "Supervision.h"
+#include "Ucuentas.h"
 #include "Uclient.h"
 #include "Umdatos.h"
 

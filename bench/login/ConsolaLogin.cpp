@@ -2,8 +2,10 @@
 
 #include "ConsolaSala.h"
 #include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
+#include "Supervision.h"
 #include "Uclient.h"
 #include "Ucuentas.h"
 #include "Umdatos.h"
@@ -14,25 +16,26 @@
 
 namespace {
 
-// Times each login check of the handler it forwards to.
-class Cronometro : public Protocolo::Manejador
+// Times the handling of each login.
+class Cronometro : public TManejadorPuesto
 {
 public:
-    Cronometro(TLoginPuesto &login, std::vector<qint64> &tiempos) : m_login(login), m_tiempos(tiempos) {}
-    void validar_login(TTareaCliente &p, const QString &login, const QString &pass) override
+    Cronometro(TSala &sala, TLoginPuesto &login, TSupervision &supervision, std::vector<qint64> &tiempos)
+        : TManejadorPuesto(sala, login, supervision), m_tiempos(tiempos)
     {
+    }
+    bool procesar_respuesta(TTareaCliente &p) override
+    {
+        if (!p.carga_recibida.startsWith(QLatin1String("CLI\t")))
+            return TManejadorPuesto::procesar_respuesta(p);
         QElapsedTimer t;
         t.start();
-        m_login.validar_login(p, login, pass);
+        const bool ok = TManejadorPuesto::procesar_respuesta(p);
         m_tiempos.push_back(t.nsecsElapsed());
-    }
-    void aplicar_setpass(TTareaCliente &p, const QString &nueva, const QString &flag) override
-    {
-        m_login.aplicar_setpass(p, nueva, flag);
+        return ok;
     }
 
 private:
-    TLoginPuesto &m_login;
     std::vector<qint64> &m_tiempos;
 };
 
@@ -46,7 +49,9 @@ void ConsolaLogin::run()
         return;
     }
     // The station side as the console runs it; only logins are measured, so no tick.
-    TConsolaSala consola(datos);
+    TConsolaSala consola(datos, [this](TSala &sala, TLoginPuesto &login, TSupervision &supervision) {
+        return std::make_unique<Cronometro>(sala, login, supervision, m_checks);
+    });
     QObject::connect(&consola, &TConsolaSala::error, [](const QString &e) {
         std::fprintf(stderr, "console: %s\n", qPrintable(e));
     });
@@ -63,8 +68,6 @@ void ConsolaLogin::run()
     }
     TSala &sala = consola.sala();
     TServidorPuestos &servidor = consola.servidor();
-    Cronometro cronometro(consola.login(), m_checks);
-    sala.manejador_login = &cronometro;
     QObject::connect(&servidor, &TServidorPuestos::mensajeLeido, [&](TTareaCliente *p) {
         if (!p)
             return;
@@ -74,7 +77,8 @@ void ConsolaLogin::run()
             sala.quitar_cuenta_activa(p->cuenta_sesion);
             p->cuenta_sesion.clear();
         }
-        p->estado_puesto = p->estado_guardado = LIBRE;
+        p->terminar_uso();
+        p->estado_guardado = LIBRE;
     });
     emit lista(servidor.puerto(), QString());
     exec();

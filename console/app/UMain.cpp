@@ -7,6 +7,7 @@
 #include "Navegacion.h"
 #include "ConsolaSala.h"
 #include "PanelAcciones.h"
+#include "ModeloPuestos.h"
 #include "PanelEstado.h"
 #include "RejillaSupervision.h"
 #include "VistaPuestos.h"
@@ -159,13 +160,9 @@ void TFrmMain::preparar_navegacion()
         JvContenidoPopupMenu->popup(rejilla->vista()->viewport()->mapToGlobal(p));
     });
     m_consola->supervision().fila_seleccionada = [rejilla](int fila) { return rejilla->fila_seleccionada(fila); };
-    connect(&m_consola->supervision(), &TSupervision::repintar_fila, rejilla, &TRejillaSupervision::repintar_fila);
-    connect(&m_consola->supervision(), &TSupervision::repintar_celda, rejilla, &TRejillaSupervision::repintar_celda);
+    connect(&m_consola->sala(), &TSala::puesto_cambiado, rejilla->modelo(), &TModeloPuestos::puesto_cambiado);
     connect(&m_consola->supervision(), &TSupervision::refrescar_acciones, m_vista_supervision, &TVistaSupervision::actualizar_acciones);
-    connect(&m_consola->acciones(), &TAccionesPuesto::repintar_fila, rejilla, &TRejillaSupervision::repintar_fila);
     connect(&m_consola->acciones(), &TAccionesPuesto::refrescar_acciones, m_vista_supervision, &TVistaSupervision::actualizar_acciones);
-    connect(&m_consola->sala(), &TSala::repintar_puesto, rejilla,
-            [rejilla](TTareaCliente *p) { rejilla->repintar_fila(p->posicion); });
 
     m_acciones_supervision = new TAccionesSupervision(
         m_consola->acciones(), m_consola->sala().lista_puestos, *m_datos, *m_vista_supervision, m_traductor,

@@ -96,9 +96,9 @@ void TAccionesPuesto::abrir_puestos(int modo)
             e.segundos = acotar(e.segundos);
             p.segundos_concedidos = e.segundos;
             p.tiempo_ms = e.segundos * 1000;
-            p.estado_puesto = PREPAGO;
+            p.abrir_uso(PREPAGO);
         } else {
-            p.estado_puesto = OCUPADO;
+            p.abrir_uso(OCUPADO);
         }
         p.orden_pendiente = ORDEN_PING;
     });
@@ -107,7 +107,7 @@ void TAccionesPuesto::abrir_puestos(int modo)
 void TAccionesPuesto::cerrar_puestos()
 {
     cada_puesto([](TTareaCliente &p, TPuestoAccion &) {
-        p.estado_puesto = LIBRE;
+        p.terminar_uso();
         p.orden_pendiente = ORDEN_PING;
     });
 }
@@ -119,22 +119,20 @@ void TAccionesPuesto::incrementar_tiempo()
         const qint32 anadidos = total - p.segundos_concedidos;
         p.segundos_concedidos = total;
         p.tiempo_ms = qint32(qMin<qint64>(qint64(p.tiempo_ms) + qint64(anadidos) * 1000, INT32_MAX));
-        p.estado_puesto = PREPAGO;
         e.segundos = total;
         p.orden_pendiente = ORDEN_OFFGNIP;
+        p.avisar(TTareaCliente::Cambio::Estado);
     });
 }
 
 void TAccionesPuesto::detener_contador(int modo)
 {
     cada_puesto([this, modo](TTareaCliente &p, TPuestoAccion &e) {
-        p.reanudar_en_ms = modo == 1 ? acotar(e.segundos) * 1000 : -1;
-        registrar(p, RegistroActividad::ContadorParado, p.estado_puesto);
-        p.estado_uso = p.estado_puesto;
-        p.estado_guardado = p.estado_puesto;
-        p.estado_puesto = DETENIDO;
+        const quint8 antes = p.estado_puesto;
+        if (!p.detener_contador(modo == 1 ? acotar(e.segundos) * 1000 : -1))
+            return;
+        registrar(p, RegistroActividad::ContadorParado, antes);
         p.orden_pendiente = ORDEN_PING;
-        emit repintar_fila(p.posicion);
     });
     emit refrescar_acciones();
 }
@@ -142,11 +140,11 @@ void TAccionesPuesto::detener_contador(int modo)
 void TAccionesPuesto::reanudar_contador()
 {
     cada_puesto([this](TTareaCliente &p, TPuestoAccion &) {
-        registrar(p, RegistroActividad::ContadorReanudado, p.estado_guardado);
-        p.ticks_base = Clock::current().monotonicMs();
-        p.estado_puesto = p.estado_guardado;
+        const quint8 uso = p.estado_guardado;
+        if (!p.reanudar_contador())
+            return;
+        registrar(p, RegistroActividad::ContadorReanudado, uso);
         p.orden_pendiente = ORDEN_PING;
-        emit repintar_fila(p.posicion);
     });
     emit refrescar_acciones();
 }
@@ -154,11 +152,11 @@ void TAccionesPuesto::reanudar_contador()
 void TAccionesPuesto::abrir_administrador()
 {
     cada_puesto([this](TTareaCliente &p, TPuestoAccion &) {
-        registrar(p, RegistroActividad::AdministradorIniciado, p.estado_puesto);
-        p.estado_guardado = p.estado_puesto;
-        p.estado_puesto = ADM;
+        const quint8 antes = p.estado_puesto;
+        if (!p.entrar_administrador())
+            return;
+        registrar(p, RegistroActividad::AdministradorIniciado, antes);
         p.orden_pendiente = ORDEN_PING;
-        emit repintar_fila(p.posicion);
     });
     emit refrescar_acciones();
 }
@@ -166,11 +164,11 @@ void TAccionesPuesto::abrir_administrador()
 void TAccionesPuesto::cerrar_administrador()
 {
     cada_puesto([this](TTareaCliente &p, TPuestoAccion &) {
-        registrar(p, RegistroActividad::AdministradorTerminado, p.estado_guardado);
-        p.ticks_base = Clock::current().monotonicMs();
-        volver_del_estado_guardado(p);
+        const quint8 destino = p.estado_tras_administrador();
+        if (!p.salir_administrador())
+            return;
+        registrar(p, RegistroActividad::AdministradorTerminado, destino);
         p.orden_pendiente = ORDEN_PING;
-        emit repintar_fila(p.posicion);
     });
     emit refrescar_acciones();
 }
@@ -178,32 +176,27 @@ void TAccionesPuesto::cerrar_administrador()
 void TAccionesPuesto::desactivar_puestos()
 {
     cada_puesto([this](TTareaCliente &p, TPuestoAccion &) {
-        // The use is charged up to now; its end later charges only what comes after, and the
-        // login stays in use while the use goes on. The charge and the row go in together.
+        // A running use is charged up to now; its end later charges only what comes after,
+        // and the login stays in use while the use goes on. The charge and the row go in
+        // together.
         m_supervision.cobrar_y_guardar(p, [this, &p] {
-            if (!p.cuenta_sesion.isEmpty()) {
+            if (!p.cuenta_sesion.isEmpty() && estado_ocupado(p.estado_del_uso())) {
                 p.segundos_cobrados += m_supervision.cobrar_sesion(
                     p.cuenta_sesion, QString::number(p.num_puesto), p.tipo_cuenta,
                     p.credito_segundos, p.tiempo_ms / 1000, p.segundos_concedidos,
                     p.segundos_cobrados, false);
             }
-            p.estado_guardado = p.estado_puesto;
-            p.estado_puesto = DESACTIVADO;
+            p.desactivar();
         });
-        TSala::pausar(p);
-        emit repintar_fila(p.posicion);
     });
     emit refrescar_acciones();
 }
 
 void TAccionesPuesto::activar_puestos()
 {
-    cada_puesto([this](TTareaCliente &p, TPuestoAccion &) {
-        p.ticks_base = Clock::current().monotonicMs();
-        volver_del_estado_guardado(p);
-        p.orden_pendiente = ORDEN_PING;
-        TSala::reanudar(p);
-        emit repintar_fila(p.posicion);
+    cada_puesto([](TTareaCliente &p, TPuestoAccion &) {
+        if (p.activar())
+            p.orden_pendiente = ORDEN_PING;
     });
     emit refrescar_acciones();
 }
@@ -268,11 +261,9 @@ bool TAccionesPuesto::intercambiar_puestos(qint32 origen, qint32 destino)
         std::swap(a->tipo_cuenta, b->tipo_cuenta);
         std::swap(a->aviso_tiempo, b->aviso_tiempo);
         std::swap(a->pausar_trabajos, b->pausar_trabajos);
-        std::swap(a->estado_guardado, b->estado_guardado);
-        std::swap(a->estado_puesto, b->estado_puesto);
+        a->intercambiar_estado(*b);
         std::swap(a->resincronizar, b->resincronizar);
         std::swap(a->segundos_cobrados, b->segundos_cobrados);
-        std::swap(a->estado_uso, b->estado_uso);
         const qint64 ahora = Clock::current().monotonicMs();
         a->ticks_base = ahora;
         b->ticks_base = ahora;
@@ -281,8 +272,8 @@ bool TAccionesPuesto::intercambiar_puestos(qint32 origen, qint32 destino)
         if (bEnMarcha)
             TSala::reanudar(*b);
     }
-    emit repintar_fila(a->posicion);
-    emit repintar_fila(b->posicion);
+    a->avisar(TTareaCliente::Cambio::Estado);
+    b->avisar(TTareaCliente::Cambio::Estado);
     emit refrescar_acciones();
     return true;
 }
@@ -293,6 +284,7 @@ void TAccionesPuesto::cambiar_volumen(qint32 numero, qint32 valor)
     if (TTareaCliente *p = m_sala.lista_puestos.buscar(numero)) {
         p->volumen_audio = qBound(0, valor, 65000);
         p->orden_pendiente = ORDEN_VOL;
+        p->avisar(TTareaCliente::Cambio::Fila);
     }
 }
 
@@ -310,6 +302,7 @@ void TAccionesPuesto::visor(qint32 numero, int modo)
             p->argumento = modo;
             p->orden_pendiente = ORDEN_OCULARO;
         }
+        p->avisar(TTareaCliente::Cambio::Fila);
     }
     emit refrescar_acciones();
 }
@@ -327,6 +320,9 @@ bool TAccionesPuesto::puesto_libre_guardado(qint32 numero)
     const TTareaCliente *p = m_sala.lista_puestos.buscar(numero);
     if (!p)
         return true;
+    // A use beneath a deactivation or administrator mode is still a use.
+    if ((p->estado_puesto == DESACTIVADO || p->estado_puesto == ADM) && estado_ocupado(p->estado_del_uso()))
+        return false;
     const quint8 g = p->estado_guardado;
     return !(g == OCUPADO || g == PREPAGO || g == TARJETA || (g == DETENIDO && p->estado_puesto == ADM));
 }

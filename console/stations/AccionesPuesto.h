@@ -65,7 +65,6 @@ public:
     bool enviar_mensaje(qint32 numero, const QString &texto);
 
 signals:
-    void repintar_fila(int posicion);
     void refrescar_acciones();
 
 private:

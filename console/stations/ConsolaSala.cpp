@@ -2,6 +2,7 @@
 
 #include "AccionesPuesto.h"
 #include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
 #include "Supervision.h"
@@ -9,16 +10,18 @@
 #include "Ucuentas.h"
 #include "Umdatos.h"
 
-TConsolaSala::TConsolaSala(TDatos &datos, std::unique_ptr<TSala> sala, QObject *parent)
+TConsolaSala::TConsolaSala(TDatos &datos, const FabricaManejador &fabrica, QObject *parent)
     : QObject(parent),
       m_datos(datos),
-      m_sala(sala ? std::move(sala) : std::make_unique<TSala>()),
+      m_sala(std::make_unique<TSala>()),
       m_registro(*m_sala, datos),
       m_cuentas(std::make_unique<TCuentas>(datos)),
       m_supervision(std::make_unique<TSupervision>(*m_sala, datos, *m_cuentas)),
       m_acciones(std::make_unique<TAccionesPuesto>(*m_sala, *m_supervision)),
       m_login(std::make_unique<TLoginPuesto>(*m_sala, datos, *m_cuentas)),
-      m_servidor(std::make_unique<TServidorPuestos>(*m_sala))
+      m_manejador(fabrica ? fabrica(*m_sala, *m_login, *m_supervision)
+                          : std::make_unique<TManejadorPuesto>(*m_sala, *m_login, *m_supervision)),
+      m_servidor(std::make_unique<TServidorPuestos>(*m_sala, *m_manejador))
 {
     m_timerPuestos.setObjectName(QStringLiteral("TimerPuestos"));
     m_timerPuestos.setInterval(1000);
@@ -32,7 +35,6 @@ TConsolaSala::~TConsolaSala() = default;
 // How the parts of the station side reach one another; the one place they are wired.
 void TConsolaSala::cablear()
 {
-    m_sala->manejador_login = m_login.get();
     connect(&m_timerPuestos, &QTimer::timeout, m_supervision.get(), &TSupervision::TimerPuestosTimer);
     connect(&m_timerAutoGuardar, &QTimer::timeout, this, &TConsolaSala::TimerAutoGuardarTimer);
     connect(m_sala.get(), &TSala::error, this, &TConsolaSala::anotar_error);

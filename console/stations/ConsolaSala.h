@@ -7,12 +7,14 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class TAccionesPuesto;
 class TCuentas;
 class TDatos;
 class TLoginPuesto;
+class TManejadorPuesto;
 class TSala;
 class TServidorPuestos;
 class TSupervision;
@@ -31,8 +33,11 @@ class TConsolaSala : public QObject
 {
     Q_OBJECT
 public:
-    // sala: the room to use (tests may pass a derived one); a plain room when empty.
-    explicit TConsolaSala(TDatos &datos, std::unique_ptr<TSala> sala = {}, QObject *parent = nullptr);
+    // Makes the handler of station messages; a load driver passes one that times it.
+    using FabricaManejador =
+        std::function<std::unique_ptr<TManejadorPuesto>(TSala &, TLoginPuesto &, TSupervision &)>;
+
+    explicit TConsolaSala(TDatos &datos, const FabricaManejador &fabrica = {}, QObject *parent = nullptr);
     ~TConsolaSala() override;
 
     // MENHIRVISTA_PORT when set (tests run several consoles at once), else 2230.
@@ -71,6 +76,7 @@ public:
     TSupervision &supervision() { return *m_supervision; }
     TAccionesPuesto &acciones() { return *m_acciones; }
     TLoginPuesto &login() { return *m_login; }
+    TManejadorPuesto &manejador() { return *m_manejador; }
     TServidorPuestos &servidor() { return *m_servidor; }
     QTimer &TimerPuestos() { return m_timerPuestos; }
     QTimer &TimerAutoGuardar() { return m_timerAutoGuardar; }
@@ -94,6 +100,7 @@ private:
     std::unique_ptr<TSupervision> m_supervision;
     std::unique_ptr<TAccionesPuesto> m_acciones;
     std::unique_ptr<TLoginPuesto> m_login;
+    std::unique_ptr<TManejadorPuesto> m_manejador;
     std::unique_ptr<TServidorPuestos> m_servidor;
     QTimer m_timerPuestos;
     QTimer m_timerAutoGuardar;

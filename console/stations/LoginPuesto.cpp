@@ -113,10 +113,9 @@ void TLoginPuesto::responder(TTareaCliente &p)
 {
     switch (p.resultado_login) {
     case LOGIN_ACEPTADO:
-        p.estado_puesto = TipoCuenta::cuenta_atras(p.tipo_cuenta) ? PREPAGO : OCUPADO;
+        p.abrir_uso(TipoCuenta::cuenta_atras(p.tipo_cuenta) ? PREPAGO : OCUPADO);
         p.poner_orden(ORDEN_PING);
         m_sala.agregar_cuenta_activa(p.cuenta_sesion);
-        emit m_sala.repintar_puesto(&p);
         break;
     case LOGIN_CAMBIAR_PASS:
         p.codigo_cli = LOGIN_CAMBIAR_PASS;

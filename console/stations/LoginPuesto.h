@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Protocolo.h"
-
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -30,7 +28,7 @@ enum ResultadoLogin : qint32 {
 // Runs on the window thread inside the server socket's read handler, with the station list
 // locked. Every value reaches the database bound. A database error is reported through
 // error() and the station gets no answer for that message.
-class TLoginPuesto : public QObject, public Protocolo::Manejador
+class TLoginPuesto : public QObject
 {
     Q_OBJECT
 public:
@@ -38,9 +36,9 @@ public:
 
     // CLI: login and password as the dispatch split them (the password is the rest of the
     // payload). Accepts the account onto the station, or queues NOCLI or CLI 21.
-    void validar_login(TTareaCliente &puesto, const QString &login, const QString &pass) override;
+    void validar_login(TTareaCliente &puesto, const QString &login, const QString &pass);
     // SETPASS: the new password and the flag ("1" = the forced change after code 21).
-    void aplicar_setpass(TTareaCliente &puesto, const QString &nueva, const QString &flag) override;
+    void aplicar_setpass(TTareaCliente &puesto, const QString &nueva, const QString &flag);
 
     // What the account may use now; see TTiempoPermitido. resultado is 2 or 4.
     bool tiempo_permitido(const QString &login, qint32 &segundos, int &resultado,

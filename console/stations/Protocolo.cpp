@@ -1,6 +1,5 @@
 #include "Protocolo.h"
 
-#include "Clock.h"
 #include "Cp1252.h"
 #include "DuracionTexto.h"
 #include "Uclient.h"
@@ -166,77 +165,46 @@ QByteArray bytes_envio(const QString &texto)
     return bytes + '\r';
 }
 
-qint64 Manejador::ticks() const
+std::optional<Carga> decodificar(const QString &carga, bool en_administrador)
 {
-    return Clock::current().monotonicMs();
-}
-
-bool procesar_respuesta(TTareaCliente &p, Manejador &m)
-{
-    const QString &carga = p.carga_recibida;
-    if (empieza(carga, "MSG\t")) {
-        p.chat_entrante = resto(carga, 4);
-        p.orden_pendiente = ORDEN_PING;
-        return true;
+    if (empieza(carga, "MSG\t"))
+        return Msg{resto(carga, 4)};
+    if (en_administrador) {
+        if (empieza(carga, "FINADM"))
+            return Finadm{};
+        return std::nullopt;
     }
-    if (p.estado_puesto == ADM) {
-        if (!empieza(carga, "FINADM"))
-            return false;
-        p.ticks_base = m.ticks();
-        m.registrar_admin(p);
-        volver_del_estado_guardado(p);
-        p.orden_pendiente = ORDEN_PING;
-        p.estado_cambiado = true;
-        return true;
-    }
-    if (empieza(carga, "CLINO\t") || empieza(carga, "TARNO\t") || empieza(carga, "FINPAU\t")) {
-        p.estado_puesto = LIBRE;
-        p.orden_pendiente = ORDEN_PING;
-        return true;
-    }
+    if (empieza(carga, "CLINO\t"))
+        return Clino{};
+    if (empieza(carga, "TARNO\t"))
+        return Tarno{};
     if (empieza(carga, "PINGTAR\t")) {
         const QStringList f = campos(resto(carga, 8), 2);
-        p.tiempo_ms = numero(f.at(0)).value_or(0);
-        if (p.estado_puesto != DETENIDO)
-            p.estado_puesto = TARJETA;
-        p.orden_pendiente = ORDEN_PING;
-        return true;
+        return Pingtar{numero(f.at(0)).value_or(0), f.at(1)};
     }
-    if (empieza(carga, "ACK\t")) {
-        if (p.estado_puesto == TARJETA)
-            p.estado_puesto = LIBRE;
-        p.orden_pendiente = ORDEN_PING;
-        return true;
-    }
+    if (empieza(carga, "ACK\t"))
+        return Ack{};
     if (empieza(carga, "SETPASS\t")) {
         const QStringList f = campos(resto(carga, 8), 2);
-        m.aplicar_setpass(p, f.at(0), f.at(1));
-        return true;
+        return Setpass{f.at(0), f.at(1)};
     }
     if (empieza(carga, "CLI\t")) {
         const QStringList f = campos(resto(carga, 4), 2);
-        m.validar_login(p, f.at(0), f.at(1));
-        return true;
+        return Cli{f.at(0), f.at(1)};
     }
-    if (empieza(carga, "ADM")) {
-        // A use that has just ended is charged before its saved state is overwritten.
-        m.terminar_uso(p);
-        m.registrar_admin(p);
-        p.estado_guardado = p.estado_puesto;
-        p.estado_puesto = ADM;
-        p.orden_pendiente = ORDEN_PING;
-        p.estado_cambiado = true;
-        return true;
-    }
+    if (empieza(carga, "ADM"))
+        return Adm{};
+    if (empieza(carga, "FINPAU\t"))
+        return Finpau{};
     if (empieza(carga, "IMPPAU\t")) {
-        m.trabajo_recibido(p, campos(resto(carga, 7), 5));
-        return true;
+        const QStringList f = campos(resto(carga, 7), 5);
+        return Imppau{f.at(0), f.at(1), f.at(2), f.at(3), f.at(4)};
     }
     if (empieza(carga, "IMPCON\t")) {
-        m.confirmar_trabajo(p, campos(resto(carga, 7), 4));
-        return true;
+        const QStringList f = campos(resto(carga, 7), 4);
+        return Impcon{f.at(0), f.at(1), f.at(2), f.at(3)};
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace Protocolo

@@ -5,11 +5,12 @@
 #include <QStringList>
 
 #include <optional>
+#include <variant>
 
 class TTareaCliente;
 
-// The station protocol as pure code: splitting what a station sends, composing what the
-// console sends, and dispatching a station's payload onto its record.
+// The station protocol as pure code: splitting and decoding what a station sends, composing
+// what the console sends. TManejadorPuesto applies a decoded payload to a record.
 namespace Protocolo {
 
 // A station's message: first identity TAB second identity TAB payload.
@@ -43,24 +44,39 @@ Composicion texto_estado(const TTareaCliente &puesto, qint32 ultimoMinutoGnip);
 // as a blank.
 QByteArray bytes_envio(const QString &texto);
 
-// What the dispatch hands to the rest of the console. Each step runs on the window thread.
-class Manejador
-{
-public:
-    virtual ~Manejador() = default;
-    virtual void registrar_admin(TTareaCliente &) {}
-    // Accounts the end of a use that the next tick would account (state 0, use still saved).
-    virtual void terminar_uso(TTareaCliente &) {}
-    virtual void validar_login(TTareaCliente &, const QString & /*login*/, const QString & /*pass*/) {}
-    virtual void aplicar_setpass(TTareaCliente &, const QString & /*nueva*/, const QString & /*flag*/) {}
-    virtual void trabajo_recibido(TTareaCliente &, const QStringList & /*campos*/) {}
-    virtual void confirmar_trabajo(TTareaCliente &, const QStringList & /*campos*/) {}
-    // Current tick count for FINADM's new tick base.
-    virtual qint64 ticks() const;
+// What a station's payload says, one value per keyword. Numbers a later step needs as
+// numbers are kept as received (the print monitor validates them).
+struct Msg { QString texto; };
+struct Clino {};
+struct Tarno {};
+struct Pingtar {
+    qint32 tiempo_ms = 0;   // 0 when the field is not a whole number
+    QString importe;
 };
+struct Ack {};
+struct Setpass {
+    QString nueva;
+    QString marca;   // "1": the forced change that follows code 21
+};
+struct Cli {
+    QString login;
+    QString pass;   // the rest of the payload
+};
+struct Adm {};
+struct Finpau {};
+struct Imppau {
+    QString impresora, trabajo, documento, paginas, copias;
+};
+struct Impcon {
+    QString tipo, impresora, trabajo, marca;
+};
+struct Finadm {};
 
-// Dispatches puesto.carga_recibida by its keyword. Returns false when the payload matched
-// no keyword and was dropped.
-bool procesar_respuesta(TTareaCliente &puesto, Manejador &manejador);
+using Carga = std::variant<Msg, Clino, Tarno, Pingtar, Ack, Setpass, Cli, Adm, Finpau, Imppau, Impcon, Finadm>;
+
+// The payload's keyword, tested in the protocol's order as a case-sensitive prefix. In
+// administrator mode only FINADM and MSG are recognised; elsewhere FINADM is not. Nothing
+// when the payload matches no keyword (it is dropped).
+std::optional<Carga> decodificar(const QString &carga, bool en_administrador);
 
 } // namespace Protocolo

@@ -75,10 +75,8 @@ TTareaCliente *TRegistroPuestos::crear_puesto(qint32 npuesto, bool arrancar, QSt
     p->volumen_audio = qint32(fila.intValue(17));
     p->estado_visor = qint32(fila.intValue(18));
     p->segundos_cobrados = qint32(fila.intValue(19));
-    p->estado_uso = quint8(qBound<qint64>(0, fila.intValue(20), USOLIBRE));
-
-    QObject::connect(p, &TTareaCliente::enviar_texto, &m_sala, &TSala::enviar_texto);
-    p->posicion = m_sala.lista_puestos.agregar(p);
+    p->restaurar_capas(fila.intValue(20));
+    p->posicion = m_sala.incorporar(p);
     if (arrancar && p->estado_puesto != DESACTIVADO)
         p->iniciar(intervalo_ping);
     return p;
@@ -112,7 +110,7 @@ bool TRegistroPuestos::escribir(TTareaCliente &p, QString *error)
          p.tipo_cuenta.left(kAnchoTipo), p.reanudar_en_ms, p.credito_copias,
          p.pausar_trabajos ? 1 : 0, codificar_estado(p.estado_guardado, p.estado_puesto),
          ceros ? 0 : p.volumen_audio, ceros ? 0 : p.estado_visor, p.segundos_cobrados,
-         p.estado_uso, p.num_puesto});
+         p.capas_codificadas(), p.num_puesto});
     return ok || fallo(error, QStringLiteral("Station %1: %2").arg(p.num_puesto).arg(m_datos.ultimoError()));
 }
 

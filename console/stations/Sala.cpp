@@ -1,7 +1,5 @@
 #include "Sala.h"
 
-#include "URegistroActividad.h"
-#include "Uclient.h"
 #include "Umdatos.h"
 
 TSala::TSala(QObject *parent) : QObject(parent) {}
@@ -24,6 +22,13 @@ void TSala::quitar_cuenta_activa(const QString &login)
             return;
         }
     }
+}
+
+int TSala::incorporar(TTareaCliente *puesto)
+{
+    connect(puesto, &TTareaCliente::enviar_texto, this, &TSala::enviar_texto);
+    connect(puesto, &TTareaCliente::cambiado, this, &TSala::puesto_cambiado);
+    return lista_puestos.agregar(puesto);
 }
 
 void TSala::leer_intervalo_ping(TDatos &datos)
@@ -62,7 +67,7 @@ void TSala::marcar_desconectado(TTareaCliente &puesto)
     if (puesto.desconectado)
         return;
     puesto.desconectado = true;
-    emit repintar_puesto(&puesto);
+    puesto.avisar(TTareaCliente::Cambio::Fila);
 }
 
 void TSala::marcar_conectado(TTareaCliente &puesto)
@@ -70,34 +75,6 @@ void TSala::marcar_conectado(TTareaCliente &puesto)
     if (!puesto.desconectado)
         return;
     puesto.desconectado = false;
-    emit repintar_puesto(&puesto);
+    puesto.avisar(TTareaCliente::Cambio::Fila);
 }
 
-void TSala::registrar_admin(TTareaCliente &puesto)
-{
-    const bool fin = puesto.estado_puesto == ADM;
-    QString texto;
-    if (!RegistroActividad::registrar_evento(
-            puesto.num_puesto, puesto.cuenta_sesion,
-            fin ? RegistroActividad::AdministradorTerminado : RegistroActividad::AdministradorIniciado,
-            operador, fin ? puesto.estado_guardado : puesto.estado_puesto, 0, &texto))
-        emit error(texto);
-}
-
-void TSala::terminar_uso(TTareaCliente &puesto)
-{
-    if (terminar_uso_pendiente)
-        terminar_uso_pendiente(puesto);
-}
-
-void TSala::validar_login(TTareaCliente &puesto, const QString &login, const QString &pass)
-{
-    if (manejador_login)
-        manejador_login->validar_login(puesto, login, pass);
-}
-
-void TSala::aplicar_setpass(TTareaCliente &puesto, const QString &nueva, const QString &flag)
-{
-    if (manejador_login)
-        manejador_login->aplicar_setpass(puesto, nueva, flag);
-}

@@ -1,19 +1,16 @@
 #pragma once
 
 #include "ListaPuestos.h"
-#include "Protocolo.h"
+#include "Uclient.h"
 
 #include <QObject>
 #include <QStringList>
 
-#include <functional>
-
 class TDatos;
-class TTareaCliente;
 
-// The room as the console holds it: the station list, the logins in use and what the
-// station messages need from the rest of the console.
-class TSala : public QObject, public Protocolo::Manejador
+// The room as the console holds it: the station list and the logins in use. It relays what
+// its records announce, so that one connection serves every station.
+class TSala : public QObject
 {
     Q_OBJECT
 public:
@@ -33,6 +30,9 @@ public:
     // Removes the first entry equal to login, letter case ignored.
     void quitar_cuenta_activa(const QString &login);
 
+    // Appends a record to the list and relays its signals; returns its 1-based position.
+    int incorporar(TTareaCliente *puesto);
+
     // intervalo_ping := opciones.ping x 1000.
     static void leer_intervalo_ping(TDatos &datos);
     // Starts the worker of every station not deactivated, first waits spread over one period.
@@ -45,20 +45,9 @@ public:
     void marcar_desconectado(TTareaCliente &puesto);
     void marcar_conectado(TTareaCliente &puesto);
 
-    // Administrator mode at a station: log event 4 (start) or 5 (end).
-    void registrar_admin(TTareaCliente &puesto) override;
-
-    // The end of a use not yet accounted, accounted now (set by the supervision).
-    std::function<void(TTareaCliente &)> terminar_uso_pendiente;
-    void terminar_uso(TTareaCliente &puesto) override;
-
-    // The handlers of logins and password changes at the stations, when the console has them.
-    Protocolo::Manejador *manejador_login = nullptr;
-    void validar_login(TTareaCliente &puesto, const QString &login, const QString &pass) override;
-    void aplicar_setpass(TTareaCliente &puesto, const QString &nueva, const QString &flag) override;
-
 signals:
-    void repintar_puesto(TTareaCliente *puesto);
+    // A record changed (TTareaCliente::cambiado of any station).
+    void puesto_cambiado(TTareaCliente *puesto, TTareaCliente::Cambio cambio);
     // A worker's text is ready to be sent.
     void enviar_texto(TTareaCliente *puesto);
     // Something could not be written (the log); shown to the operator.

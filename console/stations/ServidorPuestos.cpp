@@ -1,5 +1,6 @@
 #include "ServidorPuestos.h"
 
+#include "ManejadorPuesto.h"
 #include "Protocolo.h"
 #include "Sala.h"
 #include "Uclient.h"
@@ -12,7 +13,8 @@ namespace {
 const char kIdentificada[] = "mvIdentificada";
 }
 
-TServidorPuestos::TServidorPuestos(TSala &sala, QObject *parent) : QObject(parent), m_sala(sala)
+TServidorPuestos::TServidorPuestos(TSala &sala, TManejadorPuesto &manejador, QObject *parent)
+    : QObject(parent), m_sala(sala), m_manejador(manejador)
 {
     connect(&m_servidor, &QTcpServer::newConnection, this, &TServidorPuestos::nuevaConexion);
     connect(&m_sala, &TSala::enviar_texto, this, &TServidorPuestos::enviar_texto);
@@ -167,7 +169,7 @@ void TServidorPuestos::aplicar(QTcpSocket *conexion, const Protocolo::Mensaje &m
         p->carga_recibida = mensaje.carga;
         if (conexion && conexion->state() == QAbstractSocket::ConnectedState)
             m_sala.marcar_conectado(*p);
-        Protocolo::procesar_respuesta(*p, m_sala);
+        m_manejador.procesar_respuesta(*p);
         emit mensajeLeido(p);
         return;
     }

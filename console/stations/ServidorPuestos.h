@@ -13,6 +13,7 @@
 
 class QTcpSocket;
 class QTimer;
+class TManejadorPuesto;
 class TSala;
 class TTareaCliente;
 
@@ -40,7 +41,8 @@ public:
     using Respuesta = std::function<void(const QList<QHostAddress> &direcciones)>;
     using Resolutor = std::function<void(const QString &nombre, const Respuesta &respuesta)>;
 
-    explicit TServidorPuestos(TSala &sala, QObject *parent = nullptr);
+    // manejador applies what each station sends.
+    TServidorPuestos(TSala &sala, TManejadorPuesto &manejador, QObject *parent = nullptr);
 
     bool activar(quint16 puerto, const QHostAddress &direccion, QString *error);
     bool activo() const { return m_servidor.isListening(); }
@@ -86,6 +88,7 @@ private:
     void caducar(const QString &nombre, quint64 id);
 
     TSala &m_sala;
+    TManejadorPuesto &m_manejador;
     QTcpServer m_servidor;
     int m_limiteInactividadMs = 60000;
     int m_esperaNombreMs = kEsperaNombreMs;

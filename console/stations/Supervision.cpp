@@ -10,77 +10,16 @@
 #include "Ucuentas.h"
 #include "Umdatos.h"
 
-#include <QPointer>
-
-namespace {
-constexpr int kColumnaEstado = 2;
-constexpr int kColumnaTiempo = 4;
-
-// What a use holds in a record: put back when the transaction that would end or charge it
-// fails, so that the next tick finds the use where it was and does it again.
-struct Uso
-{
-    quint8 estado_puesto;
-    quint8 estado_guardado;
-    quint8 estado_uso;
-    QString cuenta_sesion;
-    QString pass_sesion;
-    QString tipo_cuenta;
-    qint32 tiempo_ms;
-    qint32 credito_segundos;
-    qint32 segundos_concedidos;
-    qint32 segundos_cobrados;
-    qint32 reanudar_en_ms;
-    qint32 credito_copias;
-    bool pausar_trabajos;
-    bool aviso_tiempo;
-    bool resincronizar;
-
-    static Uso de(const TTareaCliente &p)
-    {
-        return {p.estado_puesto, p.estado_guardado, p.estado_uso, p.cuenta_sesion, p.pass_sesion,
-                p.tipo_cuenta, p.tiempo_ms, p.credito_segundos, p.segundos_concedidos,
-                p.segundos_cobrados, p.reanudar_en_ms, p.credito_copias, p.pausar_trabajos,
-                p.aviso_tiempo, p.resincronizar};
-    }
-
-    // The state the station moved to stays (a deactivation stays done); what the use held
-    // comes back, and with an unchanged state also the saved state that marks its end.
-    void poner(TTareaCliente &p) const
-    {
-        if (p.estado_puesto == estado_puesto)
-            p.estado_guardado = estado_guardado;
-        p.estado_uso = estado_uso;
-        p.cuenta_sesion = cuenta_sesion;
-        p.pass_sesion = pass_sesion;
-        p.tipo_cuenta = tipo_cuenta;
-        p.tiempo_ms = tiempo_ms;
-        p.credito_segundos = credito_segundos;
-        p.segundos_concedidos = segundos_concedidos;
-        p.segundos_cobrados = segundos_cobrados;
-        p.reanudar_en_ms = reanudar_en_ms;
-        p.credito_copias = credito_copias;
-        p.pausar_trabajos = pausar_trabajos;
-        p.aviso_tiempo = aviso_tiempo;
-        p.resincronizar = resincronizar;
-    }
-};
-} // namespace
 
 TSupervision::TSupervision(TSala &sala, TDatos &datos, TCuentas &cuentas, QObject *parent)
     : QObject(parent), m_sala(sala), m_datos(datos), m_cuentas(cuentas)
 {
-    // Whichever of the two goes first, the room never calls a supervision that is gone.
-    m_sala.terminar_uso_pendiente = [yo = QPointer<TSupervision>(this)](TTareaCliente &p) {
-        if (yo)
-            yo->terminar_uso(p);
-    };
 }
 
 void TSupervision::terminar_uso(TTareaCliente &p)
 {
-    const quint8 guardado = p.estado_guardado;
-    if (p.estado_puesto != LIBRE || guardado == LIBRE)
+    const quint8 guardado = p.uso_anotado();
+    if (p.estado_del_uso() != LIBRE || guardado == LIBRE)
         return;
     cobrar_y_guardar(p, [&] {
         fin_de_uso(p, guardado);
@@ -99,9 +38,42 @@ void TSupervision::TimerPuestosTimer()
         auto bloqueo = m_sala.lista_puestos.bloquear();
         for (TTareaCliente *p : bloqueo)
             tick(*p, ahora, refrescar);
+        guardar_cambiados(bloqueo.puestos());
     }
     if (refrescar)
         emit refrescar_acciones();
+}
+
+void TSupervision::guardar_cambiados(const QList<TTareaCliente *> &puestos)
+{
+    QList<TTareaCliente *> cambiados;
+    for (TTareaCliente *p : puestos) {
+        if (p->fila_pendiente)
+            cambiados << p;
+    }
+    Database &db = m_datos.db();
+    if (cambiados.isEmpty() || db.inTransaction())
+        return;
+    // One transaction for every row whose state changed since the last tick: a use that
+    // started is on disk within the second, whatever happens to the console after it.
+    Transaction transaccion(db);
+    QString error;
+    TRegistroPuestos registro(m_sala, m_datos);
+    QList<TTareaCliente *> escritos;
+    if (transaccion.ok()) {
+        for (TTareaCliente *p : std::as_const(cambiados)) {
+            if (registro.guardar_puesto(*p, &error))
+                escritos << p;
+        }
+    }
+    if (!transaccion.ok() || !transaccion.commit()) {
+        avisar(QStringLiteral("Cannot write the stations' state: %1").arg(m_datos.ultimoError()));
+        return;
+    }
+    for (TTareaCliente *p : std::as_const(escritos))
+        p->fila_pendiente = false;
+    if (escritos.size() != cambiados.size())
+        avisar(error);
 }
 
 void TSupervision::seleccionado(const TTareaCliente &p, bool &refrescar) const
@@ -117,7 +89,6 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
     case LIBRE:
         if (guardado != LIBRE) {
             terminar_uso(p);
-            emit repintar_fila(p.posicion);
             seleccionado(p, refrescar);
         }
         break;
@@ -126,8 +97,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
             p.tiempo_ms = 0;
             p.segundos_cobrados = 0;
             p.ticks_base = ahora;
-            p.estado_guardado = OCUPADO;
-            emit repintar_fila(p.posicion);
+            p.anotar(OCUPADO);
             seleccionado(p, refrescar);
         } else if (guardado == OCUPADO) {
             if (p.resincronizar) {
@@ -136,7 +106,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
             }
             p.tiempo_ms = qint32(qMin<qint64>(p.tiempo_ms + (ahora - p.ticks_base), INT32_MAX));
             p.ticks_base = ahora;
-            emit repintar_celda(p.posicion, kColumnaTiempo);
+            p.avisar(TTareaCliente::Cambio::Tiempo);
         }
         break;
     case PREPAGO:
@@ -146,8 +116,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
             if (guardado == LIBRE)
                 p.segundos_cobrados = 0;
             p.ticks_base = ahora;
-            p.estado_guardado = PREPAGO;
-            emit repintar_fila(p.posicion);
+            p.anotar(PREPAGO);
             seleccionado(p, refrescar);
         } else if (guardado == PREPAGO) {
             if (p.resincronizar) {
@@ -156,31 +125,27 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
             }
             if (p.tiempo_ms <= 0) {
                 p.tiempo_ms = 0;
-                p.estado_puesto = LIBRE;
-                emit repintar_fila(p.posicion);
+                p.terminar_uso();
                 p.orden_pendiente = ORDEN_PING;
             } else {
                 p.tiempo_ms = qint32(qMax<qint64>(p.tiempo_ms - (ahora - p.ticks_base), INT32_MIN));
                 p.ticks_base = ahora;
                 p.aviso_tiempo = m_umbralAlarmaMs > p.tiempo_ms;
-                emit repintar_celda(p.posicion, kColumnaTiempo);
+                p.avisar(TTareaCliente::Cambio::Tiempo);
             }
         }
         break;
     case DESACTIVADO:
-        if (guardado != DESACTIVADO) {
-            emit repintar_fila(p.posicion);
+        if (guardado != DESACTIVADO)
             seleccionado(p, refrescar);
-        }
         break;
     case DETENIDO:
         if (p.reanudar_en_ms >= 0) {
             p.reanudar_en_ms = qint32(qMax<qint64>(p.reanudar_en_ms - (ahora - p.ticks_base), INT32_MIN));
             p.ticks_base = ahora;
             if (p.reanudar_en_ms <= 0) {
-                p.reanudar_en_ms = -1;
                 registrar(p, RegistroActividad::ContadorReanudado, p.estado_guardado, 0);
-                p.estado_puesto = p.estado_guardado;
+                p.reanudar_contador();
                 p.orden_pendiente = ORDEN_PING;
                 seleccionado(p, refrescar);
             }
@@ -188,19 +153,18 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
         break;
     case PAUSADO:
         p.aviso_tiempo = !p.aviso_tiempo;
-        emit repintar_fila(p.posicion);
+        p.avisar(TTareaCliente::Cambio::Fila);
         if (guardado != PAUSADO) {
             cobrar_y_guardar(p, [&] {
                 fin_de_uso(p, PREPAGO);
-                p.estado_guardado = PAUSADO;
+                p.anotar(PAUSADO);
             });
             seleccionado(p, refrescar);
         }
         break;
     case USOLIBRE:
         if (guardado != USOLIBRE) {
-            p.estado_guardado = USOLIBRE;
-            emit repintar_fila(p.posicion);
+            p.anotar(USOLIBRE);
             seleccionado(p, refrescar);
         }
         break;
@@ -210,7 +174,6 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
 
     if (p.estado_cambiado) {
         p.estado_cambiado = false;
-        emit repintar_celda(p.posicion, kColumnaEstado);
         seleccionado(p, refrescar);
     }
     if (!p.chat_entrante.isEmpty()) {
@@ -253,12 +216,11 @@ void TSupervision::limpiar_uso(TTareaCliente &p)
     p.aviso_tiempo = false;
     p.credito_copias = -1;
     p.pausar_trabajos = true;
-    p.estado_guardado = LIBRE;
     p.resincronizar = false;
     p.chat_saliente.clear();
     p.chat_entrante.clear();
     p.segundos_cobrados = 0;
-    p.estado_uso = LIBRE;
+    p.anotar(LIBRE);
 }
 
 void TSupervision::registrar(const TTareaCliente &p, int codigo, int modo, qint64 numero)
@@ -329,7 +291,7 @@ void TSupervision::cobrar_y_guardar(TTareaCliente &p, const std::function<void()
         cambio();
         return;
     }
-    const Uso antes = Uso::de(p);
+    const TTareaCliente::Uso antes = p.uso();
     Transaction transaccion(m_datos.db());
     Unidad unidad;
     if (!transaccion.ok()) {
@@ -348,7 +310,7 @@ void TSupervision::cobrar_y_guardar(TTareaCliente &p, const std::function<void()
     }
     if (!hecho) {
         // Nothing of it was written: the record holds the use again, for the next tick.
-        antes.poner(p);
+        p.devolver_uso(antes);
         avisar(QStringLiteral("Cannot commit the end of the use at station %1: %2")
                    .arg(p.num_puesto).arg(error.isEmpty() ? m_datos.ultimoError() : error));
         return;

@@ -14,7 +14,7 @@ class TTareaCliente;
 // The one-second supervision tick: counts every use, raises the low-time alarm, ends prepaid
 // uses whose time ran out, resumes stopped counters, and logs and charges every use that
 // ended. It notices each change that a message or an action made by comparing a record's
-// state with its saved state.
+// state with its saved state, and writes the row of every record whose state changed.
 class TSupervision : public QObject
 {
     Q_OBJECT
@@ -45,17 +45,16 @@ public:
     // the end are written once it is committed.
     void cobrar_y_guardar(TTareaCliente &puesto, const std::function<void()> &cambio);
 
-    // A use that ended (state 0 while the saved state still holds the use) is logged, charged
-    // and cleared now, as the next tick would do. Whatever changes the saved state of a free
-    // station (an action, administrator mode) runs this first, so the end is never lost.
+    // A use that ended (free while the state the tick noted still holds the use, also beneath
+    // a deactivation or administrator mode) is logged, charged and cleared now, as the tick
+    // would do. An action or administrator mode runs this first, so that its login is free at
+    // once.
     void terminar_uso(TTareaCliente &puesto);
 
     // Whether the grid's row is selected (the grid answers; none is selected without it).
     std::function<bool(int posicion)> fila_seleccionada;
 
 signals:
-    void repintar_fila(int posicion);
-    void repintar_celda(int posicion, int columna);
     // A chat text from a station, for the conversation queue.
     void mensaje_recibido(int num_puesto, const QString &texto);
     // The selected stations changed: the supervision actions must be re-evaluated.
@@ -90,6 +89,8 @@ private:
     };
 
     void tick(TTareaCliente &p, qint64 ahora, bool &refrescar);
+    // Writes the rows of the records whose state changed, in one transaction.
+    void guardar_cambiados(const QList<TTareaCliente *> &puestos);
     void fin_de_uso(TTareaCliente &p, quint8 guardado);
     void registrar(const TTareaCliente &p, int codigo, int modo, qint64 numero);
     void escribir_evento(const Evento &e);

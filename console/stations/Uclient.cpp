@@ -1,8 +1,11 @@
 #include "Uclient.h"
 
+#include "Clock.h"
 #include "Protocolo.h"
 
 #include <QElapsedTimer>
+
+#include <utility>
 
 qint32 intervalo_ping = 5000;
 
@@ -26,13 +29,6 @@ qint64 en_ranura(qint64 ms)
 }
 
 } // namespace
-
-void volver_del_estado_guardado(TTareaCliente &p)
-{
-    p.estado_puesto = p.estado_guardado;
-    if (p.estado_puesto == DETENIDO)
-        p.estado_guardado = p.estado_uso;
-}
 
 TTareaCliente::TTareaCliente(const QString &direccion_, QObject *parent)
     : QObject(parent), direccion(direccion_)
@@ -113,4 +109,345 @@ void TTareaCliente::Execute()
     if (siguiente <= ahora())
         siguiente = en_ranura(ahora() + intervalo_ping);
     esperar(siguiente);
+}
+
+namespace {
+
+qint64 ticks_ahora()
+{
+    return Clock::current().monotonicMs();
+}
+
+bool es_capa(quint8 estado)
+{
+    return estado == DESACTIVADO || estado == ADM || estado == DETENIDO;
+}
+
+} // namespace
+
+void TTareaCliente::avisar(Cambio cambio)
+{
+    if (cambio == Cambio::Estado)
+        fila_pendiente = true;
+    emit cambiado(this, cambio);
+}
+
+void TTareaCliente::cambio_de_estado()
+{
+    avisar(Cambio::Estado);
+}
+
+void TTareaCliente::leer_capas()
+{
+    // The two state fields written as they stand (a stored row, a swap) give the layers.
+    if (!hay_capas() && es_capa(estado_puesto))
+        restaurar_capas(0);
+}
+
+void TTareaCliente::cubrir_uso()
+{
+    if (hay_capas())
+        return;
+    m_uso = estado_puesto;
+    m_uso_anotado = estado_guardado;
+}
+
+TTareaCliente::Uso TTareaCliente::uso() const
+{
+    Uso u;
+    u.estado = hay_capas() ? m_uso : estado_puesto;
+    u.anotado = hay_capas() ? m_uso_anotado : estado_guardado;
+    u.detenido = m_detenido;
+    u.cuenta_sesion = cuenta_sesion;
+    u.pass_sesion = pass_sesion;
+    u.tipo_cuenta = tipo_cuenta;
+    u.tiempo_ms = tiempo_ms;
+    u.credito_segundos = credito_segundos;
+    u.segundos_concedidos = segundos_concedidos;
+    u.segundos_cobrados = segundos_cobrados;
+    u.reanudar_en_ms = reanudar_en_ms;
+    u.credito_copias = credito_copias;
+    u.pausar_trabajos = pausar_trabajos;
+    u.aviso_tiempo = aviso_tiempo;
+    u.resincronizar = resincronizar;
+    return u;
+}
+
+void TTareaCliente::devolver_uso(const Uso &u)
+{
+    cuenta_sesion = u.cuenta_sesion;
+    pass_sesion = u.pass_sesion;
+    tipo_cuenta = u.tipo_cuenta;
+    tiempo_ms = u.tiempo_ms;
+    credito_segundos = u.credito_segundos;
+    segundos_concedidos = u.segundos_concedidos;
+    segundos_cobrados = u.segundos_cobrados;
+    reanudar_en_ms = u.reanudar_en_ms;
+    credito_copias = u.credito_copias;
+    pausar_trabajos = u.pausar_trabajos;
+    aviso_tiempo = u.aviso_tiempo;
+    resincronizar = u.resincronizar;
+    if (m_desactivado || m_administrador) {
+        m_uso = u.estado;
+        m_uso_anotado = u.anotado;
+        m_detenido = u.detenido && u.estado != LIBRE;
+        recalcular();
+    } else if (u.detenido && u.estado != LIBRE) {
+        m_uso = u.estado;
+        m_uso_anotado = u.anotado;
+        m_detenido = true;
+        recalcular();
+    } else {
+        m_detenido = false;
+        estado_puesto = u.estado;
+        estado_guardado = u.anotado;
+    }
+    cambio_de_estado();
+}
+
+void TTareaCliente::recalcular()
+{
+    quint8 pila[4];
+    int n = 0;
+    pila[n++] = m_uso;
+    if (m_detenido)
+        pila[n++] = DETENIDO;
+    if (m_administrador)
+        pila[n++] = ADM;
+    if (m_desactivado)
+        pila[n++] = DESACTIVADO;
+    if (n == 1) {
+        estado_puesto = m_uso;
+        estado_guardado = m_uso_anotado;
+    } else {
+        estado_puesto = pila[n - 1];
+        estado_guardado = pila[n - 2];
+    }
+}
+
+quint8 TTareaCliente::estado_tras_administrador() const
+{
+    return m_detenido ? quint8(DETENIDO) : estado_del_uso();
+}
+
+bool TTareaCliente::abrir_uso(quint8 estado)
+{
+    if (hay_capas() || estado_puesto != LIBRE || (estado != OCUPADO && estado != PREPAGO))
+        return false;
+    segundos_cobrados = 0;
+    estado_puesto = estado;
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::terminar_uso()
+{
+    leer_capas();
+    if (!hay_capas()) {
+        if (estado_puesto == LIBRE)
+            return false;
+        estado_puesto = LIBRE;
+    } else {
+        if (m_uso == LIBRE && !m_detenido)
+            return false;
+        // A stopped counter belongs to the use that ends.
+        m_uso = LIBRE;
+        m_detenido = false;
+        recalcular();
+    }
+    cambio_de_estado();
+    return true;
+}
+
+void TTareaCliente::uso_tarjeta(qint32 tiempo)
+{
+    leer_capas();
+    tiempo_ms = tiempo;
+    if (m_detenido) {
+        avisar(Cambio::Tiempo);
+        return;
+    }
+    if (hay_capas()) {
+        m_uso = TARJETA;
+        recalcular();
+    } else {
+        estado_puesto = TARJETA;
+    }
+    cambio_de_estado();
+}
+
+bool TTareaCliente::fin_tarjeta()
+{
+    leer_capas();
+    if (estado_del_uso() != TARJETA)
+        return false;
+    if (hay_capas()) {
+        m_uso = LIBRE;
+        recalcular();
+    } else {
+        estado_puesto = LIBRE;
+    }
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::entrar_administrador()
+{
+    leer_capas();
+    if (m_administrador)
+        return false;
+    cubrir_uso();
+    m_administrador = true;
+    recalcular();
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::salir_administrador()
+{
+    leer_capas();
+    if (!m_administrador)
+        return false;
+    m_administrador = false;
+    ticks_base = ticks_ahora();
+    recalcular();
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::desactivar()
+{
+    leer_capas();
+    if (m_desactivado)
+        return false;
+    cubrir_uso();
+    m_desactivado = true;
+    recalcular();
+    pausar();
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::activar()
+{
+    leer_capas();
+    if (!m_desactivado)
+        return false;
+    m_desactivado = false;
+    ticks_base = ticks_ahora();
+    recalcular();
+    reanudar();
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::detener_contador(qint32 reanudar_en)
+{
+    leer_capas();
+    if (hay_capas() || (estado_puesto != OCUPADO && estado_puesto != PREPAGO))
+        return false;
+    reanudar_en_ms = reanudar_en;
+    cubrir_uso();
+    m_detenido = true;
+    recalcular();
+    cambio_de_estado();
+    return true;
+}
+
+bool TTareaCliente::reanudar_contador()
+{
+    leer_capas();
+    if (!m_detenido)
+        return false;
+    m_detenido = false;
+    reanudar_en_ms = -1;
+    ticks_base = ticks_ahora();
+    recalcular();
+    cambio_de_estado();
+    return true;
+}
+
+void TTareaCliente::intercambiar_estado(TTareaCliente &o)
+{
+    std::swap(estado_puesto, o.estado_puesto);
+    std::swap(estado_guardado, o.estado_guardado);
+    std::swap(m_uso, o.m_uso);
+    std::swap(m_uso_anotado, o.m_uso_anotado);
+    std::swap(m_desactivado, o.m_desactivado);
+    std::swap(m_administrador, o.m_administrador);
+    std::swap(m_detenido, o.m_detenido);
+    fila_pendiente = o.fila_pendiente = true;
+}
+
+void TTareaCliente::anotar(quint8 estado)
+{
+    if (hay_capas()) {
+        m_uso_anotado = estado;
+        recalcular();
+    } else {
+        estado_guardado = estado;
+    }
+    cambio_de_estado();
+}
+
+qint64 TTareaCliente::capas_codificadas() const
+{
+    if (!hay_capas())
+        return 0;
+    const int capas = (m_detenido ? 1 : 0) | (m_administrador ? 2 : 0) | (m_desactivado ? 4 : 0);
+    return 1000 + capas * 100 + m_uso_anotado * 10 + m_uso;
+}
+
+void TTareaCliente::restaurar_capas(qint64 codigo)
+{
+    m_detenido = m_administrador = m_desactivado = false;
+    bool leidas = false;
+    if (codigo >= 1100 && codigo < 1800 && (codigo / 10) % 10 <= USOLIBRE && codigo % 10 <= USOLIBRE &&
+        !es_capa(quint8(codigo % 10)) && !es_capa(quint8((codigo / 10) % 10))) {
+        const int capas = int(codigo / 100) % 10;
+        m_detenido = capas & 1;
+        m_administrador = capas & 2;
+        m_desactivado = capas & 4;
+        m_uso = quint8(codigo % 10);
+        m_uso_anotado = quint8((codigo / 10) % 10);
+        // They hold only when they give the two stored states.
+        const quint8 puesto = estado_puesto, guardado = estado_guardado;
+        recalcular();
+        leidas = estado_puesto == puesto && estado_guardado == guardado;
+        estado_puesto = puesto;
+        estado_guardado = guardado;
+        if (!leidas)
+            m_detenido = m_administrador = m_desactivado = false;
+    }
+    if (!leidas) {
+        // A row written before the layers were kept: they follow from the two state digits,
+        // and a saved state that is itself a layer gives back the use still on the record.
+        const quint8 uso_viejo = codigo > 0 && codigo <= USOLIBRE && !es_capa(quint8(codigo)) ? quint8(codigo) : LIBRE;
+        auto capa = [this](quint8 e) {
+            if (e == DETENIDO)
+                m_detenido = true;
+            else if (e == ADM)
+                m_administrador = true;
+            else if (e == DESACTIVADO)
+                m_desactivado = true;
+        };
+        if (!es_capa(estado_puesto))
+            return;
+        capa(estado_puesto);
+        capa(estado_guardado);
+        const bool prepago = tipo_cuenta == QLatin1String("1") || tipo_cuenta == QLatin1String("2");
+        m_uso = es_capa(estado_guardado) ? uso_viejo : estado_guardado;
+        // A stopped counter always holds a use.
+        if (m_detenido && m_uso != OCUPADO && m_uso != PREPAGO)
+            m_uso = prepago ? PREPAGO : OCUPADO;
+        m_uso_anotado = m_uso;
+        if (m_uso == LIBRE && !cuenta_sesion.isEmpty()) {
+            // The use of that account ends when the station comes back, and is charged.
+            m_uso_anotado = prepago ? PREPAGO : OCUPADO;
+        }
+    }
+    if (m_detenido && m_uso != OCUPADO && m_uso != PREPAGO)
+        m_detenido = false;
+    if (hay_capas() || es_capa(estado_puesto))
+        recalcular();
 }

@@ -12,11 +12,6 @@ class QTcpSocket;
 // Milliseconds between two sends of a station; read before every wait.
 extern qint32 intervalo_ping;
 
-class TTareaCliente;
-// Leaves administrator mode or a deactivation for the saved state; a stopped counter gets
-// back the state of its use as its saved state, so the use can still end and be charged.
-void volver_del_estado_guardado(TTareaCliente &puesto);
-
 // One station: its in-memory record and its link worker. The worker is a timer on the window
 // thread: it waits one ping period, composes the next text (the pending command, else the
 // status PING) and asks for it to be sent, then waits again.
@@ -73,14 +68,83 @@ public:
     QString impcon_impresora;
     // Seconds of the current use already charged (a deactivation charges at once).
     qint32 segundos_cobrados = 0;
-    // The state of the use (1 or 2) while its counter is stopped, so that a station taken
-    // into administrator mode or deactivated from a stopped counter comes back to it.
-    quint8 estado_uso = LIBRE;
     qint32 impcon_trabajo = 0;
     qint32 impcon_accion = 0;
 
     // Puts a command in the slot; a command not yet sent is replaced.
     void poner_orden(quint8 orden) { orden_pendiente = orden; }
+
+    // What changed in the record: its state (the row is written at the next tick), something
+    // else shown in its row, or only the time of its use.
+    enum class Cambio : quint8 { Estado, Fila, Tiempo };
+
+    // The state transitions. A deactivation, administrator mode and a stopped counter lie
+    // over the use beneath them, each at most once; the state shown is the uppermost of
+    // deactivated, administrator mode, stopped, else the use. Leaving one never leaves the
+    // others, and the use beneath can still end (and be charged by the tick) under them.
+    // Each transition that applies returns true and announces itself.
+
+    // A free station gets the use whose fields have been filled: OCUPADO or PREPAGO. The tick
+    // starts its count.
+    bool abrir_uso(quint8 estado);
+    // The use ends (logout, close, time run out); the tick logs and charges it.
+    bool terminar_uso();
+    // Card use (PINGTAR) and its end (ACK).
+    void uso_tarjeta(qint32 tiempo);
+    bool fin_tarjeta();
+    bool entrar_administrador();
+    bool salir_administrador();
+    // The worker is paused while the station is deactivated.
+    bool desactivar();
+    bool activar();
+    // reanudar_en: milliseconds to the automatic resume, -1 only by the operator.
+    bool detener_contador(qint32 reanudar_en);
+    bool reanudar_contador();
+    // A swap moves the use with everything that lies over it.
+    void intercambiar_estado(TTareaCliente &otro);
+    // The tick took note of the state of the use (a use started, ended or changed).
+    void anotar(quint8 estado);
+
+    // What the record holds of its use. A change that a failed transaction undoes puts it
+    // back: a deactivation or administrator mode stays as it is now, the use beneath comes
+    // back with the state the tick last noted, so the next tick finds it where it was.
+    struct Uso {
+        quint8 estado = LIBRE;
+        quint8 anotado = LIBRE;
+        bool detenido = false;
+        QString cuenta_sesion;
+        QString pass_sesion;
+        QString tipo_cuenta;
+        qint32 tiempo_ms = 0;
+        qint32 credito_segundos = 0;
+        qint32 segundos_concedidos = 0;
+        qint32 segundos_cobrados = 0;
+        qint32 reanudar_en_ms = -1;
+        qint32 credito_copias = 0;
+        bool pausar_trabajos = false;
+        bool aviso_tiempo = false;
+        bool resincronizar = false;
+    };
+    Uso uso() const;
+    void devolver_uso(const Uso &uso);
+
+    bool en_administrador() const { return m_administrador || (!hay_capas() && estado_puesto == ADM); }
+    // The state of the use beneath whatever lies over it.
+    quint8 estado_del_uso() const { return hay_capas() ? m_uso : estado_puesto; }
+    // The state of the use as the tick last noted it.
+    quint8 uso_anotado() const { return hay_capas() ? m_uso_anotado : estado_guardado; }
+    // The state administrator mode returns to when it ends.
+    quint8 estado_tras_administrador() const;
+
+    // The layers over the use as kept in puestos.estado_uso (0 when there are none), and
+    // their restoring after puestos.estado has been read into the two state fields.
+    qint64 capas_codificadas() const;
+    void restaurar_capas(qint64 codigo);
+
+    // Announces a change that is not a transition (a field the row shows).
+    void avisar(Cambio cambio);
+    // Set by every change of state, cleared when the row has been written.
+    bool fila_pendiente = false;
 
     // Worker control. The first wait of a started worker is primeraEsperaMs.
     void iniciar(qint32 primeraEsperaMs);
@@ -98,10 +162,26 @@ public:
 signals:
     // Asks the window thread's sender to send texto_saliente.
     void enviar_texto(TTareaCliente *puesto);
+    // Every change of the record that its row or its stored state shows.
+    void cambiado(TTareaCliente *puesto, TTareaCliente::Cambio cambio);
 
 private:
     void Execute();
     void esperar(qint64 limiteMs);
+    bool hay_capas() const { return m_desactivado || m_administrador || m_detenido; }
+    void leer_capas();
+    // Before the first layer goes over the use.
+    void cubrir_uso();
+    // State and saved state from the layers; the use comes back when the last one goes.
+    void recalcular();
+    void cambio_de_estado();
+
+    // The use beneath the layers and the state the tick last noted for it.
+    quint8 m_uso = LIBRE;
+    quint8 m_uso_anotado = LIBRE;
+    bool m_desactivado = false;
+    bool m_administrador = false;
+    bool m_detenido = false;
 
     QTimer m_timer;
     qint64 m_limiteMs = 0;

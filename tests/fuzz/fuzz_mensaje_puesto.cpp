@@ -1,11 +1,13 @@
 // Fuzz target: the whole handling of one station message, as the server socket's read
 // handler runs it. The message is split, the station it names is found, its payload is
-// dispatched by keyword (chat, logins with the login check, password changes, card use,
-// administrator mode with its log lines, print jobs), the supervision tick runs once (which
-// charges a use that ended and hands chat texts on) and the station's next text is composed.
+// decoded into a value and applied by the handler (chat, logins with the login check, password
+// changes, card use, administrator mode with its log lines, print jobs), the supervision tick
+// runs once (which charges a use that ended, hands chat texts on and writes the rows that
+// changed) and the station's next text is composed.
 //
 // Input: byte 0 the station's state (low nibble) and the account of its use (high nibble),
-// byte 1 its saved state, byte 2 flags (bit 0 an account on the station, bit 1 the low-time
+// byte 1 its saved state (a deactivation, administrator mode or a stopped counter in the two
+// states lie over the use as a stored row would give them), byte 2 flags (bit 0 an account on the station, bit 1 the low-time
 // alarm, bit 2 a pending forced password change, bits 3-7 the time of day), then the
 // message's bytes as they come from the wire. A message that
 // names no station goes to station 1, so that mutated identities still reach the dispatch.
@@ -16,6 +18,7 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "Protocolo.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
@@ -90,6 +93,7 @@ struct Entorno {
     TCuentas cuentas{datos};
     TSupervision supervision{sala, datos, cuentas};
     TLoginPuesto login{sala, datos, cuentas};
+    TManejadorPuesto manejador{sala, login, supervision};
     QString registro;
     long entradas = 0;
 };
@@ -128,7 +132,6 @@ void preparar(Entorno &e)
     if (!e.cuentas.cargar_listas(&error))
         abortar(error);
     e.sala.operador = QStringLiteral("ADMIN");
-    e.sala.manejador_login = &e.login;
     TRegistroPuestos registro(e.sala, e.datos);
     if (!registro.cargar_puestos(false, &error))
         abortar(error);
@@ -153,6 +156,7 @@ void disponer(TTareaCliente &p, quint8 estado, quint8 guardado, quint8 marcas)
     p.pass_sesion = (marcas & 1) ? QStringLiteral("uno") : QString();
     p.login_cambio_pass = (marcas & 4) ? QStringLiteral("nuevo") : QString();
     p.chat_entrante.clear();
+    p.restaurar_capas(0);
     if (!p.cuenta_sesion.isEmpty())
         entorno->sala.agregar_cuenta_activa(p.cuenta_sesion);
 }
@@ -207,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             puesto = bloqueo.puestos().first();
         disponer(*puesto, data[0], data[1], data[2]);
         puesto->carga_recibida = mensaje.carga;
-        Protocolo::procesar_respuesta(*puesto, e.sala);
+        e.manejador.procesar_respuesta(*puesto);
     }
     e.reloj.advance(1000);
     e.supervision.TimerPuestosTimer();

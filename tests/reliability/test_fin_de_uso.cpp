@@ -8,6 +8,8 @@
 #include "Clock.h"
 #include "ConsolaSala.h"
 #include "Protocolo.h"
+#include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "Supervision.h"
@@ -186,7 +188,7 @@ TEST_F(FinDeUso, AnActionOnAUseThatHasJustEndedChargesItFirst)
          }, ADM, LIBRE},
         {"ADM from the station", [this] {
              p->carga_recibida = QStringLiteral("ADM");
-             ASSERT_TRUE(Protocolo::procesar_respuesta(*p, *sala));
+             ASSERT_TRUE(consola->manejador().procesar_respuesta(*p));
          }, ADM, LIBRE},
     };
     for (const Caso &c : casos) {

@@ -166,8 +166,8 @@ private slots:
         QCOMPARE(s->puesto(victima)->desconectado, false);
         QCOMPARE(base_de_datos(), bd);
         QCOMPARE(QFile::exists(log), habiaLog);
-        QVERIFY(s->sala->trabajos.isEmpty());
-        QVERIFY(s->sala->confirmaciones.isEmpty());
+        QVERIFY(s->impresion.trabajos.isEmpty());
+        QVERIFY(s->impresion.confirmaciones.isEmpty());
         QVERIFY(s->login->logins_en_validacion().isEmpty());
         QVERIFY(s->errores.isEmpty());
 

@@ -155,12 +155,12 @@ private slots:
 
         // Print jobs: the names in the fields as sent, and back in the console's answer.
         QVERIFY(s.enviar(*a, ids() + "IMPPAU\t" + impresora + "\t12\t" + documento + "\t3\t2"));
-        QCOMPARE(s.sala->trabajos.size(), 1);
-        QCOMPARE(s.sala->trabajos.first(), (QStringList{texto(impresora), QStringLiteral("12"),
+        QCOMPARE(s.impresion.trabajos.size(), 1);
+        QCOMPARE(s.impresion.trabajos.first(), (QStringList{texto(impresora), QStringLiteral("12"),
                                                         texto(documento), QStringLiteral("3"),
                                                         QStringLiteral("2")}));
         QVERIFY(s.enviar(*a, ids() + "IMPCON\t2\t" + impresora + "\t12\t"));
-        QCOMPARE(s.sala->confirmaciones.value(0).value(1), texto(impresora));
+        QCOMPARE(s.impresion.confirmaciones.value(0).value(1), texto(impresora));
         {
             auto bloqueo = s.sala->lista_puestos.bloquear();
             TTareaCliente *p = s.puesto(1);

@@ -8,6 +8,7 @@
 #include "ConsolaSala.h"
 #include "DayNumber.h"
 #include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
@@ -23,14 +24,22 @@
 #include <map>
 #include <memory>
 
-// The room as it records what the dispatch hands to the print monitor.
-class SalaConImpresion : public TSala
+// What the dispatch hands to the print monitor, recorded.
+struct ImpresionRecibida
 {
-public:
     QList<QStringList> trabajos;
     QList<QStringList> confirmaciones;
-    void trabajo_recibido(TTareaCliente &, const QStringList &campos) override { trabajos << campos; }
-    void confirmar_trabajo(TTareaCliente &, const QStringList &campos) override { confirmaciones << campos; }
+    void escuchar(TManejadorPuesto &manejador)
+    {
+        QObject::connect(&manejador, &TManejadorPuesto::trabajo_recibido, &manejador,
+                         [this](TTareaCliente *, const Protocolo::Imppau &t) {
+                             trabajos << QStringList{t.impresora, t.trabajo, t.documento, t.paginas, t.copias};
+                         });
+        QObject::connect(&manejador, &TManejadorPuesto::trabajo_confirmado, &manejador,
+                         [this](TTareaCliente *, const Protocolo::Impcon &c) {
+                             confirmaciones << QStringList{c.tipo, c.impresora, c.trabajo, c.marca};
+                         });
+    }
 };
 
 // The console's station side (TConsolaSala, the main window's own) over a keyed database in a
@@ -41,7 +50,8 @@ struct SalaEnRed : ConnectedDatabase
     ManualClock reloj;
     std::unique_ptr<TConsolaSala> consola;
     // Parts of the consola, once it runs.
-    SalaConImpresion *sala = nullptr;
+    TSala *sala = nullptr;
+    ImpresionRecibida impresion;
     TSupervision *supervision = nullptr;
     TAccionesPuesto *acciones = nullptr;
     TLoginPuesto *login = nullptr;
@@ -81,9 +91,9 @@ struct SalaEnRed : ConnectedDatabase
     // The room, not started yet (a test may set up its parts first).
     void crear()
     {
-        auto conImpresion = std::make_unique<SalaConImpresion>();
-        sala = conImpresion.get();
-        consola = std::make_unique<TConsolaSala>(datos, std::move(conImpresion));
+        consola = std::make_unique<TConsolaSala>(datos);
+        sala = &consola->sala();
+        impresion.escuchar(consola->manejador());
         supervision = &consola->supervision();
         acciones = &consola->acciones();
         login = &consola->login();

@@ -1,7 +1,6 @@
 #include "ModeloPuestos.h"
 
 #include "ListaPuestos.h"
-#include "Uclient.h"
 
 TModeloPuestos::TModeloPuestos(TListaPuestos &lista_puestos, const QList<qint32> &mapa_filas,
                                QObject *parent)
@@ -115,4 +114,15 @@ void TModeloPuestos::poner_flechas(const std::array<QIcon, 2> &flechas)
 {
     m_flechas = flechas;
     emit headerDataChanged(Qt::Horizontal, 0, NUM_COLUMNAS - 1);
+}
+
+void TModeloPuestos::puesto_cambiado(TTareaCliente *puesto, TTareaCliente::Cambio cambio)
+{
+    const int fila = puesto ? puesto->posicion - 1 : -1;
+    if (fila < 0 || fila >= m_mapa.size())
+        return;
+    if (cambio == TTareaCliente::Cambio::Tiempo)
+        emit dataChanged(index(fila, COLUMNA_TIEMPO), index(fila, COLUMNA_TIEMPO));
+    else
+        emit dataChanged(index(fila, 0), index(fila, NUM_COLUMNAS - 1));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ContenidoCelda.h"
+#include "Uclient.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -48,6 +49,9 @@ public:
     int marca(int seccion) const;
     void poner_marca(int seccion, int marca);
     void poner_flechas(const std::array<QIcon, 2> &flechas);
+
+    // A station record changed: its row (or only its time) is shown again.
+    void puesto_cambiado(TTareaCliente *puesto, TTareaCliente::Cambio cambio);
 
     // Around a change of mapa_filas.
     void empezar_reconstruccion() { beginResetModel(); }

@@ -5,6 +5,8 @@
 #include "Clock.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
+#include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "ServidorPuestos.h"
 #include "Supervision.h"
 #include "URegistroActividad.h"
@@ -22,6 +24,8 @@ class TestAcciones : public QObject
     std::unique_ptr<ProgramFolderFixture> folder;
     std::unique_ptr<TDatos> datos;
     std::unique_ptr<TSala> sala;
+    std::unique_ptr<TLoginPuesto> login;
+    std::unique_ptr<TManejadorPuesto> manejador;
     std::unique_ptr<TServidorPuestos> servidor;
     std::unique_ptr<TCuentas> cuentas;
     std::unique_ptr<TSupervision> supervision;
@@ -95,10 +99,12 @@ private slots:
         TRegistroPuestos registro(*sala, *datos);
         QString error;
         QVERIFY2(registro.cargar_puestos(false, &error), qPrintable(error));
-        servidor = std::make_unique<TServidorPuestos>(*sala);
-        QVERIFY(servidor->activar(0, QHostAddress::LocalHost, &error));
         cuentas = std::make_unique<TCuentas>(*datos);
         supervision = std::make_unique<TSupervision>(*sala, *datos, *cuentas);
+        login = std::make_unique<TLoginPuesto>(*sala, *datos, *cuentas);
+        manejador = std::make_unique<TManejadorPuesto>(*sala, *login, *supervision);
+        servidor = std::make_unique<TServidorPuestos>(*sala, *manejador);
+        QVERIFY(servidor->activar(0, QHostAddress::LocalHost, &error));
         acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
         intervalo_ping = 40;
         sala->arrancar_puestos();
@@ -107,9 +113,11 @@ private slots:
     void cleanup()
     {
         acciones.reset();
+        servidor.reset();
+        manejador.reset();
+        login.reset();
         supervision.reset();
         cuentas.reset();
-        servidor.reset();
         sala.reset();
         datos.reset();
         folder.reset();

@@ -191,7 +191,7 @@ const Caso kCasos[] = {
      .puestos = "3:2, 7:2, 12:2"},
     {.nombre = "resume", .modo = Modo::Reanudar, .seleccion = {3, 12}, .estado = DETENIDO,
      .teclas = "Intro", .fin = Fin::Aceptar, .mensaje = "[ConfirmarRestarts]", .rejilla = ">3, 12",
-     .puestos = "3:0, 7:5, 12:0"},
+     .puestos = "3:1, 7:5, 12:1"},
     {.nombre = "deactivate", .modo = Modo::Desactivar, .seleccion = {3}, .teclas = "Intro",
      .fin = Fin::Aceptar, .mensaje = "[ConfirmarDesactivacion]", .rejilla = ">3",
      .puestos = "3:3, 7:0, 12:0"},
@@ -266,6 +266,9 @@ struct Recorrido {
         ASSERT_TRUE(sala.preparar(&error)) << error.toStdString();
         for (int n : {3, 7, 12}) {
             sala.puesto(n)->estado_puesto = c.estado;
+            // A stopped counter stops a counted use.
+            if (c.estado == DETENIDO)
+                sala.puesto(n)->estado_guardado = OCUPADO;
             sala.puesto(n)->segundos_concedidos = c.concedidos;
         }
         asistente = std::make_unique<TAsistenteAcciones>(

@@ -75,7 +75,7 @@ private slots:
         for (const QByteArray &text : a5->texts())
             QCOMPARE(text, QByteArray("PING\tLIBRE\t"));
 
-        QSignalSpy repintado(sala, &TSala::repintar_puesto);
+        QSignalSpy repintado(sala, &TSala::puesto_cambiado);
         a5->disconnectFromConsole();
         QTRY_VERIFY(puesto(5)->desconectado);
         QCOMPARE(repintado.count(), 1);

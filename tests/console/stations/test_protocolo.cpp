@@ -9,31 +9,38 @@
 
 namespace {
 
-// Records what the dispatch hands on.
-struct Registro : Protocolo::Manejador {
-    QStringList llamadas;
-    void registrar_admin(TTareaCliente &p) override
-    {
-        llamadas << QStringLiteral("admin %1 %2").arg(p.estado_puesto).arg(p.estado_guardado);
-    }
-    void validar_login(TTareaCliente &, const QString &login, const QString &pass) override
-    {
-        llamadas << QStringLiteral("login [%1] [%2]").arg(login, pass);
-    }
-    void aplicar_setpass(TTareaCliente &, const QString &nueva, const QString &flag) override
-    {
-        llamadas << QStringLiteral("setpass [%1] [%2]").arg(nueva, flag);
-    }
-    void trabajo_recibido(TTareaCliente &, const QStringList &f) override
-    {
-        llamadas << QLatin1String("imppau ") + f.join(QLatin1Char('|'));
-    }
-    void confirmar_trabajo(TTareaCliente &, const QStringList &f) override
-    {
-        llamadas << QLatin1String("impcon ") + f.join(QLatin1Char('|'));
-    }
-    qint64 ticks() const override { return 777; }
-};
+// A decoded payload as one line of text: the keyword's value and its fields.
+QString describir(const std::optional<Protocolo::Carga> &carga)
+{
+    using namespace Protocolo;
+    if (!carga)
+        return QStringLiteral("-");
+    struct Texto {
+        QString operator()(const Msg &m) const { return QLatin1String("MSG [") + m.texto + QLatin1Char(']'); }
+        QString operator()(const Clino &) const { return QStringLiteral("CLINO"); }
+        QString operator()(const Tarno &) const { return QStringLiteral("TARNO"); }
+        QString operator()(const Pingtar &p) const
+        {
+            return QStringLiteral("PINGTAR %1 [%2]").arg(p.tiempo_ms).arg(p.importe);
+        }
+        QString operator()(const Ack &) const { return QStringLiteral("ACK"); }
+        QString operator()(const Setpass &s) const { return QStringLiteral("SETPASS [%1] [%2]").arg(s.nueva, s.marca); }
+        QString operator()(const Cli &c) const { return QStringLiteral("CLI [%1] [%2]").arg(c.login, c.pass); }
+        QString operator()(const Adm &) const { return QStringLiteral("ADM"); }
+        QString operator()(const Finpau &) const { return QStringLiteral("FINPAU"); }
+        QString operator()(const Imppau &i) const
+        {
+            return QStringList{QStringLiteral("IMPPAU"), i.impresora, i.trabajo, i.documento, i.paginas, i.copias}
+                .join(QLatin1Char('|'));
+        }
+        QString operator()(const Impcon &i) const
+        {
+            return QStringList{QStringLiteral("IMPCON"), i.tipo, i.impresora, i.trabajo, i.marca}.join(QLatin1Char('|'));
+        }
+        QString operator()(const Finadm &) const { return QStringLiteral("FINADM"); }
+    };
+    return std::visit(Texto{}, *carga);
+}
 
 } // namespace
 
@@ -194,81 +201,52 @@ TEST(Protocolo, GnipOncePerMinuteWhileTheAlarmIsOn)
     EXPECT_EQ(Protocolo::bytes_envio(r.texto_saliente), QByteArray("\r"));
 }
 
-TEST(Protocolo, DispatchTable)
+TEST(Protocolo, DecodeEveryKeyword)
 {
     const struct {
-        quint8 estado;
+        bool administrador;
         const char *carga;
-        bool reconocido;
-        quint8 estadoDespues;
-        const char *llamada;   // what the handler saw, or ""
+        const char *valor;
     } cases[] = {
-        {OCUPADO, "MSG\thola\tque\ttal", true, OCUPADO, ""},
-        {PREPAGO, "CLINO\tana", true, LIBRE, ""},
-        {PREPAGO, "TARNO\t", true, LIBRE, ""},
-        {OCUPADO, "FINPAU\t", true, LIBRE, ""},
-        {LIBRE, "PINGTAR\t125\t3.50", true, TARJETA, ""},
-        {DETENIDO, "PINGTAR\tx\t1", true, DETENIDO, ""},
-        {TARJETA, "ACK\t", true, LIBRE, ""},
-        {OCUPADO, "ACK\t", true, OCUPADO, ""},
-        {LIBRE, "SETPASS\tnueva\t1", true, LIBRE, "setpass [nueva] [1]"},
-        {LIBRE, "CLI\tana\tcl'ave", true, LIBRE, "login [ana] [cl'ave]"},
-        {LIBRE, "CLI\tana", true, LIBRE, "login [ana] []"},
-        {OCUPADO, "ADMIN", true, ADM, "admin 1 0"},
-        {LIBRE, "FINADM", false, LIBRE, ""},
-        {ADM, "FINADM", true, PREPAGO, "admin 4 2"},
-        {ADM, "ADM", false, ADM, ""},
-        {ADM, "CLINO\t", false, ADM, ""},
-        {LIBRE, "IMPPAU\tHP\t12\tdoc\t3\t2", true, LIBRE, "imppau HP|12|doc|3|2"},
-        {LIBRE, "IMPCON\t2\tHP\t12\t", true, LIBRE, "impcon 2|HP|12|"},
-        {LIBRE, "PONG\t", false, LIBRE, ""},
-        {LIBRE, "", false, LIBRE, ""},
+        {false, "MSG\thola\tque\ttal", "MSG [hola\tque\ttal]"},
+        {false, "MSG\t", "MSG []"},
+        {false, "CLINO\tana", "CLINO"},
+        {false, "TARNO\t", "TARNO"},
+        {false, "PINGTAR\t125\t3.50", "PINGTAR 125 [3.50]"},
+        {false, "PINGTAR\tx\t1", "PINGTAR 0 [1]"},
+        {false, "PINGTAR\t", "PINGTAR 0 []"},
+        {false, "ACK\t", "ACK"},
+        {false, "SETPASS\tnueva\t1", "SETPASS [nueva] [1]"},
+        {false, "SETPASS\tnueva", "SETPASS [nueva] []"},
+        {false, "CLI\tana\tcl'ave", "CLI [ana] [cl'ave]"},
+        {false, "CLI\tana\tuno\tdos", "CLI [ana] [uno\tdos]"},
+        {false, "CLI\tana", "CLI [ana] []"},
+        // The longer keyword first: CLINO is never a login.
+        {false, "CLINO\t", "CLINO"},
+        {false, "ADM", "ADM"},
+        {false, "ADMIN", "ADM"},
+        {false, "FINPAU\t", "FINPAU"},
+        {false, "IMPPAU\tHP\t12\tdoc\t3\t2", "IMPPAU|HP|12|doc|3|2"},
+        {false, "IMPPAU\tHP", "IMPPAU|HP||||"},
+        {false, "IMPCON\t2\tHP\t12\t", "IMPCON|2|HP|12|"},
+        {false, "FINADM", "-"},
+        {false, "CLINO", "-"},
+        {false, "msg\tx", "-"},
+        {false, "PONG\t", "-"},
+        {false, "", "-"},
+        // In administrator mode only FINADM and MSG.
+        {true, "FINADM", "FINADM"},
+        {true, "FINADMX", "FINADM"},
+        {true, "MSG\tsigo", "MSG [sigo]"},
+        {true, "ADM", "-"},
+        {true, "CLINO\t", "-"},
+        {true, "CLI\tana\tuno", "-"},
+        {true, "SETPASS\tx\t1", "-"},
+        {true, "PINGTAR\t1\t1", "-"},
     };
     for (const auto &c : cases) {
-        TTareaCliente p(QStringLiteral("127.0.0.1"));
-        p.estado_puesto = c.estado;
-        p.estado_guardado = c.estado == ADM ? PREPAGO : LIBRE;
-        p.orden_pendiente = ORDEN_VOL;
-        p.carga_recibida = QString::fromUtf8(c.carga);
-        Registro registro;
-        EXPECT_EQ(Protocolo::procesar_respuesta(p, registro), c.reconocido) << c.carga;
-        EXPECT_EQ(p.estado_puesto, c.estadoDespues) << c.carga;
-        EXPECT_EQ(registro.llamadas.value(0), QString::fromUtf8(c.llamada)) << c.carga;
+        EXPECT_EQ(describir(Protocolo::decodificar(QString::fromUtf8(c.carga), c.administrador)),
+                  QString::fromUtf8(c.valor))
+            << c.carga << (c.administrador ? " (ADM)" : "");
     }
-}
-
-TEST(Protocolo, DispatchSideEffects)
-{
-    Registro registro;
-    TTareaCliente p(QStringLiteral("127.0.0.1"));
-    p.orden_pendiente = ORDEN_VOL;
-    p.carga_recibida = QStringLiteral("MSG\thola\tque\ttal");
-    Protocolo::procesar_respuesta(p, registro);
-    EXPECT_EQ(p.chat_entrante, QStringLiteral("hola\tque\ttal"));
-    EXPECT_EQ(p.orden_pendiente, ORDEN_PING);
-
-    p.carga_recibida = QStringLiteral("PINGTAR\t125\t3.50");
-    Protocolo::procesar_respuesta(p, registro);
-    EXPECT_EQ(p.tiempo_ms, 125);
-    p.carga_recibida = QStringLiteral("PINGTAR\tabc\t1");
-    Protocolo::procesar_respuesta(p, registro);
-    EXPECT_EQ(p.tiempo_ms, 0);
-
-    // Print messages leave a queued command alone.
-    p.orden_pendiente = ORDEN_VOL;
-    p.carga_recibida = QStringLiteral("IMPPAU\tHP\t1\td\t1\t1");
-    Protocolo::procesar_respuesta(p, registro);
-    EXPECT_EQ(p.orden_pendiente, ORDEN_VOL);
-
-    // Administrator mode saves the state, FINADM restores it with a new tick base.
-    TTareaCliente q(QStringLiteral("127.0.0.1"));
-    q.estado_puesto = OCUPADO;
-    q.carga_recibida = QStringLiteral("ADM");
-    Protocolo::procesar_respuesta(q, registro);
-    EXPECT_EQ(q.estado_guardado, OCUPADO);
-    EXPECT_TRUE(q.estado_cambiado);
-    q.carga_recibida = QStringLiteral("FINADM");
-    Protocolo::procesar_respuesta(q, registro);
-    EXPECT_EQ(q.estado_puesto, OCUPADO);
-    EXPECT_EQ(q.ticks_base, 777);
 }

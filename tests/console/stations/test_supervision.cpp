@@ -2,6 +2,8 @@
 #include "QtPrinters.h"
 
 #include "Clock.h"
+#include "LoginPuesto.h"
+#include "ManejadorPuesto.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "Supervision.h"
@@ -95,6 +97,8 @@ protected:
     TRegistroPuestos registro{sala, datos};
     TCuentas cuentas{datos};
     TSupervision supervision{sala, datos, cuentas};
+    TLoginPuesto login{sala, datos, cuentas};
+    TManejadorPuesto manejador{sala, login, supervision};
     TTareaCliente *p = nullptr;
     QStringList errores;
 };
@@ -198,9 +202,7 @@ TEST_F(SupervisionTest, StoppedCounterResumesByItself)
 {
     abrir(OCUPADO);
     segundos(10);
-    p->estado_guardado = OCUPADO;
-    p->estado_puesto = DETENIDO;   // the stop action
-    p->reanudar_en_ms = 60000;
+    ASSERT_TRUE(p->detener_contador(60000));   // the stop action
     segundos(30);
     EXPECT_EQ(p->estado_puesto, DETENIDO);
     EXPECT_EQ(p->tiempo_ms, 10000);
@@ -217,10 +219,10 @@ TEST_F(SupervisionTest, AdministratorModeDoesNotCount)
     abrir(PREPAGO, 600);
     segundos(60);
     p->carga_recibida = QStringLiteral("ADM");
-    Protocolo::procesar_respuesta(*p, sala);
+    manejador.procesar_respuesta(*p);
     segundos(600);
     p->carga_recibida = QStringLiteral("FINADM");
-    Protocolo::procesar_respuesta(*p, sala);
+    manejador.procesar_respuesta(*p);
     segundos(1);
     EXPECT_EQ(p->estado_puesto, PREPAGO);
     EXPECT_EQ(p->tiempo_ms, 539000);
@@ -288,9 +290,9 @@ TEST_F(SupervisionTest, AStationsReportNeverRaisesACredit)
     segundos(10);
     // A card report sets the time to whatever the station says; its end ends the use.
     p->carga_recibida = QStringLiteral("PINGTAR\t900000000\t0");
-    Protocolo::procesar_respuesta(*p, sala);
+    manejador.procesar_respuesta(*p);
     p->carga_recibida = QStringLiteral("ACK\t");
-    Protocolo::procesar_respuesta(*p, sala);
+    manejador.procesar_respuesta(*p);
     segundos(1);
     EXPECT_EQ(movimientos(), 1);
     EXPECT_EQ(credito("ana"), 3600);

@@ -1,0 +1,100 @@
+#include "ManejadorPuesto.h"
+
+#include "LoginPuesto.h"
+#include "Sala.h"
+#include "Supervision.h"
+#include "URegistroActividad.h"
+#include "Uclient.h"
+
+namespace {
+
+template<class... F>
+struct Casos : F... {
+    using F::operator()...;
+};
+template<class... F>
+Casos(F...) -> Casos<F...>;
+
+} // namespace
+
+TManejadorPuesto::TManejadorPuesto(TSala &sala, TLoginPuesto &login, TSupervision &supervision,
+                                   QObject *parent)
+    : QObject(parent), m_sala(sala), m_login(login), m_supervision(supervision)
+{
+}
+
+bool TManejadorPuesto::procesar_respuesta(TTareaCliente &p)
+{
+    const std::optional<Protocolo::Carga> carga =
+        Protocolo::decodificar(p.carga_recibida, p.en_administrador());
+    if (!carga)
+        return false;
+    aplicar(p, *carga);
+    return true;
+}
+
+void TManejadorPuesto::aplicar(TTareaCliente &p, const Protocolo::Carga &carga)
+{
+    using namespace Protocolo;
+    std::visit(Casos{
+                   [&](const Msg &m) {
+                       p.chat_entrante = m.texto;
+                       p.poner_orden(ORDEN_PING);
+                   },
+                   [&](const Clino &) { terminar(p); },
+                   [&](const Tarno &) { terminar(p); },
+                   [&](const Finpau &) { terminar(p); },
+                   [&](const Pingtar &t) {
+                       p.uso_tarjeta(t.tiempo_ms);
+                       p.poner_orden(ORDEN_PING);
+                   },
+                   [&](const Ack &) {
+                       if (p.fin_tarjeta())
+                           terminado_bajo_capas(p);
+                       p.poner_orden(ORDEN_PING);
+                   },
+                   [&](const Setpass &s) { m_login.aplicar_setpass(p, s.nueva, s.marca); },
+                   [&](const Cli &c) { m_login.validar_login(p, c.login, c.pass); },
+                   [&](const Adm &) {
+                       // A use that has just ended is charged before administrator mode.
+                       m_supervision.terminar_uso(p);
+                       registrar_admin(p, false);
+                       p.entrar_administrador();
+                       p.poner_orden(ORDEN_PING);
+                       p.estado_cambiado = true;
+                   },
+                   [&](const Finadm &) {
+                       registrar_admin(p, true);
+                       p.salir_administrador();
+                       p.poner_orden(ORDEN_PING);
+                       p.estado_cambiado = true;
+                   },
+                   [&](const Imppau &t) { emit trabajo_recibido(&p, t); },
+                   [&](const Impcon &c) { emit trabajo_confirmado(&p, c); },
+               },
+               carga);
+}
+
+void TManejadorPuesto::terminar(TTareaCliente &p)
+{
+    if (p.terminar_uso())
+        terminado_bajo_capas(p);
+    p.poner_orden(ORDEN_PING);
+}
+
+void TManejadorPuesto::terminado_bajo_capas(TTareaCliente &p)
+{
+    // A free station's tick charges the use; a deactivated one's would wait for its activation.
+    if (p.estado_puesto != LIBRE)
+        m_supervision.terminar_uso(p);
+}
+
+void TManejadorPuesto::registrar_admin(TTareaCliente &p, bool fin)
+{
+    QString texto;
+    if (!RegistroActividad::registrar_evento(
+            p.num_puesto, p.cuenta_sesion,
+            fin ? RegistroActividad::AdministradorTerminado : RegistroActividad::AdministradorIniciado,
+            m_sala.operador, fin ? p.estado_tras_administrador() : p.estado_puesto, 0, &texto))
+        emit m_sala.error(texto);
+}
