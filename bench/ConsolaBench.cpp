@@ -77,11 +77,7 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
 
     // The station side as the console runs it; the link alone is measured, so no tick.
     TConsolaSala consola(datos);
-    TConsolaSala::Arranque arranque;
-    arranque.puerto = 0;
-    arranque.direccion = QHostAddress::LocalHost;
-    arranque.intervalo_ping_ms = opciones.periodoMs;
-    arranque.temporizadores = false;
+    TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local(opciones.periodoMs);
     if (!consola.arrancar(arranque, &error))
         return fallo(error);
     TSala &sala = consola.sala();

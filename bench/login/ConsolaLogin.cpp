@@ -55,12 +55,8 @@ void ConsolaLogin::run()
     QObject::connect(&consola, &TConsolaSala::error, [](const QString &e) {
         std::fprintf(stderr, "console: %s\n", qPrintable(e));
     });
-    TConsolaSala::Arranque arranque;
-    arranque.puerto = 0;
-    arranque.direccion = QHostAddress::LocalHost;
-    arranque.temporizadores = false;
     // Each answer is sent by hand below; no worker sends a PING during the run.
-    arranque.intervalo_ping_ms = 3600 * 1000;
+    TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local();
     QString error;
     if (!consola.arrancar(arranque, &error)) {
         emit lista(0, error);

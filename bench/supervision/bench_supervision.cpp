@@ -68,11 +68,7 @@ int main(int argc, char **argv)
     Clock::set(&reloj);
     // The station side as the console runs it; the bench drives the tick and the save itself.
     TConsolaSala consola(datos);
-    TConsolaSala::Arranque arranque;
-    arranque.puerto = 0;
-    arranque.direccion = QHostAddress::LocalHost;
-    arranque.intervalo_ping_ms = 3600 * 1000;
-    arranque.temporizadores = false;
+    TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local();
     QString error;
     if (!consola.arrancar(arranque, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));

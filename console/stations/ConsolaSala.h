@@ -52,6 +52,18 @@ public:
         qint32 intervalo_ping_ms = 0;
         // Start the tick and save timers; off where the caller drives the ticks itself.
         bool temporizadores = true;
+
+        // On loopback, a free port, no timers (the caller drives the ticks); the default
+        // period of an hour sends no PING while a driver measures.
+        static Arranque local(qint32 intervalo_ping_ms = 3600 * 1000)
+        {
+            Arranque a;
+            a.puerto = 0;
+            a.direccion = QHostAddress::LocalHost;
+            a.intervalo_ping_ms = intervalo_ping_ms;
+            a.temporizadores = false;
+            return a;
+        }
     };
 
     // Loads the station records (workers stopped), sets the ping period, starts the workers of

@@ -9,6 +9,7 @@
 //
 // MV_CAIDAS sets the number of kills (20 by default; a long run by hand: MV_CAIDAS=500).
 // MV_SEMILLA repeats a run with the seed that a failed run printed.
+#include "ConsolaHija.h"
 #include "FakeAgent.h"
 #include "ProgramFolderFixture.h"
 
@@ -223,15 +224,8 @@ class TestCaidas : public QObject
                          QStringLiteral("--semilla"), QString::number(azar.generate())};
         if (operador)
             args << QStringLiteral("--operador");
-        consola.setProgram(QStringLiteral(MV_CONSOLA_BAJO_CARGA));
-        consola.setArguments(args);
-        consola.start();
-        QVERIFY(consola.waitForStarted());
-        QElapsedTimer t;
-        t.start();
-        while (!consola.canReadLine() && t.elapsed() < 30000)
-            consola.waitForReadyRead(100);
-        QVERIFY2(consola.readLine().startsWith("LISTO"), consola.readAllStandardError().constData());
+        QByteArray error;
+        QVERIFY2(arrancar_consola_hija(consola, args, &error), error.constData());
     }
 
     void matar(QProcess &consola)

@@ -4,6 +4,7 @@
 // end of that use, each statement in turn. The disk is then freed and the child killed with
 // SIGKILL (before or after the freeing) and started again. Every use is charged exactly once:
 // one journal row, the credit less what it charged, the station's row free afterwards.
+#include "ConsolaHija.h"
 #include "DiscoLleno.h"
 #include "FakeAgent.h"
 #include "ProgramFolderFixture.h"
@@ -94,15 +95,8 @@ class TestDiscoLleno : public QObject
         if (llenarEn >= 0)
             args << QStringLiteral("--llenar-en") << QString::number(llenarEn) << QStringLiteral("--relleno")
                  << relleno;
-        consola.setProgram(QStringLiteral(MV_CONSOLA_BAJO_CARGA));
-        consola.setArguments(args);
-        consola.start();
-        QVERIFY(consola.waitForStarted());
-        QElapsedTimer t;
-        t.start();
-        while (!consola.canReadLine() && t.elapsed() < 30000)
-            consola.waitForReadyRead(100);
-        QVERIFY2(consola.readLine().startsWith("LISTO"), consola.readAllStandardError().constData());
+        QByteArray error;
+        QVERIFY2(arrancar_consola_hija(consola, args, &error), error.constData());
     }
 
     void matar(QProcess &consola)

@@ -279,11 +279,7 @@ private slots:
                                     {n, QStringLiteral("10.0.0.%1").arg(n)}));
         QVERIFY(datos.db().commit());
         TConsolaSala consola(datos);
-        TConsolaSala::Arranque arranque;
-        arranque.puerto = 0;
-        arranque.direccion = QHostAddress::LocalHost;
-        arranque.intervalo_ping_ms = 3600 * 1000;
-        arranque.temporizadores = false;
+        TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local();
         QString error;
         QVERIFY2(consola.arrancar(arranque, &error), qPrintable(error));
         TSala &sala = consola.sala();

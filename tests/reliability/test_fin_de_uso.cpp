@@ -59,12 +59,8 @@ protected:
         consola.reset();
         consola = std::make_unique<TConsolaSala>(datos);
         QObject::connect(consola.get(), &TConsolaSala::error, [this](const QString &e) { errores << e; });
-        TConsolaSala::Arranque arranque;
+        TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local();
         arranque.operador = QStringLiteral("ADMIN");
-        arranque.puerto = 0;
-        arranque.direccion = QHostAddress::LocalHost;
-        arranque.intervalo_ping_ms = 3600 * 1000;
-        arranque.temporizadores = false;
         QString error;
         ASSERT_TRUE(consola->arrancar(arranque, &error)) << error.toStdString();
         sala = &consola->sala();

@@ -151,12 +151,8 @@ struct LoginEnRed : ConnectedDatabase
             *error = datos.ultimoError();
             return false;
         }
-        TConsolaSala::Arranque arranque;
+        TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local();
         arranque.operador = QStringLiteral("ADMIN");
-        arranque.puerto = 0;
-        arranque.direccion = QHostAddress::LocalHost;
-        arranque.intervalo_ping_ms = 3600 * 1000;
-        arranque.temporizadores = false;
         if (!consola.arrancar(arranque, error))
             return false;
         puesto(3)->estado_puesto = puesto(3)->estado_guardado = USOLIBRE;

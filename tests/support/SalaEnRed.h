@@ -79,12 +79,8 @@ struct SalaEnRed : ConnectedDatabase
     // How the tests start the room: no timers, 20 ms between a station's sends.
     static TConsolaSala::Arranque arranque_de_prueba()
     {
-        TConsolaSala::Arranque a;
+        TConsolaSala::Arranque a = TConsolaSala::Arranque::local(20);
         a.operador = QStringLiteral("ADMIN");
-        a.puerto = 0;
-        a.direccion = QHostAddress::LocalHost;
-        a.intervalo_ping_ms = 20;
-        a.temporizadores = false;
         return a;
     }
 

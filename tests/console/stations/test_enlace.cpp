@@ -45,11 +45,7 @@ private slots:
             "INSERT INTO puestos (npuesto, ip, estado, sinconex) VALUES "
             "(3, '127.0.0.3', 14, '0'), (5, '127.0.0.5', 11, '1'), (6, '127.0.0.6', 11, '0')")));
         consola = std::make_unique<TConsolaSala>(*datos);
-        TConsolaSala::Arranque arranque;
-        arranque.puerto = 0;
-        arranque.direccion = QHostAddress::LocalHost;
-        arranque.intervalo_ping_ms = 50;
-        arranque.temporizadores = false;
+        TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local(50);
         QString error;
         QVERIFY2(consola->arrancar(arranque, &error), qPrintable(error));
         sala = &consola->sala();
