@@ -59,8 +59,7 @@ void ConsolaLogin::run()
     arranque.puerto = 0;
     arranque.direccion = QHostAddress::LocalHost;
     arranque.temporizadores = false;
-    // Each answer is sent by hand below; no worker sends a PING during the run.
-    arranque.intervalo_ping_ms = 3600 * 1000;
+    arranque.intervalo_ping_ms = 1000;
     QString error;
     if (!consola.arrancar(arranque, &error)) {
         emit lista(0, error);
@@ -68,8 +67,16 @@ void ConsolaLogin::run()
     }
     TSala &sala = consola.sala();
     TServidorPuestos &servidor = consola.servidor();
+    // The answers to the logins are sent by hand below; those stations' workers send nothing.
+    {
+        auto bloqueo = sala.lista_puestos.bloquear();
+        for (TTareaCliente *p : bloqueo.puestos()) {
+            if (p->num_puesto <= m_loginPuestos)
+                TSala::pausar(*p);
+        }
+    }
     QObject::connect(&servidor, &TServidorPuestos::mensajeLeido, [&](TTareaCliente *p) {
-        if (!p)
+        if (!p || p->num_puesto > m_loginPuestos)
             return;
         p->componer();
         servidor.enviar_texto(p);

@@ -7,6 +7,8 @@
 
 #include "BaseLogin.h"
 #include "ConsolaLogin.h"
+#include "EnlaceOpciones.h"
+#include "GrupoAgentes.h"
 #include "ProgramFolderFixture.h"
 
 #include <QCommandLineParser>
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <QFile>
 
@@ -165,15 +168,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption calentamiento =
         opcion("calentamiento", "Logins sent first, not measured.", "1000");
     const QCommandLineOption puestos = opcion("puestos", "Stations (at most 250).", "32");
+    const QCommandLineOption pingueados =
+        opcion("pingueados", "Further stations pinged every second meanwhile.", "1000");
     const QCommandLineOption plana(QStringLiteral("sin-clave"),
                                    QStringLiteral("A plain database instead of a keyed one."));
-    opciones.addOptions({cuentas, movimientos, logins, calentamiento, puestos, plana});
+    opciones.addOptions({cuentas, movimientos, logins, calentamiento, puestos, pingueados, plana});
     opciones.process(app);
 
     BaseLogin base;
     base.cuentas = qMax(1, opciones.value(cuentas).toInt());
     base.movimientos = qMax(0, opciones.value(movimientos).toInt());
     base.puestos = qBound(1, opciones.value(puestos).toInt(), 250);
+    base.pingueados = qBound(0, opciones.value(pingueados).toInt(), 10000);
+    elevarLimiteFicheros();
     const int medidos = qMax(1, opciones.value(logins).toInt());
     const int previos = qMax(0, opciones.value(calentamiento).toInt());
     const QString clave = opciones.isSet(plana) ? QString() : QStringLiteral("bench-clave");
@@ -188,7 +195,7 @@ int main(int argc, char *argv[])
     std::printf("database: %d accounts, %d journal rows, %s, made in %.1f s\n", base.cuentas,
                 base.movimientos, clave.isEmpty() ? "plain" : "keyed", double(reloj.elapsed()) / 1000);
 
-    ConsolaLogin consola(QStringLiteral("Orvel.mdb"), clave);
+    ConsolaLogin consola(QStringLiteral("Orvel.mdb"), clave, base.puestos);
     quint16 puerto = 0;
     QEventLoop espera;
     QObject::connect(&consola, &ConsolaLogin::lista, &espera, [&](quint16 p, const QString &e) {
@@ -200,6 +207,17 @@ int main(int argc, char *argv[])
     espera.exec();
     if (!puerto)
         return fallo(error);
+
+    // The pinged stations' agents, all connecting at once.
+    GrupoAgentes pingueadas(0, base.pingueados);
+    const qint64 inicio_conexion = ahoraUs();
+    pingueadas.arrancar(puerto);
+    while (!pingueadas.terminoConexion())
+        QThread::msleep(5);
+    std::printf("pinged stations: %d connected of %d in %.0f ms\n",
+                base.pingueados - pingueadas.fallidos(), base.pingueados,
+                double(qMax(inicio_conexion, pingueadas.ultimaConexionUs()) - inicio_conexion) / 1000);
+    const qint64 inicio_logins = ahoraUs();
 
     Eco eco;
     const quint16 puerto_eco = eco.arrancar();
@@ -256,14 +274,25 @@ int main(int argc, char *argv[])
         eco_base.ns.push_back(ns_eco);
         (respuesta.startsWith("PING\tPREPAGO\t") ? aceptados : rechazados)++;
     }
+    const qint64 fin_logins = ahoraUs();
     consola.quit();
     consola.wait();
+    pingueadas.detener();
+    qint64 pings = 0;
+    for (const std::vector<qint64> &llegadas : pingueadas.llegadas()) {
+        for (qint64 t : llegadas)
+            pings += t >= inicio_logins && t <= fin_logins ? 1 : 0;
+    }
 
     Cifras checks;
     const std::vector<qint64> &todos = consola.checks();
     checks.ns.assign(todos.begin() + qint64(std::min(size_t(previos), todos.size())), todos.end());
     std::printf("logins: %d measured after %d (%d accepted, %d refused), %d stations\n", medidos,
                 previos, aceptados, rechazados, base.puestos);
+    std::printf("texts received by the pinged stations during the logins: %lld (about %.0f expected "
+                "in %.1f s)\n",
+                static_cast<long long>(pings), double(base.pingueados) * double(fin_logins - inicio_logins) / 1e6,
+                double(fin_logins - inicio_logins) / 1e6);
     std::printf("times in ms:\n  %-36s %7s %8s %8s %8s %8s %8s\n", "", "n", "p50", "p90", "p99",
                 "p99.9", "max");
     imprimir("answer over the wire", ida_y_vuelta);
@@ -273,8 +302,7 @@ int main(int argc, char *argv[])
     imprimir_diferencia("wire - baseline", ida_y_vuelta, eco_base);
     std::printf("load average at the end: %s\n", carga_maquina().constData());
     const qint64 p99 = ida_y_vuelta.percentil(99);
-    std::printf("goal, wire p99 <= %.1f ms (with 1,000 stations pinged; this run pings none): %s "
-                "(%.3f ms)\n",
-                ms(kObjetivoNs), p99 <= kObjetivoNs ? "met" : "NOT MET", ms(p99));
+    std::printf("goal, wire p99 <= %.1f ms while 1,000 stations are pinged (%d here): %s (%.3f ms)\n",
+                ms(kObjetivoNs), base.pingueados, p99 <= kObjetivoNs ? "met" : "NOT MET", ms(p99));
     return 0;
 }
