@@ -7,7 +7,6 @@
 #include <QThread>
 
 #include <cstdio>
-#include <limits>
 #include <sys/resource.h>
 
 namespace {
@@ -117,6 +116,8 @@ int ConductorBench::ejecutar()
     m_consola.start(QCoreApplication::applicationFilePath(), m_opciones.argumentosConsola());
     QCoreApplication::exec();
     m_finUs = ahoraUs();
+    if (m_listosUs < 0)
+        m_despues = leerRetransmisiones();
     leerConsola();
     detenerTodo();
     if (!m_fallo.isEmpty()) {
@@ -209,18 +210,30 @@ void ConductorBench::detenerTodo()
 
 void ConductorBench::informar()
 {
+    // Texts count from one period after the last agent connected on: before that, agents were
+    // still connecting.
+    qint64 referencia = m_listosUs;
     if (m_listosUs < 0) {
         // The connect phase never ended: what it reached is printed all the same.
-        m_despues = leerRetransmisiones();
+        int conectados = 0;
         int fallidos = 0;
-        for (const auto &g : m_grupos)
+        qint64 ultima = m_inicioConexionUs;
+        for (const auto &g : m_grupos) {
+            conectados += g->conectados();
             fallidos += g->fallidos();
-        std::printf("agents connected: the connect phase did not end (%d failed)\n", fallidos);
+            ultima = qMax(ultima, g->ultimaConexionUs());
+        }
+        std::printf("agents connected: %d of %d (%d failed, the others still connecting when the run "
+                    "ended); the last connected after %.0f ms\n",
+                    conectados, m_opciones.puestos, fallidos, ms(ultima - m_inicioConexionUs));
+        referencia = ultima;
+        std::printf("SYN retransmits during the run: %lld (TcpExt TCPSynRetrans); segments "
+                    "retransmitted: %lld (Tcp RetransSegs)\n",
+                    static_cast<long long>(m_despues.synRetrans - m_antes.synRetrans),
+                    static_cast<long long>(m_despues.retransSegs - m_antes.retransSegs));
     }
     const qint64 periodoUs = qint64(m_opciones.periodoMs) * 1000;
-    // Texts from one period after every agent named itself on: before that, agents were still
-    // connecting.
-    const qint64 desde = m_listosUs < 0 ? std::numeric_limits<qint64>::max() : m_listosUs + periodoUs;
+    const qint64 desde = referencia + periodoUs;
     DesviosIntervalo desvios(periodoUs, 50000);
     Retrasos consola;
     int conTextos = 0;
@@ -246,7 +259,8 @@ void ConductorBench::informar()
     std::printf("texts received: %lld (about %.0f expected)\n", static_cast<long long>(textos), esperados);
 
     std::printf("lateness against the period grid, ms (texts from one period after the last agent "
-                "connected on):\n");
+                "connected on, %.1f s of the run):\n",
+                double(m_finUs - desde) / 1e6);
     std::printf("  %-34s %9s %9s %9s %9s %9s\n", "", "n", "p50", "p99", "p99.9", "max");
     const double percentiles[] = {50, 99, 99.9, 100};
     const auto fila = [&](const char *que, Retrasos &r) {

@@ -83,6 +83,7 @@ void GrupoAgentes::ejecutar(quint16 puerto)
         }
         estados[size_t(j)] = Estado::Conectado;
         --conectando;
+        ++m_conectados;
         m_ultimaConexionUs = ahoraUs();
         epoll_event ev{};
         ev.events = EPOLLIN;

@@ -23,6 +23,7 @@ public:
     // Every agent has connected or failed.
     bool terminoConexion() const { return m_conexionTerminada.load(); }
     int fallidos() const { return m_fallidos.load(); }
+    int conectados() const { return m_conectados.load(); }
     // When the last agent of the group connected (monotonic us).
     qint64 ultimaConexionUs() const { return m_ultimaConexionUs.load(); }
     qint64 cpuHiloUs() const { return m_cpuHiloUs; }
@@ -38,6 +39,7 @@ private:
     std::atomic<bool> m_parar{false};
     std::atomic<bool> m_conexionTerminada{false};
     std::atomic<int> m_fallidos{0};
+    std::atomic<int> m_conectados{0};
     std::atomic<qint64> m_ultimaConexionUs{0};
     qint64 m_cpuHiloUs = 0;
     std::vector<std::vector<qint64>> m_llegadas;
