@@ -5,29 +5,68 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
-#include <QTimer>
 
 #include <cstdio>
-#include <limits>
 #include <sys/resource.h>
 
 namespace {
 
-constexpr qint64 kLimiteUs = 50000;   // the goal: every PING within 50 ms of its period
-constexpr double kLimiteCpu = 25.0;   // and the console under a quarter of one core
+// The goals. Lateness is the console's minus the baseline's, in the same run.
+constexpr qint64 kExcesoP99Us = 5000;
+constexpr qint64 kExcesoMaxUs = 20000;
+constexpr double kCpuHasta1000 = 5.0;    // % of one core, 1,000 stations
+constexpr double kCpu = 25.0;            // % of one core, 5,000 stations
+constexpr double kRssMiB = 300.0;
+constexpr qint64 kConexionUs = 2000000;
+// Descriptors a side needs beyond one per station.
+constexpr long kMargenFicheros = 256;
 
 double ms(qint64 us)
 {
     return double(us) / 1000.0;
 }
 
-// Other work on the machine disturbs the figures; the 1-minute load average says how much.
+// Other work on the machine disturbs the figures; the load averages say how much.
 QByteArray cargaMaquina()
 {
     QFile f(QStringLiteral("/proc/loadavg"));
     if (!f.open(QIODevice::ReadOnly))
         return "?";
-    return f.readAll().split(' ').value(0, "?");
+    const QList<QByteArray> campos = f.readAll().split(' ');
+    return campos.mid(0, 3).join(' ');
+}
+
+const char *veredicto(bool cumplido)
+{
+    return cumplido ? "met" : "NOT MET";
+}
+
+QString porSegundo(const std::vector<double> &valores, int decimales)
+{
+    QString texto;
+    for (double v : valores)
+        texto += QString::number(v, 'f', decimales) + QLatin1Char(' ');
+    return texto.trimmed();
+}
+
+// A counter of /proc/net/snmp or /proc/net/netstat: a line of names follows the same prefix's
+// line of values.
+qint64 contador(const QString &fichero, const QByteArray &prefijo, const QByteArray &nombre)
+{
+    QFile f(fichero);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> lineas = f.readAll().split('\n');
+    for (qsizetype i = 0; i + 1 < lineas.size(); ++i) {
+        if (!lineas[i].startsWith(prefijo) || !lineas[i + 1].startsWith(prefijo))
+            continue;
+        const QList<QByteArray> nombres = lineas[i].simplified().split(' ');
+        const QList<QByteArray> valores = lineas[i + 1].simplified().split(' ');
+        const qsizetype k = nombres.indexOf(nombre);
+        if (k > 0 && k < valores.size())
+            return valores[k].toLongLong();
+    }
+    return -1;
 }
 
 } // namespace
@@ -39,8 +78,15 @@ ConductorBench::ConductorBench(const EnlaceOpciones &opciones, long limiteFicher
 
 ConductorBench::~ConductorBench()
 {
-    detenerGrupos();
-    qDeleteAll(m_grupos);
+    detenerTodo();
+}
+
+ConductorBench::Retransmisiones ConductorBench::leerRetransmisiones()
+{
+    Retransmisiones r;
+    r.synRetrans = contador(QStringLiteral("/proc/net/netstat"), "TcpExt:", "TCPSynRetrans");
+    r.retransSegs = contador(QStringLiteral("/proc/net/snmp"), "Tcp:", "RetransSegs");
+    return r;
 }
 
 int ConductorBench::ejecutar()
@@ -49,11 +95,15 @@ int ConductorBench::ejecutar()
                 "open-file limit %ld, %d CPUs, load average %s\n",
                 m_opciones.puestos, m_opciones.periodoMs, m_opciones.segundos, m_opciones.hilos,
                 m_limiteFicheros, QThread::idealThreadCount(), cargaMaquina().constData());
+    if (m_limiteFicheros >= 0 && m_limiteFicheros < m_opciones.puestos + kMargenFicheros)
+        std::printf("warning: the open-file limit %ld is below %d stations + %ld; raise the hard "
+                    "limit (ulimit -Hn) for this many stations\n",
+                    m_limiteFicheros, m_opciones.puestos, kMargenFicheros);
     std::fflush(stdout);
-    m_reloj.start();
     m_consola.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     connect(&m_consola, &QProcess::readyReadStandardOutput, this, &ConductorBench::leerConsola);
-    connect(&m_consola, &QProcess::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(&m_consola, &QProcess::finished, this, [] { QCoreApplication::quit(); },
+            Qt::QueuedConnection);
     connect(&m_consola, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)
             abandonar(QStringLiteral("the console child did not start: ") + m_consola.errorString());
@@ -61,10 +111,15 @@ int ConductorBench::ejecutar()
     // A run that hangs is stopped: the child has its seconds plus a minute for set-up.
     QTimer::singleShot((m_opciones.segundos + 60) * 1000, this,
                        [this] { abandonar(QStringLiteral("the run took too long")); });
+    m_vigilancia.setInterval(5);
+    connect(&m_vigilancia, &QTimer::timeout, this, &ConductorBench::vigilarConexion);
     m_consola.start(QCoreApplication::applicationFilePath(), m_opciones.argumentosConsola());
     QCoreApplication::exec();
+    m_finUs = ahoraUs();
+    if (m_listosUs < 0)
+        m_despues = leerRetransmisiones();
     leerConsola();
-    detenerGrupos();
+    detenerTodo();
     if (!m_fallo.isEmpty()) {
         std::fprintf(stderr, "bench_enlace: %s\n", qPrintable(m_fallo));
         return 1;
@@ -92,12 +147,14 @@ void ConductorBench::leerConsola()
         const QList<QByteArray> campos = m_consola.readLine().trimmed().split(' ');
         if (campos.size() == 2 && campos.at(0) == "PORT") {
             conectarAgentes(quint16(campos.at(1).toUInt()));
-        } else if (campos.size() == 4 && campos.at(0) == "CPU") {
+        } else if (campos.size() == 6 && campos.at(0) == "CPU") {
             const double pared = campos.at(1).toDouble();
             if (pared > 0) {
                 m_cpuHilo.valores.push_back(100.0 * campos.at(2).toDouble() / pared);
                 m_cpuProceso.valores.push_back(100.0 * campos.at(3).toDouble() / pared);
             }
+            m_rssMiB.valores.push_back(campos.at(4).toDouble() / 1024.0);
+            m_paradaMs.valores.push_back(campos.at(5).toDouble() / 1000.0);
         } else if (campos.size() == 7 && campos.at(0) == "SEND") {
             m_envios = campos.mid(1);
         }
@@ -106,113 +163,183 @@ void ConductorBench::leerConsola()
 
 void ConductorBench::conectarAgentes(quint16 puerto)
 {
-    m_inicioConexionUs = m_reloj.nsecsElapsed() / 1000;
+    m_base.arrancar();
+    m_antes = leerRetransmisiones();
+    m_inicioConexionUs = ahoraUs();
     const int hilos = qMin(m_opciones.hilos, m_opciones.puestos);
     int primero = 0;
     for (int h = 0; h < hilos; ++h) {
         const int cuantos = m_opciones.puestos / hilos + (h < m_opciones.puestos % hilos ? 1 : 0);
-        auto hilo = std::make_unique<QThread>();
-        auto *grupo = new GrupoAgentes(primero, cuantos, m_reloj);
-        grupo->moveToThread(hilo.get());
-        connect(grupo, &GrupoAgentes::listo, this, &ConductorBench::grupoListo);
-        hilo->start();
-        QMetaObject::invokeMethod(grupo, [grupo, puerto] { grupo->conectar(puerto); });
-        m_grupos.push_back(grupo);
-        m_hilos.push_back(std::move(hilo));
+        m_grupos.push_back(std::make_unique<GrupoAgentes>(primero, cuantos));
         primero += cuantos;
     }
+    for (auto &g : m_grupos)
+        g->arrancar(puerto);
+    m_vigilancia.start();
 }
 
-void ConductorBench::grupoListo(GrupoAgentes *)
+void ConductorBench::vigilarConexion()
 {
-    if (++m_gruposListos < int(m_grupos.size()))
-        return;
-    m_listosUs = m_reloj.nsecsElapsed() / 1000;
     int fallidos = 0;
-    for (const GrupoAgentes *g : m_grupos)
+    qint64 ultima = m_inicioConexionUs;
+    for (const auto &g : m_grupos) {
+        if (!g->terminoConexion())
+            return;
         fallidos += g->fallidos();
-    std::printf("agents connected: %d of %d in %.0f ms\n", m_opciones.puestos - fallidos,
+        ultima = qMax(ultima, g->ultimaConexionUs());
+    }
+    m_vigilancia.stop();
+    m_despues = leerRetransmisiones();
+    m_listosUs = ultima;
+    std::printf("agents connected: %d of %d, all at once, in %.0f ms\n", m_opciones.puestos - fallidos,
                 m_opciones.puestos, ms(m_listosUs - m_inicioConexionUs));
+    std::printf("SYN retransmits during the connect phase: %lld (TcpExt TCPSynRetrans); "
+                "segments retransmitted: %lld (Tcp RetransSegs)\n",
+                static_cast<long long>(m_despues.synRetrans - m_antes.synRetrans),
+                static_cast<long long>(m_despues.retransSegs - m_antes.retransSegs));
     std::fflush(stdout);
 }
 
-void ConductorBench::detenerGrupos()
+void ConductorBench::detenerTodo()
 {
-    QThread *principal = thread();
-    for (size_t h = 0; h < m_hilos.size(); ++h) {
-        GrupoAgentes *grupo = m_grupos[h];
-        if (m_hilos[h]->isRunning()) {
-            QMetaObject::invokeMethod(grupo, [grupo, principal] { grupo->cerrar(principal); },
-                                      Qt::BlockingQueuedConnection);
-            m_hilos[h]->quit();
-            m_hilos[h]->wait();
-        }
-    }
+    m_vigilancia.stop();
+    for (auto &g : m_grupos)
+        g->detener();
+    m_base.detener();
 }
 
 void ConductorBench::informar()
 {
-    // Gaps that begin before one period has passed since every agent named itself are
-    // warm-up: an agent's thread that was still connecting others read its first texts late.
-    const qint64 desde = m_listosUs < 0 ? std::numeric_limits<qint64>::max()
-                                        : m_listosUs + qint64(m_opciones.periodoMs) * 1000;
-    DesviosIntervalo desvios(qint64(m_opciones.periodoMs) * 1000, kLimiteUs);
+    // Texts count from one period after the last agent connected on: before that, agents were
+    // still connecting.
+    qint64 referencia = m_listosUs;
+    if (m_listosUs < 0) {
+        // The connect phase never ended: what it reached is printed all the same.
+        int conectados = 0;
+        int fallidos = 0;
+        qint64 ultima = m_inicioConexionUs;
+        for (const auto &g : m_grupos) {
+            conectados += g->conectados();
+            fallidos += g->fallidos();
+            ultima = qMax(ultima, g->ultimaConexionUs());
+        }
+        std::printf("agents connected: %d of %d (%d failed, the others still connecting when the run "
+                    "ended); the last connected after %.0f ms\n",
+                    conectados, m_opciones.puestos, fallidos, ms(ultima - m_inicioConexionUs));
+        referencia = ultima;
+        std::printf("SYN retransmits during the run: %lld (TcpExt TCPSynRetrans); segments "
+                    "retransmitted: %lld (Tcp RetransSegs)\n",
+                    static_cast<long long>(m_despues.synRetrans - m_antes.synRetrans),
+                    static_cast<long long>(m_despues.retransSegs - m_antes.retransSegs));
+    }
+    const qint64 periodoUs = qint64(m_opciones.periodoMs) * 1000;
+    const qint64 desde = referencia + periodoUs;
+    DesviosIntervalo desvios(periodoUs, 50000);
+    Retrasos consola;
     int conTextos = 0;
     qint64 textos = 0;
     qint64 cpuAgentesUs = 0;
-    for (const GrupoAgentes *g : m_grupos) {
+    for (const auto &g : m_grupos) {
         cpuAgentesUs += g->cpuHiloUs();
         for (const std::vector<qint64> &llegadas : g->llegadas()) {
             conTextos += llegadas.empty() ? 0 : 1;
             textos += qint64(llegadas.size());
             desvios.agregar(llegadas, desde);
+            consola.agregarPuesto(llegadas, periodoUs, desde);
         }
+    }
+    Retrasos base;
+    for (const LineaBase::Muestra &m : m_base.muestras()) {
+        if (m.plazoUs >= desde && m.plazoUs <= m_finUs)
+            base.agregar(m.retrasoUs);
     }
     const double esperados =
         double(m_opciones.puestos) * m_opciones.segundos * 1000.0 / m_opciones.periodoMs;
     std::printf("stations that received texts: %d of %d\n", conTextos, m_opciones.puestos);
     std::printf("texts received: %lld (about %.0f expected)\n", static_cast<long long>(textos), esperados);
-    std::printf("intervals measured: %lld (warm-up intervals left out: %lld)\n",
-                static_cast<long long>(desvios.intervalos()),
-                static_cast<long long>(desvios.descartados()));
-    std::printf("|interval - period| ms: p50 %.2f  p90 %.2f  p99 %.2f  max %.2f  (mean signed %+.3f)\n",
-                ms(desvios.percentilUs(50)), ms(desvios.percentilUs(90)), ms(desvios.percentilUs(99)),
-                ms(desvios.maximoUs()), desvios.mediaUs() / 1000.0);
-    std::printf("intervals off by more than 50 ms: %lld\n", static_cast<long long>(desvios.fueraDeLimite()));
+
+    std::printf("lateness against the period grid, ms (texts from one period after the last agent "
+                "connected on, %.1f s of the run):\n",
+                double(m_finUs - desde) / 1e6);
+    std::printf("  %-34s %9s %9s %9s %9s %9s\n", "", "n", "p50", "p99", "p99.9", "max");
+    const double percentiles[] = {50, 99, 99.9, 100};
+    const auto fila = [&](const char *que, Retrasos &r) {
+        std::printf("  %-34s %9lld", que, static_cast<long long>(r.cuantos()));
+        for (double p : percentiles)
+            std::printf(" %9.2f", ms(r.percentilUs(p)));
+        std::printf("\n");
+    };
+    fila("console, as the agents got it", consola);
+    fila("baseline thread (1 ms grid)", base);
+    std::printf("  %-34s %9s", "difference (console - baseline)", "");
+    for (double p : percentiles)
+        std::printf(" %+9.2f", ms(consola.percentilUs(p) - base.percentilUs(p)));
+    std::printf("\n");
+    std::printf("|interval - period| ms: p50 %.2f  p99 %.2f  max %.2f  (mean signed %+.3f, "
+                "%lld intervals, %lld off by more than 50 ms)\n",
+                ms(desvios.percentilUs(50)), ms(desvios.percentilUs(99)), ms(desvios.maximoUs()),
+                desvios.mediaUs() / 1000.0, static_cast<long long>(desvios.intervalos()),
+                static_cast<long long>(desvios.fueraDeLimite()));
     if (m_envios.size() == 6) {
-        std::printf("console side, worker to worker, |interval - period| ms: p50 %.2f  p90 %.2f  p99 %.2f  "
+        std::printf("console side, hand-over to hand-over, |interval - period| ms: p50 %.2f  p99 %.2f  "
                     "max %.2f  (%s intervals, %s off by more than 50 ms)\n",
-                    ms(m_envios.at(1).toLongLong()), ms(m_envios.at(2).toLongLong()),
-                    ms(m_envios.at(3).toLongLong()), ms(m_envios.at(4).toLongLong()),
-                    m_envios.at(0).constData(), m_envios.at(5).constData());
+                    ms(m_envios.at(1).toLongLong()), ms(m_envios.at(3).toLongLong()),
+                    ms(m_envios.at(4).toLongLong()), m_envios.at(0).constData(),
+                    m_envios.at(5).constData());
     }
+
     // The first second holds the storm of every agent connecting and naming itself at once.
-    QString porSegundo;
-    for (double v : m_cpuHilo.valores)
-        porSegundo += QString::number(v, 'f', 1) + QLatin1Char(' ');
-    Serie despues;
-    if (m_cpuHilo.valores.size() > 1)
-        despues.valores.assign(m_cpuHilo.valores.begin() + 1, m_cpuHilo.valores.end());
-    std::printf("console main thread CPU, %% of one core: mean %.1f  max %.1f; after the first second "
+    const auto tras1 = [](const Serie &s) {
+        Serie d;
+        if (s.valores.size() > 1)
+            d.valores.assign(s.valores.begin() + 1, s.valores.end());
+        return d;
+    };
+    const Serie procesoTras1 = tras1(m_cpuProceso);
+    const Serie hiloTras1 = tras1(m_cpuHilo);
+    std::printf("console process CPU, %% of one core: mean %.1f  max %.1f; after the first second "
                 "mean %.1f  max %.1f\n",
-                m_cpuHilo.media(), m_cpuHilo.maximo(), despues.media(), despues.maximo());
-    std::printf("  per second: %s\n", qPrintable(porSegundo.trimmed()));
-    std::printf("console process CPU, %% of one core: mean %.1f  max %.1f\n", m_cpuProceso.media(),
-                m_cpuProceso.maximo());
+                m_cpuProceso.media(), m_cpuProceso.maximo(), procesoTras1.media(), procesoTras1.maximo());
+    std::printf("  per second: %s\n", qPrintable(porSegundo(m_cpuProceso.valores, 1)));
+    std::printf("console window thread CPU, %% of one core: mean %.1f  max %.1f; after the first "
+                "second mean %.1f  max %.1f\n",
+                m_cpuHilo.media(), m_cpuHilo.maximo(), hiloTras1.media(), hiloTras1.maximo());
+    std::printf("console window thread's longest stall (CPU of its longest event-loop turn), ms: max %.1f; "
+                "after the first second max %.1f\n",
+                m_paradaMs.maximo(), tras1(m_paradaMs).maximo());
+    std::printf("  per second: %s\n", qPrintable(porSegundo(m_paradaMs.valores, 1)));
+    std::printf("console RSS, MiB: max %.1f, at the end %.1f\n", m_rssMiB.maximo(),
+                m_rssMiB.valores.empty() ? 0.0 : m_rssMiB.valores.back());
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    const double paredUs = double(m_reloj.nsecsElapsed()) / 1000.0;
+    const double paredUs = double(m_finUs - m_inicioConexionUs);
     const double procesoUs = double(uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) * 1e6 +
                              double(uso.ru_utime.tv_usec + uso.ru_stime.tv_usec);
     std::printf("agent side CPU over the run, %% of one core: agent threads %.1f, whole parent %.1f\n",
                 100.0 * double(cpuAgentesUs) / paredUs, 100.0 * procesoUs / paredUs);
     std::printf("load average at the end: %s\n", cargaMaquina().constData());
-    const bool puntual = conTextos == m_opciones.puestos && desvios.intervalos() > 0 &&
-                         desvios.fueraDeLimite() == 0;
-    const auto veredicto = [puntual](const Serie &cpu) {
-        return puntual && !cpu.valores.empty() && cpu.maximo() < kLimiteCpu ? "met" : "not met";
-    };
-    std::printf("goal (every PING within 50 ms of its period, console main thread < 25%% of a core "
-                "in every second): %s; after the first second: %s\n",
-                veredicto(m_cpuHilo), veredicto(despues));
+
+    // The goals.
+    const bool todos = conTextos == m_opciones.puestos && consola.cuantos() > 0 && base.cuantos() > 0;
+    const qint64 excesoP99 = consola.percentilUs(99) - base.percentilUs(99);
+    const qint64 excesoMax = consola.percentilUs(100) - base.percentilUs(100);
+    const double limiteCpu = m_opciones.puestos <= 1000 ? kCpuHasta1000 : kCpu;
+    const bool conexion = m_listosUs >= 0 && m_listosUs - m_inicioConexionUs <= kConexionUs;
+    const qint64 syn = m_despues.synRetrans - m_antes.synRetrans;
+    std::printf("goals:\n");
+    std::printf("  every station gets its texts: %s\n", veredicto(todos));
+    std::printf("  lateness over the baseline at p99 <= %.0f ms: %s (%+.2f ms)\n", ms(kExcesoP99Us),
+                veredicto(todos && excesoP99 <= kExcesoP99Us), ms(excesoP99));
+    std::printf("  lateness over the baseline at max <= %.0f ms: %s (%+.2f ms)\n", ms(kExcesoMaxUs),
+                veredicto(todos && excesoMax <= kExcesoMaxUs), ms(excesoMax));
+    std::printf("  console process CPU <= %.0f%% of one core in every second after the first: %s "
+                "(max %.1f%%)\n",
+                limiteCpu, veredicto(!procesoTras1.valores.empty() && procesoTras1.maximo() <= limiteCpu),
+                procesoTras1.maximo());
+    std::printf("  RSS <= %.0f MiB: %s (max %.1f MiB)\n", kRssMiB,
+                veredicto(!m_rssMiB.valores.empty() && m_rssMiB.maximo() <= kRssMiB), m_rssMiB.maximo());
+    std::printf("  all agents connected within %.0f s: %s\n", ms(kConexionUs) / 1000,
+                veredicto(conexion));
+    std::printf("  no SYN retransmit while connecting: %s (%lld)\n", veredicto(m_listosUs >= 0 && syn == 0),
+                static_cast<long long>(syn));
 }

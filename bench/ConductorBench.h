@@ -2,20 +2,20 @@
 
 #include "EnlaceOpciones.h"
 #include "Estadistica.h"
+#include "LineaBase.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
 
 class GrupoAgentes;
-class QThread;
 
-// The parent side of bench_enlace: starts the console child, connects the agents in their
-// threads once the child gives its port, collects the child's CPU lines and, when the child
-// ends, prints the figures.
+// The parent side of bench_enlace: starts the console child, then, once the child gives its
+// port, the baseline thread and every agent at once; collects the child's per-second lines
+// and, when the child ends, prints the figures next to the baseline's and against the goals.
 class ConductorBench : public QObject
 {
     Q_OBJECT
@@ -26,24 +26,34 @@ public:
     int ejecutar();
 
 private:
+    struct Retransmisiones {
+        qint64 synRetrans = -1;    // TcpExt TCPSynRetrans
+        qint64 retransSegs = -1;   // Tcp RetransSegs
+    };
+    static Retransmisiones leerRetransmisiones();
+
     void leerConsola();
     void conectarAgentes(quint16 puerto);
-    void grupoListo(GrupoAgentes *grupo);
-    void detenerGrupos();
+    void vigilarConexion();
+    void detenerTodo();
     void informar();
     void abandonar(const QString &motivo);
 
     EnlaceOpciones m_opciones;
     long m_limiteFicheros;
-    QElapsedTimer m_reloj;
     QProcess m_consola;
-    std::vector<std::unique_ptr<QThread>> m_hilos;
-    std::vector<GrupoAgentes *> m_grupos;
-    int m_gruposListos = 0;
-    qint64 m_listosUs = -1;
+    LineaBase m_base;
+    std::vector<std::unique_ptr<GrupoAgentes>> m_grupos;
+    QTimer m_vigilancia;
     qint64 m_inicioConexionUs = 0;
+    qint64 m_listosUs = -1;
+    qint64 m_finUs = -1;
+    Retransmisiones m_antes;
+    Retransmisiones m_despues;
     Serie m_cpuHilo;
     Serie m_cpuProceso;
+    Serie m_rssMiB;
+    Serie m_paradaMs;
     QList<QByteArray> m_envios;   // the child's SEND figures
     QString m_fallo;
 };

@@ -12,8 +12,10 @@
 #include "Uclient.h"
 #include "Umdatos.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
@@ -36,6 +38,19 @@ int fallo(const QString &texto)
 {
     std::fprintf(stderr, "console: %s\n", qPrintable(texto));
     return 1;
+}
+
+// VmRSS of this process in KiB.
+qint64 rssKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &linea : f.readAll().split('\n')) {
+        if (linea.startsWith("VmRSS:"))
+            return linea.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 bool crearPuestos(Database &db, int n, QString *error)
@@ -85,9 +100,20 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
     std::printf("PORT %u\n", unsigned(servidor.puerto()));
     std::fflush(stdout);
 
-    // The sampler runs on the main thread, so the thread clock it reads is the console's.
+    // The window thread's longest stall: the most processor time one turn of its event loop
+    // took, read each time the loop is about to block (no extra wake-ups; time spent blocked
+    // in the loop's wait uses none).
     QElapsedTimer pared;
     pared.start();
+    qint64 vueltaCpu = cpuUs(CLOCK_THREAD_CPUTIME_ID);
+    qint64 paradaMaxUs = 0;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] {
+        const qint64 ahora = cpuUs(CLOCK_THREAD_CPUTIME_ID);
+        paradaMaxUs = qMax(paradaMaxUs, ahora - vueltaCpu);
+        vueltaCpu = ahora;
+    });
+
+    // The sampler runs on the main thread, so the thread clock it reads is the console's.
     qint64 paredAnterior = 0;
     qint64 hiloAnterior = cpuUs(CLOCK_THREAD_CPUTIME_ID);
     qint64 procesoAnterior = cpuUs(CLOCK_PROCESS_CPUTIME_ID);
@@ -97,10 +123,12 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
         const qint64 ahora = pared.nsecsElapsed() / 1000;
         const qint64 hilo = cpuUs(CLOCK_THREAD_CPUTIME_ID);
         const qint64 proceso = cpuUs(CLOCK_PROCESS_CPUTIME_ID);
-        std::printf("CPU %lld %lld %lld\n", static_cast<long long>(ahora - paredAnterior),
+        std::printf("CPU %lld %lld %lld %lld %lld\n", static_cast<long long>(ahora - paredAnterior),
                     static_cast<long long>(hilo - hiloAnterior),
-                    static_cast<long long>(proceso - procesoAnterior));
+                    static_cast<long long>(proceso - procesoAnterior),
+                    static_cast<long long>(rssKiB()), static_cast<long long>(paradaMaxUs));
         std::fflush(stdout);
+        paradaMaxUs = 0;
         paredAnterior = ahora;
         hiloAnterior = hilo;
         procesoAnterior = proceso;

@@ -5,7 +5,9 @@ struct EnlaceOpciones;
 // The console side of bench_enlace, run in the child process: a throw-away program folder and
 // database with one station per loopback address, the room loaded from it, the workers started
 // and the station server listening. Prints "PORT <n>", then once a second
-// "CPU <wall us> <main thread CPU us> <process CPU us>"; ends after the run's seconds or when
+// "CPU <wall us> <main thread CPU us> <process CPU us> <RSS KiB> <longest stall us>" (the
+// stall: the most processor time one turn of the main thread's event loop took in that
+// second); ends after the run's seconds or when
 // its standard input closes, printing "SEND <gaps> <p50> <p90> <p99> <max> <over 50 ms>": the
 // deviation in us of the gaps between a worker's hand-overs from the period, as the console saw them.
 int ejecutarConsola(const EnlaceOpciones &opciones);

@@ -35,6 +35,30 @@ private:
     bool m_ordenado = true;
 };
 
+// A set of latenesses in us, with their percentiles.
+class Retrasos
+{
+public:
+    void agregar(qint64 us)
+    {
+        m_us.push_back(us);
+        m_ordenado = false;
+    }
+    qint64 cuantos() const { return qint64(m_us.size()); }
+    // Nearest-rank percentile (0..100); 100 is the largest.
+    qint64 percentilUs(double p);
+
+    // The texts of one station against its own period grid: the grid's phase is the median
+    // phase of the texts that arrived from desdeUs on, each text's lateness is its distance
+    // past the grid point before it, counted from the earliest of them (what the trip itself
+    // takes is not the console's lateness).
+    void agregarPuesto(const std::vector<qint64> &llegadasUs, qint64 periodoUs, qint64 desdeUs);
+
+private:
+    std::vector<qint64> m_us;
+    bool m_ordenado = true;
+};
+
 // Mean and largest of a series of per-second percentages.
 struct Serie {
     std::vector<double> valores;

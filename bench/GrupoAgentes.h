@@ -1,44 +1,49 @@
 #pragma once
 
-#include <QList>
-#include <QObject>
+#include <QtGlobal>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
-class FakeAgent;
-class QElapsedTimer;
-
-// A share of the stations' agents, run by one thread's event loop. Each agent binds to its
-// station's address, names itself with one MSG and records the arrival time of every text.
-class GrupoAgentes : public QObject
+// A share of the stations' agents on a thread of its own, over one epoll set. All of them
+// start connecting at once, each bound to its station's address; each names itself with one
+// MSG as soon as it is connected and records the arrival time of every text (a CR) it reads.
+class GrupoAgentes
 {
-    Q_OBJECT
 public:
-    // Stations primero .. primero + cuantos - 1; times are read from reloj (shared, monotonic).
-    GrupoAgentes(int primero, int cuantos, const QElapsedTimer &reloj);
-    ~GrupoAgentes() override;
+    // Stations primero .. primero + cuantos - 1.
+    GrupoAgentes(int primero, int cuantos);
+    ~GrupoAgentes();
 
-    // In the group's thread: connects every agent and sends its MSG, then emits listo.
-    void conectar(quint16 puerto);
-    // In the group's thread: closes the agents, notes the thread's CPU time and hands the
-    // object back to the thread destino.
-    void cerrar(QThread *destino);
+    void arrancar(quint16 puerto);
+    // Closes the agents and ends the thread; the figures below are then complete.
+    void detener();
 
-    int primero() const { return m_primero; }
-    int fallidos() const { return m_fallidos; }
+    // Every agent has connected or failed.
+    bool terminoConexion() const { return m_conexionTerminada.load(); }
+    int fallidos() const { return m_fallidos.load(); }
+    int conectados() const { return m_conectados.load(); }
+    // When the last agent of the group connected (monotonic us).
+    qint64 ultimaConexionUs() const { return m_ultimaConexionUs.load(); }
     qint64 cpuHiloUs() const { return m_cpuHiloUs; }
-    // Arrival times in microseconds of reloj, one list per station of the group.
+    // Arrival times in monotonic us, one list per station of the group.
     const std::vector<std::vector<qint64>> &llegadas() const { return m_llegadas; }
 
-signals:
-    void listo(GrupoAgentes *grupo);
-
 private:
+    void ejecutar(quint16 puerto);
+
     int m_primero;
     int m_cuantos;
-    const QElapsedTimer &m_reloj;
-    QList<FakeAgent *> m_agentes;
-    std::vector<std::vector<qint64>> m_llegadas;
-    int m_fallidos = 0;
+    std::thread m_hilo;
+    std::atomic<bool> m_parar{false};
+    std::atomic<bool> m_conexionTerminada{false};
+    std::atomic<int> m_fallidos{0};
+    std::atomic<int> m_conectados{0};
+    std::atomic<qint64> m_ultimaConexionUs{0};
     qint64 m_cpuHiloUs = 0;
+    std::vector<std::vector<qint64>> m_llegadas;
 };
+
+// Monotonic clock in microseconds, the one every figure of the benchmark is read from.
+qint64 ahoraUs();

@@ -1,5 +1,7 @@
 #include "BaseLogin.h"
 
+#include "EnlaceOpciones.h"
+
 #include "Clock.h"
 #include "Database.h"
 #include "DayNumber.h"
@@ -43,6 +45,11 @@ bool BaseLogin::llenar(const QString &fichero, const QString &clave, QString *er
     for (int i = 0; i < puestos; ++i) {
         if (!db.exec(QStringLiteral("INSERT INTO puestos (npuesto, ip) VALUES (?, ?)"),
                      {i + 1, QStringLiteral("127.0.0.%1").arg(i + 1)}))
+            return fallo(db, error);
+    }
+    for (int i = 0; i < pingueados; ++i) {
+        if (!db.exec(QStringLiteral("INSERT INTO puestos (npuesto, ip) VALUES (?, ?)"),
+                     {puestos + i + 1, direccionPuesto(i).toString()}))
             return fallo(db, error);
     }
     // Every weekday of every schedule: 00-08, 08-16 and 16-00, so that a login at any time

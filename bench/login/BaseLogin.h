@@ -9,6 +9,8 @@ struct BaseLogin {
     int cuentas = 100000;
     int movimientos = 2000000;
     int puestos = 32;
+    // Further stations, pinged while the logins run: 127.0.1.1, 127.0.1.2, ...
+    int pingueados = 1000;
 
     static QString login(int i);
     static QString pass(int i);

@@ -55,8 +55,7 @@ void ConsolaLogin::run()
     QObject::connect(&consola, &TConsolaSala::error, [](const QString &e) {
         std::fprintf(stderr, "console: %s\n", qPrintable(e));
     });
-    // Each answer is sent by hand below; no worker sends a PING during the run.
-    TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local();
+    TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local(1000);
     QString error;
     if (!consola.arrancar(arranque, &error)) {
         emit lista(0, error);
@@ -64,8 +63,16 @@ void ConsolaLogin::run()
     }
     TSala &sala = consola.sala();
     TServidorPuestos &servidor = consola.servidor();
+    // The answers to the logins are sent by hand below; those stations' workers send nothing.
+    {
+        auto bloqueo = sala.lista_puestos.bloquear();
+        for (TTareaCliente *p : bloqueo.puestos()) {
+            if (p->num_puesto <= m_loginPuestos)
+                TSala::pausar(*p);
+        }
+    }
     QObject::connect(&servidor, &TServidorPuestos::mensajeLeido, [&](TTareaCliente *p) {
-        if (!p)
+        if (!p || p->num_puesto > m_loginPuestos)
             return;
         p->componer();
         servidor.enviar_texto(p);

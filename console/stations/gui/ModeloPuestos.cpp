@@ -2,6 +2,8 @@
 
 #include "ListaPuestos.h"
 
+#include <algorithm>
+
 TModeloPuestos::TModeloPuestos(TListaPuestos &lista_puestos, const QList<qint32> &mapa_filas,
                                QObject *parent)
     : QAbstractTableModel(parent),
@@ -116,13 +118,62 @@ void TModeloPuestos::poner_flechas(const std::array<QIcon, 2> &flechas)
     emit headerDataChanged(Qt::Horizontal, 0, NUM_COLUMNAS - 1);
 }
 
+namespace {
+constexpr quint8 kSoloTiempo = 1;
+constexpr quint8 kFilaEntera = 2;
+} // namespace
+
 void TModeloPuestos::puesto_cambiado(TTareaCliente *puesto, TTareaCliente::Cambio cambio)
 {
     const int fila = puesto ? puesto->posicion - 1 : -1;
     if (fila < 0 || fila >= m_mapa.size())
         return;
-    if (cambio == TTareaCliente::Cambio::Tiempo)
-        emit dataChanged(index(fila, COLUMNA_TIEMPO), index(fila, COLUMNA_TIEMPO));
-    else
-        emit dataChanged(index(fila, 0), index(fila, NUM_COLUMNAS - 1));
+    if (m_columnas.size() <= size_t(fila))
+        m_columnas.resize(size_t(qMax(fila + 1, int(m_mapa.size()))), 0);
+    const quint8 columnas = cambio == TTareaCliente::Cambio::Tiempo ? kSoloTiempo : kFilaEntera;
+    quint8 &marcada = m_columnas[size_t(fila)];
+    if (marcada == 0)
+        m_pendientes.push_back(fila);
+    marcada = qMax(marcada, columnas);
+    if (!m_emision_pedida) {
+        m_emision_pedida = true;
+        QMetaObject::invokeMethod(this, &TModeloPuestos::emitir_cambios, Qt::QueuedConnection);
+    }
+}
+
+void TModeloPuestos::emitir_cambios()
+{
+    m_emision_pedida = false;
+    if (m_pendientes.empty())
+        return;
+    std::vector<int> filas;
+    filas.swap(m_pendientes);
+    std::sort(filas.begin(), filas.end());
+    const int total = rowCount();
+    size_t i = 0;
+    while (i < filas.size()) {
+        size_t j = i;
+        quint8 columnas = m_columnas[size_t(filas[i])];
+        while (j + 1 < filas.size() && filas[j + 1] == filas[j] + 1) {
+            ++j;
+            columnas = qMax(columnas, m_columnas[size_t(filas[j])]);
+        }
+        for (size_t k = i; k <= j; ++k)
+            m_columnas[size_t(filas[k])] = 0;
+        const int desde = filas[i];
+        const int hasta = qMin(filas[j], total - 1);
+        if (desde <= hasta) {
+            const int primera = columnas == kSoloTiempo ? int(COLUMNA_TIEMPO) : 0;
+            const int ultima = columnas == kSoloTiempo ? int(COLUMNA_TIEMPO) : NUM_COLUMNAS - 1;
+            emit dataChanged(index(desde, primera), index(hasta, ultima));
+        }
+        i = j + 1;
+    }
+}
+
+void TModeloPuestos::empezar_reconstruccion()
+{
+    beginResetModel();
+    m_pendientes.clear();
+    m_columnas.assign(m_columnas.size(), 0);
 }

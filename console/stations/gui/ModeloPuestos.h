@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 class TListaPuestos;
 
@@ -50,11 +51,17 @@ public:
     void poner_marca(int seccion, int marca);
     void poner_flechas(const std::array<QIcon, 2> &flechas);
 
-    // A station record changed: its row (or only its time) is shown again.
+    // A station record changed: its row (or only its time) is shown again. Changes are
+    // collected and come out on the next turn of the event loop (after the tick or the
+    // message that made them) as one dataChanged per run of consecutive rows.
     void puesto_cambiado(TTareaCliente *puesto, TTareaCliente::Cambio cambio);
+    // Emits the collected changes now.
+    void emitir_cambios();
+    int cambios_pendientes() const { return int(m_pendientes.size()); }
 
-    // Around a change of mapa_filas.
-    void empezar_reconstruccion() { beginResetModel(); }
+    // Around a change of mapa_filas; the rebuild shows every row again, so the collected
+    // changes are dropped.
+    void empezar_reconstruccion();
     void terminar_reconstruccion() { endResetModel(); }
 
 private:
@@ -63,4 +70,9 @@ private:
     QStringList m_textos;
     std::array<int, NUM_COLUMNAS> m_marcas;
     std::array<QIcon, 2> m_flechas;
+    // Model rows announced since the last emission, and per row the columns: 0 none, 1 the
+    // time only, 2 the whole row.
+    std::vector<int> m_pendientes;
+    std::vector<quint8> m_columnas;
+    bool m_emision_pedida = false;
 };

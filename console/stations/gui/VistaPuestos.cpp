@@ -73,6 +73,28 @@ void TVistaPuestos::scrollTo(const QModelIndex &index, ScrollHint hint)
     horizontalScrollBar()->setValue(0);
 }
 
+void TVistaPuestos::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                const QList<int> &)
+{
+    if (!isVisible() || !topLeft.isValid() || !bottomRight.isValid())
+        return;
+    QWidget *vp = viewport();
+    const int primera = qMax(topLeft.row(), rowAt(0) < 0 ? topLeft.row() : rowAt(0));
+    const int fondo = rowAt(vp->height() - 1);
+    const int ultima = qMin(bottomRight.row(), fondo < 0 ? bottomRight.row() : fondo);
+    if (primera > ultima)
+        return;
+    const QRect desde = visualRect(model()->index(primera, topLeft.column()));
+    const QRect hasta = visualRect(model()->index(ultima, bottomRight.column()));
+    QRect zona = desde | hasta;
+    if (desde.isEmpty() || hasta.isEmpty())
+        zona = QRect(0, rowViewportPosition(primera), vp->width(),
+                     rowViewportPosition(ultima) + rowHeight(ultima) - rowViewportPosition(primera));
+    zona &= vp->rect();
+    if (!zona.isEmpty())
+        vp->update(zona);
+}
+
 void TVistaPuestos::focusOutEvent(QFocusEvent *event)
 {
     QTableView::focusOutEvent(event);

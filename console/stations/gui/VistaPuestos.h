@@ -19,6 +19,9 @@ public:
     // sideways: the columns left of it are collapsed instead.
     int primera_columna() const { return m_primera; }
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    // Repaints only the part of the changed cells that is in view.
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
 
 signals:
     // The focus went to another control (not to a popup menu).
