@@ -2,6 +2,8 @@
 
 #include "Umdatos.h"
 
+#include <QMetaMethod>
+
 TSala::TSala(QObject *parent) : QObject(parent) {}
 
 void TSala::agregar_cuenta_activa(const QString &login)
@@ -27,8 +29,24 @@ void TSala::quitar_cuenta_activa(const QString &login)
 int TSala::incorporar(TTareaCliente *puesto)
 {
     connect(puesto, &TTareaCliente::enviar_texto, this, &TSala::enviar_texto);
-    connect(puesto, &TTareaCliente::cambiado, this, &TSala::puesto_cambiado);
+    if (m_relevando)
+        relevar_cambios(puesto);
     return lista_puestos.agregar(puesto);
+}
+
+void TSala::relevar_cambios(TTareaCliente *puesto)
+{
+    connect(puesto, &TTareaCliente::cambiado, this, &TSala::puesto_cambiado, Qt::UniqueConnection);
+}
+
+void TSala::connectNotify(const QMetaMethod &signal)
+{
+    if (m_relevando || signal != QMetaMethod::fromSignal(&TSala::puesto_cambiado))
+        return;
+    m_relevando = true;
+    auto bloqueo = lista_puestos.bloquear();
+    for (TTareaCliente *p : bloqueo)
+        relevar_cambios(p);
 }
 
 void TSala::leer_intervalo_ping(TDatos &datos)

@@ -52,4 +52,13 @@ signals:
     void enviar_texto(TTareaCliente *puesto);
     // Something could not be written (the log); shown to the operator.
     void error(const QString &texto);
+
+protected:
+    // The records' changes are relayed only once something listens to puesto_cambiado: a
+    // room without a grid pays nothing for them at each tick.
+    void connectNotify(const QMetaMethod &signal) override;
+
+private:
+    void relevar_cambios(TTareaCliente *puesto);
+    bool m_relevando = false;
 };
