@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "DuracionTexto.h"
+#include "TextosConsola.h"
 #include "Umdatos.h"
 
 #include <QVariantList>
@@ -60,7 +61,7 @@ const QString kInsertMovimiento = QStringLiteral(
 bool TCuentas::fail(const QString &what, QString *error)
 {
     if (error)
-        *error = QStringLiteral("%1: %2").arg(what, m_datos.db().lastError());
+        *error = QStringLiteral("%1: %2").arg(what, m_datos.ultimoError());
     return false;
 }
 
@@ -69,7 +70,7 @@ bool TCuentas::setCredit(const char *column, const QString &login, int value, QS
     const QString sql = QStringLiteral("UPDATE cuentas SET %1 = ?, Ultima = ? WHERE Login = ?")
                             .arg(QLatin1String(column));
     if (!m_datos.db().exec(sql, {value, DayNumber::fromDate(Clock::current().today()), login}))
-        return fail(QStringLiteral("Cannot update the credit of account %1").arg(login), error);
+        return fail(texto_principal("NoActualizaCredito").arg(login), error);
     return true;
 }
 
@@ -95,7 +96,7 @@ bool TCuentas::Update_Mov_Ti_Cuenta(const QString &login, const QString &concept
         deduccion ? segundos : 0, saldo_final, cortar(texto, Ancho::SaldoMov), contabilizado,
     };
     if (!m_datos.db().exec(kInsertMovimiento, values))
-        return fail(QStringLiteral("Cannot journal the time movement of account %1").arg(login), error);
+        return fail(texto_principal("NoAnotaTiempo").arg(login), error);
     return true;
 }
 
@@ -111,7 +112,7 @@ bool TCuentas::Update_Mov_Copias_Cuenta(const QString &login, const QString &con
         QVariant(), saldo_final, cortar(importe, Ancho::SaldoMov), contabilizado,
     };
     if (!m_datos.db().exec(kInsertMovimiento, values))
-        return fail(QStringLiteral("Cannot journal the copies movement of account %1").arg(login), error);
+        return fail(texto_principal("NoAnotaCopias").arg(login), error);
     return true;
 }
 
@@ -138,7 +139,7 @@ bool TCuentas::Update_Cuenta(const TDatosCuenta &c, QString *error)
            << c.edad << dia(c.fecha_nac) << dia(c.ultima) << dia(c.alta) << c.desactivada
            << c.nomodpass << c.intropass << c.bloquear << c.observaciones << c.login;
     if (!m_datos.db().exec(sql, values))
-        return fail(QStringLiteral("Cannot save account %1").arg(c.login), error);
+        return fail(texto_principal("NoGuardaCuenta").arg(c.login), error);
     return true;
 }
 
@@ -148,13 +149,13 @@ bool TCuentas::Cambiar_TiempoCuenta(const QString &login, int nuevo_saldo, const
 {
     Unidad unidad(m_datos.db());
     if (!unidad.ok())
-        return fail(QStringLiteral("Cannot begin the time movement of account %1").arg(login), error);
+        return fail(texto_principal("NoEmpiezaTiempo").arg(login), error);
     if (!Update_Mov_Ti_Cuenta(login, concepto, segundos, saldo_anterior, saldo_final, false,
                               deduccion, error)
         || !Update_TiempoCuenta(login, nuevo_saldo, error))
         return false;
     if (!unidad.commit())
-        return fail(QStringLiteral("Cannot commit the time movement of account %1").arg(login), error);
+        return fail(texto_principal("NoConfirmaTiempo").arg(login), error);
     return true;
 }
 
@@ -164,11 +165,11 @@ bool TCuentas::Cambiar_CopiasCuenta(const QString &login, int nuevo_saldo, const
 {
     Unidad unidad(m_datos.db());
     if (!unidad.ok())
-        return fail(QStringLiteral("Cannot begin the copies movement of account %1").arg(login), error);
+        return fail(texto_principal("NoEmpiezaCopias").arg(login), error);
     if (!Update_Mov_Copias_Cuenta(login, concepto, importe, saldo_anterior, saldo_final, false, error)
         || !Update_CopiasCuenta(login, nuevo_saldo, error))
         return false;
     if (!unidad.commit())
-        return fail(QStringLiteral("Cannot commit the copies movement of account %1").arg(login), error);
+        return fail(texto_principal("NoConfirmaCopias").arg(login), error);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "DayNumber.h"
 #include "LecturaUnica.h"
 #include "Sala.h"
+#include "TextosConsola.h"
 #include "Uclient.h"
 #include "Umdatos.h"
 
@@ -167,7 +168,7 @@ bool TLoginPuesto::comprobar(TTareaCliente &p, const QString &login_recibido,
             c.id_limite = q.intValue(13);
         }
         if (!q.ok())
-            return fallo(QStringLiteral("Cannot read the account"), q.error(), error);
+            return fallo(texto_principal("NoLeeCuenta"), m_datos.ultimoError(), error);
     }
     if (filas != 1)
         return true;
@@ -185,7 +186,7 @@ bool TLoginPuesto::comprobar(TTareaCliente &p, const QString &login_recibido,
         Statement q = m_datos.db().query(kCaducidad);
         const bool fila = q.next();
         if (!q.ok())
-            return fallo(QStringLiteral("Cannot read the options"), q.error(), error);
+            return fallo(texto_principal("NoLeeOpciones"), m_datos.ultimoError(), error);
         const qint64 cad_cue = fila ? q.intValue(0) : 0;
         const qint64 limite = DayNumber::fromDate(Clock::current().today()) - (fila ? q.intValue(1) : 0);
         if ((cad_cue == 0 && c.alta < limite) || (cad_cue == 1 && c.ultima < limite)) {
@@ -284,14 +285,14 @@ bool TLoginPuesto::cambiar_pass_cuenta(const QString &login, const QString &nuev
             tipo = q.text(2);
         }
         if (!q.ok())
-            return fallo(QStringLiteral("Cannot read the account"), q.error(), error);
+            return fallo(texto_principal("NoLeeCuenta"), m_datos.ultimoError(), error);
     }
     if (filas != 1 || nomodpass || tipo == kTipoCodigo)
         return true;
     if (cuenta_en_editor && cuenta_en_editor() == cuenta)
         return true;
     if (!m_datos.db().exec(kCambiarPass, {pass, login}))
-        return fallo(QStringLiteral("Cannot store the password"), m_datos.db().lastError(), error);
+        return fallo(texto_principal("NoGuardaPass"), m_datos.ultimoError(), error);
     resultado = QStringLiteral("1");
     return true;
 }

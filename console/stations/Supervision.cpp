@@ -4,6 +4,7 @@
 #include "DuracionTexto.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
+#include "TextosConsola.h"
 #include "URegistroActividad.h"
 #include "Uclient.h"
 #include "Ucuentas.h"
@@ -271,7 +272,7 @@ void TSupervision::cobrar_y_guardar(TTareaCliente &p, const std::function<void()
         avisar(error);
     if (!transaccion.ok() || transaccion.commit())
         return;
-    avisar(QStringLiteral("Cannot commit the end of the use at station %1: %2")
+    avisar(texto_principal("NoCierraUso")
                .arg(p.num_puesto).arg(m_datos.ultimoError()));
     for (const Cargo &cargo : std::as_const(escritos)) {
         if (cargo.liberar)

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "LecturaUnica.h"
+#include "TextosConsola.h"
 #include "Umdatos.h"
 
 #include <QVariantList>
@@ -58,7 +59,7 @@ bool TTiempoPermitido::tiempo_permitido(const QString &login, qint32 &segundos, 
         }
     }
     if (!q.ok())
-        return fallo(QStringLiteral("Cannot read the account"), q.error(), error);
+        return fallo(texto_principal("NoLeeCuenta"), m_datos.ultimoError(), error);
     q = Statement();
     if (filas != 1) {
         resultado = Permitido;
@@ -98,7 +99,7 @@ bool TTiempoPermitido::tiempo_permitido(const QString &login, qint64 id_esquema,
             activo = q.boolValue(9);
         }
         if (!q.ok())
-            return fallo(QStringLiteral("Cannot read the time limit"), q.error(), error);
+            return fallo(texto_principal("NoLeeLimite"), m_datos.ultimoError(), error);
         q = Statement();
 
         const int n_hoy = DayNumber::fromDate(hoy);
@@ -146,7 +147,7 @@ bool TTiempoPermitido::franjas(qint64 esquema, int dia, QList<Franja> &lista, QS
     while (q.next())
         lista.append({q.intValue(0) * 1000, q.intValue(1) * 1000});
     if (!q.ok())
-        return fallo(QStringLiteral("Cannot read the schedule's bands"), q.error(), error);
+        return fallo(texto_principal("NoLeeFranjas"), m_datos.ultimoError(), error);
     return true;
 }
 
@@ -230,6 +231,6 @@ bool TTiempoPermitido::usado(const QString &login, int desde, int hasta, qint64 
     bool ok = false;
     segundos = m_datos.db().scalar(kUsado, {login, desde, hasta}, &ok).toLongLong();
     if (!ok)
-        return fallo(QStringLiteral("Cannot read the time used"), m_datos.db().lastError(), error);
+        return fallo(texto_principal("NoLeeTiempoUsado"), m_datos.ultimoError(), error);
     return true;
 }

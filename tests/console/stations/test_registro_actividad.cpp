@@ -212,7 +212,7 @@ TEST_F(RegistroTest, FailuresAreReportedNotThrown)
     }
     error.clear();
     EXPECT_FALSE(leer_registro(logOf(2026, 1, 5), &lines, &error));
-    EXPECT_TRUE(error.contains(QLatin1String("Line 2"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("La línea 2 "))) << error.toStdString();
     EXPECT_EQ(lines, QStringList{QStringLiteral("kept")});
 
     // No database folder: the event is not written and the reason says why.
