@@ -29,7 +29,7 @@ TTareaCliente *TRegistroPuestos::crear_puesto(qint32 npuesto, bool arrancar, QSt
         {npuesto});
     if (!fila.next()) {
         fallo(error, fila.ok() ? texto_principal("PuestoSinFila").arg(npuesto)
-                               : fila.error());
+                               : m_datos.ultimoError());
         return nullptr;
     }
     auto *p = new TTareaCliente(m_sala.modo_host ? fila.text(1) : fila.text(0));

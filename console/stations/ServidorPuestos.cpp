@@ -2,6 +2,7 @@
 
 #include "Protocolo.h"
 #include "Sala.h"
+#include "TextosConsola.h"
 #include "Uclient.h"
 
 #include <QHostInfo>
@@ -23,7 +24,9 @@ bool TServidorPuestos::activar(quint16 puerto, const QHostAddress &direccion, QS
     if (m_servidor.listen(direccion, puerto))
         return true;
     if (error)
-        *error = m_servidor.errorString();
+        *error = texto_principal("NoEscucha").arg(puerto).arg(
+            m_servidor.serverError() == QAbstractSocket::AddressInUseError ? texto_principal("PuertoEnUso")
+                                                                            : m_servidor.errorString());
     return false;
 }
 

@@ -220,6 +220,8 @@ TEST_F(RegistroTest, FailuresAreReportedNotThrown)
     error.clear();
     EXPECT_FALSE(registrar_evento(1, QStringLiteral("ANA"), UsoTerminado, QStringLiteral("ADMIN"), 1, 10, &error));
     EXPECT_TRUE(error.contains(QLatin1String("20260105.log"))) << error.toStdString();
+    // In the console's language, as every message the operator reads.
+    EXPECT_TRUE(error.startsWith(QStringLiteral("No se puede abrir el registro de actividad "))) << error.toStdString();
 }
 
 } // namespace
