@@ -6,6 +6,7 @@
 #include "Paths.h"
 #include "ProgramEntry.h"
 #include "ProgramFolderFixture.h"
+#include "SecretFile.h"
 #include "UAcceso.h"
 #include "UMain.h"
 #include "Sala.h"
@@ -167,6 +168,27 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QVERIFY(boxes.first().text.contains(QStringLiteral("tasas")));
         QCOMPARE(boxes.first().icon, MessageBox::Icon::Error);
+    }
+
+    // A file of secrets that cannot be closed to others is told once, under "Atencion", and
+    // not from inside the step that found it.
+    void aSecretFileThatCannotBeClosedIsToldOnce()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        ProgramEntry entry;
+        QVERIFY(entry.start());
+        // A process's own status file: readable by all, and no one may change its mode.
+        const QString path = QStringLiteral("/proc/self/status");
+        QVERIFY(!SecretFile::restrict(path));
+        QVERIFY(!SecretFile::restrict(path));
+        QVERIFY(boxes.isEmpty());
+        answerNextModal<TFrmAcceso>([](TFrmAcceso *acceso) { acceso->reject(); });
+        QCOMPARE(runUntilQuit(), 0);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().caption, QStringLiteral("Atención"));
+        QVERIFY2(boxes.first().text.contains(path), qPrintable(boxes.first().text));
+        QCOMPARE(boxes.first().icon, MessageBox::Icon::Warning);
     }
 
     void aSecondEntryInTheSameFolderIsRefused()
