@@ -25,8 +25,9 @@ bool TServidorPuestos::activar(quint16 puerto, const QHostAddress &direccion, QS
         return true;
     if (error)
         *error = texto_principal("NoEscucha").arg(puerto).arg(
-            m_servidor.serverError() == QAbstractSocket::AddressInUseError ? texto_principal("PuertoEnUso")
-                                                                            : m_servidor.errorString());
+            m_servidor.serverError() == QAbstractSocket::AddressInUseError
+                ? texto_principal("PuertoEnUso")
+                : m_servidor.errorString());
     return false;
 }
 
