@@ -190,8 +190,10 @@ void TFrmMain::preparar_navegacion()
     rejilla = std::make_unique<TRejillaSupervision>(sala->lista_puestos, m_datos, JvContenidoPanelStringGrid);
     rejilla->selecciones.append(TFilas_seleccionadas{0, {}});
     static_cast<QVBoxLayout *>(JvContenidoPanelStringGrid->layout())->insertWidget(0, rejilla->vista(), 1);
-    if (auto *hueco = JvContenidoPanelStringGrid->layout()->itemAt(1); hueco && hueco->spacerItem())
+    if (auto *hueco = JvContenidoPanelStringGrid->layout()->itemAt(1); hueco && hueco->spacerItem()) {
         JvContenidoPanelStringGrid->layout()->removeItem(hueco);
+        delete hueco;   // a removed item is the caller's
+    }
     rejilla->vista()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(rejilla->vista(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
         JvContenidoPopupMenu->popup(rejilla->vista()->viewport()->mapToGlobal(p));
