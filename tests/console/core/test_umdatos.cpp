@@ -197,8 +197,9 @@ TEST(DataModule, SettingsWriteIntoTheOneOptionsRow)
 {
     for (const bool vacia : {false, true}) {
         ConnectedDatabase bd;
-        if (vacia)
+        if (vacia) {
             ASSERT_TRUE(bd.sql("DELETE FROM opciones"));
+        }
         QString error;
         ASSERT_TRUE(bd.datos.abrir_tablas(&error)) << error.toStdString();
         EXPECT_TRUE(bd.datos.poner_opcion(QStringLiteral("ping"), 7));
