@@ -16,6 +16,7 @@
 #include "Umdatos.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -167,6 +168,33 @@ private slots:
         QVERIFY(entry.main()->updatesEnabled());
         QCOMPARE(boxes.size(), 1);
         QVERIFY(boxes.first().text.contains(QStringLiteral("tasas")));
+        QCOMPARE(boxes.first().icon, MessageBox::Icon::Error);
+    }
+
+    // A desktop that cannot be saved at close is told in the console's language.
+    void aDesktopThatCannotBeSavedIsTold()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        {
+            TDatos datos;
+            QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+            QVERIFY(datos.db().exec(QStringLiteral("UPDATE operadores SET NOMBRE = 'Luis'")));
+        }
+        ProgramEntry entry;
+        QVERIFY(entry.start());
+        QPointer<TFrmMain> main = entry.main();
+        answerLogin(QStringLiteral("Luis"), QStringLiteral("admin"));
+        connect(main.data(), &TFrmMain::cargaTerminada, this, [&](bool ok) {
+            QVERIFY(ok);
+            // A folder where Config.ini should be: no one can write the file.
+            QFile::remove(Paths::configIni());
+            QVERIFY(QDir().mkpath(Paths::configIni()));
+            QMetaObject::invokeMethod(main.data(), &QWidget::close, Qt::QueuedConnection);
+        });
+        QCOMPARE(runUntilQuit(), 0);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().text, QStringLiteral("No se puede guardar el escritorio en %1.").arg(Paths::configIni()));
         QCOMPARE(boxes.first().icon, MessageBox::Icon::Error);
     }
 
