@@ -10,6 +10,7 @@
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "Supervision.h"
+#include "TextosConsola.h"
 #include "Uclient.h"
 #include "Ucuentas.h"
 #include "Umdatos.h"
@@ -217,7 +218,11 @@ TEST_F(FinDeUso, AChargeWhoseCommitFailsIsWrittenOnceLater)
         tick();
         EXPECT_EQ(supervision->cargos_pendientes(), 1);
         EXPECT_TRUE(sala->cuenta_activa(QStringLiteral("ana")));
-        EXPECT_FALSE(errores.isEmpty());
+        ASSERT_FALSE(errores.isEmpty());
+        // Told in the console's language: the station and the reason.
+        EXPECT_TRUE(errores.last().startsWith(QStringLiteral("No se puede confirmar el fin del uso del puesto ")))
+            << errores.last().toStdString();
+        EXPECT_TRUE(errores.last().endsWith(texto_datos("BDBloqueada"))) << errores.last().toStdString();
     }
     tick();
     EXPECT_EQ(supervision->cargos_pendientes(), 0);
