@@ -138,18 +138,9 @@ bool TDatos::abrir_tablas(QString *error)
     return true;
 }
 
-QString TDatos::texto_QSQLCuentas()
-{
-    return QStringLiteral("SELECT Login, Nombre,Tipo,Tarifa,Escritorio FROM Cuentas WHERE tipo <> ? "
-                          "ORDER BY 1");
-}
-
 Statement TDatos::QSQLCuentas()
 {
-    const QVariantList valores = sql_QSQLCuentas.contains(QLatin1Char('?'))
-                                     ? QVariantList{QStringLiteral("9")}
-                                     : QVariantList{};
-    return m_db.query(sql_QSQLCuentas, valores);
+    return m_db.query(sql_QSQLCuentas, valores_QSQLCuentas);
 }
 
 void TDatos::OpcionesAfterOpen()
@@ -173,7 +164,8 @@ bool TDatos::poner_opcion(const QString &column, const QVariant &value)
 
 void TDatos::BonosCalcFields(TBono &bono)
 {
-    bono.tiempo_bono_str = segundos_a_texto(bono.tiempo_bono * 60);
+    const qint64 segundos = qint64(bono.tiempo_bono) * 60;
+    bono.tiempo_bono_str = segundos_a_texto(qint32(qBound(qint64(INT32_MIN), segundos, qint64(INT32_MAX))));
 }
 
 QList<TBono> TDatos::bonos()

@@ -59,9 +59,10 @@ public:
     // and limites: each table must exist with every column the schema gives it.
     bool abrir_tablas(QString *error);
 
-    // The accounts grid's query; the account search may replace its text.
-    static QString texto_QSQLCuentas();
-    QString sql_QSQLCuentas = texto_QSQLCuentas();
+    // The accounts grid's query, its text and values; the account search may replace both.
+    QString sql_QSQLCuentas = QStringLiteral(
+        "SELECT Login, Nombre,Tipo,Tarifa,Escritorio FROM Cuentas WHERE tipo <> ? ORDER BY 1");
+    QVariantList valores_QSQLCuentas = {QStringLiteral("9")};
     Statement QSQLCuentas();
 
     // The single row of opciones, which the settings write straight into once it is open.

@@ -105,7 +105,8 @@ TEST(DataModule, VoucherDurationText)
     const struct {
         qint32 minutos;
         const char *texto;
-    } cases[] = {{0, "0:00:00"}, {1, "0:01:00"}, {90, "1:30:00"}, {600, "10:00:00"}, {1501, "25:01:00"}};
+    } cases[] = {{0, "0:00:00"}, {1, "0:01:00"}, {90, "1:30:00"}, {600, "10:00:00"}, {1501, "25:01:00"},
+                   {INT32_MAX, "596523:14:07"}};
     for (const auto &c : cases) {
         TBono bono;
         bono.tiempo_bono = c.minutos;
