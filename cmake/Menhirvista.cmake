@@ -1,8 +1,17 @@
+# Sanitizers for every target, as -fsanitize takes them ("address,undefined"); empty: none.
+set(MV_SANITIZE "" CACHE STRING "Sanitizers for every target (for example address,undefined)")
+
 # Compiler settings shared by every target of the project.
 function(mv_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
   if(DEFINED ENV{CI})
     target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(MV_SANITIZE)
+    # Every finding stops the program, so that a test fails on it.
+    target_compile_options(${target} PRIVATE -fsanitize=${MV_SANITIZE} -fno-sanitize-recover=all
+                           -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=${MV_SANITIZE})
   endif()
   target_compile_definitions(${target} PRIVATE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT

@@ -17,6 +17,10 @@
 
 namespace {
 
+#ifndef SQLITE_READONLY_DIRECTORY
+#define SQLITE_READONLY_DIRECTORY (SQLITE_READONLY | (6 << 8))
+#endif
+
 constexpr int kCacheLimit = 64;
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -131,18 +135,18 @@ Database::OpenResult Database::open(const QString &path, const QString &password
     if (!info.exists())
         return OpenResult::Missing;
     if (!info.isFile()) {
-        setError(QStringLiteral("not a database file: %1").arg(path));
+        setError(QStringLiteral("not a database file: %1").arg(path), SQLITE_CANTOPEN);
         return OpenResult::Failed;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        setError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+        setError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()), SQLITE_CANTOPEN);
         return OpenResult::Failed;
     }
     const QByteArray head = file.read(32);
     file.close();
     if (head.isEmpty()) {
-        setError(QStringLiteral("the database file is empty"));
+        setError(QStringLiteral("the database file is empty"), SQLITE_NOTADB);
         return OpenResult::Failed;
     }
     if (head.mid(4, 15) == QByteArrayLiteral("Standard Jet DB"))
@@ -150,13 +154,14 @@ Database::OpenResult Database::open(const QString &path, const QString &password
     // No write bit at all counts as read-only even for a user whom the system would let write.
     const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (!info.isWritable() || !(info.permissions() & anyWrite)) {
-        setError(QStringLiteral("the database file is read-only"));
+        setError(QStringLiteral("the database file is read-only"), SQLITE_READONLY);
         return OpenResult::Failed;
     }
     // SQLite writes its journal beside the file: in a folder it cannot write to, every change
     // would fail later on, so the database is refused now.
     if (!QFileInfo(info.absolutePath()).isWritable()) {
-        setError(QStringLiteral("the database folder is read-only: %1").arg(info.absolutePath()));
+        setError(QStringLiteral("the database folder is read-only: %1").arg(info.absolutePath()),
+                 SQLITE_READONLY_DIRECTORY);
         return OpenResult::Failed;
     }
     const bool plain = head.startsWith(QByteArray("SQLite format 3\0", 16));

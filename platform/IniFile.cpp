@@ -1,5 +1,7 @@
 #include "IniFile.h"
 
+#include "SecretFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -189,9 +191,11 @@ bool hasLineBreak(const QString &s)
 
 } // namespace
 
-IniFile::IniFile(QString path)
-    : m_path(std::move(path))
+IniFile::IniFile(QString path, Access access)
+    : m_path(std::move(path)), m_access(access)
 {
+    if (m_access == Access::OwnerOnly)
+        SecretFile::restrict(m_path);
 }
 
 bool IniFile::exists() const
@@ -274,8 +278,9 @@ QString systemError(const QString &what, const QString &path)
     return QStringLiteral("%1 %2: %3").arg(what, path, qt_error_string(errno));
 }
 
-// Writes data whole to a temporary file beside target, then renames it over target.
-bool replaceFile(const QString &target, const QByteArray &data, QString *error)
+// Writes data whole to a temporary file beside target, then renames it over target. The new
+// file keeps the old one's permissions; an owner-only file loses any group and other bits.
+bool replaceFile(const QString &target, const QByteArray &data, bool ownerOnly, QString *error)
 {
     const QFileInfo info(target);
     struct stat st {};
@@ -292,7 +297,9 @@ bool replaceFile(const QString &target, const QByteArray &data, QString *error)
         *error = systemError(QStringLiteral("Cannot write"), target);
         return false;
     }
-    const mode_t mode = existed ? (st.st_mode & 07777) : mode_t(0600);
+    mode_t mode = existed ? (st.st_mode & 07777) : mode_t(0600);
+    if (ownerOnly)
+        mode &= 07700;
     bool ok = ::fchmod(fd, mode) == 0;
     for (qsizetype done = 0; ok && done < data.size();) {
         const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
@@ -327,8 +334,10 @@ bool replaceFile(const QString &target, const QByteArray &data, QString *error)
 
 // Reads the file as it is now, lets change edit its lines and, when they changed, writes it.
 template <typename Change>
-bool rewrite(const QString &path, QString *error, Change change)
+bool rewrite(const QString &path, bool ownerOnly, QString *error, Change change)
 {
+    if (ownerOnly)
+        SecretFile::restrict(path);
     QList<Line> lines;
     if (!readLines(path, &lines, error))
         return false;
@@ -340,7 +349,7 @@ bool rewrite(const QString &path, QString *error, Change change)
         data += '\n';
     }
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    return replaceFile(canonical.isEmpty() ? path : canonical, data, error);
+    return replaceFile(canonical.isEmpty() ? path : canonical, data, ownerOnly, error);
 }
 
 } // namespace
@@ -350,7 +359,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     m_error.clear();
     if (!checkNames(section, key, value, &m_error))
         return false;
-    return rewrite(m_path, &m_error, [&](QList<Line> &lines) {
+    return rewrite(m_path, m_access == Access::OwnerOnly, &m_error, [&](QList<Line> &lines) {
         const Range r = findSection(lines, section);
         if (r.begin < 0) {
             if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
@@ -388,7 +397,7 @@ bool IniFile::writeBool(const QString &section, const QString &key, bool value)
 bool IniFile::eraseSection(const QString &section)
 {
     m_error.clear();
-    return rewrite(m_path, &m_error, [&](QList<Line> &lines) {
+    return rewrite(m_path, m_access == Access::OwnerOnly, &m_error, [&](QList<Line> &lines) {
         bool changed = false;
         for (Range r = findSection(lines, section); r.begin >= 0; r = findSection(lines, section)) {
             lines.remove(r.begin, r.end - r.begin);
@@ -401,7 +410,7 @@ bool IniFile::eraseSection(const QString &section)
 bool IniFile::deleteKey(const QString &section, const QString &key)
 {
     m_error.clear();
-    return rewrite(m_path, &m_error, [&](QList<Line> &lines) {
+    return rewrite(m_path, m_access == Access::OwnerOnly, &m_error, [&](QList<Line> &lines) {
         const Range r = findSection(lines, section);
         bool changed = false;
         for (qsizetype i = r.end - 1; r.begin >= 0 && i > r.begin; --i) {

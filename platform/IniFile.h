@@ -10,11 +10,13 @@
 // Section and key names ignore letter case; the first match wins. Values are trimmed and one
 // pair of enclosing quotes is stripped. Integers accept "$" and "0x" hex. Booleans read as
 // integer <> 0 and are written 1/0. Files are read as UTF-8 and accept CR LF; written with LF.
-// A file the class creates is readable by its owner only.
+// A file the class creates is readable by its owner only. A file opened OwnerOnly (one that
+// holds secrets) is made owner-only when opened (SecretFile) and stays so when rewritten.
 class IniFile
 {
 public:
-    explicit IniFile(QString path);
+    enum class Access { Shared, OwnerOnly };
+    explicit IniFile(QString path, Access access = Access::Shared);
 
     const QString &path() const { return m_path; }
     bool exists() const;
@@ -39,4 +41,5 @@ public:
 private:
     QString m_path;
     QString m_error;
+    Access m_access = Access::Shared;
 };

@@ -1,5 +1,6 @@
 #include "ListasCuentas.h"
 
+#include "TextosConsola.h"
 #include "Umdatos.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEsquemas esquemaDe(const Statement &row)
 bool fail(TDatos &datos, const QString &what, QString *error)
 {
     if (error)
-        *error = QStringLiteral("%1: %2").arg(what, datos.db().lastError());
+        *error = QStringLiteral("%1: %2").arg(what, datos.ultimoError());
     return false;
 }
 
@@ -58,9 +59,9 @@ bool TListasCuentas::cargar(TDatos &datos, QString *error)
     QList<TLimites> limites;
     QList<TEsquemas> esquemas;
     if (!leer(datos, kLimites + QStringLiteral(" ORDER BY ID"), {}, &limites, limiteDe))
-        return fail(datos, QStringLiteral("Cannot read the time limits"), error);
+        return fail(datos, texto_principal("NoLeeLimites"), error);
     if (!leer(datos, kEsquemas + QStringLiteral(" ORDER BY ID_ESQ"), {}, &esquemas, esquemaDe))
-        return fail(datos, QStringLiteral("Cannot read the access schedules"), error);
+        return fail(datos, texto_principal("NoLeeEsquemas"), error);
     m_limites = limites;
     m_esquemas = esquemas;
     return true;
@@ -70,9 +71,9 @@ bool TListasCuentas::agregar_limite(TDatos &datos, qint64 id, QString *error)
 {
     bool found = false;
     if (!leer(datos, kLimites + QStringLiteral(" WHERE ID = ?"), {id}, &m_limites, limiteDe, &found))
-        return fail(datos, QStringLiteral("Cannot read time limit %1").arg(id), error);
+        return fail(datos, texto_principal("NoLeeLimiteN").arg(id), error);
     if (!found && error)
-        *error = QStringLiteral("There is no time limit %1.").arg(id);
+        *error = texto_principal("SinLimite").arg(id);
     return found;
 }
 
@@ -81,8 +82,8 @@ bool TListasCuentas::agregar_esquema(TDatos &datos, qint64 id, QString *error)
     bool found = false;
     if (!leer(datos, kEsquemas + QStringLiteral(" WHERE ID_ESQ = ?"), {id}, &m_esquemas, esquemaDe,
               &found))
-        return fail(datos, QStringLiteral("Cannot read access schedule %1").arg(id), error);
+        return fail(datos, texto_principal("NoLeeEsquemaN").arg(id), error);
     if (!found && error)
-        *error = QStringLiteral("There is no access schedule %1.").arg(id);
+        *error = texto_principal("SinEsquema").arg(id);
     return found;
 }

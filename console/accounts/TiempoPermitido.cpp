@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "ListasCuentas.h"
+#include "TextosConsola.h"
 #include "Umdatos.h"
 
 #include <QVariantList>
@@ -165,7 +166,7 @@ bool TTiempoPermitido::tiempo_permitido(const QString &login, qint32 &segundos, 
         }
     }
     if (!q.ok())
-        return fallo(QStringLiteral("Cannot read the account"), q.error(), error);
+        return fallo(texto_principal("NoLeeCuenta"), m_datos.ultimoError(), error);
     q = Statement();
     if (filas != 1) {
         resultado = Permitido;
@@ -236,7 +237,7 @@ bool TTiempoPermitido::limites(qint64 id_limite, int dia, Limites &l, QString *e
     if (q.next())
         l = {q.intValue(dia) * 60, q.intValue(7) * 60, q.intValue(8) * 60, q.boolValue(9)};
     if (!q.ok())
-        return fallo(QStringLiteral("Cannot read the time limit"), q.error(), error);
+        return fallo(texto_principal("NoLeeLimite"), m_datos.ultimoError(), error);
     return true;
 }
 
@@ -247,7 +248,7 @@ bool TTiempoPermitido::franjas(qint64 esquema, int dia, QList<Franja> &lista, QS
     while (q.next())
         lista.append({q.intValue(0) * 1000, q.intValue(1) * 1000});
     if (!q.ok())
-        return fallo(QStringLiteral("Cannot read the schedule's bands"), q.error(), error);
+        return fallo(texto_principal("NoLeeFranjas"), m_datos.ultimoError(), error);
     return true;
 }
 
@@ -268,6 +269,6 @@ bool TTiempoPermitido::usado(const QString &login, const Ventanas &v, Usado &u, 
     if (q.next())
         u = {q.intValue(0), q.intValue(1), q.intValue(2)};
     if (!q.ok())
-        return fallo(QStringLiteral("Cannot read the time used"), q.error(), error);
+        return fallo(texto_principal("NoLeeTiempoUsado"), m_datos.ultimoError(), error);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "DayNumber.h"
 #include "DuracionTexto.h"
 #include "TiposCuenta.h"
+#include "TextosConsola.h"
 #include "Umdatos.h"
 
 #include <QVariantList>
@@ -48,18 +49,15 @@ bool TCuentas::cambiar_pass_cuenta(const QString &login, const QString &nueva, Q
             nomodpass = q.boolValue(1);
             tipo = q.text(2);
         }
-        if (!q.ok()) {
-            if (error)
-                *error = QStringLiteral("Cannot read the account: %1").arg(q.error());
-            return false;
-        }
+        if (!q.ok())
+            return fail(texto_principal("NoLeeCuenta"), error);
     }
     if (filas != 1 || nomodpass || tipo == TipoCuenta::Codigo)
         return true;
     if (!en_editor.isEmpty() && en_editor == cuenta)
         return true;
     if (!m_datos.db().exec(kCambiarPass, {pass, login}))
-        return fail(QStringLiteral("Cannot store the password"), error);
+        return fail(texto_principal("NoGuardaPass"), error);
     resultado = QStringLiteral("1");
     return true;
 }
@@ -67,7 +65,7 @@ bool TCuentas::cambiar_pass_cuenta(const QString &login, const QString &nueva, Q
 bool TCuentas::fail(const QString &what, QString *error)
 {
     if (error)
-        *error = QStringLiteral("%1: %2").arg(what, m_datos.db().lastError());
+        *error = QStringLiteral("%1: %2").arg(what, m_datos.ultimoError());
     return false;
 }
 
@@ -76,7 +74,7 @@ bool TCuentas::setCredit(const char *column, const QString &login, int value, QS
     const QString sql = QStringLiteral("UPDATE cuentas SET %1 = ?, Ultima = ? WHERE Login = ?")
                             .arg(QLatin1String(column));
     if (!m_datos.db().exec(sql, {value, DayNumber::fromDate(Clock::current().today()), login}))
-        return fail(QStringLiteral("Cannot update the credit of account %1").arg(login), error);
+        return fail(texto_principal("NoActualizaCredito").arg(login), error);
     return true;
 }
 
@@ -102,7 +100,7 @@ bool TCuentas::Update_Mov_Ti_Cuenta(const QString &login, const QString &concept
         deduccion ? segundos : 0, saldo_final, cortar(texto, Ancho::SaldoMov), contabilizado,
     };
     if (!m_datos.db().exec(kInsertMovimiento, values))
-        return fail(QStringLiteral("Cannot journal the time movement of account %1").arg(login), error);
+        return fail(texto_principal("NoAnotaTiempo").arg(login), error);
     return true;
 }
 
@@ -118,7 +116,7 @@ bool TCuentas::Update_Mov_Copias_Cuenta(const QString &login, const QString &con
         QVariant(), saldo_final, cortar(importe, Ancho::SaldoMov), contabilizado,
     };
     if (!m_datos.db().exec(kInsertMovimiento, values))
-        return fail(QStringLiteral("Cannot journal the copies movement of account %1").arg(login), error);
+        return fail(texto_principal("NoAnotaCopias").arg(login), error);
     return true;
 }
 
@@ -145,7 +143,7 @@ bool TCuentas::Update_Cuenta(const TDatosCuenta &c, QString *error)
            << c.edad << dia(c.fecha_nac) << dia(c.ultima) << dia(c.alta) << c.desactivada
            << c.nomodpass << c.intropass << c.bloquear << c.observaciones << c.login;
     if (!m_datos.db().exec(sql, values))
-        return fail(QStringLiteral("Cannot save account %1").arg(c.login), error);
+        return fail(texto_principal("NoGuardaCuenta").arg(c.login), error);
     return true;
 }
 
@@ -155,13 +153,13 @@ bool TCuentas::Cambiar_TiempoCuenta(const QString &login, int nuevo_saldo, const
 {
     Transaction unidad(m_datos.db());
     if (!unidad.ok())
-        return fail(QStringLiteral("Cannot begin the time movement of account %1").arg(login), error);
+        return fail(texto_principal("NoEmpiezaTiempo").arg(login), error);
     if (!Update_Mov_Ti_Cuenta(login, concepto, segundos, saldo_anterior, saldo_final, false,
                               deduccion, error)
         || !Update_TiempoCuenta(login, nuevo_saldo, error))
         return false;
     if (!unidad.commit())
-        return fail(QStringLiteral("Cannot commit the time movement of account %1").arg(login), error);
+        return fail(texto_principal("NoConfirmaTiempo").arg(login), error);
     return true;
 }
 
@@ -171,11 +169,11 @@ bool TCuentas::Cambiar_CopiasCuenta(const QString &login, int nuevo_saldo, const
 {
     Transaction unidad(m_datos.db());
     if (!unidad.ok())
-        return fail(QStringLiteral("Cannot begin the copies movement of account %1").arg(login), error);
+        return fail(texto_principal("NoEmpiezaCopias").arg(login), error);
     if (!Update_Mov_Copias_Cuenta(login, concepto, importe, saldo_anterior, saldo_final, false, error)
         || !Update_CopiasCuenta(login, nuevo_saldo, error))
         return false;
     if (!unidad.commit())
-        return fail(QStringLiteral("Cannot commit the copies movement of account %1").arg(login), error);
+        return fail(texto_principal("NoConfirmaCopias").arg(login), error);
     return true;
 }

@@ -24,6 +24,7 @@ TFrmPassword::TFrmPassword(QString *pass_bd, const QFont &font, QWidget *parent)
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setEchoMode(QLineEdit::Password);
+    Edit2->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(int('*')));
     m_aceptar = new QPushButton(this);
     m_aceptar->setObjectName(QStringLiteral("Aceptar"));
     m_aceptar->setDefault(true);

@@ -1,6 +1,9 @@
 #include "ProgramEntry.h"
 
 #include "ConsoleApplication.h"
+#include "MessageBox.h"
+#include "SecretFile.h"
+#include "TextosConsola.h"
 #include "UAcceso.h"
 #include "UMain.h"
 #include "Ufichpass.h"
@@ -18,6 +21,15 @@ bool ProgramEntry::start()
     if (!m_instance.acquire())
         return false;
     m_main = new TFrmMain;
+    // A file of secrets left open to others that cannot be closed to them is told once, after
+    // the step that found it.
+    QObject::connect(&SecretFile::instance(), &SecretFile::notProtected, m_main,
+                     [main = m_main.data()](const QString &path, const QString &reason) {
+                         MessageBox::show(main, texto_datos("Atencion"),
+                                          texto_datos("FicheroNoProtegido").arg(path, reason),
+                                          MessageBox::Icon::Warning);
+                     },
+                     Qt::QueuedConnection);
     m_main->pass_bd() = leer_pass_bd();
     m_datos = std::make_unique<TDatos>();
     m_main->setDatos(m_datos.get());

@@ -46,12 +46,15 @@ QPushButton *button(QWidget *parent, const char *name)
     return b;
 }
 
-// Config.ini may have been left read-only; it is made writable by its owner.
-void clearReadOnly(const QString &path)
+// Config.ini may have been left read-only; it is made writable by its owner. It holds the
+// viewers' passwords, so it is opened as a file for its owner only.
+IniFile configuracion()
 {
+    const QString path = Paths::configIni();
     QFile file(path);
     if (file.exists())
         file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    return IniFile(path, IniFile::Access::OwnerOnly);
 }
 
 } // namespace
@@ -115,6 +118,7 @@ QWidget *TFrmAcceso::crearPanelLogin()
     Editpass->setObjectName(QStringLiteral("Editpass"));
     Editpass->setMaxLength(10);
     Editpass->setEchoMode(QLineEdit::Password);
+    Editpass->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(int('#')));
     btnOK = button(panel, "btnOK");
     connect(btnOK, &QPushButton::clicked, this, &TFrmAcceso::btnOKClick);
     connect(OPListView, &QListWidget::itemDoubleClicked, Editpass, [this] { Editpass->setFocus(); });
@@ -182,7 +186,7 @@ void TFrmAcceso::aplicarIdioma()
     m_tituloHerramientas->setText(texto("TituloHerramientas"));
     m_tituloLogin->setText(texto("TituloLogin"));
     m_tituloActualizar->setText(texto("TituloActualizar"));
-    m_tituloError->setText(texto("TituloError"));
+    m_tituloError->setText(texto(m_bdPresente ? "TituloErrorApertura" : "TituloError"));
     Opciones->button(0)->setText(texto("Opcion0"));
     Opciones->button(1)->setText(texto("Opcion1"));
     for (QPushButton *b : findChildren<QPushButton *>()) {
@@ -231,8 +235,6 @@ TFrmAcceso::Apertura TFrmAcceso::abrir_base_datos(const QString &nombre)
             storeError = guardar_pass_bd(*m_pass_bd, &error) ? QString() : error;
             continue;
         }
-        if (result == Database::OpenResult::Missing)
-            return Apertura::Fallida;
         if (result == Database::OpenResult::JetFile)
             return Apertura::Anterior;
         MessageBox::show(this, texto("Atencion"), m_datos.ultimoError(), MessageBox::Icon::Warning);
@@ -249,11 +251,8 @@ void TFrmAcceso::iniciar()
 {
     QCoreApplication::processEvents();
     m_datos.desconectar();
-    const QString config = Paths::configIni();
-    clearReadOnly(config);
-    fichero_bd = DatabaseName::withMdb(
-        IniFile(config).readString(QStringLiteral("Empresa"), QStringLiteral("ID"),
-                                   QStringLiteral("Orvel.mdb")));
+    fichero_bd = DatabaseName::withMdb(configuracion().readString(
+        QStringLiteral("Empresa"), QStringLiteral("ID"), QStringLiteral("Orvel.mdb")));
     abrir_elegida(fichero_bd);
 }
 
@@ -298,6 +297,9 @@ void TFrmAcceso::mostrar_login()
 
 void TFrmAcceso::mostrar_error(const QString &nombre)
 {
+    // A file that is there but cannot be opened is not called missing.
+    m_bdPresente = QFileInfo::exists(Paths::resolveIn(Paths::databaseFolder(), nombre));
+    m_tituloError->setText(texto(m_bdPresente ? "TituloErrorApertura" : "TituloError"));
     lblruta->setText(QStringLiteral("database/") + nombre);
     mostrarPanel(Panelerror_0);
     Btnerror1->setDefault(true);
@@ -372,9 +374,7 @@ void TFrmAcceso::BtnsigClick()
     const QString nombre = DatabaseName::withMdb(elegido);
     if (!QFileInfo::exists(Paths::resolveIn(Paths::databaseFolder(), nombre)))
         return;
-    const QString config = Paths::configIni();
-    clearReadOnly(config);
-    if (!IniFile(config).writeString(QStringLiteral("Empresa"), QStringLiteral("ID"), elegido))
+    if (!configuracion().writeString(QStringLiteral("Empresa"), QStringLiteral("ID"), elegido))
         MessageBox::show(this, texto("Advertencia"), texto("FicheroConfiguracion"),
                          MessageBox::Icon::Error);
     fichero_bd = nombre;

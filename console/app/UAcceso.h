@@ -90,6 +90,7 @@ private:
     QString m_usuario;
     bool m_terminar = false;
     bool m_actualizarDesdeHerramientas = false;
+    bool m_bdPresente = false;   // the database of the error panel is there but did not open
     QStackedWidget *m_paneles = nullptr;
     QTreeWidget *m_progreso = nullptr;
     QLabel *m_tituloLogin = nullptr;

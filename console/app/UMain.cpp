@@ -307,6 +307,7 @@ void TFrmMain::guardar_ventana()
                     config.writeInteger(kMainSection, QStringLiteral("UndockHeight"), normal.height()) &&
                     config.writeBool(kMainSection, QStringLiteral("Floating"), false);
     if (!ok)
-        MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")), config.lastError(),
+        MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")),
+                         m_traductor.text(QStringLiteral("NoGuardaEscritorio")).arg(config.path()),
                          MessageBox::Icon::Error);
 }

@@ -9,7 +9,7 @@ const char kSection[] = "Almacen";
 
 QByteArray hexSetting(const char *key, const QByteArray &def)
 {
-    const QString text = IniFile(Paths::setupIni())
+    const QString text = IniFile(Paths::setupIni(), IniFile::Access::OwnerOnly)
                              .readString(QLatin1String(kSection), QLatin1String(key));
     const QByteArray value = QByteArray::fromHex(text.toLatin1());
     return value.size() == def.size() ? value : def;
@@ -31,7 +31,7 @@ QByteArray storeVector()
 
 QByteArray logPassPhrase()
 {
-    const QString text = IniFile(Paths::setupIni())
+    const QString text = IniFile(Paths::setupIni(), IniFile::Access::OwnerOnly)
                              .readString(QStringLiteral("Registro"), QStringLiteral("Frase"));
     return text.isEmpty() ? QByteArrayLiteral("Menhirvista: diario de puestos 4k9T") : text.toUtf8();
 }

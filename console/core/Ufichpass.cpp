@@ -2,6 +2,8 @@
 
 #include "Cp1252.h"
 #include "Paths.h"
+#include "SecretFile.h"
+#include "TextosConsola.h"
 #include "UUsuarios.h"
 
 #include <QFile>
@@ -31,6 +33,7 @@ bool existe_fichero(const QString &path)
 QString leer_pass_bd()
 {
     const QString path = Ufichpass::storePath();
+    SecretFile::restrict(path);
     if (!existe_fichero(path))
         return {};
     QFile file(path);
@@ -71,9 +74,7 @@ bool guardar_pass_bd(const QString &pass, QString *error)
         return false;
     };
     if (!pass_bd_valida(pass))
-        return fail(QStringLiteral("The password cannot be stored: at most %1 characters of the "
-                                   "Windows-1252 set, no control characters.")
-                        .arg(Ufichpass::kMaxPassword));
+        return fail(texto_datos("PassNoCabe").arg(Ufichpass::kMaxPassword));
 
     QByteArray plano(Ufichpass::kRecordSize, '\0');
     const QByteArray bytes = Cp1252::fromUnicode(pass);
@@ -86,9 +87,9 @@ bool guardar_pass_bd(const QString &pass, QString *error)
     const QString path = Ufichpass::storePath();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        return fail(texto_datos("NoEscribeFichero").arg(path, file.errorString()));
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(cifrado) != cifrado.size() || !file.commit())
-        return fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        return fail(texto_datos("NoEscribeFichero").arg(path, file.errorString()));
     return true;
 }

@@ -1,8 +1,11 @@
 #include "Umdatos.h"
 
+#include "DuracionTexto.h"
 #include "PasswordHash.h"
 #include "Paths.h"
 #include "Schema.h"
+#include "SecretFile.h"
+#include "TextosConsola.h"
 
 #include <sqlite3.h>
 
@@ -55,14 +58,32 @@ Database::OpenResult TDatos::conectar(const QString &fichero, const QString &pas
     m_db.close();
     m_fichero = fichero;
     m_password = password;
-    return m_db.open(ruta(), password);
+    SecretFile::restrict(ruta());
+    m_apertura = m_db.open(ruta(), password);
+    return m_apertura;
 }
 
 bool TDatos::reconectar()
 {
     if (m_db.isOpen())
         return true;
-    return m_db.open(ruta(), m_password) == Database::OpenResult::Ok;
+    SecretFile::restrict(ruta());
+    m_apertura = m_db.open(ruta(), m_password);
+    return m_apertura == Database::OpenResult::Ok;
+}
+
+QString TDatos::ultimoError() const
+{
+    switch (m_apertura) {
+    case Database::OpenResult::Missing:
+        return texto_datos("NoEncuentraFichero").arg(ruta());
+    case Database::OpenResult::PasswordRefused:
+        return texto_datos("PassRechazada");
+    case Database::OpenResult::JetFile:
+        return texto_datos("VersionAnterior");
+    default:
+        return texto_error_bd(m_db);
+    }
 }
 
 void TDatos::desconectar()
@@ -96,17 +117,112 @@ bool TDatos::abrir_tablas(QString *error)
         return false;
     };
     if (!reconectar())
-        return fail(QStringLiteral("Cannot open the database %1: %2").arg(ruta(), m_db.lastError()));
+        return fail(texto_datos("NoAbreBD").arg(ruta(), ultimoError()));
     for (const QString &table : tablas()) {
+        if (table == QLatin1String("limites")) {
+            Statement cuentas = QSQLCuentas();
+            cuentas.next();
+            if (!cuentas.ok())
+                return fail(texto_datos("NoAbreCuentas").arg(ultimoError()));
+        }
         const QStringList present = m_db.columns(table);
         if (present.isEmpty())
-            return fail(QStringLiteral("The database has no table %1.").arg(table));
+            return fail(texto_datos("SinTabla").arg(table));
         for (const QString &column : schemaColumns().value(table)) {
             if (!present.contains(column, Qt::CaseInsensitive))
-                return fail(QStringLiteral("Table %1 has no column %2.").arg(table, column));
+                return fail(texto_datos("SinColumna").arg(table, column));
         }
+        if (table == QLatin1String("opciones"))
+            OpcionesAfterOpen();
     }
     return true;
+}
+
+Statement TDatos::QSQLCuentas()
+{
+    return m_db.query(sql_QSQLCuentas, valores_QSQLCuentas);
+}
+
+void TDatos::OpcionesAfterOpen()
+{
+    const QVariant id = m_db.scalar(QStringLiteral("SELECT ID FROM opciones ORDER BY ID LIMIT 1"));
+    m_opciones_id = id.isNull() ? -1 : id.toLongLong();
+}
+
+bool TDatos::poner_opcion(const QString &column, const QVariant &value)
+{
+    if (!schemaColumns().value(QStringLiteral("opciones")).contains(column, Qt::CaseInsensitive))
+        return false;
+    if (m_opciones_id < 0) {
+        if (!m_db.exec(QStringLiteral("INSERT INTO opciones DEFAULT VALUES")))
+            return false;
+        m_opciones_id = m_db.lastInsertId();
+    }
+    return m_db.exec(QStringLiteral("UPDATE opciones SET %1 = ? WHERE ID = ?").arg(quoted(column)),
+                     {value, m_opciones_id});
+}
+
+void TDatos::BonosCalcFields(TBono &bono)
+{
+    const qint64 segundos = qint64(bono.tiempo_bono) * 60;
+    bono.tiempo_bono_str = segundos_a_texto(qint32(qBound(qint64(INT32_MIN), segundos, qint64(INT32_MAX))));
+}
+
+QList<TBono> TDatos::bonos()
+{
+    QList<TBono> filas;
+    Statement q = m_db.query(
+        QStringLiteral("SELECT CODIGO, DESCRIPCION, PRECIO, tiempo_bono FROM bonos ORDER BY rowid"));
+    while (q.next()) {
+        TBono bono{q.text(0), q.text(1), q.intValue(2), qint32(q.intValue(3)), {}};
+        BonosCalcFields(bono);
+        filas.append(bono);
+    }
+    return filas;
+}
+
+bool TDatos::guardar_bono(const TBono &bono, const QString &codigo_anterior, TMensajeDatos *mensaje)
+{
+    const QVariantList valores = {bono.CODIGO, bono.DESCRIPCION, bono.PRECIO, bono.tiempo_bono};
+    const bool ok =
+        codigo_anterior.isEmpty()
+            ? m_db.exec(QStringLiteral("INSERT INTO bonos (CODIGO, DESCRIPCION, PRECIO, tiempo_bono) "
+                                       "VALUES (?, ?, ?, ?)"),
+                        valores)
+            : m_db.exec(QStringLiteral("UPDATE bonos SET CODIGO = ?, DESCRIPCION = ?, PRECIO = ?, "
+                                       "tiempo_bono = ? WHERE CODIGO = ?"),
+                        valores + QVariantList{codigo_anterior});
+    if (!ok && mensaje)
+        *mensaje = BonosPostError();
+    return ok;
+}
+
+TMensajeDatos TDatos::BonosPostError() const
+{
+    return {texto_datos("Atencion"), texto_datos("CodigoDup")};
+}
+
+QList<TTarOcup> TDatos::tareocupacion()
+{
+    QList<TTarOcup> filas;
+    Statement q = m_db.query(QStringLiteral(
+        "SELECT id_tarocup, npuestosocup, id_tar, tarifa FROM tareocupacion ORDER BY npuestosocup"));
+    while (q.next())
+        filas.append({q.intValue(0), qint32(q.intValue(1)), qint32(q.intValue(2)), q.text(3), {}});
+    QTarOcupCalcFields(filas);
+    return filas;
+}
+
+void TDatos::QTarOcupCalcFields(QList<TTarOcup> &filas)
+{
+    const qint64 puestos = m_db.scalar(QStringLiteral("SELECT count(*) FROM puestos")).toLongLong();
+    for (qsizetype i = 0; i < filas.size(); ++i) {
+        const qint64 hasta = i + 1 < filas.size() ? qint64(filas.at(i + 1).npuestosocup) - 1 : puestos;
+        // A text column of 15 characters; the texts are the system's own.
+        const QString label = QStringLiteral("From ") + QString::number(filas.at(i).npuestosocup) +
+                              QStringLiteral(" to ") + QString::number(hasta);
+        filas[i].label = label.left(15);
+    }
 }
 
 QVariant TDatos::singleRow(const QString &table, const QString &column)

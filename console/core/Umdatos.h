@@ -3,8 +3,36 @@
 #include "Database.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+// A message of the data module for the operator, which the window that called shows.
+struct TMensajeDatos
+{
+    QString titulo;   // the caption
+    QString texto;
+};
+
+// A row of bonos (time vouchers) with its calculated duration text.
+struct TBono
+{
+    QString CODIGO;
+    QString DESCRIPCION;
+    qint64 PRECIO = 0;   // currency, 1/10000
+    qint32 tiempo_bono = 0;   // minutes
+    QString tiempo_bono_str;
+};
+
+// A row of tareocupacion (occupancy rates) with its calculated label.
+struct TTarOcup
+{
+    qint64 id_tarocup = 0;
+    qint32 npuestosocup = 0;
+    qint32 id_tar = 0;
+    QString tarifa;
+    QString label;
+};
 
 // The data module: the one connection to the working database and what every subsystem reads
 // through it. It does not connect when created; the login window connects it.
@@ -13,20 +41,44 @@ class TDatos
 public:
     TDatos() = default;
 
-    // Connects to database/<fichero> with the password. Remembers both for reconnect().
+    // Connects to database/<fichero> with the password. Remembers both for reconnect(). The
+    // file, which holds the account passwords, is made readable by its owner only first.
     Database::OpenResult conectar(const QString &fichero, const QString &password);
     bool reconectar();
     void desconectar();
     bool conectado() const { return m_db.isOpen(); }
     QString fichero() const { return m_fichero; }
     QString ruta() const;
-    QString ultimoError() const { return m_db.lastError(); }
+    // The last failure as the operator reads it, in the active language.
+    QString ultimoError() const;
     Database &db() { return m_db; }
 
     // The tables the module keeps open for the run, in its order.
     static const QStringList &tablas();
-    // Opens them at loading: each must exist with every column the schema gives it.
+    // Opens them at loading, in the module's order with the accounts query between contador
+    // and limites: each table must exist with every column the schema gives it.
     bool abrir_tablas(QString *error);
+
+    // The accounts grid's query, its text and values; the account search may replace both.
+    QString sql_QSQLCuentas = QStringLiteral(
+        "SELECT Login, Nombre,Tipo,Tarifa,Escritorio FROM Cuentas WHERE tipo <> ? ORDER BY 1");
+    QVariantList valores_QSQLCuentas = {QStringLiteral("9")};
+    Statement QSQLCuentas();
+
+    // The single row of opciones, which the settings write straight into once it is open.
+    void OpcionesAfterOpen();
+    bool poner_opcion(const QString &column, const QVariant &value);
+
+    // Vouchers in table order, each with its duration text.
+    QList<TBono> bonos();
+    static void BonosCalcFields(TBono &bono);
+    // Posts a voucher: a new row when codigo_anterior is empty, else the row of that code.
+    // A refused row (a code already there) fills mensaje with BonosPostError's message.
+    bool guardar_bono(const TBono &bono, const QString &codigo_anterior, TMensajeDatos *mensaje);
+    TMensajeDatos BonosPostError() const;
+
+    // Occupancy rates ordered by npuestosocup, each with its label.
+    QList<TTarOcup> tareocupacion();
 
     // A column of the single row of opciones / webconfig (null when absent).
     QVariant opcion(const QString &column);
@@ -65,7 +117,11 @@ public:
 private:
     QVariant singleRow(const QString &table, const QString &column);
 
+    void QTarOcupCalcFields(QList<TTarOcup> &filas);
+
     Database m_db;
     QString m_fichero;
     QString m_password;
+    Database::OpenResult m_apertura = Database::OpenResult::Ok;
+    qint64 m_opciones_id = -1;   // -1: no row yet; the first setting written adds it
 };

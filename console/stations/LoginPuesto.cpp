@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "Sala.h"
+#include "TextosConsola.h"
 #include "TiposCuenta.h"
 #include "Ucuentas.h"
 #include "Uclient.h"
@@ -159,7 +160,7 @@ bool TLoginPuesto::comprobar(TTareaCliente &p, const QString &login_recibido,
             c.id_limite = q.intValue(13);
         }
         if (!q.ok())
-            return fallo(QStringLiteral("Cannot read the account"), q.error(), error);
+            return fallo(texto_principal("NoLeeCuenta"), m_datos.ultimoError(), error);
     }
     if (filas != 1)
         return true;
@@ -177,7 +178,7 @@ bool TLoginPuesto::comprobar(TTareaCliente &p, const QString &login_recibido,
         Statement q = m_datos.db().query(kCaducidad);
         const bool fila = q.next();
         if (!q.ok())
-            return fallo(QStringLiteral("Cannot read the options"), q.error(), error);
+            return fallo(texto_principal("NoLeeOpciones"), m_datos.ultimoError(), error);
         const qint64 cad_cue = fila ? q.intValue(0) : 0;
         const qint64 limite = DayNumber::fromDate(Clock::current().today()) - (fila ? q.intValue(1) : 0);
         if ((cad_cue == 0 && c.alta < limite) || (cad_cue == 1 && c.ultima < limite)) {

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Sala.h"
+#include "TextosConsola.h"
 #include "Uclient.h"
 #include "Umdatos.h"
 
@@ -27,8 +28,8 @@ TTareaCliente *TRegistroPuestos::crear_puesto(qint32 npuesto, bool arrancar, QSt
                        "FROM puestos p LEFT JOIN Grupos g ON g.ID = p.grupo WHERE p.npuesto = ?"),
         {npuesto});
     if (!fila.next()) {
-        fallo(error, fila.ok() ? QStringLiteral("Station %1 has no row.").arg(npuesto)
-                               : fila.error());
+        fallo(error, fila.ok() ? texto_principal("PuestoSinFila").arg(npuesto)
+                               : m_datos.ultimoError());
         return nullptr;
     }
     auto *p = new TTareaCliente(m_sala.modo_host ? fila.text(1) : fila.text(0));
@@ -89,7 +90,7 @@ bool TRegistroPuestos::cargar_puestos(bool arrancar, QString *error)
     while (filas.next())
         numeros << qint32(filas.intValue(0));
     if (!filas.ok())
-        return fallo(error, filas.error());
+        return fallo(error, m_datos.ultimoError());
     bool ok = true;
     for (qint32 n : numeros)
         ok = crear_puesto(n, arrancar, error) != nullptr && ok;
@@ -111,7 +112,7 @@ bool TRegistroPuestos::escribir(TTareaCliente &p, QString *error)
          p.pausar_trabajos ? 1 : 0, codificar_estado(p.estado_guardado, p.estado_puesto),
          ceros ? 0 : p.volumen_audio, ceros ? 0 : p.estado_visor, p.segundos_cobrados,
          p.capas_codificadas(), p.num_puesto});
-    return ok || fallo(error, QStringLiteral("Station %1: %2").arg(p.num_puesto).arg(m_datos.ultimoError()));
+    return ok || fallo(error, texto_principal("ErrorPuesto").arg(p.num_puesto).arg(m_datos.ultimoError()));
 }
 
 bool TRegistroPuestos::guardar_puesto(TTareaCliente &puesto, QString *error)

@@ -3,6 +3,7 @@
 #include "ManejadorPuesto.h"
 #include "Protocolo.h"
 #include "Sala.h"
+#include "TextosConsola.h"
 #include "Uclient.h"
 
 #include <QHostInfo>
@@ -25,7 +26,10 @@ bool TServidorPuestos::activar(quint16 puerto, const QHostAddress &direccion, QS
     if (m_servidor.listen(direccion, puerto))
         return true;
     if (error)
-        *error = m_servidor.errorString();
+        *error = texto_principal("NoEscucha").arg(puerto).arg(
+            m_servidor.serverError() == QAbstractSocket::AddressInUseError
+                ? texto_principal("PuertoEnUso")
+                : m_servidor.errorString());
     return false;
 }
 

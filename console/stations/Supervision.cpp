@@ -4,12 +4,12 @@
 #include "DuracionTexto.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
+#include "TextosConsola.h"
 #include "TiposCuenta.h"
 #include "URegistroActividad.h"
 #include "Uclient.h"
 #include "Ucuentas.h"
 #include "Umdatos.h"
-
 
 TSupervision::TSupervision(TSala &sala, TDatos &datos, TCuentas &cuentas, QObject *parent)
     : QObject(parent), m_sala(sala), m_datos(datos), m_cuentas(cuentas)
@@ -67,7 +67,7 @@ void TSupervision::guardar_cambiados(const QList<TTareaCliente *> &puestos)
         }
     }
     if (!transaccion.ok() || !transaccion.commit()) {
-        avisar(QStringLiteral("Cannot write the stations' state: %1").arg(m_datos.ultimoError()));
+        avisar(texto_principal("NoGuardaEstados").arg(m_datos.ultimoError()));
         return;
     }
     for (TTareaCliente *p : std::as_const(escritos))
@@ -311,7 +311,7 @@ void TSupervision::cobrar_y_guardar(TTareaCliente &p, const std::function<void()
     if (!hecho) {
         // Nothing of it was written: the record holds the use again, for the next tick.
         p.devolver_uso(antes);
-        avisar(QStringLiteral("Cannot commit the end of the use at station %1: %2")
+        avisar(texto_principal("NoCierraUso")
                    .arg(p.num_puesto).arg(error.isEmpty() ? m_datos.ultimoError() : error));
         return;
     }

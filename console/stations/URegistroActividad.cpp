@@ -6,6 +6,7 @@
 #include "Paths.h"
 #include "SetupSettings.h"
 #include "TextCipher.h"
+#include "TextosConsola.h"
 
 #include <QFile>
 
@@ -114,7 +115,7 @@ bool registrar_evento(int puesto, const QString &cuenta, int codigo, const QStri
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
-        return fail(error, QStringLiteral("Cannot open the activity log %1: %2").arg(path, systemError()));
+        return fail(error, texto_principal("NoAbreRegistro").arg(path, systemError()));
     // Exclusive while this line goes in: no reader sees half of it.
     struct stat before {};
     bool ok = lock(fd, LOCK_EX) && ::fstat(fd, &before) == 0;
@@ -124,11 +125,11 @@ bool registrar_evento(int puesto, const QString &cuenta, int codigo, const QStri
         reason = systemError();
         // Take back a partial line so that the file stays a list of whole lines.
         if (::ftruncate(fd, before.st_size) != 0)
-            reason += QStringLiteral(" (a partial line may remain)");
+            reason += texto_principal("LineaParcial");
     }
     ::close(fd);
     if (!ok)
-        return fail(error, QStringLiteral("Cannot write the activity log %1: %2").arg(path, reason));
+        return fail(error, texto_principal("NoEscribeRegistro").arg(path, reason));
     return true;
 }
 
@@ -143,9 +144,9 @@ bool leer_registro(const QString &fichero, QStringList *lineas, QString *error)
 {
     QFile file(fichero);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("Cannot open the activity log %1: %2").arg(fichero, file.errorString()));
+        return fail(error, texto_principal("NoAbreRegistro").arg(fichero, file.errorString()));
     if (!lock(file.handle(), LOCK_SH))
-        return fail(error, QStringLiteral("Cannot lock the activity log %1: %2").arg(fichero, systemError()));
+        return fail(error, texto_principal("NoBloqueaRegistro").arg(fichero, systemError()));
     const QByteArray content = file.readAll();
     file.close();
 
@@ -158,7 +159,7 @@ bool leer_registro(const QString &fichero, QStringList *lineas, QString *error)
             continue;
         QByteArray plain;
         if (!cipher.decrypt(line, &plain))
-            return fail(error, QStringLiteral("Line %1 of the activity log %2 is not a log line.")
+            return fail(error, texto_principal("LineaNoRegistro")
                                    .arg(i + 1).arg(fichero));
         result << Cp1252::toUnicode(plain);
     }

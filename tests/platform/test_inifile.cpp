@@ -241,6 +241,23 @@ TEST_F(IniFileTest, NewFilesAreOwnerOnlyAndExistingOnesKeepTheirMode)
     EXPECT_EQ(modeOf(existing.path()), mode_t(0644));
 }
 
+// A file of secrets left readable by others is closed to them when opened, and a rewrite,
+// even when another program widened the mode in between, leaves it owner-only.
+TEST_F(IniFileTest, OwnerOnlyFilesAreClosedToOthersWhenOpenedAndRewritten)
+{
+    const QString path = file("Config.ini");
+    put(path, "[OCULARO]\n12=secret\n");
+    for (const mode_t before : {mode_t(0644), mode_t(0666), mode_t(0640), mode_t(0604)}) {
+        ::chmod(QFile::encodeName(path).constData(), before);
+        IniFile config(path, IniFile::Access::OwnerOnly);
+        EXPECT_EQ(modeOf(path), mode_t(0600)) << std::oct << before;
+        ::chmod(QFile::encodeName(path).constData(), before);
+        ASSERT_TRUE(config.writeString(str("OCULARO"), str("13"), str("otro")));
+        EXPECT_EQ(modeOf(path), mode_t(0600)) << std::oct << before;
+        EXPECT_EQ(config.readString(str("OCULARO"), str("12")), str("secret"));
+    }
+}
+
 TEST_F(IniFileTest, FailedWritesReportAnErrorAndChangeNothing)
 {
     put(file("plain"), "not a folder");

@@ -13,6 +13,7 @@
 #include "ProgramEntry.h"
 #include "Sala.h"
 #include "ServidorPuestos.h"
+#include "TextosConsola.h"
 #include "UAcceso.h"
 #include "UMain.h"
 #include "URegistroActividad.h"
@@ -137,7 +138,7 @@ private slots:
 
         QCOMPARE(grabadora.where, QStringList{QStringLiteral("free")});
         QCOMPARE(grabadora.boxes.size(), 1);
-        QVERIFY2(grabadora.boxes.first().text.contains(QLatin1String("activity log")),
+        QVERIFY2(grabadora.boxes.first().text.startsWith(texto_principal("NoAbreRegistro").section(QLatin1Char('%'), 0, 0)),
                  qPrintable(grabadora.boxes.first().text));
         QCOMPARE(tiemposDel2.size(), 3);
         QCOMPARE(puesto(1)->estado_puesto, quint8(ADM));

@@ -10,6 +10,7 @@
 #include "ProgramFolderFixture.h"
 
 #include "Database.h"
+#include "TextosConsola.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -215,7 +216,7 @@ private slots:
         QVERIFY2(!mas, "the end of a use never got past the full disk");
         QVERIFY2(llenos >= 6, "too few ends of a use met the full disk");
         // The full disk was seen and told.
-        QVERIFY2(errores.join(QLatin1Char('\n')).contains(QLatin1String("full")), qPrintable(errores.join(QLatin1Char('\n'))));
+        QVERIFY2(errores.join(QLatin1Char('\n')).contains(texto_datos("DiscoLleno")), qPrintable(errores.join(QLatin1Char('\n'))));
     }
 };
 

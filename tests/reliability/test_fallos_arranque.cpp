@@ -21,6 +21,7 @@
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "Supervision.h"
+#include "TextosConsola.h"
 #include "UAcceso.h"
 #include "UMain.h"
 #include "URegistroActividad.h"
@@ -213,7 +214,7 @@ private slots:
             // A file that is no database: its cause in a box, then the missing-database panel.
             QCOMPARE(visto, QStringLiteral("Panelerror_0"));
             QCOMPARE(boxes.size(), 1);
-            QVERIFY2(boxes.first().text.contains(QLatin1String("empty")), qPrintable(boxes.first().text));
+            QCOMPARE(boxes.first().text, texto_datos("NoEsBD"));
         }
         QCOMPARE(contenido(bd), antesFichero);
         if (!antesBd.isEmpty())
@@ -253,7 +254,7 @@ private slots:
         }
         QCOMPARE(visto, QStringLiteral("Panelerror_0"));
         QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes.first().text.contains(QLatin1String("read-only")), qPrintable(boxes.first().text));
+        QCOMPARE(boxes.first().text, texto_datos("CarpetaSoloLectura"));
         QCOMPARE(contenido(bdFuera), antes);
     }
 
@@ -316,7 +317,7 @@ private slots:
         supervision.TimerPuestosTimer();
         error.clear();
         QVERIFY(!registro.guardar_puestos(&error));
-        QVERIFY2(error.contains(QLatin1String("full")), qPrintable(error));
+        QVERIFY2(error.endsWith(texto_datos("DiscoLleno")), qPrintable(error));
         // The end of ana's use: nothing of it is written, the station keeps the use until
         // its charge can be written, and its log line is not written in part.
         {
@@ -331,7 +332,7 @@ private slots:
         }
         QVERIFY(sala.cuenta_activa(QStringLiteral("ana")));
         QVERIFY(!avisos.isEmpty());
-        QVERIFY2(avisos.join(QLatin1Char('\n')).contains(QLatin1String("full")), qPrintable(avisos.join(QLatin1Char('\n'))));
+        QVERIFY2(avisos.join(QLatin1Char('\n')).contains(texto_datos("DiscoLleno")), qPrintable(avisos.join(QLatin1Char('\n'))));
         datos.desconectar();
         QCOMPARE(huella_bd(kClave), guardado);
 

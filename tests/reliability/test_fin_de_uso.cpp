@@ -13,10 +13,12 @@
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "Supervision.h"
+#include "TextosConsola.h"
 #include "Uclient.h"
 #include "Ucuentas.h"
 #include "Umdatos.h"
 
+#include <algorithm>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -224,7 +226,12 @@ TEST_F(FinDeUso, AChargeWhoseCommitFailsIsWrittenOnceLater)
         EXPECT_EQ(supervision->cargos_pendientes(), 0);
         EXPECT_TRUE(sala->cuenta_activa(QStringLiteral("ana")));
         EXPECT_EQ(p->cuenta_sesion, QStringLiteral("ana"));
-        EXPECT_FALSE(errores.isEmpty());
+        // Told in the console's language: the station and the reason.
+        const QString fin = texto_principal("NoCierraUso").arg(p->num_puesto).arg(QString());
+        const auto dicho = std::find_if(errores.cbegin(), errores.cend(),
+                                        [&](const QString &e) { return e.startsWith(fin); });
+        ASSERT_NE(dicho, errores.cend()) << errores.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(dicho->endsWith(texto_datos("BDBloqueada"))) << dicho->toStdString();
     }
     EXPECT_EQ(entero("SELECT count(*) FROM movcuentas"), 0);
     EXPECT_EQ(datos.db().scalar(QStringLiteral("SELECT cuenta FROM puestos")).toString(), QStringLiteral("ana"));

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "Ucuentas.h"
+#include "TextosConsola.h"
 #include "Umdatos.h"
 
 #include <gtest/gtest.h>
@@ -180,17 +181,18 @@ TEST_F(CuentasTest, ARefusedWriteLeavesBalanceAndJournalUntouched)
                             "BEGIN SELECT RAISE(ABORT, 'balance refused'); END"},
     };
     addAccount(QStringLiteral("ANA"), 3600, 50);
+    const QString refusal = texto_datos("ValorNoPermitido");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(db().exec(QString::fromUtf8(c.trigger))) << db().lastError().toStdString();
         QString error;
         EXPECT_FALSE(m_cuentas.Cambiar_TiempoCuenta(QStringLiteral("ANA"), 3240, QStringLiteral("x"), 360,
                                                     3600, 3240, true, &error));
-        EXPECT_TRUE(error.contains(QLatin1String(c.name))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(refusal)) << error.toStdString();
         error.clear();
         EXPECT_FALSE(m_cuentas.Cambiar_CopiasCuenta(QStringLiteral("ANA"), 40, QStringLiteral("x"),
                                                     QStringLiteral("-10"), 50, 40, &error));
-        EXPECT_TRUE(error.contains(QLatin1String(c.name))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(refusal)) << error.toStdString();
 
         EXPECT_EQ(cell(QStringLiteral("BonoTiempo"), QStringLiteral("ANA")).toInt(), 3600);
         EXPECT_EQ(cell(QStringLiteral("BonoCopias"), QStringLiteral("ANA")).toInt(), 50);
@@ -339,7 +341,7 @@ TEST_F(CuentasTest, RefusedStatementsReportTheirReason)
     m_datos.desconectar();
     QString error;
     EXPECT_FALSE(m_cuentas.Update_TiempoCuenta(QStringLiteral("ANA"), 1, &error));
-    EXPECT_TRUE(error.contains(QLatin1String("not open"))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(texto_datos("BDCerrada"))) << error.toStdString();
     error.clear();
     EXPECT_FALSE(m_cuentas.Update_Mov_Copias_Cuenta(QStringLiteral("ANA"), QString(), QString(), 0, 0, false, &error));
     EXPECT_FALSE(error.isEmpty());

@@ -10,6 +10,7 @@
 #include "Ufichpass.h"
 #include "Umdatos.h"
 #include "FileDialog.h"
+#include "LanguageFile.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/stat.h>
 
 // The login window at start: opening the database, the four panels and the operator login.
 class TestAcceso : public QObject
@@ -49,6 +52,12 @@ private:
         acceso.OPListView->setCurrentItem(items.first());
         acceso.Editpass->setText(pass);
         acceso.btnOK->click();
+    }
+
+    static QString titulo(TFrmAcceso &acceso)
+    {
+        const auto etiquetas = acceso.Panelerror_0->findChildren<QLabel *>();
+        return etiquetas.isEmpty() ? QString() : etiquetas.first()->text();
     }
 
     static void answerPrompt(const QString &typed, bool ok = true)
@@ -101,9 +110,92 @@ private slots:
         QString pass;
         TFrmAcceso acceso(datos, &pass);
         acceso.iniciar();
+        // Its cause under "Atencion" first, then the panel that says it is missing.
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().caption, QStringLiteral("Atención"));
+        QCOMPARE(boxes.first().icon, MessageBox::Icon::Warning);
+        QVERIFY2(boxes.first().text.startsWith(QStringLiteral("No se encuentra el fichero ")),
+                 qPrintable(boxes.first().text));
+        QVERIFY2(boxes.first().text.contains(shown), qPrintable(boxes.first().text));
         QCOMPARE(acceso.panelVisible(), acceso.Panelerror_0);
+        QCOMPARE(titulo(acceso), LanguageFile(QStringLiteral("FrmAcceso")).text(QStringLiteral("TituloError")));
         QCOMPARE(acceso.lblruta->text(), shown);
         QVERIFY(!datos.conectado());
+    }
+
+    // A file that is there but does not open: its cause in the console's language, and a panel
+    // that does not call it missing.
+    void databaseThatDoesNotOpenIsNotCalledMissing_data()
+    {
+        QTest::addColumn<bool>("soloLectura");
+        QTest::addColumn<QString>("clave");
+        QTest::newRow("read-only file") << true << QStringLiteral("BDSoloLectura");
+        QTest::newRow("damaged file") << false << QStringLiteral("BDDanada");
+    }
+
+    void databaseThatDoesNotOpenIsNotCalledMissing()
+    {
+        QFETCH(bool, soloLectura);
+        QFETCH(QString, clave);
+        ProgramFolderFixture folder;
+        const QString ruta = folder.makeDatabase();
+        if (soloLectura) {
+            QVERIFY(::chmod(QFile::encodeName(ruta).constData(), 0444) == 0);
+        } else {
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(100);   // the first page's tree, right after the file header
+            f.write(QByteArray(200, '\xff'));
+        }
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        acceso.iniciar();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().caption, QStringLiteral("Atención"));
+        QCOMPARE(boxes.first().text, LanguageFile(QStringLiteral("Datos")).text(clave, 1));
+        QCOMPARE(acceso.panelVisible(), acceso.Panelerror_0);
+        const LanguageFile textos(QStringLiteral("FrmAcceso"));
+        QCOMPARE(titulo(acceso), textos.text(QStringLiteral("TituloErrorApertura")));
+        QVERIFY(titulo(acceso) != textos.text(QStringLiteral("TituloError")));
+    }
+
+    void passwordEditsEchoTheirOwnCharacter()
+    {
+        ProgramFolderFixture folder;
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        acceso.show();
+        acceso.Editpass->setText(QStringLiteral("abc"));
+        QCOMPARE(acceso.Editpass->displayText(), QStringLiteral("###"));
+        acceso.hide();
+        TFrmPassword prompt(&pass, acceso.font());
+        prompt.show();
+        prompt.Edit2->setText(QStringLiteral("abcd"));
+        QCOMPARE(prompt.Edit2->displayText(), QStringLiteral("****"));
+    }
+
+    // Config.ini (the viewers' passwords) and the database (the accounts' passwords), left
+    // readable by others, are closed to them when the login opens them.
+    void secretFilesLeftOpenAreClosedWhenOpened()
+    {
+        ProgramFolderFixture folder;
+        const QString ruta = folder.makeDatabase();
+        setConfigId(QStringLiteral("Orvel.mdb"));
+        for (const QString &path : {ruta, Paths::configIni()})
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        acceso.iniciar();
+        QCOMPARE(acceso.panelVisible(), acceso.Panel2);
+        for (const QString &path : {ruta, Paths::configIni()}) {
+            struct stat st {};
+            QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+            QCOMPARE(st.st_mode & 0777, mode_t(0600));
+        }
+        QVERIFY(boxes.isEmpty());
     }
 
     void olderDatabasesGoToTheUpgrade()
@@ -272,6 +364,7 @@ private slots:
         FileDialog::setNextFileName(folder.databaseFolder() + QStringLiteral("/Otra"));
         acceso.Btnerror1->click();
         QCOMPARE(acceso.lblruta->text(), QStringLiteral("database/Otra.mdb"));
+        QCOMPARE(boxes.size(), 1);   // only the start's
 
         // Choice 1 imports a copy, numbered past the copies that exist.
         QFile taken(folder.databaseFolder() + QStringLiteral("/BD~0Lejos.mdb"));

@@ -6,6 +6,7 @@
 #include "Paths.h"
 #include "ProgramEntry.h"
 #include "ProgramFolderFixture.h"
+#include "SecretFile.h"
 #include "UAcceso.h"
 #include "UMain.h"
 #include "ConsolaSala.h"
@@ -16,6 +17,7 @@
 #include "Umdatos.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -168,6 +170,54 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QVERIFY(boxes.first().text.contains(QStringLiteral("tasas")));
         QCOMPARE(boxes.first().icon, MessageBox::Icon::Error);
+    }
+
+    // A desktop that cannot be saved at close is told in the console's language.
+    void aDesktopThatCannotBeSavedIsTold()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        {
+            TDatos datos;
+            QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+            QVERIFY(datos.db().exec(QStringLiteral("UPDATE operadores SET NOMBRE = 'Luis'")));
+        }
+        ProgramEntry entry;
+        QVERIFY(entry.start());
+        QPointer<TFrmMain> main = entry.main();
+        answerLogin(QStringLiteral("Luis"), QStringLiteral("admin"));
+        connect(main.data(), &TFrmMain::cargaTerminada, this, [&](bool ok) {
+            QVERIFY(ok);
+            // A folder where Config.ini should be: no one can write the file.
+            QFile::remove(Paths::configIni());
+            QVERIFY(QDir().mkpath(Paths::configIni()));
+            QMetaObject::invokeMethod(main.data(), &QWidget::close, Qt::QueuedConnection);
+        });
+        QCOMPARE(runUntilQuit(), 0);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().text, QStringLiteral("No se puede guardar el escritorio en %1.").arg(Paths::configIni()));
+        QCOMPARE(boxes.first().icon, MessageBox::Icon::Error);
+    }
+
+    // A file of secrets that cannot be closed to others is told once, under "Atencion", and
+    // not from inside the step that found it.
+    void aSecretFileThatCannotBeClosedIsToldOnce()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        ProgramEntry entry;
+        QVERIFY(entry.start());
+        // A process's own status file: readable by all, and no one may change its mode.
+        const QString path = QStringLiteral("/proc/self/status");
+        QVERIFY(!SecretFile::restrict(path));
+        QVERIFY(!SecretFile::restrict(path));
+        QVERIFY(boxes.isEmpty());
+        answerNextModal<TFrmAcceso>([](TFrmAcceso *acceso) { acceso->reject(); });
+        QCOMPARE(runUntilQuit(), 0);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().caption, QStringLiteral("Atención"));
+        QVERIFY2(boxes.first().text.contains(path), qPrintable(boxes.first().text));
+        QCOMPARE(boxes.first().icon, MessageBox::Icon::Warning);
     }
 
     void aSecondEntryInTheSameFolderIsRefused()

@@ -139,3 +139,24 @@ TEST(PasswordStore, UnwritableStoreIsReported)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(leer_pass_bd(), QString());
 }
+
+// The store and setup.ini, left readable by others, are closed to them when they are read; the
+// store's refusals are in the console's language.
+TEST(PasswordStore, SecretFilesLeftOpenAreClosedWhenRead)
+{
+    ProgramFolderFixture folder;
+    ASSERT_TRUE(guardar_pass_bd(QStringLiteral("abc")));
+    ASSERT_TRUE(IniFile(Paths::setupIni()).writeString(QStringLiteral("Registro"), QStringLiteral("Frase"),
+                                                       QStringLiteral("frase")));
+    for (const QString &path : {Ufichpass::storePath(), Paths::setupIni()})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    EXPECT_EQ(leer_pass_bd(), QStringLiteral("abc"));   // reads setup.ini for the key, too
+    for (const QString &path : {Ufichpass::storePath(), Paths::setupIni()}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode_t(0600)) << path.toStdString();
+    }
+    QString error;
+    EXPECT_FALSE(guardar_pass_bd(QString(502, QLatin1Char('x')), &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("La contraseña no se puede guardar"))) << error.toStdString();
+}

@@ -1,10 +1,16 @@
+#include "ConnectedDatabase.h"
 #include "ProgramFolderFixture.h"
 
 #include "DatabaseName.h"
+#include "LanguageFile.h"
 #include "Umdatos.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -92,4 +98,159 @@ TEST(DataModule, ReadsTheSingleRows)
     EXPECT_GT(datos.opcion(QStringLiteral("ping")).toInt(), 0);
     EXPECT_FALSE(datos.webconfig(QStringLiteral("fin")).isNull());
     EXPECT_TRUE(datos.opcion(QStringLiteral("no_such_column")).isNull());
+}
+
+TEST(DataModule, VoucherDurationText)
+{
+    const struct {
+        qint32 minutos;
+        const char *texto;
+    } cases[] = {{0, "0:00:00"}, {1, "0:01:00"}, {90, "1:30:00"}, {600, "10:00:00"}, {1501, "25:01:00"},
+                   {INT32_MAX, "596523:14:07"}};
+    for (const auto &c : cases) {
+        TBono bono;
+        bono.tiempo_bono = c.minutos;
+        TDatos::BonosCalcFields(bono);
+        EXPECT_EQ(bono.tiempo_bono_str, QString::fromUtf8(c.texto)) << c.minutos;
+    }
+}
+
+// A voucher whose code is taken is refused with "CodigoDup" under "Atencion" and changes nothing.
+TEST(DataModule, VoucherWithATakenCodeIsRefused)
+{
+    ConnectedDatabase bd;
+    TMensajeDatos mensaje;
+    ASSERT_TRUE(bd.datos.guardar_bono({QStringLiteral("B1"), QStringLiteral("Hora"), 20000, 60, {}}, {}, &mensaje));
+    ASSERT_TRUE(bd.datos.guardar_bono({QStringLiteral("B2"), QStringLiteral("Dos"), 30000, 120, {}}, {}, &mensaje));
+    EXPECT_TRUE(mensaje.texto.isEmpty());
+
+    EXPECT_FALSE(bd.datos.guardar_bono({QStringLiteral("b1"), QStringLiteral("Otra"), 1, 5, {}}, {}, &mensaje));
+    EXPECT_EQ(mensaje.titulo, QStringLiteral("Atención"));
+    EXPECT_EQ(mensaje.texto, LanguageFile(QStringLiteral("Datos")).text(QStringLiteral("CodigoDup"), 1));
+    mensaje = {};
+    EXPECT_FALSE(bd.datos.guardar_bono({QStringLiteral("B1"), QStringLiteral("Dos"), 30000, 120, {}},
+                                       QStringLiteral("B2"), &mensaje));
+    EXPECT_FALSE(mensaje.texto.isEmpty());
+
+    const QList<TBono> bonos = bd.datos.bonos();
+    ASSERT_EQ(bonos.size(), 2);
+    EXPECT_EQ(bonos.at(0).CODIGO, QStringLiteral("B1"));
+    EXPECT_EQ(bonos.at(0).tiempo_bono_str, QStringLiteral("1:00:00"));
+    EXPECT_EQ(bonos.at(1).CODIGO, QStringLiteral("B2"));
+    EXPECT_EQ(bonos.at(1).tiempo_bono_str, QStringLiteral("2:00:00"));
+}
+
+// Each rate's label runs to the next rate's start minus one; the last one to the number of
+// stations; the column holds 15 characters.
+TEST(DataModule, OccupancyRateLabels)
+{
+    const struct {
+        std::vector<int> desde;
+        int puestos;
+        std::vector<const char *> labels;
+    } cases[] = {
+        {{}, 4, {}},
+        {{1}, 4, {"From 1 to 4"}},
+        {{5, 1, 10}, 12, {"From 1 to 4", "From 5 to 9", "From 10 to 12"}},
+        {{10000, 100000}, 3, {"From 10000 to 9", "From 100000 to "}},
+    };
+    for (const auto &c : cases) {
+        ConnectedDatabase bd;
+        for (int n : c.desde)
+            ASSERT_TRUE(bd.sql("INSERT INTO tareocupacion (npuestosocup, id_tar, tarifa) VALUES (?, 1, 't')", {n}));
+        for (int n = 1; n <= c.puestos; ++n)
+            ASSERT_TRUE(bd.puesto_en_bd(n, QStringLiteral("10.0.0.%1").arg(n)));
+        const QList<TTarOcup> filas = bd.datos.tareocupacion();
+        ASSERT_EQ(filas.size(), qsizetype(c.labels.size()));
+        for (size_t i = 0; i < c.labels.size(); ++i)
+            EXPECT_EQ(filas.at(qsizetype(i)).label, QString::fromUtf8(c.labels[i]));
+    }
+}
+
+// The accounts query is opened at loading, between contador and limites: an accounts table
+// that lacks one of its columns fails the loading; it lists every account but those of type 9.
+TEST(DataModule, AccountsQueryIsOpenedAtLoading)
+{
+    {
+        ConnectedDatabase bd;
+        ASSERT_TRUE(bd.cuenta_en_bd(QStringLiteral("zoe"), QStringLiteral("p"), "1", 0));
+        ASSERT_TRUE(bd.cuenta_en_bd(QStringLiteral("ana"), QStringLiteral("p"), "2", 0));
+        ASSERT_TRUE(bd.cuenta_en_bd(QStringLiteral("tec"), QStringLiteral("p"), "9", 0));
+        QString error;
+        ASSERT_TRUE(bd.datos.abrir_tablas(&error)) << error.toStdString();
+        QStringList logins;
+        Statement q = bd.datos.QSQLCuentas();
+        while (q.next())
+            logins << q.text(0);
+        EXPECT_EQ(logins, (QStringList{QStringLiteral("ana"), QStringLiteral("zoe")}));
+    }
+    ConnectedDatabase bd;
+    ASSERT_TRUE(bd.sql("ALTER TABLE cuentas RENAME TO cuentas_viejas"));
+    ASSERT_TRUE(bd.sql("CREATE TABLE cuentas (Login TEXT, Nombre TEXT, Tipo TEXT, Tarifa TEXT)"));
+    QString error;
+    EXPECT_FALSE(bd.datos.abrir_tablas(&error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("No se pueden leer las cuentas"))) << error.toStdString();
+}
+
+// Once opciones is open the settings write straight into its one row; a table with no row
+// gets it with the first setting.
+TEST(DataModule, SettingsWriteIntoTheOneOptionsRow)
+{
+    for (const bool vacia : {false, true}) {
+        ConnectedDatabase bd;
+        if (vacia) {
+            ASSERT_TRUE(bd.sql("DELETE FROM opciones"));
+        }
+        QString error;
+        ASSERT_TRUE(bd.datos.abrir_tablas(&error)) << error.toStdString();
+        EXPECT_TRUE(bd.datos.poner_opcion(QStringLiteral("ping"), 7));
+        EXPECT_TRUE(bd.datos.poner_opcion(QStringLiteral("alarmaprepago"), 120));
+        EXPECT_FALSE(bd.datos.poner_opcion(QStringLiteral("no_such_column"), 1));
+        EXPECT_EQ(bd.valor("SELECT count(*) FROM opciones").toInt(), 1);
+        EXPECT_EQ(bd.datos.opcion(QStringLiteral("ping")).toInt(), 7);
+        EXPECT_EQ(bd.datos.opcion(QStringLiteral("alarmaprepago")).toInt(), 120);
+    }
+}
+
+namespace {
+
+void corromper(const QString &path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(100);   // the first page's tree, right after the file header
+    f.write(QByteArray(200, '\xff'));
+}
+
+} // namespace
+
+// The data module's failures are told in the console's language (Spanish here), not in the
+// engine's English; a database left readable by others is closed to them when opened.
+TEST(DataModule, FailuresAreToldInTheConsolesLanguage)
+{
+    ProgramFolderFixture folder;
+    const LanguageFile textos(QStringLiteral("Datos"));
+    const QString ruta = folder.makeDatabase();
+    TDatos datos;
+    EXPECT_EQ(datos.conectar(QStringLiteral("Otra.mdb"), QString()), Database::OpenResult::Missing);
+    EXPECT_TRUE(datos.ultimoError().startsWith(QStringLiteral("No se encuentra el fichero ")));
+    EXPECT_TRUE(datos.ultimoError().endsWith(QStringLiteral("database/Otra.mdb.")));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(ruta).constData(), 0444), 0);
+    EXPECT_EQ(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Failed);
+    EXPECT_EQ(datos.ultimoError(), textos.text(QStringLiteral("BDSoloLectura"), 1));
+
+    ASSERT_EQ(::chmod(QFile::encodeName(ruta).constData(), 0644), 0);
+    ASSERT_EQ(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ruta).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode_t(0600));
+    datos.desconectar();
+
+    corromper(ruta);
+    QString error;
+    EXPECT_FALSE(datos.abrir_tablas(&error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("No se puede abrir la base de datos "))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(textos.text(QStringLiteral("BDDanada"), 1))) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("malformed")));
 }

@@ -2,6 +2,7 @@
 // (after the step that met them, each once until another comes, never under the list lock).
 #include "SalaEnRed.h"
 
+#include "TextosConsola.h"
 #include "URegistroActividad.h"
 
 #include <QDir>
@@ -85,7 +86,7 @@ private slots:
         QCOMPARE(alLeer, QList<int>{0});
         QTRY_COMPARE(errores.count(), 1);
         const QString delRegistro = errores.first().first().toString();
-        QVERIFY2(delRegistro.contains(QLatin1String("activity log")), qPrintable(delRegistro));
+        QVERIFY2(delRegistro.startsWith(texto_principal("NoAbreRegistro").section(QLatin1Char('%'), 0, 0)), qPrintable(delRegistro));
 
         // The same error again: not shown again.
         QCOMPARE(s->enviar(*a, yo + "FINADM"), s->puesto(1));

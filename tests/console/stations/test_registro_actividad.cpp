@@ -232,7 +232,7 @@ TEST_F(RegistroTest, FailuresAreReportedNotThrown)
     }
     error.clear();
     EXPECT_FALSE(leer_registro(logOf(2026, 1, 5), &lines, &error));
-    EXPECT_TRUE(error.contains(QLatin1String("Line 2"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("La línea 2 "))) << error.toStdString();
     EXPECT_EQ(lines, QStringList{QStringLiteral("kept")});
 
     // No database folder: the event is not written and the reason says why.
@@ -240,6 +240,8 @@ TEST_F(RegistroTest, FailuresAreReportedNotThrown)
     error.clear();
     EXPECT_FALSE(registrar_evento(1, QStringLiteral("ANA"), UsoTerminado, QStringLiteral("ADMIN"), 1, 10, &error));
     EXPECT_TRUE(error.contains(QLatin1String("20260105.log"))) << error.toStdString();
+    // In the console's language, as every message the operator reads.
+    EXPECT_TRUE(error.startsWith(QStringLiteral("No se puede abrir el registro de actividad "))) << error.toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "Uclient.h"
+#include "TextosConsola.h"
 #include "Umdatos.h"
 
 #include <gtest/gtest.h>
@@ -178,7 +179,7 @@ TEST_F(RegistroTest, OneFailingRecordDoesNotStopTheWalk)
         "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     QString error;
     EXPECT_FALSE(registro.guardar_puestos(&error));
-    EXPECT_TRUE(error.contains(QLatin1String("refused"))) << error.toStdString();
+    EXPECT_EQ(error, QStringLiteral("Puesto 1: ") + texto_datos("ValorNoPermitido"));
     EXPECT_EQ(columna(2, "tiempo").toInt(), 7);
 }
 

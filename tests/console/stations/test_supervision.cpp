@@ -11,6 +11,7 @@
 #include "Uclient.h"
 #include "Ucuentas.h"
 #include "Umdatos.h"
+#include "TextosConsola.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,8 @@ TEST_F(SupervisionTest, ARefusedChargeKeepsTheUseUntilItIsWrittenOnce)
         segundos(1);
     EXPECT_EQ(supervision.cargos_pendientes(), 0);
     EXPECT_EQ(errores.size(), 1);
-    EXPECT_TRUE(errores.value(0).contains(QLatin1String("disk full")));
+    EXPECT_TRUE(errores.value(0).startsWith(texto_principal("NoCierraUso").arg(p->num_puesto).arg(QString())))
+        << errores.value(0).toStdString();
     EXPECT_EQ(credito("ana"), 3600);   // neither the credit nor the journal row
     EXPECT_EQ(movimientos(), 0);
     EXPECT_TRUE(sala.cuenta_activa(QStringLiteral("ana")));

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds a second tree with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/) and runs
+# the logic and window suites in it once; any finding fails its test. The fuzz target has its own
+# sanitized build, and the reliability runs, slow as they are, run in the normal tree only.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD_DIR=${SANITIZE_BUILD_DIR:-$ROOT/build-asan}
+BUILD_DIR="$BUILD_DIR" CMAKE_ARGS="-DMV_SANITIZE=address,undefined ${CMAKE_ARGS:-}" \
+  "$ROOT/scripts/build.sh"
+cd "$BUILD_DIR"
+# Leaks are looked for too; none of Qt's needs a suppression under the offscreen platform.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+ctest --output-on-failure --parallel "$(nproc)" --timeout 900 --label-exclude 'reliability|fuzz'
