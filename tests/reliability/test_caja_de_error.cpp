@@ -4,7 +4,7 @@
 // written; a station logs out and, while the error's box is up, enters administrator mode.
 #include "BoxRecorder.h"
 #include "FakeAgent.h"
-#include "ModalAnswer.h"
+#include "LoginAdmin.h"
 #include "ProgramFolderFixture.h"
 
 #include "Clock.h"
@@ -72,12 +72,7 @@ private slots:
         QVERIFY(entry->start());
         main = entry->main();
         QSignalSpy cargado(main.data(), &TFrmMain::cargaTerminada);
-        answerNextModal<TFrmAcceso>([](TFrmAcceso *acceso) {
-            QTRY_COMPARE_WITH_TIMEOUT(acceso->panelVisible(), acceso->Panel2, 60000);
-            acceso->Editpass->setText(QStringLiteral("admin"));
-            acceso->btnOK->click();
-            acceso->Btnsig->click();
-        });
+        contestar_login_admin();
         QVERIFY(cargado.wait(60000));
         QCOMPARE(cargado.first().first().toBool(), true);
         // The clock is the test's: a tick counts only the seconds the test lets pass.

@@ -2,6 +2,7 @@
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "Navegacion.h"
+#include "LoginAdmin.h"
 #include "ModalAnswer.h"
 #include "PanelAcciones.h"
 #include "ProgramEntry.h"
@@ -100,12 +101,7 @@ private slots:
         main = entry->main();
         main->resize(1100, 700);
         QSignalSpy cargado(main.data(), &TFrmMain::cargaTerminada);
-        answerNextModal<TFrmAcceso>([](TFrmAcceso *acceso) {
-            QTRY_COMPARE_WITH_TIMEOUT(acceso->panelVisible(), acceso->Panel2, 60000);
-            acceso->Editpass->setText(QStringLiteral("admin"));
-            acceso->btnOK->click();
-            acceso->Btnsig->click();
-        });
+        contestar_login_admin();
         QVERIFY(cargado.wait(60000));
         QCOMPARE(cargado.first().first().toBool(), true);
     }
