@@ -422,7 +422,7 @@ void TTareaCliente::restaurar_capas(qint64 codigo)
     if (!leidas) {
         // A row written before the layers were kept: they follow from the two state digits,
         // and a saved state that is itself a layer gives back the use still on the record.
-        const quint8 uso_viejo = codigo > 0 && codigo <= USOLIBRE && !es_capa(quint8(codigo)) ? quint8(codigo) : LIBRE;
+        const quint8 uso_viejo = codigo > 0 && codigo <= USOLIBRE && !es_capa(quint8(codigo)) ? quint8(codigo) : quint8(LIBRE);
         auto capa = [this](quint8 e) {
             if (e == DETENIDO)
                 m_detenido = true;
