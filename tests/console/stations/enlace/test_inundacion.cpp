@@ -101,5 +101,8 @@ TEST_F(Inundacion, TheFloodEndsWithoutFreezeAndTheStationsKeepTheirSends)
         << enlace->conexiones();
     (void)QTest::qWaitFor([&] { return rss_mb() <= reposo + 20; }, 3000);
     std::printf("rss idle %lld MB, after the flood %lld MB\n", reposo, rss_mb());
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine, so only a plain build can give it back.
     EXPECT_LE(rss_mb(), reposo + 50);
+#endif
 }
