@@ -3,15 +3,12 @@
 
 #include "AccionesPuesto.h"
 #include "Clock.h"
-#include "RegistroPuestos.h"
+#include "ConsolaSala.h"
 #include "Sala.h"
-#include "LoginPuesto.h"
-#include "ManejadorPuesto.h"
 #include "ServidorPuestos.h"
 #include "Supervision.h"
 #include "URegistroActividad.h"
 #include "Uclient.h"
-#include "Ucuentas.h"
 #include "Umdatos.h"
 
 #include <QTest>
@@ -23,13 +20,11 @@ class TestAcciones : public QObject
 
     std::unique_ptr<ProgramFolderFixture> folder;
     std::unique_ptr<TDatos> datos;
-    std::unique_ptr<TSala> sala;
-    std::unique_ptr<TLoginPuesto> login;
-    std::unique_ptr<TManejadorPuesto> manejador;
-    std::unique_ptr<TServidorPuestos> servidor;
-    std::unique_ptr<TCuentas> cuentas;
-    std::unique_ptr<TSupervision> supervision;
-    std::unique_ptr<TAccionesPuesto> acciones;
+    std::unique_ptr<TConsolaSala> consola;
+    TSala *sala = nullptr;
+    TServidorPuestos *servidor = nullptr;
+    TSupervision *supervision = nullptr;
+    TAccionesPuesto *acciones = nullptr;
     ManualClock clock{QDateTime(QDate(2026, 12, 12), QTime(9, 0))};
 
     TTareaCliente *puesto(int n) { return sala->lista_puestos.buscar(n); }
@@ -94,31 +89,20 @@ private slots:
             "INSERT INTO puestos (npuesto, ip, grupo) VALUES (3, '127.0.0.3', 1), (4, '127.0.0.4', 1), "
             "(5, '127.0.0.5', 2), (6, '127.0.0.6', 2);"
             "INSERT INTO cuentas (Login, Tipo, BonoTiempo) VALUES ('ana', '2', 3600)")));
-        sala = std::make_unique<TSala>();
-        sala->operador = QStringLiteral("ADMIN");
-        TRegistroPuestos registro(*sala, *datos);
+        consola = std::make_unique<TConsolaSala>(*datos);
+        TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local(40);
+        arranque.operador = QStringLiteral("ADMIN");
         QString error;
-        QVERIFY2(registro.cargar_puestos(false, &error), qPrintable(error));
-        cuentas = std::make_unique<TCuentas>(*datos);
-        supervision = std::make_unique<TSupervision>(*sala, *datos, *cuentas);
-        login = std::make_unique<TLoginPuesto>(*sala, *datos, *cuentas);
-        manejador = std::make_unique<TManejadorPuesto>(*sala, *login, *supervision);
-        servidor = std::make_unique<TServidorPuestos>(*sala, *manejador);
-        QVERIFY(servidor->activar(0, QHostAddress::LocalHost, &error));
-        acciones = std::make_unique<TAccionesPuesto>(*sala, *supervision);
-        intervalo_ping = 40;
-        sala->arrancar_puestos();
+        QVERIFY2(consola->arrancar(arranque, &error), qPrintable(error));
+        sala = &consola->sala();
+        servidor = &consola->servidor();
+        supervision = &consola->supervision();
+        acciones = &consola->acciones();
     }
 
     void cleanup()
     {
-        acciones.reset();
-        servidor.reset();
-        manejador.reset();
-        login.reset();
-        supervision.reset();
-        cuentas.reset();
-        sala.reset();
+        consola.reset();
         datos.reset();
         folder.reset();
         Clock::set(nullptr);
