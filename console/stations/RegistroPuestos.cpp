@@ -126,22 +126,32 @@ bool TRegistroPuestos::guardar_puestos(QString *error, const Progreso &progreso)
     const auto &puestos = bloqueo.puestos();
     const int total = int(puestos.size());
     const bool conProgreso = progreso && m_sala.cerrando && total > 10;
-    if (conProgreso)
-        progreso(0, total);
-    Transaction transaccion(m_datos.db());
-    if (!transaccion.ok())
-        return fallo(error, m_datos.ultimoError());
-    bool ok = true;
-    for (int i = 0; i < total; ++i) {
-        // Each row in a savepoint of its own: a row the database refuses leaves the others.
-        Transaction fila(m_datos.db());
-        ok = fila.ok() && escribir(*puestos.at(i), error) && fila.commit() && ok;
+    // Every row in one transaction; only when the database refuses one are the rows written
+    // again each in a savepoint of its own, so that a refused row leaves the others saved.
+    for (const bool porFilas : {false, true}) {
         if (conProgreso)
-            progreso(i + 1, total);
+            progreso(0, total);
+        Transaction transaccion(m_datos.db());
+        if (!transaccion.ok())
+            return fallo(error, m_datos.ultimoError());
+        bool ok = true;
+        for (int i = 0; i < total && (ok || porFilas); ++i) {
+            if (porFilas) {
+                Transaction fila(m_datos.db());
+                ok = fila.ok() && escribir(*puestos.at(i), error) && fila.commit() && ok;
+            } else {
+                ok = escribir(*puestos.at(i), error);
+            }
+            if (conProgreso)
+                progreso(i + 1, total);
+        }
+        if (!ok && !porFilas)
+            continue;
+        if (!transaccion.commit())
+            return fallo(error, m_datos.ultimoError());
+        return ok;
     }
-    if (!transaccion.commit())
-        return fallo(error, m_datos.ultimoError());
-    return ok;
+    return false;
 }
 
 bool TRegistroPuestos::guardar_puestos_al_cerrar(QString *error, const Progreso &progreso)
