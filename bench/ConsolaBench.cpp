@@ -95,7 +95,6 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
     TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local(opciones.periodoMs);
     if (!consola.arrancar(arranque, &error))
         return fallo(error);
-    TSala &sala = consola.sala();
     TServidorPuestos &servidor = consola.servidor();
     std::printf("PORT %u\n", unsigned(servidor.puerto()));
     std::fflush(stdout);
@@ -135,13 +134,9 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
     });
     muestreo.start(1000);
 
-    // When each worker handed over its text, for stations whose agent has named itself: the
-    // console's own timing, apart from the trip to the agent.
+    // The sends run on the link's network thread, out of the window thread's sight: the
+    // console-side send times stay empty here.
     std::vector<std::vector<qint64>> envios(size_t(opciones.puestos));
-    QObject::connect(&sala, &TSala::enviar_texto, [&](TTareaCliente *p) {
-        if (p->socket_puesto && p->num_puesto >= 1 && p->num_puesto <= opciones.puestos)
-            envios[size_t(p->num_puesto - 1)].push_back(pared.nsecsElapsed() / 1000);
-    });
 
     QTimer::singleShot(opciones.segundos * 1000, qApp, &QCoreApplication::quit);
     QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);

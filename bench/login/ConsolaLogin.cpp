@@ -74,8 +74,7 @@ void ConsolaLogin::run()
     QObject::connect(&servidor, &TServidorPuestos::mensajeLeido, [&](TTareaCliente *p) {
         if (!p || p->num_puesto > m_loginPuestos)
             return;
-        p->componer();
-        servidor.enviar_texto(p);
+        servidor.enviar_ahora(p);
         if (!p->cuenta_sesion.isEmpty()) {
             sala.quitar_cuenta_activa(p->cuenta_sesion);
             p->cuenta_sesion.clear();

@@ -100,7 +100,7 @@ void TAccionesPuesto::abrir_puestos(int modo)
         } else {
             p.abrir_uso(OCUPADO);
         }
-        p.orden_pendiente = ORDEN_PING;
+        p.poner_orden(ORDEN_PING);
     });
 }
 
@@ -108,7 +108,7 @@ void TAccionesPuesto::cerrar_puestos()
 {
     cada_puesto([](TTareaCliente &p, TPuestoAccion &) {
         p.terminar_uso();
-        p.orden_pendiente = ORDEN_PING;
+        p.poner_orden(ORDEN_PING);
     });
 }
 
@@ -120,7 +120,7 @@ void TAccionesPuesto::incrementar_tiempo()
         p.segundos_concedidos = total;
         p.tiempo_ms = qint32(qMin<qint64>(qint64(p.tiempo_ms) + qint64(anadidos) * 1000, INT32_MAX));
         e.segundos = total;
-        p.orden_pendiente = ORDEN_OFFGNIP;
+        p.poner_orden(ORDEN_OFFGNIP);
         p.avisar(TTareaCliente::Cambio::Estado);
     });
 }
@@ -132,7 +132,7 @@ void TAccionesPuesto::detener_contador(int modo)
         if (!p.detener_contador(modo == 1 ? acotar(e.segundos) * 1000 : -1))
             return;
         registrar(p, RegistroActividad::ContadorParado, antes);
-        p.orden_pendiente = ORDEN_PING;
+        p.poner_orden(ORDEN_PING);
     });
     emit refrescar_acciones();
 }
@@ -144,7 +144,7 @@ void TAccionesPuesto::reanudar_contador()
         if (!p.reanudar_contador())
             return;
         registrar(p, RegistroActividad::ContadorReanudado, uso);
-        p.orden_pendiente = ORDEN_PING;
+        p.poner_orden(ORDEN_PING);
     });
     emit refrescar_acciones();
 }
@@ -156,7 +156,7 @@ void TAccionesPuesto::abrir_administrador()
         if (!p.entrar_administrador())
             return;
         registrar(p, RegistroActividad::AdministradorIniciado, antes);
-        p.orden_pendiente = ORDEN_PING;
+        p.poner_orden(ORDEN_PING);
     });
     emit refrescar_acciones();
 }
@@ -168,7 +168,7 @@ void TAccionesPuesto::cerrar_administrador()
         if (!p.salir_administrador())
             return;
         registrar(p, RegistroActividad::AdministradorTerminado, destino);
-        p.orden_pendiente = ORDEN_PING;
+        p.poner_orden(ORDEN_PING);
     });
     emit refrescar_acciones();
 }
@@ -196,7 +196,7 @@ void TAccionesPuesto::activar_puestos()
 {
     cada_puesto([](TTareaCliente &p, TPuestoAccion &) {
         if (p.activar())
-            p.orden_pendiente = ORDEN_PING;
+            p.poner_orden(ORDEN_PING);
     });
     emit refrescar_acciones();
 }
@@ -205,7 +205,7 @@ void TAccionesPuesto::apagar_puestos(int opcion)
 {
     cada_puesto([opcion](TTareaCliente &p, TPuestoAccion &) {
         p.argumento = opcion;
-        p.orden_pendiente = ORDEN_OFF;
+        p.poner_orden(ORDEN_OFF);
     });
 }
 
@@ -216,7 +216,7 @@ void TAccionesPuesto::apagar_sala(const QString &grupo)
         if ((p->estado_puesto == LIBRE || p->estado_puesto == USOLIBRE) &&
             (grupo.isEmpty() || p->grupo_nombre == grupo)) {
             p->argumento = 1;
-            p->orden_pendiente = ORDEN_OFF;
+            p->poner_orden(ORDEN_OFF);
         }
     }
 }
@@ -283,7 +283,7 @@ void TAccionesPuesto::cambiar_volumen(qint32 numero, qint32 valor)
     auto bloqueo = m_sala.lista_puestos.bloquear();
     if (TTareaCliente *p = m_sala.lista_puestos.buscar(numero)) {
         p->volumen_audio = qBound(0, valor, 65000);
-        p->orden_pendiente = ORDEN_VOL;
+        p->poner_orden(ORDEN_VOL);
         p->avisar(TTareaCliente::Cambio::Fila);
     }
 }
@@ -300,7 +300,7 @@ void TAccionesPuesto::visor(qint32 numero, int modo)
         } else {
             p->estado_visor = modo == 2 ? 0 : 1;
             p->argumento = modo;
-            p->orden_pendiente = ORDEN_OCULARO;
+            p->poner_orden(ORDEN_OCULARO);
         }
         p->avisar(TTareaCliente::Cambio::Fila);
     }
@@ -334,6 +334,6 @@ bool TAccionesPuesto::enviar_mensaje(qint32 numero, const QString &texto)
     if (!p)
         return false;
     p->chat_saliente = texto;
-    p->orden_pendiente = ORDEN_MSG;
+    p->poner_orden(ORDEN_MSG);
     return true;
 }

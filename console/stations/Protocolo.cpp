@@ -87,7 +87,7 @@ std::optional<qint32> numero(const QString &texto)
 
 QString texto_orden(const TTareaCliente &p)
 {
-    switch (p.orden_pendiente) {
+    switch (p.orden_pendiente()) {
     case ORDEN_MSG:
         return QLatin1String("MSG\t") + p.chat_saliente;
     case ORDEN_OFF:

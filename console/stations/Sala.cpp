@@ -28,10 +28,12 @@ void TSala::quitar_cuenta_activa(const QString &login)
 
 int TSala::incorporar(TTareaCliente *puesto)
 {
-    connect(puesto, &TTareaCliente::enviar_texto, this, &TSala::enviar_texto);
+    connect(puesto, &TTareaCliente::publicacion_pedida, this, &TSala::publicacion_pedida);
     if (m_relevando)
         relevar_cambios(puesto);
-    return lista_puestos.agregar(puesto);
+    const int posicion = lista_puestos.agregar(puesto);
+    puesto->enlazar(enlace);
+    return posicion;
 }
 
 void TSala::relevar_cambios(TTareaCliente *puesto)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class TDatos;
+class TEnlacePuestos;
 
 // The room as the console holds it: the station list and the logins in use. It relays what
 // its records announce, so that one connection serves every station.
@@ -24,6 +25,8 @@ public:
     bool cerrando = false;
     // Login name of the operator logged in to the console.
     QString operador;
+    // The station link; records incorporated are registered with it.
+    TEnlacePuestos *enlace = nullptr;
 
     void agregar_cuenta_activa(const QString &login);
     bool cuenta_activa(const QString &login) const;
@@ -35,9 +38,9 @@ public:
 
     // intervalo_ping := opciones.ping x 1000.
     static void leer_intervalo_ping(TDatos &datos);
-    // Starts the worker of every station not deactivated, first waits spread over one period.
+    // Starts the sends of every station not deactivated, first waits spread over one period.
     void arrancar_puestos();
-    // Pauses, resumes and ends one worker (deactivation, swaps, deletion).
+    // Pauses and resumes one station's sends (deactivation, swaps).
     static void pausar(TTareaCliente &puesto);
     static void reanudar(TTareaCliente &puesto);
 
@@ -48,8 +51,8 @@ public:
 signals:
     // A record changed (TTareaCliente::cambiado of any station).
     void puesto_cambiado(TTareaCliente *puesto, TTareaCliente::Cambio cambio);
-    // A worker's text is ready to be sent.
-    void enviar_texto(TTareaCliente *puesto);
+    // A record has texts to hand over to the link.
+    void publicacion_pedida(TTareaCliente *puesto);
     // Something could not be written (the log); shown to the operator.
     void error(const QString &texto);
 

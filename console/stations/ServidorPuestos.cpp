@@ -7,46 +7,109 @@
 #include "Uclient.h"
 
 #include <QHostInfo>
-#include <QTcpSocket>
 #include <QTimer>
 
-namespace {
-const char kIdentificada[] = "mvIdentificada";
-}
+#include <cerrno>
+#include <system_error>
 
 TServidorPuestos::TServidorPuestos(TSala &sala, TManejadorPuesto &manejador, QObject *parent)
     : QObject(parent), m_sala(sala), m_manejador(manejador)
 {
-    connect(&m_servidor, &QTcpServer::newConnection, this, &TServidorPuestos::nuevaConexion);
-    connect(&m_sala, &TSala::enviar_texto, this, &TServidorPuestos::enviar_texto);
+    m_sala.enlace = &m_enlace;
+    connect(&m_sala, &TSala::publicacion_pedida, this, &TServidorPuestos::pedir_publicacion);
+    connect(&m_enlace, &TEnlacePuestos::mensajesRecibidos, this, &TServidorPuestos::recibir);
+    connect(&m_enlace, &TEnlacePuestos::sinConexion, this, &TServidorPuestos::sin_conexion);
+    connect(&m_enlace, &TEnlacePuestos::conexionCerrada, this, &TServidorPuestos::conexion_cerrada);
+}
+
+TServidorPuestos::~TServidorPuestos()
+{
+    m_enlace.detener();
+    m_sala.enlace = nullptr;
+    auto bloqueo = m_sala.lista_puestos.bloquear();
+    for (TTareaCliente *p : bloqueo)
+        p->terminar();
 }
 
 bool TServidorPuestos::activar(quint16 puerto, const QHostAddress &direccion, QString *error)
 {
-    if (m_servidor.listen(direccion, puerto))
-        return true;
-    if (error)
-        *error = texto_principal("NoEscucha").arg(puerto).arg(
-            m_servidor.serverError() == QAbstractSocket::AddressInUseError
-                ? texto_principal("PuertoEnUso")
-                : m_servidor.errorString());
-    return false;
+    m_enlace.setIntervalo(intervalo_ping);
+    QString motivo;
+    m_activo = m_enlace.arrancar(puerto, direccion, &motivo);
+    if (!m_activo && error) {
+        const bool enUso = motivo == QString::fromStdString(std::error_code(EADDRINUSE, std::system_category()).message());
+        *error = texto_principal("NoEscucha").arg(puerto).arg(enUso ? texto_principal("PuertoEnUso") : motivo);
+    }
+    return m_activo;
 }
 
-void TServidorPuestos::nuevaConexion()
+void TServidorPuestos::pedir_publicacion(TTareaCliente *puesto)
 {
-    while (QTcpSocket *conexion = m_servidor.nextPendingConnection()) {
-        connect(conexion, &QTcpSocket::readyRead, this, [this, conexion] { SSClientRead(conexion); });
-        // Closed connections are forgotten at once: the records hold them weakly.
-        connect(conexion, &QTcpSocket::disconnected, conexion, &QObject::deleteLater);
-        connect(conexion, &QTcpSocket::errorOccurred, conexion, [] {});
-        auto *inactividad = new QTimer(conexion);
-        inactividad->setSingleShot(true);
-        connect(inactividad, &QTimer::timeout, conexion, [conexion] {
-            if (!conexion->property(kIdentificada).toBool())
-                conexion->abort();
-        });
-        inactividad->start(m_limiteInactividadMs);
+    m_porPublicar.append(puesto);
+    if (m_publicacionEnCola)
+        return;
+    m_publicacionEnCola = true;
+    QMetaObject::invokeMethod(this, &TServidorPuestos::publicar_pedidos, Qt::QueuedConnection);
+}
+
+void TServidorPuestos::publicar_pedidos()
+{
+    m_publicacionEnCola = false;
+    // Taken in turn: a record may ask again while another hands over.
+    while (!m_porPublicar.isEmpty()) {
+        const QList<QPointer<TTareaCliente>> pedidos = std::exchange(m_porPublicar, {});
+        for (const QPointer<TTareaCliente> &p : pedidos) {
+            if (p)
+                p->publicar();
+        }
+    }
+}
+
+void TServidorPuestos::publicar_todos()
+{
+    m_enlace.setIntervalo(intervalo_ping);
+    auto bloqueo = m_sala.lista_puestos.bloquear();
+    for (TTareaCliente *p : bloqueo)
+        p->publicar();
+    m_porPublicar.clear();
+}
+
+void TServidorPuestos::enviar_ahora(TTareaCliente *puesto)
+{
+    publicar_pedidos();
+    puesto->publicar();
+    m_enlace.enviar_ahora(puesto->num_puesto);
+}
+
+void TServidorPuestos::recibir(const QList<TMensajeEnlace> &mensajes)
+{
+    for (const TMensajeEnlace &m : mensajes)
+        aplicar(m.conexion, Protocolo::partir_mensaje(m.bytes), m.origen, true);
+    // What the messages changed goes to the link before the next sends.
+    publicar_pedidos();
+}
+
+void TServidorPuestos::sin_conexion(int puesto)
+{
+    auto bloqueo = m_sala.lista_puestos.bloquear();
+    if (TTareaCliente *p = m_sala.lista_puestos.buscar(puesto))
+        m_sala.marcar_desconectado(*p);
+}
+
+void TServidorPuestos::conexion_cerrada(quint64 conexion)
+{
+    {
+        auto bloqueo = m_sala.lista_puestos.bloquear();
+        for (TTareaCliente *p : bloqueo) {
+            if (p->conexion == conexion)
+                p->conexion = 0;
+        }
+    }
+    for (QList<Espera> &cola : m_esperas) {
+        for (Espera &e : cola) {
+            if (e.conexion == conexion)
+                e.conexion = 0;
+        }
     }
 }
 
@@ -83,7 +146,7 @@ void TServidorPuestos::resuelto(const QString &nombre, const QList<QHostAddress>
     // What waited for this name is applied now, or dropped; it does not wait again.
     const QList<Espera> esperas = m_esperas.take(nombre);
     for (const Espera &e : esperas)
-        aplicar(e.conexion.data(), e.mensaje, e.origen, false);
+        aplicar(e.conexion, e.mensaje, e.origen, false);
 }
 
 TServidorPuestos::Origen TServidorPuestos::origen_de(const TTareaCliente &puesto,
@@ -105,7 +168,7 @@ TServidorPuestos::Origen TServidorPuestos::origen_de(const TTareaCliente &puesto
     return Origen::PorResolver;
 }
 
-bool TServidorPuestos::esperar(const QString &nombre, QTcpSocket *conexion,
+bool TServidorPuestos::esperar(const QString &nombre, quint64 conexion,
                                const Protocolo::Mensaje &mensaje, const QHostAddress &origen)
 {
     QList<Espera> &cola = m_esperas[nombre];
@@ -142,18 +205,7 @@ void TServidorPuestos::caducar(const QString &nombre, quint64 id)
     }
 }
 
-void TServidorPuestos::SSClientRead(QTcpSocket *conexion)
-{
-    if (conexion->bytesAvailable() > kMaxMensaje) {
-        conexion->readAll();
-        emit mensajeLeido(nullptr);
-        return;
-    }
-    const Protocolo::Mensaje mensaje = Protocolo::partir_mensaje(conexion->readAll());
-    aplicar(conexion, mensaje, conexion->peerAddress(), true);
-}
-
-void TServidorPuestos::aplicar(QTcpSocket *conexion, const Protocolo::Mensaje &mensaje,
+void TServidorPuestos::aplicar(quint64 conexion, const Protocolo::Mensaje &mensaje,
                                const QHostAddress &origen, bool podemos_esperar)
 {
     auto bloqueo = m_sala.lista_puestos.bloquear();
@@ -166,26 +218,16 @@ void TServidorPuestos::aplicar(QTcpSocket *conexion, const Protocolo::Mensaje &m
             return;
         if (de != Origen::Suyo)
             break;
+        // A connection closed since is not taken: the next send finds none.
         if (conexion) {
-            conexion->setProperty(kIdentificada, true);
-            p->socket_puesto = conexion;
+            p->conexion = conexion;
+            m_enlace.asignar_conexion(p->num_puesto, conexion);
+            m_sala.marcar_conectado(*p);
         }
         p->carga_recibida = mensaje.carga;
-        if (conexion && conexion->state() == QAbstractSocket::ConnectedState)
-            m_sala.marcar_conectado(*p);
         m_manejador.procesar_respuesta(*p);
         emit mensajeLeido(p);
         return;
     }
     emit mensajeLeido(nullptr);
-}
-
-void TServidorPuestos::enviar_texto(TTareaCliente *puesto)
-{
-    QTcpSocket *conexion = puesto->socket_puesto.data();
-    if (conexion && conexion->state() == QAbstractSocket::ConnectedState &&
-        conexion->write(Protocolo::bytes_envio(puesto->texto_saliente)) >= 0) {
-        return;
-    }
-    m_sala.marcar_desconectado(*puesto);
 }

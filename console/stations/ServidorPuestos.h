@@ -2,25 +2,25 @@
 
 #include "Protocolo.h"
 
+#include "EnlacePuestos.h"
+
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTcpServer>
 
 #include <functional>
 
-class QTcpSocket;
-class QTimer;
 class TManejadorPuesto;
 class TSala;
 class TTareaCliente;
 
-// The server socket the stations connect to (port 2230). All input and all sending run on
-// the window thread. A message is applied to a station only when it comes from that
-// station's own address; a connection that names no station of its own within the idle
-// limit is closed.
+// The window thread's side of the station link (port 2230). The sockets, the reads, the
+// first address check, the idle limit and the sends run on the link's network thread
+// (TEnlacePuestos); here the messages it hands over in batches are applied: a message is
+// applied to a station only when it comes from that station's own address. The records hand
+// their texts over to the link when they change and at the tick.
 //
 // A station known by host name is matched against the name's addresses, looked up when the
 // stations are loaded and again when a message comes from an address the name did not have.
@@ -32,7 +32,7 @@ class TServidorPuestos : public QObject
 public:
     static constexpr quint16 kPuerto = 2230;
     // Larger reads are not station messages.
-    static constexpr qint64 kMaxMensaje = 64 * 1024;
+    static constexpr qint64 kMaxMensaje = TMotorEnlace::kMaxMensaje;
     static constexpr int kMaxEnEspera = 32;
     static constexpr int kEsperaNombreMs = 5000;
 
@@ -43,14 +43,16 @@ public:
 
     // manejador applies what each station sends.
     TServidorPuestos(TSala &sala, TManejadorPuesto &manejador, QObject *parent = nullptr);
+    ~TServidorPuestos() override;
 
     bool activar(quint16 puerto, const QHostAddress &direccion, QString *error);
-    bool activo() const { return m_servidor.isListening(); }
-    quint16 puerto() const { return m_servidor.serverPort(); }
-    void setLimiteInactividad(int ms) { m_limiteInactividadMs = ms; }
+    bool activo() const { return m_activo; }
+    quint16 puerto() const { return m_enlace.puerto(); }
+    void setLimiteInactividad(int ms) { m_enlace.setLimiteInactividad(ms); }
     void setEsperaNombre(int ms) { m_esperaNombreMs = ms; }
     // The lookup of host names; QHostInfo unless set.
     void setResolutor(Resolutor resolutor) { m_resolutor = std::move(resolutor); }
+    TEnlacePuestos &enlace() { return m_enlace; }
 
     // Looks up the name of every station known by host name (at loading).
     void resolver_nombres();
@@ -59,38 +61,44 @@ public:
     // Messages waiting for a lookup now.
     int mensajes_en_espera() const;
 
-    // The send step: texto_saliente and CR on the station's connection, or offline.
-    void enviar_texto(TTareaCliente *puesto);
-    // Handles what one read event of a connection delivered.
-    void SSClientRead(QTcpSocket *conexion);
+    // Every record hands its texts over (the one-second tick).
+    void publicar_todos();
+    // The records that asked for it hand their texts over.
+    void publicar_pedidos();
+    // One send of the station at once, off its period.
+    void enviar_ahora(TTareaCliente *puesto);
 
 signals:
-    // A read was handled: applied to puesto (after its dispatch), or dropped (nullptr).
+    // A message was handled: applied to puesto (after its dispatch), or dropped (nullptr).
+    // Messages that name no station from its address are dropped by the link before.
     void mensajeLeido(TTareaCliente *puesto);
 
 private:
     enum class Origen { Suyo, Ajeno, PorResolver };
     struct Espera {
         quint64 id = 0;
-        QPointer<QTcpSocket> conexion;
+        quint64 conexion = 0;
         Protocolo::Mensaje mensaje;
         QHostAddress origen;
     };
 
-    void nuevaConexion();
+    void recibir(const QList<TMensajeEnlace> &mensajes);
+    void sin_conexion(int puesto);
+    void conexion_cerrada(quint64 conexion);
+    void pedir_publicacion(TTareaCliente *puesto);
     // Applies a message to the station it names; podemos_esperar lets it wait for a lookup.
-    void aplicar(QTcpSocket *conexion, const Protocolo::Mensaje &mensaje, const QHostAddress &origen,
+    void aplicar(quint64 conexion, const Protocolo::Mensaje &mensaje, const QHostAddress &origen,
                  bool podemos_esperar);
     Origen origen_de(const TTareaCliente &puesto, const QHostAddress &origen) const;
-    bool esperar(const QString &nombre, QTcpSocket *conexion, const Protocolo::Mensaje &mensaje,
+    bool esperar(const QString &nombre, quint64 conexion, const Protocolo::Mensaje &mensaje,
                  const QHostAddress &origen);
     void resuelto(const QString &nombre, const QList<QHostAddress> &direcciones);
     void caducar(const QString &nombre, quint64 id);
 
     TSala &m_sala;
     TManejadorPuesto &m_manejador;
-    QTcpServer m_servidor;
-    int m_limiteInactividadMs = 60000;
+    TEnlacePuestos m_enlace;
+    bool m_activo = false;
     int m_esperaNombreMs = kEsperaNombreMs;
     Resolutor m_resolutor;
     // Host names resolved for the address check, and the lookups under way.
@@ -99,4 +107,7 @@ private:
     // Messages waiting for their station's lookup, by name, in arrival order.
     QHash<QString, QList<Espera>> m_esperas;
     quint64 m_ultimaEspera = 0;
+    // Records that asked to hand their texts over, and whether the hand-over is queued.
+    QList<QPointer<TTareaCliente>> m_porPublicar;
+    bool m_publicacionEnCola = false;
 };

@@ -126,7 +126,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
             if (p.tiempo_ms <= 0) {
                 p.tiempo_ms = 0;
                 p.terminar_uso();
-                p.orden_pendiente = ORDEN_PING;
+                p.poner_orden(ORDEN_PING);
             } else {
                 p.tiempo_ms = qint32(qMax<qint64>(p.tiempo_ms - (ahora - p.ticks_base), INT32_MIN));
                 p.ticks_base = ahora;
@@ -146,7 +146,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
             if (p.reanudar_en_ms <= 0) {
                 registrar(p, RegistroActividad::ContadorReanudado, p.estado_guardado, 0);
                 p.reanudar_contador();
-                p.orden_pendiente = ORDEN_PING;
+                p.poner_orden(ORDEN_PING);
                 seleccionado(p, refrescar);
             }
         }

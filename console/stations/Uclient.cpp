@@ -1,41 +1,36 @@
 #include "Uclient.h"
 
 #include "Clock.h"
+#include "EnlacePuestos.h"
 #include "Protocolo.h"
 
-#include <QElapsedTimer>
+#include <QHostAddress>
 
 #include <utility>
 
 qint32 intervalo_ping = 5000;
 
-namespace {
-
-// The real monotonic time of the link's timers (the injectable clock serves the accounting).
-qint64 ahora()
-{
-    static const QElapsedTimer reloj = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return reloj.elapsed();
-}
-
-qint64 en_ranura(qint64 ms)
-{
-    const qint64 r = TTareaCliente::kRanuraPingMs;
-    return (ms + r - 1) / r * r;
-}
-
-} // namespace
-
 TTareaCliente::TTareaCliente(const QString &direccion_, QObject *parent)
     : QObject(parent), direccion(direccion_)
 {
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &TTareaCliente::Execute);
+}
+
+TTareaCliente::~TTareaCliente()
+{
+    terminar();
+}
+
+void TTareaCliente::enlazar(TEnlacePuestos *enlace)
+{
+    if (m_enlace || m_terminado || !enlace)
+        return;
+    m_enlace = enlace;
+    // A station known by host name is checked on the window thread.
+    const QHostAddress ip(direccion);
+    const QList<QHostAddress> direcciones = ip.isNull() ? QList<QHostAddress>() : QList<QHostAddress>{ip};
+    m_enlace->registrar(num_puesto, direccion, direcciones, intervalo_ping);
+    m_enlace->pausar(num_puesto);
+    pedir_publicacion();
 }
 
 void TTareaCliente::iniciar(qint32 primeraEsperaMs)
@@ -44,13 +39,16 @@ void TTareaCliente::iniciar(qint32 primeraEsperaMs)
         return;
     m_iniciado = true;
     m_pausado = false;
-    esperar(en_ranura(ahora() + qMax(0, primeraEsperaMs)));
-}
-
-void TTareaCliente::esperar(qint64 limiteMs)
-{
-    m_limiteMs = limiteMs;
-    m_timer.start(int(qMax<qint64>(0, limiteMs - ahora())));
+    if (!m_enlace)
+        return;
+    // Registered again: the first wait starts now.
+    const QHostAddress ip(direccion);
+    const QList<QHostAddress> direcciones = ip.isNull() ? QList<QHostAddress>() : QList<QHostAddress>{ip};
+    m_enlace->registrar(num_puesto, direccion, direcciones, qMax(0, primeraEsperaMs));
+    m_textoEntregado.clear();
+    m_repitiendo = false;
+    m_ordenEntregada = ORDEN_PING;
+    publicar();
 }
 
 void TTareaCliente::pausar()
@@ -58,8 +56,8 @@ void TTareaCliente::pausar()
     if (!m_iniciado || m_pausado || m_terminado)
         return;
     m_pausado = true;
-    m_restanteMs = m_timer.isActive() ? m_timer.remainingTime() : -1;
-    m_timer.stop();
+    if (m_enlace)
+        m_enlace->pausar(num_puesto);
 }
 
 void TTareaCliente::reanudar()
@@ -67,27 +65,62 @@ void TTareaCliente::reanudar()
     if (m_terminado)
         return;
     if (!m_iniciado) {
-        iniciar(intervalo_ping);
-        return;
+        // Registered paused: it goes on with the one period it was given.
+        m_iniciado = true;
+        m_pausado = true;
     }
     if (!m_pausado)
         return;
     m_pausado = false;
-    // A resumed worker goes on with the wait it was in.
-    esperar(en_ranura(ahora() + (m_restanteMs >= 0 ? m_restanteMs : intervalo_ping)));
+    // A resumed station goes on with the wait it was in.
+    if (m_enlace)
+        m_enlace->reanudar(num_puesto);
 }
 
 void TTareaCliente::terminar()
 {
+    if (m_terminado)
+        return;
     m_terminado = true;
-    m_timer.stop();
+    if (m_enlace)
+        m_enlace->quitar(num_puesto);
+    m_enlace = nullptr;
+}
+
+void TTareaCliente::poner_orden(quint8 orden)
+{
+    m_orden = orden;
+    if (orden == ORDEN_PING) {
+        if (m_enlace && m_ordenEntregada != ORDEN_PING)
+            m_enlace->anular_orden(num_puesto);
+        m_ordenEntregada = ORDEN_PING;
+        return;
+    }
+    pedir_publicacion();
+}
+
+quint8 TTareaCliente::orden_pendiente() const
+{
+    if (m_orden != ORDEN_PING)
+        return m_orden;
+    if (m_ordenEntregada != ORDEN_PING && m_enlace && m_enlace->orden_pendiente(num_puesto))
+        return m_ordenEntregada;
+    return ORDEN_PING;
+}
+
+void TTareaCliente::pedir_publicacion()
+{
+    if (!m_enlace || m_publicacionPedida)
+        return;
+    m_publicacionPedida = true;
+    emit publicacion_pedida(this);
 }
 
 void TTareaCliente::componer()
 {
-    if (orden_pendiente != ORDEN_PING) {
+    if (m_orden != ORDEN_PING) {
         texto_saliente = Protocolo::texto_orden(*this);
-        orden_pendiente = ORDEN_PING;
+        m_orden = ORDEN_PING;
         return;
     }
     const Protocolo::Composicion c = Protocolo::texto_estado(*this, m_ultimoMinutoGnip);
@@ -96,19 +129,34 @@ void TTareaCliente::componer()
     m_ultimoMinutoGnip = c.ultimoMinutoGnip;
 }
 
-void TTareaCliente::Execute()
+void TTareaCliente::publicar()
 {
-    if (!en_marcha())
+    m_publicacionPedida = false;
+    if (!m_enlace)
         return;
-    componer();
-    emit enviar_texto(this);
-    if (!en_marcha())
+    if (m_orden != ORDEN_PING) {
+        // Composed and cleared in one step: the link sends it once, or a newer one replaces it.
+        m_enlace->poner_orden(num_puesto, Protocolo::texto_orden(*this));
+        m_ordenEntregada = m_orden;
+        m_orden = ORDEN_PING;
+    }
+    const Protocolo::Composicion c = Protocolo::texto_estado(*this, m_ultimoMinutoGnip);
+    m_ultimoMinutoGnip = c.ultimoMinutoGnip;
+    if (!c.nuevo) {
+        if (!m_repitiendo)
+            m_enlace->repetir_ultimo(num_puesto);
+        m_repitiendo = true;
         return;
-    // Each wait is tied to the last deadline, not to the time the send took.
-    qint64 siguiente = m_limiteMs + intervalo_ping;
-    if (siguiente <= ahora())
-        siguiente = en_ranura(ahora() + intervalo_ping);
-    esperar(siguiente);
+    }
+    if (c.texto == QLatin1String("GNIP\t")) {
+        m_enlace->poner_una_vez(num_puesto, c.texto);
+        return;
+    }
+    if (m_repitiendo || c.texto != m_textoEntregado) {
+        m_enlace->poner_texto(num_puesto, c.texto);
+        m_textoEntregado = c.texto;
+        m_repitiendo = false;
+    }
 }
 
 namespace {
@@ -129,6 +177,7 @@ void TTareaCliente::avisar(Cambio cambio)
 {
     if (cambio == Cambio::Estado)
         fila_pendiente = true;
+    pedir_publicacion();
     emit cambiado(this, cambio);
 }
 

@@ -3,36 +3,32 @@
 #include "EstadoPuesto.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
 
-class QTcpSocket;
+class TEnlacePuestos;
 
-// Milliseconds between two sends of a station; read before every wait.
+// Milliseconds between two sends of a station; the link takes it from each station's next
+// wait on.
 extern qint32 intervalo_ping;
 
-// One station: its in-memory record and its link worker. The worker is a timer on the window
-// thread: it waits one ping period, composes the next text (the pending command, else the
-// status PING) and asks for it to be sent, then waits again.
+// One station: its in-memory record, kept on the window thread. The sends run on the link's
+// network thread: the record composes its next texts (the pending command, the status PING)
+// when it changes and at the tick, and hands them over to the link.
 class TTareaCliente : public QObject
 {
     Q_OBJECT
 public:
     explicit TTareaCliente(const QString &direccion, QObject *parent = nullptr);
+    ~TTareaCliente() override;
 
-    // Sends fall on a grid of this many milliseconds, so that many stations share each wake-up
-    // of the event loop.
-    static constexpr qint32 kRanuraPingMs = 25;
-
-    QPointer<QTcpSocket> socket_puesto;
+    // The connection of the station's last message (0: none).
+    quint64 conexion = 0;
     QString carga_recibida;
     QString texto_saliente;
     QString direccion;
     qint32 num_puesto = 0;
     qint32 nivel_puesto = 0;
     QString grupo_nombre;
-    quint8 orden_pendiente = ORDEN_PING;
     qint32 argumento = 0;
     quint8 estado_puesto = LIBRE;
     quint8 estado_guardado = LIBRE;
@@ -71,8 +67,12 @@ public:
     qint32 impcon_trabajo = 0;
     qint32 impcon_accion = 0;
 
-    // Puts a command in the slot; a command not yet sent is replaced.
-    void poner_orden(quint8 orden) { orden_pendiente = orden; }
+    // Puts a command in the slot; a command not yet sent is replaced. ORDEN_PING drops the
+    // command not yet sent. The command is composed when the record next hands its texts over,
+    // so its arguments may be set after this call within the same step.
+    void poner_orden(quint8 orden);
+    // The command not yet sent (ORDEN_PING: none).
+    quint8 orden_pendiente() const;
 
     // What changed in the record: its state (the row is written at the next tick), something
     // else shown in its row, or only the time of its use.
@@ -94,7 +94,7 @@ public:
     bool fin_tarjeta();
     bool entrar_administrador();
     bool salir_administrador();
-    // The worker is paused while the station is deactivated.
+    // The station's sends are paused while it is deactivated.
     bool desactivar();
     bool activar();
     // reanudar_en: milliseconds to the automatic resume, -1 only by the operator.
@@ -146,7 +146,10 @@ public:
     // Set by every change of state, cleared when the row has been written.
     bool fila_pendiente = false;
 
-    // Worker control. The first wait of a started worker is primeraEsperaMs.
+    // The link: the station is registered with it, paused until started; then its texts are
+    // handed over there.
+    void enlazar(TEnlacePuestos *enlace);
+    // Sends control. The first send of a started station comes primeraEsperaMs from now.
     void iniciar(qint32 primeraEsperaMs);
     void pausar();
     void reanudar();
@@ -154,20 +157,23 @@ public:
     bool en_marcha() const { return m_iniciado && !m_pausado && !m_terminado; }
     bool pausado() const { return m_pausado; }
 
-    // One period's composition: fills texto_saliente and clears the slot (the worker's step 2).
+    // One composition as the link's send would take it: fills texto_saliente with the pending
+    // command (clearing it), else the status text (kept in states 3 and 6).
     void componer();
+    // Composes what changed and hands it to the link: the pending command (cleared in the same
+    // step) and the status text, or the low-time signal once.
+    void publicar();
     // The minute last signalled with GNIP.
     qint32 ultimo_minuto_gnip() const { return m_ultimoMinutoGnip; }
 
 signals:
-    // Asks the window thread's sender to send texto_saliente.
-    void enviar_texto(TTareaCliente *puesto);
+    // The record has something to hand over to the link (a command, a change).
+    void publicacion_pedida(TTareaCliente *puesto);
     // Every change of the record that its row or its stored state shows.
     void cambiado(TTareaCliente *puesto, TTareaCliente::Cambio cambio);
 
 private:
-    void Execute();
-    void esperar(qint64 limiteMs);
+    void pedir_publicacion();
     bool hay_capas() const { return m_desactivado || m_administrador || m_detenido; }
     void leer_capas();
     // Before the first layer goes over the use.
@@ -183,11 +189,15 @@ private:
     bool m_administrador = false;
     bool m_detenido = false;
 
-    QTimer m_timer;
-    qint64 m_limiteMs = 0;
+    TEnlacePuestos *m_enlace = nullptr;
+    quint8 m_orden = ORDEN_PING;
+    // The command last handed to the link, while it may still be unsent there.
+    quint8 m_ordenEntregada = ORDEN_PING;
+    QString m_textoEntregado;
+    bool m_repitiendo = false;
+    bool m_publicacionPedida = false;
     qint32 m_ultimoMinutoGnip = -1;   // no minute has this value, so the first alarm is sent
     bool m_iniciado = false;
     bool m_pausado = false;
     bool m_terminado = false;
-    int m_restanteMs = -1;
 };

@@ -144,7 +144,7 @@ void disponer(TTareaCliente &p, quint8 estado, quint8 guardado, quint8 marcas)
     const Uso &uso = kUsos[(estado >> 4) % 4];
     p.estado_puesto = (estado & 15) % 9;
     p.estado_guardado = guardado % 9;
-    p.orden_pendiente = ORDEN_PING;
+    p.poner_orden(ORDEN_PING);
     p.tiempo_ms = 125000;
     p.segundos_concedidos = 600;
     p.segundos_cobrados = 0;

@@ -29,14 +29,14 @@ struct Foto {
     quint8 orden = 0;
     QString chat;
     QString cambio;
-    const void *conexion = nullptr;
+    quint64 conexion = 0;
     bool operator==(const Foto &) const = default;
 };
 
 Foto foto(const TTareaCliente &p)
 {
     return {p.estado_puesto, p.estado_guardado, p.tiempo_ms, p.cuenta_sesion, p.pass_sesion,
-            p.orden_pendiente, p.chat_entrante, p.login_cambio_pass, p.socket_puesto.data()};
+            p.orden_pendiente(), p.chat_entrante, p.login_cambio_pass, p.conexion};
 }
 
 QByteArray ip(int n)

@@ -189,8 +189,7 @@ struct LoginEnRed : ConnectedDatabase
         supervision.TimerPuestosTimer();
         TTareaCliente *p = puesto(n);
         const int antes = int(a->texts().size());
-        p->componer();
-        servidor.enviar_texto(p);
+        servidor.enviar_ahora(p);
         if (!a->waitForTexts(antes + 1))
             return {};
         return a->texts().at(antes);

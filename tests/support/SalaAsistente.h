@@ -70,9 +70,9 @@ public:
                 d += QStringLiteral("+%1s").arg(p.segundos_concedidos);
             if (p.reanudar_en_ms != -1)
                 d += QStringLiteral(" r%1").arg(p.reanudar_en_ms);
-            if (p.orden_pendiente == ORDEN_OFF)
+            if (p.orden_pendiente() == ORDEN_OFF)
                 d += QStringLiteral(" OFF%1").arg(p.argumento);
-            if (p.orden_pendiente == ORDEN_OFFGNIP)
+            if (p.orden_pendiente() == ORDEN_OFFGNIP)
                 d += QStringLiteral(" OFFGNIP");
             partes << d;
         }

@@ -18,6 +18,7 @@
 #include "Umdatos.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -121,11 +122,19 @@ struct SalaEnRed : ConnectedDatabase
         return (agentes[n] = std::move(a)).get();
     }
 
-    // Sends one message and waits until the server has handled it; the station that took it.
+    // Sends one message and waits until the console has handled it: applied, or dropped by the
+    // window thread or by the link; the station that took it.
     TTareaCliente *enviar(FakeAgent &a, const QByteArray &mensaje)
     {
         QSignalSpy leido(servidor, &TServidorPuestos::mensajeLeido);
-        if (!a.send(mensaje) || !leido.wait(5000))
+        const quint64 descartados = servidor->enlace().descartados();
+        if (!a.send(mensaje))
+            return nullptr;
+        QElapsedTimer limite;
+        limite.start();
+        while (leido.isEmpty() && servidor->enlace().descartados() == descartados && limite.elapsed() < 5000)
+            leido.wait(10);
+        if (leido.isEmpty())
             return nullptr;
         return leido.first().first().value<TTareaCliente *>();
     }

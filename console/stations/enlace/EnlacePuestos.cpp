@@ -104,6 +104,12 @@ void TEnlacePuestos::poner_texto(int puesto, const QString &texto)
         r->poner_texto(texto);
 }
 
+void TEnlacePuestos::repetir_ultimo(int puesto)
+{
+    if (const auto r = m_ranuras.value(puesto))
+        r->repetir_ultimo();
+}
+
 void TEnlacePuestos::poner_una_vez(int puesto, const QString &texto)
 {
     if (const auto r = m_ranuras.value(puesto))
@@ -131,6 +137,11 @@ bool TEnlacePuestos::orden_pendiente(int puesto) const
 void TEnlacePuestos::asignar_conexion(int puesto, quint64 conexion)
 {
     m_motor->asignar_conexion(puesto, conexion);
+}
+
+void TEnlacePuestos::enviar_ahora(int puesto)
+{
+    m_motor->enviar_ahora(puesto);
 }
 
 void TEnlacePuestos::despertar()

@@ -57,6 +57,8 @@ public:
 
     // The station's status text, sent every period when nothing else is due.
     void poner_texto(int puesto, const QString &texto);
+    // Nothing new to say: each send repeats the last one, whatever it was, until a text is set.
+    void repetir_ultimo(int puesto);
     // A text sent once in place of the status text (the low-time signal).
     void poner_una_vez(int puesto, const QString &texto);
     // A command, sent once at the station's next send; a newer one replaces one not yet sent
@@ -69,6 +71,8 @@ public:
     // The window thread has applied a message of this connection to the station: its sends
     // go there from now on, and an older connection of the station is closed.
     void asignar_conexion(int puesto, quint64 conexion);
+    // One send of the station at once, off its period (its next deadline stays).
+    void enviar_ahora(int puesto);
 
     // Runs the sends that are due now (tests with a manual clock), and waits until everything
     // asked before has been done on the network thread.

@@ -660,6 +660,15 @@ void TMotorEnlace::asignar_conexion(int puesto, quint64 conexion)
     d->en_red([this, puesto, conexion] { d->asignar(puesto, conexion); });
 }
 
+void TMotorEnlace::enviar_ahora(int puesto)
+{
+    d->en_red([this, puesto] {
+        const auto it = d->puestos.find(puesto);
+        if (it != d->puestos.end() && !it->second.pausado)
+            d->enviar(puesto, it->second);
+    });
+}
+
 void TMotorEnlace::despertar()
 {
     d->en_red([this] { d->vuelta(); });

@@ -15,6 +15,13 @@ void TRanuraPuesto::poner_texto(const QString &texto)
     QByteArray bytes = bytes_envio(texto);
     const std::lock_guard<std::mutex> l(m_mutex);
     m_texto.swap(bytes);
+    m_repetir = false;
+}
+
+void TRanuraPuesto::repetir_ultimo()
+{
+    const std::lock_guard<std::mutex> l(m_mutex);
+    m_repetir = true;
 }
 
 void TRanuraPuesto::poner_una_vez(const QString &texto)
@@ -52,16 +59,15 @@ QByteArray TRanuraPuesto::tomar()
     const std::lock_guard<std::mutex> l(m_mutex);
     ++m_envios;
     if (m_orden) {
-        QByteArray bytes = std::move(*m_orden);
+        m_ultimo = std::move(*m_orden);
         m_orden.reset();
-        return bytes;
-    }
-    if (m_unaVez) {
-        QByteArray bytes = std::move(*m_unaVez);
+    } else if (m_unaVez) {
+        m_ultimo = std::move(*m_unaVez);
         m_unaVez.reset();
-        return bytes;
+    } else if (!m_repetir) {
+        m_ultimo = m_texto;
     }
-    return m_texto;
+    return m_ultimo;
 }
 
 quint64 TRanuraPuesto::envios() const

@@ -19,6 +19,9 @@ public:
     static QByteArray bytes_envio(const QString &texto);
 
     void poner_texto(const QString &texto);
+    // No new status text: each period sends again what was sent last, whatever it was
+    // (until a status text is set).
+    void repetir_ultimo();
     void poner_una_vez(const QString &texto);
     // Returns true when it replaced a command not yet sent.
     bool poner_orden(const QString &texto);
@@ -36,5 +39,7 @@ private:
     QByteArray m_texto = QByteArray(1, '\r');
     std::optional<QByteArray> m_unaVez;
     std::optional<QByteArray> m_orden;
+    QByteArray m_ultimo = QByteArray(1, '\r');
+    bool m_repetir = false;
     quint64 m_envios = 0;
 };

@@ -206,8 +206,8 @@ private slots:
         QCOMPARE(puesto(6)->estado_puesto, quint8(PREPAGO));
         QCOMPARE(puesto(3)->estado_puesto, quint8(LIBRE));
         QVERIFY(puesto(3)->cuenta_sesion.isEmpty());
-        QCOMPARE(puesto(3)->orden_pendiente, quint8(ORDEN_VOL));
-        QCOMPARE(puesto(6)->orden_pendiente, quint8(ORDEN_PING));
+        QCOMPARE(puesto(3)->orden_pendiente(), quint8(ORDEN_VOL));
+        QCOMPARE(puesto(6)->orden_pendiente(), quint8(ORDEN_PING));
         QVERIFY(sala->cuenta_activa(QStringLiteral("ana")));
         segundos(50);
         QCOMPARE(puesto(6)->tiempo_ms, 450000);

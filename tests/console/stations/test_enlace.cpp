@@ -112,6 +112,7 @@ private slots:
         p->estado_puesto = OCUPADO;
         p->tiempo_ms = 3909000;
         p->cuenta_sesion = QStringLiteral("Muñoz");
+        p->avisar(TTareaCliente::Cambio::Estado);
         QVERIFY(a6->waitForTexts(2));
         QCOMPARE(a6->lastText(), QByteArray("PING\tOCUPADO\t0\t1:05:09\t0\tMu\xf1oz\t\t0\t0123456789\t0"));
     }
@@ -123,17 +124,18 @@ private slots:
         auto intruso = agente(6);
         QVERIFY(intruso);
         QSignalSpy leidos(servidor, &TServidorPuestos::mensajeLeido);
+        // Dropped by the link: they name station 5 from another station's address.
+        const quint64 descartados = servidor->enlace().descartados();
         QVERIFY(intruso->send("127.0.0.5\t127.0.0.5\tCLINO\t"));
-        QTRY_COMPARE(leidos.count(), 1);
+        QTRY_COMPARE(servidor->enlace().descartados(), descartados + 1);
         QVERIFY(intruso->send("x\t127.0.0.5\tADM"));
-        QTRY_COMPARE(leidos.count(), 2);
+        QTRY_COMPARE(servidor->enlace().descartados(), descartados + 2);
         QVERIFY(intruso->sendPayload("MSG\tyo"));
-        QTRY_COMPARE(leidos.count(), 3);
-        QCOMPARE(leidos.at(0).at(0).value<TTareaCliente *>(), nullptr);
-        QCOMPARE(leidos.at(2).at(0).value<TTareaCliente *>(), puesto(6));
+        QTRY_COMPARE(leidos.count(), 1);
+        QCOMPARE(leidos.at(0).at(0).value<TTareaCliente *>(), puesto(6));
         QCOMPARE(p->estado_puesto, quint8(PREPAGO));
         QVERIFY(p->desconectado);
-        QVERIFY(p->socket_puesto.isNull());
+        QCOMPARE(p->conexion, quint64(0));
         QCOMPARE(puesto(6)->chat_entrante, QStringLiteral("yo"));
     }
 
@@ -156,6 +158,9 @@ private slots:
         QVERIFY(a6 && a6->sendPayload("MSG\t"));
         QVERIFY(a6->waitForTexts(1));
         TSala::pausar(*puesto(6));
+        // The pause has reached the network thread; a text sent before it arrives.
+        servidor->enlace().sincronizar();
+        a6->waitForTexts(int(a6->texts().size()) + 1, 20);
         const int antes = int(a6->texts().size());
         QVERIFY(!a6->waitForTexts(antes + 1, 300));
         TSala::reanudar(*puesto(6));

@@ -154,10 +154,10 @@ TEST(Protocolo, CommandTexts)
         {ORDEN_VOL, "VOL\t65000"},       {ORDEN_OCULARO, "OCULARO\t2"}, {ORDEN_IMPCON, "IMPCON\t2\tHP 1\t17"},
     };
     for (const auto &c : cases) {
-        p.orden_pendiente = c.orden;
+        p.poner_orden(c.orden);
         p.componer();
         EXPECT_EQ(p.texto_saliente, QString::fromUtf8(c.texto)) << int(c.orden);
-        EXPECT_EQ(p.orden_pendiente, ORDEN_PING);
+        EXPECT_EQ(p.orden_pendiente(), ORDEN_PING);
     }
 }
 

@@ -253,14 +253,14 @@ TEST_F(Transiciones, TheHandlerAppliesEachPayload)
         p->estado_puesto = c.estado;
         p->estado_guardado = c.guardado;
         p->restaurar_capas(0);
-        p->orden_pendiente = ORDEN_VOL;
+        p->poner_orden(ORDEN_VOL);
         p->tiempo_ms = 5000;
         auto bloqueo = sala.lista_puestos.bloquear();
         p->carga_recibida = QString::fromUtf8(c.carga);
         EXPECT_EQ(manejador.procesar_respuesta(*p), c.reconocido) << c.carga;
         EXPECT_EQ(p->estado_puesto, c.estadoDespues) << c.carga;
         EXPECT_EQ(p->estado_guardado, c.guardadoDespues) << c.carga;
-        EXPECT_EQ(p->orden_pendiente, c.orden) << c.carga;
+        EXPECT_EQ(p->orden_pendiente(), c.orden) << c.carga;
     }
     ASSERT_EQ(trabajos.size(), 1);
     EXPECT_EQ(trabajos[0].impresora, QStringLiteral("HP"));
