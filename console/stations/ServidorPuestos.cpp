@@ -20,6 +20,10 @@ TServidorPuestos::TServidorPuestos(TSala &sala, TManejadorPuesto &manejador, QOb
     connect(&m_enlace, &TEnlacePuestos::mensajesRecibidos, this, &TServidorPuestos::recibir);
     connect(&m_enlace, &TEnlacePuestos::sinConexion, this, &TServidorPuestos::sin_conexion);
     connect(&m_enlace, &TEnlacePuestos::conexionCerrada, this, &TServidorPuestos::conexion_cerrada);
+    // Records loaded before the link was there are registered now.
+    auto bloqueo = m_sala.lista_puestos.bloquear();
+    for (TTareaCliente *p : bloqueo)
+        p->enlazar(&m_enlace);
 }
 
 TServidorPuestos::~TServidorPuestos()

@@ -25,12 +25,21 @@ void TTareaCliente::enlazar(TEnlacePuestos *enlace)
     if (m_enlace || m_terminado || !enlace)
         return;
     m_enlace = enlace;
+    registrar(intervalo_ping);
+    m_enlace->pausar(num_puesto);
+    pedir_publicacion();
+}
+
+void TTareaCliente::registrar(qint32 primeraEsperaMs)
+{
     // A station known by host name is checked on the window thread.
     const QHostAddress ip(direccion);
     const QList<QHostAddress> direcciones = ip.isNull() ? QList<QHostAddress>() : QList<QHostAddress>{ip};
-    m_enlace->registrar(num_puesto, direccion, direcciones, intervalo_ping);
-    m_enlace->pausar(num_puesto);
-    pedir_publicacion();
+    m_enlace->registrar(num_puesto, direccion, direcciones, qMax(0, primeraEsperaMs));
+    if (conexion)
+        m_enlace->asignar_conexion(num_puesto, conexion);
+    m_textoEntregado.clear();
+    m_repitiendo = false;
 }
 
 void TTareaCliente::iniciar(qint32 primeraEsperaMs)
@@ -41,12 +50,12 @@ void TTareaCliente::iniciar(qint32 primeraEsperaMs)
     m_pausado = false;
     if (!m_enlace)
         return;
+    m_enlace->setIntervalo(intervalo_ping);
+    // A command handed over and not sent yet is composed again for the new registration.
+    if (m_orden == ORDEN_PING && m_ordenEntregada != ORDEN_PING && m_enlace->orden_pendiente(num_puesto))
+        m_orden = m_ordenEntregada;
     // Registered again: the first wait starts now.
-    const QHostAddress ip(direccion);
-    const QList<QHostAddress> direcciones = ip.isNull() ? QList<QHostAddress>() : QList<QHostAddress>{ip};
-    m_enlace->registrar(num_puesto, direccion, direcciones, qMax(0, primeraEsperaMs));
-    m_textoEntregado.clear();
-    m_repitiendo = false;
+    registrar(primeraEsperaMs);
     m_ordenEntregada = ORDEN_PING;
     publicar();
 }
@@ -65,16 +74,17 @@ void TTareaCliente::reanudar()
     if (m_terminado)
         return;
     if (!m_iniciado) {
-        // Registered paused: it goes on with the one period it was given.
-        m_iniciado = true;
-        m_pausado = true;
+        iniciar(intervalo_ping);
+        return;
     }
     if (!m_pausado)
         return;
     m_pausado = false;
     // A resumed station goes on with the wait it was in.
-    if (m_enlace)
+    if (m_enlace) {
+        m_enlace->setIntervalo(intervalo_ping);
         m_enlace->reanudar(num_puesto);
+    }
 }
 
 void TTareaCliente::terminar()

@@ -173,6 +173,8 @@ signals:
     void cambiado(TTareaCliente *puesto, TTareaCliente::Cambio cambio);
 
 private:
+    // Registers the station with the link (its first send primeraEsperaMs from now).
+    void registrar(qint32 primeraEsperaMs);
     void pedir_publicacion();
     bool hay_capas() const { return m_desactivado || m_administrador || m_detenido; }
     void leer_capas();
