@@ -104,6 +104,26 @@ private slots:
         QCOMPARE(a6->texts().at(2), QByteArray("PING\tLIBRE\t"));
     }
 
+    void cardUseStationGetsItsLastTextAgainCommandIncluded()
+    {
+        auto a6 = agente(6);
+        QVERIFY(a6 && a6->sendPayload("MSG\t"));
+        QVERIFY(a6->waitForTexts(1));
+        QVERIFY(a6->sendPayload("PINGTAR\t60000\t1"));
+        QTRY_COMPARE(puesto(6)->estado_puesto, quint8(TARJETA));
+        TTareaCliente *p = puesto(6);
+        p->argumento = 2;
+        p->poner_orden(ORDEN_OFF);
+        QTRY_VERIFY(a6->texts().contains(QByteArray("OFF\t2")));
+        const int i = int(a6->texts().indexOf(QByteArray("OFF\t2")));
+        QVERIFY(a6->waitForTexts(i + 3));
+        for (int k = 0; k < i; ++k)
+            QCOMPARE(a6->texts().at(k), QByteArray("PING\tLIBRE\t"));
+        QCOMPARE(a6->texts().at(i + 1), QByteArray("OFF\t2"));
+        QCOMPARE(a6->texts().at(i + 2), QByteArray("OFF\t2"));
+        QCOMPARE(p->orden_pendiente(), quint8(ORDEN_PING));
+    }
+
     void useFieldsOnTheWire()
     {
         auto a6 = agente(6);

@@ -43,6 +43,28 @@ TEST(RanuraPuesto, CommandGoesFirstThenTheOneTimeTextThenTheStatus)
     EXPECT_EQ(r.envios(), 6u);
 }
 
+// States with nothing new to compose (deactivated, card use): each send repeats the last one
+// sent, a command or the low-time signal included; before anything was sent, a lone CR.
+TEST(RanuraPuesto, RepeatingSendsTheLastTextWhateverItWas)
+{
+    TRanuraPuesto r;
+    r.repetir_ultimo();
+    EXPECT_EQ(r.tomar(), QByteArray("\r"));
+    r.poner_texto(QStringLiteral("PING\tLIBRE\t"));
+    EXPECT_EQ(r.tomar(), QByteArray("PING\tLIBRE\t\r"));
+    r.poner_orden(QStringLiteral("OFF\t1"));
+    r.repetir_ultimo();
+    EXPECT_EQ(r.tomar(), QByteArray("OFF\t1\r"));
+    EXPECT_EQ(r.tomar(), QByteArray("OFF\t1\r"));
+    r.poner_una_vez(QStringLiteral("GNIP\t"));
+    EXPECT_EQ(r.tomar(), QByteArray("GNIP\t\r"));
+    EXPECT_EQ(r.tomar(), QByteArray("GNIP\t\r"));
+    EXPECT_FALSE(r.orden_pendiente());
+    // A status text ends the repeating.
+    r.poner_texto(QStringLiteral("PING\tOCUPADO\t"));
+    EXPECT_EQ(r.tomar(), QByteArray("PING\tOCUPADO\t\r"));
+}
+
 // The window thread queues commands while the network thread takes its sends, with random
 // pauses on both sides: each command is taken exactly once, or was replaced by a newer one
 // before it was taken; none is lost, none is taken twice, and they go out in order.
