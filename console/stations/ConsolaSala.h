@@ -21,8 +21,8 @@ class TSupervision;
 class TTareaCliente;
 
 // The station side of the console, with no window: the room, the registry, the accounts, the
-// supervision tick, the station actions, the login check, the server socket, the one-second
-// tick timer and the 60-second save timer. The main window, the tests and the benchmarks all
+// supervision tick, the station actions, the login check, the station link (its sockets and
+// sends on a network thread), the one-second tick timer and the 60-second save timer. The main window, the tests and the benchmarks all
 // bring the stations up through arrancar().
 //
 // Errors of the station side (a log line, a charge, a save that cannot be written) come out
@@ -66,14 +66,14 @@ public:
         }
     };
 
-    // Loads the station records (workers stopped), sets the ping period, starts the workers of
+    // Loads the station records (sends stopped), sets the ping period, starts the sends of
     // the stations not deactivated, starts the timers and makes the server listen, in that
     // order. False with the reason when a step fails; the steps after it do not run.
     bool arrancar(const Arranque &arranque, QString *error);
     bool arrancado() const { return m_arrancado; }
 
     // Builds the record of a station whose row was added or changed (the station editor) and
-    // starts its worker; its host name is looked up at once. nullptr with the reason.
+    // starts its sends; its host name is looked up at once. nullptr with the reason.
     TTareaCliente *crear_puesto(qint32 npuesto, QString *error);
 
     // The save at close: the timers stop, then every record is written with the closing flag.

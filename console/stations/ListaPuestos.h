@@ -41,7 +41,7 @@ public:
 
     // Takes ownership; returns the new number of entries.
     int agregar(TTareaCliente *puesto);
-    // Removes and frees a record; its worker has been ended.
+    // Removes and frees a record; its sends have been ended.
     void eliminar(TTareaCliente *puesto);
     int contar();
     // The first record with that number, or nullptr.

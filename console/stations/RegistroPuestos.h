@@ -16,7 +16,7 @@ public:
     TRegistroPuestos(TSala &sala, TDatos &datos) : m_sala(sala), m_datos(datos) {}
 
     // Builds the record of the row numbered npuesto and appends it to the list; starts its
-    // worker when arrancar is set and it is not deactivated. nullptr with error when the row
+    // sends when arrancar is set and it is not deactivated. nullptr with error when the row
     // cannot be read.
     TTareaCliente *crear_puesto(qint32 npuesto, bool arrancar, QString *error);
     // Every row in ascending number, then clears the closing flag.

@@ -174,13 +174,16 @@ class TestCaidas : public QObject
         Cuenta &c = cuentas[size_t(it->second)];
         int transcurrido = c.prepago ? c.credito - tiempo : tiempo;
         if (login == p.loginEnviado) {
-            // Until its first tick a new use shows no time yet (a prepaid one shows 0 left).
-            if (c.prepago && tiempo == 0)
+            // Until its first tick a new use shows no time yet (a prepaid one shows 0 left). The
+            // sends go on while the console is busy, so that text may come more than once.
+            const bool sinTiempo = c.prepago && tiempo == 0;
+            if (sinTiempo)
                 transcurrido = 0;
             if (transcurrido > kHolgura)
                 fallo(QStringLiteral("station %1 shows a new use of %2 with %3 s already used")
                           .arg(p.numero).arg(login).arg(transcurrido));
-            p.loginEnviado.clear();
+            if (!sinTiempo)
+                p.loginEnviado.clear();
         }
         if (p.reiniciado && p.cuenta == login && transcurrido < p.transcurrido - kGuardado - 1)
             fallo(QStringLiteral("station %1 lost %2 s of the use of %3 at a restart")

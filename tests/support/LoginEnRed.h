@@ -22,7 +22,7 @@
 #include <memory>
 
 // The console's side of logins at stations (the main window's TConsolaSala), with fake agents
-// on 127.0.0.N talking to its server over loopback and a manual clock. The workers wait an
+// on 127.0.0.N talking to its server over loopback and a manual clock. The stations wait an
 // hour before their first send, so every text an agent gets is the one responder() sends.
 //
 // Stations: 1 and 2 free, 3 free-use (state 8), 4 in use by account OTRA, 5 free with its
@@ -178,8 +178,8 @@ struct LoginEnRed : ConnectedDatabase
         return a.get();
     }
 
-    // Station n sends carga; one supervision tick passes; the station's worker composes and
-    // sends its next text, which is returned as the station received it (empty on a failure).
+    // Station n sends carga; one supervision tick passes; the station's next text is sent at once,
+    // and is returned as the station received it (empty on a failure).
     QByteArray responder(int n, const QByteArray &carga)
     {
         FakeAgent *a = agente(n);
