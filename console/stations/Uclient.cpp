@@ -35,7 +35,7 @@ void TTareaCliente::registrar(qint32 primeraEsperaMs)
     // A station known by host name is checked on the window thread.
     const QHostAddress ip(direccion);
     const QList<QHostAddress> direcciones = ip.isNull() ? QList<QHostAddress>() : QList<QHostAddress>{ip};
-    m_enlace->registrar(num_puesto, direccion, direcciones, qMax(0, primeraEsperaMs));
+    m_enlace->registrar(num_puesto, direccion, direcciones, qMax(0, primeraEsperaMs), this);
     if (conexion)
         m_enlace->asignar_conexion(num_puesto, conexion);
     m_textoEntregado.clear();
@@ -92,8 +92,9 @@ void TTareaCliente::terminar()
     if (m_terminado)
         return;
     m_terminado = true;
+    // A record rebuilt under the same number may have registered it already.
     if (m_enlace)
-        m_enlace->quitar(num_puesto);
+        m_enlace->quitar(num_puesto, this);
     m_enlace = nullptr;
 }
 

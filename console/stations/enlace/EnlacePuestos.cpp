@@ -64,10 +64,11 @@ void TEnlacePuestos::setLimiteInactividad(qint32 ms)
 }
 
 void TEnlacePuestos::registrar(int puesto, const QString &direccion, const QList<QHostAddress> &direcciones,
-                               qint32 primeraEsperaMs)
+                               qint32 primeraEsperaMs, const void *dueno)
 {
     auto ranura = std::make_shared<TRanuraPuesto>();
     m_ranuras.insert(puesto, ranura);
+    m_duenos.insert(puesto, dueno);
     m_motor->registrar(puesto, direccion, direcciones, std::move(ranura), primeraEsperaMs);
     const qint64 necesarios = qint64(m_ranuras.size()) + kMargenFicheros;
     const qint64 limite = LimiteFicheros::actual();
@@ -82,8 +83,11 @@ void TEnlacePuestos::poner_direcciones(int puesto, const QList<QHostAddress> &di
     m_motor->poner_direcciones(puesto, direcciones);
 }
 
-void TEnlacePuestos::quitar(int puesto)
+void TEnlacePuestos::quitar(int puesto, const void *dueno)
 {
+    if (dueno && m_duenos.value(puesto) != dueno)
+        return;
+    m_duenos.remove(puesto);
     m_ranuras.remove(puesto);
     m_motor->quitar(puesto);
 }

@@ -47,10 +47,12 @@ public:
     // A station, named in messages by direccion and accepted from direcciones (empty while a
     // host name is being looked up); its first send comes primeraEsperaMs from now, then one
     // every period on that grid. Until a text is set its sends are a lone CR.
+    // dueno, when given, names who registered it: a quitar() by another is ignored (a record
+    // rebuilt by the station editor registers before the old one is freed).
     void registrar(int puesto, const QString &direccion, const QList<QHostAddress> &direcciones,
-                   qint32 primeraEsperaMs);
+                   qint32 primeraEsperaMs, const void *dueno = nullptr);
     void poner_direcciones(int puesto, const QList<QHostAddress> &direcciones);
-    void quitar(int puesto);
+    void quitar(int puesto, const void *dueno = nullptr);
     // A paused station sends nothing; resumed, it goes on with the wait it was in.
     void pausar(int puesto);
     void reanudar(int puesto);
@@ -102,5 +104,6 @@ private:
 
     std::unique_ptr<TMotorEnlace> m_motor;
     QHash<int, std::shared_ptr<TRanuraPuesto>> m_ranuras;
+    QHash<int, const void *> m_duenos;
     bool m_limiteAvisado = false;
 };

@@ -124,6 +124,21 @@ private slots:
         QCOMPARE(p->orden_pendiente(), quint8(ORDEN_PING));
     }
 
+    void aStationRebuiltByTheEditorKeepsItsSendsWhenTheOldRecordGoes()
+    {
+        TTareaCliente *viejo = puesto(6);
+        QString error;
+        TTareaCliente *nuevo = consola->crear_puesto(6, &error);
+        QVERIFY2(nuevo, qPrintable(error));
+        sala->lista_puestos.eliminar(viejo);
+        QCOMPARE(puesto(6), nuevo);
+        auto a6 = agente(6);
+        QVERIFY(a6 && a6->sendPayload("MSG\thola"));
+        QTRY_COMPARE(nuevo->chat_entrante, QStringLiteral("hola"));
+        QVERIFY(a6->waitForTexts(2));
+        QVERIFY(!nuevo->desconectado);
+    }
+
     void useFieldsOnTheWire()
     {
         auto a6 = agente(6);
