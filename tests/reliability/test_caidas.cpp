@@ -293,6 +293,7 @@ class TestCaidas : public QObject
                 saldo -= int(q.intValue(1));
             }
             QVERIFY2(q.ok(), qPrintable(q.error()));
+            const qsizetype fallosAntes = fallos.size();
             usosCobrados += movimientos > 0;
             if (c.prepago) {
                 const int credito = datos.db().scalar(
@@ -310,9 +311,28 @@ class TestCaidas : public QObject
                 fallo(QStringLiteral("%1: seen using %2 s over %3 restarts, charged %4 s (%5)")
                           .arg(c.login).arg(c.maxTranscurrido).arg(c.reinicios).arg(cobrado)
                           .arg(c.visto.join(QStringLiteral("; "))));
+            if (fallos.size() > fallosAntes)
+                fallos << QStringLiteral("%1 in the activity log:\n%2").arg(c.login, lineas_de(c.login));
         }
         qInfo("%d accounts charged", usosCobrados);
         QVERIFY2(usosCobrados >= 10, "too few uses to prove anything");
+    }
+
+    // The activity-log lines of one account, for a failure's message.
+    QString lineas_de(const QString &login) const
+    {
+        QStringList suyas;
+        const QDir carpeta(folder->databaseFolder());
+        for (const QString &f : carpeta.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name)) {
+            QStringList lineas;
+            if (!RegistroActividad::leer_registro(carpeta.filePath(f), &lineas))
+                continue;
+            for (const QString &l : std::as_const(lineas)) {
+                if (l.split(QLatin1Char('\t')).contains(login))
+                    suyas << l;
+            }
+        }
+        return suyas.join(QLatin1Char('\n'));
     }
 
     void comprobar_registros()
