@@ -178,9 +178,10 @@ void TAccionesPuesto::desactivar_puestos()
     cada_puesto([this](TTareaCliente &p, TPuestoAccion &) {
         // A running use is charged up to now; its end later charges only what comes after,
         // and the login stays in use while the use goes on. The charge and the row go in
-        // together.
+        // together. A use the tick has not taken up yet has no time of its own to charge.
         m_supervision.cobrar_y_guardar(p, [this, &p] {
-            if (!p.cuenta_sesion.isEmpty() && estado_ocupado(p.estado_del_uso())) {
+            const quint8 uso = p.estado_del_uso();
+            if (!p.cuenta_sesion.isEmpty() && estado_ocupado(uso) && p.uso_anotado() == uso) {
                 p.segundos_cobrados += m_supervision.cobrar_sesion(
                     p.cuenta_sesion, QString::number(p.num_puesto), p.tipo_cuenta,
                     p.credito_segundos, p.tiempo_ms / 1000, p.segundos_concedidos,

@@ -248,6 +248,34 @@ private slots:
         QVERIFY(!sala->cuenta_activa(QStringLiteral("ana")));
     }
 
+    // A use opened by a login has no time until its first tick: deactivating it then charges
+    // nothing, and the use is charged once, for what it used, at its end.
+    void deactivationBeforeTheFirstTickChargesNothing()
+    {
+        TTareaCliente *p = puesto(3);
+        p->cuenta_sesion = QStringLiteral("ana");
+        p->tipo_cuenta = QStringLiteral("2");
+        p->credito_segundos = 3600;
+        p->segundos_concedidos = 3600;
+        p->tiempo_ms = 0;
+        QVERIFY(p->abrir_uso(PREPAGO));
+        sala->agregar_cuenta_activa(QStringLiteral("ana"));
+        elegir(TAccionesPuesto::Accion::Desactivar, {3});
+        acciones->desactivar_puestos();
+        QCOMPARE(datos->db().scalar(QStringLiteral("SELECT BonoTiempo FROM cuentas")).toInt(), 3600);
+        segundos(1);
+        elegir(TAccionesPuesto::Accion::Activar, {3});
+        acciones->activar_puestos();
+        segundos(1);
+        segundos(100);
+        QVERIFY(p->terminar_uso());
+        segundos(1);
+        QCOMPARE(datos->db().scalar(QStringLiteral("SELECT BonoTiempo FROM cuentas")).toInt(), 3500);
+        QCOMPARE(datos->db().scalar(QStringLiteral(
+                     "SELECT group_concat(SALDOTI_ANT_BONO || '>' || SALDOTI_FIN_BONO) FROM movcuentas "
+                     "WHERE CUENTA = 'ana' AND SALDOTI_MOV_BONO <> 0")).toString(), QStringLiteral("3600>3500"));
+    }
+
     void stoppedUseComesBackFromAdministratorModeAndDeactivation()
     {
         TTareaCliente *p = puesto(3);
