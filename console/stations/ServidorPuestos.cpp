@@ -93,10 +93,13 @@ void TServidorPuestos::recibir(const QList<TMensajeEnlace> &mensajes)
     publicar_pedidos();
 }
 
-void TServidorPuestos::sin_conexion(int puesto)
+void TServidorPuestos::sin_conexion(int puesto, quint64 conexion)
 {
     auto bloqueo = m_sala.lista_puestos.bloquear();
-    if (TTareaCliente *p = m_sala.lista_puestos.buscar(puesto))
+    TTareaCliente *p = m_sala.lista_puestos.buscar(puesto);
+    // A send that failed before the link learnt of the station's newer connection says
+    // nothing about that one.
+    if (p && (p->conexion == 0 || p->conexion == conexion))
         m_sala.marcar_desconectado(*p);
 }
 

@@ -83,7 +83,7 @@ private:
     };
 
     void recibir(const QList<TMensajeEnlace> &mensajes);
-    void sin_conexion(int puesto);
+    void sin_conexion(int puesto, quint64 conexion);
     void conexion_cerrada(quint64 conexion);
     void pedir_publicacion(TTareaCliente *puesto);
     // Applies a message to the station it names; podemos_esperar lets it wait for a lookup.

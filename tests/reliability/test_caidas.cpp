@@ -221,7 +221,10 @@ class TestCaidas : public QObject
     // Starts the console and waits until it listens.
     void arrancar(QProcess &consola, int vuelta, bool operador)
     {
-        QStringList args{QStringLiteral("--puerto"), QString::number(puerto),
+        // A console second every 20 ms: a send or a message that a busy machine holds up for
+        // up to 200 ms stays within kHolgura.
+        QStringList args{QStringLiteral("--puerto"), QString::number(puerto), QStringLiteral("--tick-ms"),
+                         QStringLiteral("20"),
                          QStringLiteral("--inicio"),
                          QDateTime(QDate(2026, 12, 16), QTime(6, 0)).addSecs(vuelta * 600).toString(Qt::ISODate),
                          QStringLiteral("--semilla"), QString::number(azar.generate())};

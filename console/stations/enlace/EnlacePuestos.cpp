@@ -201,7 +201,7 @@ void TEnlacePuestos::entregar()
             break;
         case TEventoEnlace::Tipo::SinConexion:
             soltar();
-            emit sinConexion(e.puesto);
+            emit sinConexion(e.puesto, e.conexion);
             break;
         case TEventoEnlace::Tipo::Cerrada:
             soltar();

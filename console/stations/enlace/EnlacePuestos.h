@@ -92,8 +92,9 @@ signals:
     // Messages from the stations, in arrival order; each passed the address check of a
     // station it names.
     void mensajesRecibidos(const QList<TMensajeEnlace> &mensajes);
-    // A send found no connection or failed (once until the station gets a connection again).
-    void sinConexion(int puesto);
+    // A send found no connection (conexion 0) or failed on conexion (once until the station
+    // gets a connection again). It may have crossed an asignar_conexion() on its way.
+    void sinConexion(int puesto, quint64 conexion);
     // A connection that carried a message has closed.
     void conexionCerrada(quint64 conexion);
     // The open-file limit is below the number of stations plus a margin (said once).

@@ -411,6 +411,7 @@ struct TMotorEnlace::Impl {
             TEventoEnlace e;
             e.tipo = TEventoEnlace::Tipo::SinConexion;
             e.puesto = p;
+            e.conexion = q.conexion ? q.conexion->id : 0;
             evento(std::move(e));
         }
     }

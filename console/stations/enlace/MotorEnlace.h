@@ -16,7 +16,7 @@ struct TEventoEnlace {
     enum class Tipo { Mensaje, SinConexion, Cerrada };
     Tipo tipo = Tipo::Mensaje;
     int puesto = -1;          // SinConexion
-    quint64 conexion = 0;     // Mensaje, Cerrada
+    quint64 conexion = 0;     // Mensaje, Cerrada; SinConexion: the one the send failed on, or 0
     QHostAddress origen;      // Mensaje
     QByteArray bytes;         // Mensaje: what one read delivered
 };

@@ -7,8 +7,11 @@
 #include "Uclient.h"
 #include "Umdatos.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <thread>
 
 // Stations over real TCP on loopback: fake agents on 127.0.0.N talk to the console's server.
 class TestEnlace : public QObject
@@ -75,6 +78,47 @@ private slots:
         a5->disconnectFromConsole();
         QTRY_VERIFY(puesto(5)->desconectado);
         QCOMPARE(repintado.count(), 1);
+    }
+
+    // A station's connection drops and a new one names it at once; the link fails a send
+    // before the window thread has handed the new connection over. That failure is about the
+    // old connection: the station stays online on the new one.
+    void aSendThatFailedBeforeTheNewConnectionWasHandedOverLeavesTheStationOnline()
+    {
+        // Sends only when the test asks for one.
+        consola.reset();
+        consola = std::make_unique<TConsolaSala>(*datos);
+        QString error;
+        QVERIFY2(consola->arrancar(TConsolaSala::Arranque::local(), &error), qPrintable(error));
+        sala = &consola->sala();
+        servidor = &consola->servidor();
+        TEnlacePuestos &enlace = servidor->enlace();
+
+        auto a = agente(5);
+        QVERIFY(a && a->sendPayload("MSG\t"));
+        QTRY_VERIFY(!puesto(5)->desconectado);
+        a->disconnectFromConsole();
+        QTRY_COMPARE(puesto(5)->conexion, quint64(0));
+
+        // The window thread's loop does not run until the failed send is queued behind the
+        // new connection's message.
+        auto b = agente(5);
+        QVERIFY(b && b->sendPayload("MSG\t"));
+        QElapsedTimer limite;
+        limite.start();
+        while (enlace.pendientes() == 0 && limite.elapsed() < 5000)
+            std::this_thread::yield();
+        QCOMPARE(enlace.pendientes(), 1);
+        enlace.enviar_ahora(5);
+        enlace.sincronizar();
+        QCOMPARE(enlace.pendientes(), 2);
+
+        QTRY_COMPARE(enlace.pendientes(), 0);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!puesto(5)->desconectado);
+        enlace.enviar_ahora(5);
+        QVERIFY(b->waitForTexts(1));
+        QVERIFY(!puesto(5)->desconectado);
     }
 
     void deactivatedStationReceivesNothing()
