@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QScrollBar>
 
@@ -89,12 +90,29 @@ int main(int argc, char **argv)
     TRejillaCuentas rejilla(traductor, datos);
     rejilla.resize(1000, 700);
     Serie paradas;
+    QImage lienzo(rejilla.size(), QImage::Format_ARGB32_Premultiplied);
+    // Paints the visible rows as a repaint of the window would.
+    auto pintar = [&rejilla, &lienzo] { rejilla.render(&lienzo); };
 
     QElapsedTimer t;
     t.start();
+    {
+        Statement q = datos.db().query(datos.sql_QSQLCuentas, datos.valores_QSQLCuentas);
+        int n = 0;
+        while (q.next())
+            ++n;
+        std::printf("the query alone, stepped without reading: %.1f ms (%d rows)\n", ms(t), n);
+    }
+    {
+        TModeloCuentas modelo;
+        t.restart();
+        modelo.abrir(datos);
+        std::printf("the model alone (query and rows read): %.1f ms\n", ms(t));
+    }
+    t.restart();
     rejilla.abrir();
     rejilla.show();
-    rejilla.JvContenidoDBGridCuentas()->viewport()->repaint();
+    pintar();
     const double apertura = ms(t);
     paradas.add(apertura);
     std::printf("view opening (query, model, first paint): %.1f ms (goal <= 200)\n", apertura);
@@ -104,7 +122,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 200; ++i) {
         t.restart();
         grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-        grid->viewport()->repaint();
+        pintar();
         pasos.add(ms(t));
     }
     QRandomGenerator azar(41);
@@ -113,7 +131,7 @@ int main(int argc, char **argv)
         const QModelIndex idx = rejilla.modelo().index(int(azar.bounded(kCuentas)), 0);
         grid->setCurrentIndex(idx);
         grid->scrollTo(idx);
-        grid->viewport()->repaint();
+        pintar();
         pasos.add(ms(t));
     }
     for (double x : pasos.v)
@@ -122,10 +140,17 @@ int main(int argc, char **argv)
                 "(goal p99 <= 16, max <= 50)\n",
                 pasos.pct(0.5), pasos.pct(0.99), pasos.max());
 
+    for (const char *plan : {"ORDER BY 1", "ORDER BY Nombre"}) {
+        Statement q = datos.db().query(QStringLiteral("EXPLAIN QUERY PLAN ") + QString(datos.sql_QSQLCuentas).replace(
+                                           QStringLiteral("ORDER BY 1"), QLatin1String(plan)),
+                                       datos.valores_QSQLCuentas);
+        while (q.next())
+            std::printf("plan (%s): %s\n", plan, qPrintable(q.text(q.columnCount() - 1)));
+    }
     for (int orden : {1, 0, 1, 0}) {
         t.restart();
         rejilla.ordenar(orden);
-        grid->viewport()->repaint();
+        pintar();
         const double x = ms(t);
         paradas.add(x);
         std::printf("sort by %s: %.1f ms (goal <= 300)\n", orden == 1 ? "name " : "login", x);
@@ -139,7 +164,7 @@ int main(int argc, char **argv)
     cuentas.Modificar_Cuenta(c.login, c);
     t.restart();
     rejilla.abrir();
-    grid->viewport()->repaint();
+    pintar();
     const double recarga = ms(t);
     paradas.add(recarga);
     std::printf("reload after a save: %.1f ms (goal <= 200)\n", recarga);

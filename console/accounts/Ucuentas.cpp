@@ -250,8 +250,3 @@ bool TCuentas::existe_cuenta(const QString &login, bool &existe, QString *error)
         return fail(texto_principal("NoLeeCuenta"), error);
     return true;
 }
-
-qint64 TCuentas::contar_cuentas()
-{
-    return m_datos.db().scalar(QStringLiteral("SELECT COUNT(*) FROM cuentas WHERE Tipo <> '9'")).toLongLong();
-}

@@ -116,8 +116,6 @@ public:
     bool Modificar_Cuenta(const QString &login_inicial, const TDatosCuenta &cuenta, QString *error = nullptr);
     // Whether a login is taken, letter case ignored.
     bool existe_cuenta(const QString &login, bool &existe, QString *error = nullptr);
-    // The accounts the grid lists (every kind but access codes).
-    qint64 contar_cuentas();
 
 private:
     bool setCredit(const char *column, const QString &login, int value, QString *error);

@@ -87,6 +87,29 @@ private slots:
         QCOMPARE(e->filas("SELECT COUNT(*) FROM cuentas"), filas ? 1 : 0);
     }
 
+    void aGeneratedAccountIsSavedWithoutTheEditorWhenAsked()
+    {
+        QVERIFY(e->bd.sql("UPDATE opciones SET op2_8 = 1, op2_1 = 1, contador = 7, cmb_1_val = 4"));
+        e->acciones->mostrar();
+        e->respuestas = {QMessageBox::Yes};
+        QString abierta;
+        e->acciones->nueva_cuenta();
+        QCOMPARE(e->textos(), QStringList{e->t("generacuenta")});
+        QCOMPARE(e->rejilla->filas(), 1);
+        QVERIFY(e->rejilla->login_actual().startsWith(QStringLiteral("80")));
+        QCOMPARE(e->rejilla->LabelCuentasActuales()->text(), e->t("cuentasexistentes") + QStringLiteral("1"));
+
+        // Without generated logins the operator is told, and the editor is shown.
+        QVERIFY(e->bd.sql("UPDATE opciones SET op2_1 = 0"));
+        e->cajas.clear();
+        e->respuestas = {QMessageBox::Yes};
+        rechazar_siguiente(abierta);
+        e->acciones->nueva_cuenta();
+        QCOMPARE(e->textos(), (QStringList{e->t("generacuenta"), e->t("nologin")}));
+        QCOMPARE(abierta, QStringLiteral("FrmModusr"));
+        QCOMPARE(e->rejilla->filas(), 1);
+    }
+
     void deleteAsksThenRefusesAnAccountInUseAndKeepsTheJournal()
     {
         QVERIFY(e->cuenta("ANA", "Ana"));
