@@ -3,6 +3,7 @@
 #include "Umodusr.h"
 #include "Umovcuetiempo_a.h"
 
+#include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -120,6 +121,14 @@ private slots:
         auto editor = nuevo();
         QTest::keyClicks(editor->EDITCUENTA, QStringLiteral("abcdefghijklmno"));
         QCOMPARE(editor->EDITCUENTA->text(), QStringLiteral("ABCDEFGHIJ"));
+        // Pasted text follows the same rules as typed text.
+        editor->EDITCUENTA->clear();
+        QApplication::clipboard()->setText(QStringLiteral("o'brien"));
+        editor->EDITCUENTA->paste();
+        QCOMPARE(editor->EDITCUENTA->text(), QStringLiteral("OBRIEN"));
+        editor->EditPass1->setEnabled(true);
+        editor->EditPass1->paste();
+        QCOMPARE(editor->EditPass1->text(), QStringLiteral("OBRIEN"));
         QCOMPARE(editor->EditCP->maxLength(), 10);
         QCOMPARE(editor->editnombre->maxLength(), 100);
         QCOMPARE(editor->EditMail->maxLength(), 100);

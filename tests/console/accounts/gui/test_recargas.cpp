@@ -60,6 +60,8 @@ class TestRecargas : public QObject
 private slots:
     void init()
     {
+        // A locale whose decimal separator is not ".": a typed "." still means it.
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
         avisos.clear();
         MessageBox::setAnswerer([this](const MessageBox::Shown &s) {
             avisos << s.text;
@@ -76,6 +78,7 @@ private slots:
     {
         red.reset();
         MessageBox::setAnswerer({});
+        QLocale::setDefault(QLocale::c());
     }
 
     void aSaleExtendsTheRunningUseAndItsEndChargesFromIt()
@@ -111,11 +114,13 @@ private slots:
         QTest::addColumn<bool>("rechazada");
         QTest::addColumn<int>("despues");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("kind 0 in use: told, not extended") << "0" << 0 << true << 0 << "1" << false << 3600 << "1:00:00";
-        QTest::newRow("one minute over the cap") << "2" << 1799000 << false << 1 << "1" << true << 1799000 << "";
-        QTest::newRow("half a voucher fits") << "2" << 1799000 << false << 1 << "0.5" << false << 1799900 << "0:15:00";
-        QTest::newRow("a deduction stops at 0") << "2" << 1000 << false << 0 << "-1" << false << 0 << "-1:00:00";
-        QTest::newRow("not a number") << "2" << 1000 << false << 0 << "x" << true << 1000 << "";
+        QTest::addColumn<bool>("falla");   // the database refuses the journal row
+        QTest::newRow("kind 0 in use: told, not extended") << "0" << 0 << true << 0 << "1" << false << 3600 << "1:00:00" << false;
+        QTest::newRow("one minute over the cap") << "2" << 1799000 << false << 1 << "1" << true << 1799000 << "" << false;
+        QTest::newRow("half a voucher fits") << "2" << 1799000 << false << 1 << "0.5" << false << 1799900 << "0:15:00" << false;
+        QTest::newRow("a deduction stops at 0") << "2" << 1000 << false << 0 << "-1" << false << 0 << "-1:00:00" << false;
+        QTest::newRow("not a number") << "2" << 1000 << false << 0 << "x" << true << 1000 << "" << false;
+        QTest::newRow("a refused sale leaves the use alone") << "2" << 600 << true << 0 << "1" << true << 600 << "" << true;
     }
     void timeSales()
     {
@@ -127,6 +132,7 @@ private slots:
         QFETCH(bool, rechazada);
         QFETCH(int, despues);
         QFETCH(QString, texto);
+        QFETCH(bool, falla);
         const QString login = QStringLiteral("CTA");
         QVERIFY(red->cuenta_en_bd(login, QStringLiteral("clave"), tipo.toLatin1().constData(), saldo));
         FakeAgent *agente = nullptr;
@@ -137,12 +143,20 @@ private slots:
             QVERIFY(p);
             restante = p->tiempo_ms;
         }
+        if (falla)
+            QVERIFY(red->sql("CREATE TRIGGER no_journal BEFORE INSERT ON movcuentas BEGIN SELECT RAISE(ABORT, 'no'); END"));
         const qint64 antes = movimientos();
+        const qint32 concedidos = p ? p->segundos_concedidos : 0;
         vender_tiempo(login, bono, cantidad);
         QCOMPARE(avisos.size(), rechazada ? 1 : 0);
         QCOMPARE(columna("BonoTiempo", login).toInt(), despues);
         if (rechazada) {
             QCOMPARE(movimientos(), antes);
+            if (p) {
+                QCOMPARE(p->segundos_concedidos, concedidos);
+                QCOMPARE(p->credito_segundos, saldo);
+                QVERIFY(p->orden_pendiente != ORDEN_OFFGNIP);
+            }
             return;
         }
         QCOMPARE(ultimo_movimiento(), (QStringList{QString::number(saldo), QString::number(despues), texto}));
