@@ -105,7 +105,8 @@ void Tfrmmovcuetiempo::mostrar_linea()
         Editsaldores->clear();
         return;
     }
-    resultado->setText(texto(segundos));
+    // The line shows whole minutes; the balance the seconds of the sale.
+    resultado->setText(texto(qint64(std::trunc(ud * double(a->cantidad))) * 60));
     Editsaldores->setText(segundos + saldo_ventana > 0 ? texto(segundos + saldo_ventana) : QStringLiteral("00:00:00"));
 }
 

@@ -58,7 +58,7 @@ void Tfrmmovcuetiempo_a::mostrar_linea()
         resultado->clear();
         return;
     }
-    resultado->setText(segundos_a_texto(qint32(segundos)));
+    resultado->setText(segundos_a_texto(qint32(std::trunc(ud * double(a->cantidad))) * 60));
     if (segundos > 0)
         agregar_linea_tiempo();
     else

@@ -4,7 +4,9 @@
 #include "Umovcueimpresiones.h"
 #include "Umovcuetiempo.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -164,6 +166,38 @@ private slots:
             QVERIFY(!SalaEnRed::esperar(*agente, "_OFFGNIP\t").isEmpty());
             QCOMPARE(p->tiempo_ms, restante);
         }
+    }
+
+    void theTimeWindowShowsTheLineAndKeepsItsStates()
+    {
+        QVERIFY(red->cuenta_en_bd(QStringLiteral("VER"), QStringLiteral("clave"), "2", 1000));
+        Tfrmmovcuetiempo v(red->datos, red->consola->cuentas(), red->sala);
+        QVERIFY(v.cargar(QStringLiteral("VER")));
+        v.show();
+        QCOMPARE(v.Editsaldo->text(), QStringLiteral("0:16:40"));
+        QVERIFY(!v.btncerrar->isEnabled());
+        QVERIFY(!v.cantidad->isEnabled());
+        QTest::keyClick(&v, Qt::Key_F2);   // idle: nothing to confirm
+        QVERIFY(avisos.isEmpty());
+        QTest::keyClick(&v, Qt::Key_F1);
+        QVERIFY(v.btncerrar->isEnabled());
+        QVERIFY(!v.BtnSalir->isEnabled());
+        QTest::keyClick(&v, Qt::Key_Escape);   // entering: Esc is off
+        QVERIFY(v.isVisible());
+        QTest::keyClick(&v, Qt::Key_F2);
+        QCOMPARE(avisos, QStringList{LanguageFile(QStringLiteral("frmmovcuetiempo")).text(QStringLiteral("NoDescripcion"))});
+        v.combo->setCurrentIndex(1);
+        emit v.combo->activated(1);
+        QCOMPARE(v.cantidad->text(), QStringLiteral("1"));
+        QCOMPARE(v.resultado->text(), QStringLiteral("0:30:00"));
+        QCOMPARE(v.Editsaldores->text(), QStringLiteral("0:46:40"));
+        // Leaving the quantity shows the line of the one typed.
+        v.cantidad->setText(QStringLiteral("-2"));
+        QFocusEvent salida(QEvent::FocusOut);
+        QApplication::sendEvent(v.cantidad, &salida);
+        QCOMPARE(v.resultado->text(), QStringLiteral("-1:00:00"));
+        QCOMPARE(v.Editsaldores->text(), QStringLiteral("00:00:00"));
+        QCOMPARE(movimientos(), 0);
     }
 
     void printSales()
