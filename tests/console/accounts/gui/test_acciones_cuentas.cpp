@@ -4,6 +4,7 @@
 #include "Umovcueimpresiones.h"
 #include "Umovcuetiempo.h"
 
+#include <QAbstractItemModelTester>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -162,6 +163,7 @@ private slots:
         QVERIFY(e->cuenta("A1", "Zoe"));
         QVERIFY(e->cuenta("B2", "Ana"));
         QVERIFY(e->cuenta("C3", "Luis"));
+        QAbstractItemModelTester tester(&e->rejilla->modelo(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         e->acciones->mostrar();
         e->rejilla->ir_a(QStringLiteral("C3"));
         TRegistroAcciones registro;

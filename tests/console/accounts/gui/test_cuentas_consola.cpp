@@ -11,7 +11,9 @@
 #include "Umodusr.h"
 #include "Umovcuetiempo_a.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -114,6 +116,9 @@ private slots:
                 emit v->combo->activated(1);
                 v->cantidad->clear();
                 QTest::keyClicks(v->cantidad, QStringLiteral("2"));
+                QFocusEvent salida(QEvent::FocusOut);
+                QApplication::sendEvent(v->cantidad, &salida);
+                QCOMPARE(v->Editsaldores->text(), QStringLiteral("2:00:00"));
                 captura(v, "linea-tiempo");
                 v->btnAceptar->click();
             });
