@@ -57,6 +57,7 @@ TRejillaCuentas::TRejillaCuentas(const LanguageFile &traductor, TDatos &datos, Q
     m_label->setContentsMargins(4, 2, 4, 2);
     capa->addWidget(m_label);
     aplicar_textos();
+    connect(&ActiveLanguage::instance(), &ActiveLanguage::changed, this, &TRejillaCuentas::aplicar_textos);
 }
 
 void TRejillaCuentas::aplicar_textos()

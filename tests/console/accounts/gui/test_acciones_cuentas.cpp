@@ -119,6 +119,11 @@ private slots:
         e->sala.agregar_cuenta_activa(QStringLiteral("ana"));   // as the station typed it
         e->acciones->mostrar();
         QCOMPARE(e->rejilla->LabelCuentasActuales()->text(), e->t("cuentasexistentes") + QStringLiteral("2"));
+        // The view follows the console's language.
+        ActiveLanguage::instance().set(2);
+        QCOMPARE(e->rejilla->LabelCuentasActuales()->text(), e->traductor.text(QStringLiteral("cuentasexistentes"), 2) + QStringLiteral("2"));
+        QCOMPARE(e->rejilla->modelo().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Login"));
+        ActiveLanguage::instance().set(1);
 
         e->rejilla->ir_a(QStringLiteral("ANA"));
         e->respuestas = {QMessageBox::No};
