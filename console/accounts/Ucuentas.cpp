@@ -10,6 +10,8 @@
 
 #include <QVariantList>
 
+#include <climits>
+
 namespace {
 
 QVariant dia(const QDate &date)
@@ -175,5 +177,76 @@ bool TCuentas::Cambiar_CopiasCuenta(const QString &login, int nuevo_saldo, const
         return false;
     if (!unidad.commit())
         return fail(texto_principal("NoConfirmaCopias").arg(login), error);
+    return true;
+}
+
+bool TCuentas::Crear_Cuenta(const TDatosCuenta &cuenta, const LineasCuenta &lineas, QString *error)
+{
+    TDatosCuenta c = cuenta;
+    c.con_creditos = true;
+    c.bono_tiempo = lineas.con_tiempo ? int(qBound(qint64(0), lineas.segundos(), qint64(INT_MAX))) : 0;
+    c.bono_copias = lineas.con_copias ? int(qBound(qint64(INT_MIN), lineas.copias(), qint64(INT_MAX))) : 0;
+    Transaction unidad(m_datos.db());
+    if (!unidad.ok())
+        return fail(texto_principal("NoGuardaCuenta").arg(c.login), error);
+    if (!m_datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Nombre) VALUES (?, ?)"),
+                           {cortar(c.login, Ancho::Login), cortar(c.nombre, Ancho::Nombre)}))
+        return fail(texto_principal("NoGuardaCuenta").arg(c.login), error);
+    if (!Update_Cuenta(c, error))
+        return false;
+    if (lineas.con_tiempo) {
+        qint64 saldo = 0;
+        for (const elementot &l : lineas.lineas_tiempo) {
+            if (l.unidades == 0)
+                continue;
+            const qint64 antes = saldo;
+            const qint64 segundos = qint64(l.minutos_linea) * 60;
+            saldo += segundos;
+            if (!Update_Mov_Ti_Cuenta(c.login, l.descripcion_bono, int(qAbs(segundos)), int(antes),
+                                      int(saldo < 1 ? 0 : saldo), false, l.unidades < 0, error))
+                return false;
+        }
+    }
+    if (lineas.con_copias) {
+        qint64 saldo = 0;
+        for (const elementoc &l : lineas.lineas_copias) {
+            if (l.unidades == 0)
+                continue;
+            const qint64 antes = saldo;
+            saldo += l.copias_total;
+            const QString importe = l.unidades > 0 ? QString::number(l.copias_total)
+                                                    : QStringLiteral(" - ") + QString::number(qAbs(l.copias_total));
+            if (!Update_Mov_Copias_Cuenta(c.login, l.descripcion_pack, importe, int(antes),
+                                          int(saldo < 1 ? 0 : saldo), false, error))
+                return false;
+        }
+    }
+    if (!unidad.commit())
+        return fail(texto_principal("NoGuardaCuenta").arg(c.login), error);
+    return true;
+}
+
+bool TCuentas::Modificar_Cuenta(const QString &login_inicial, const TDatosCuenta &cuenta, QString *error)
+{
+    TDatosCuenta c = cuenta;
+    c.con_creditos = false;
+    Transaction unidad(m_datos.db());
+    if (!unidad.ok()
+        || !m_datos.db().exec(QStringLiteral("UPDATE cuentas SET Login = ?, Nombre = ? WHERE Login = ?"),
+                              {cortar(c.login, Ancho::Login), cortar(c.nombre, Ancho::Nombre), login_inicial}))
+        return fail(texto_principal("NoGuardaCuenta").arg(c.login), error);
+    if (!Update_Cuenta(c, error))
+        return false;
+    if (!unidad.commit())
+        return fail(texto_principal("NoGuardaCuenta").arg(c.login), error);
+    return true;
+}
+
+bool TCuentas::existe_cuenta(const QString &login, bool &existe, QString *error)
+{
+    bool ok = false;
+    existe = !m_datos.db().scalar(QStringLiteral("SELECT Login FROM cuentas WHERE Login = ?"), {login}, &ok).isNull();
+    if (!ok)
+        return fail(texto_principal("NoLeeCuenta"), error);
     return true;
 }

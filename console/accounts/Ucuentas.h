@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LineasPendientes.h"
 #include "ListasCuentas.h"
 #include "TiempoPermitido.h"
 
@@ -41,6 +42,7 @@ struct TDatosCuenta
     bool bloquear = false;
     bool con_creditos = false;   // a new account: its credits are written too
     QString observaciones;
+    QString nombre;          // written by Crear_Cuenta and Modificar_Cuenta
 };
 
 // The account updates and the credit journal. Every change of an account's credit and every
@@ -105,6 +107,15 @@ public:
     bool Cambiar_CopiasCuenta(const QString &login, int nuevo_saldo, const QString &concepto,
                               const QString &importe, int saldo_anterior, int saldo_final,
                               QString *error = nullptr);
+
+    // A new account as one transaction: its row, its values with the credits of its pending
+    // lines, and one journal row per line of a quantity other than 0; on any error nothing.
+    bool Crear_Cuenta(const TDatosCuenta &cuenta, const LineasCuenta &lineas, QString *error = nullptr);
+    // An account's row, renamed from login_inicial to cuenta.login when they differ, with its
+    // name and values, as one transaction.
+    bool Modificar_Cuenta(const QString &login_inicial, const TDatosCuenta &cuenta, QString *error = nullptr);
+    // Whether a login is taken, letter case ignored.
+    bool existe_cuenta(const QString &login, bool &existe, QString *error = nullptr);
 
 private:
     bool setCredit(const char *column, const QString &login, int value, QString *error);

@@ -142,6 +142,7 @@ TContenido::TContenido(const LanguageFile &traductor, TRegistroAcciones &registr
 
     m_panelCuentas = new QWidget(m_pila);
     m_panelCuentas->setObjectName(L("JvContenidoPanelDBGrid"));
+    (new QVBoxLayout(m_panelCuentas))->setContentsMargins(0, 0, 0, 0);
     m_pila->addWidget(m_panelCuentas);
 
     connect(m_lista, &TVistaContenido::dobleClic, this, &TContenido::JvContenidoListViewDblClick);
@@ -205,9 +206,13 @@ void TContenido::mostrar_operadores()
     mostrar_detalle(TipoDetalle::Operadores);
 }
 
-void TContenido::mostrar_cuentas()
+bool TContenido::mostrar_cuentas()
 {
     setCabecera(L("Cuentas"));
+    if (!m_al_mostrar_cuentas)
+        return false;
+    m_al_mostrar_cuentas();
+    return true;
 }
 
 void TContenido::mostrar_movimientos()

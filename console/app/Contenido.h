@@ -77,7 +77,10 @@ public:
     void mostrar_informes();
     void mostrar_parametros();
     void mostrar_operadores();
-    void mostrar_cuentas();
+    // The accounts view; false when nothing shows the accounts yet (no hook).
+    bool mostrar_cuentas();
+    // Reads the accounts and refreshes their actions when the accounts view is shown.
+    void setAlMostrarCuentas(std::function<void()> hook) { m_al_mostrar_cuentas = std::move(hook); }
     void mostrar_movimientos();
     void mostrar_detalle(TipoDetalle tipo);
     // Double click and Enter on the list, and the "abrir" action: the action of the mode.
@@ -93,6 +96,7 @@ private:
     TDatos *m_datos = nullptr;
     Contar m_contar;
     std::function<QString()> m_operador;
+    std::function<void()> m_al_mostrar_cuentas;
     QLabel *m_cabecera;
     QStackedWidget *m_pila;
     QWidget *m_panelLista;

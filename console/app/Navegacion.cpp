@@ -322,9 +322,9 @@ void TNavegacion::JvNavegacionTreeView2Change()
         break;
     default:
         m_contenido.mostrar_panel(TContenido::Panel::Cuentas);
-        m_contenido.mostrar_cuentas();
         m_acciones.acciones_cuentas();
-        m_acciones.estado_acciones_cuentas(m_datos && m_datos->hay_cuentas(), 0);
+        if (!m_contenido.mostrar_cuentas())
+            m_acciones.estado_acciones_cuentas(m_datos && m_datos->hay_cuentas(), 0);
         break;
     }
 }

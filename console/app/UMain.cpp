@@ -1,5 +1,6 @@
 #include "UMain.h"
 
+#include "AccionesCuentas.h"
 #include "AccionesPuesto.h"
 #include "AccionesSupervision.h"
 #include "AccionesVentana.h"
@@ -9,6 +10,7 @@
 #include "PanelAcciones.h"
 #include "ModeloPuestos.h"
 #include "PanelEstado.h"
+#include "RejillaCuentas.h"
 #include "RejillaSupervision.h"
 #include "VistaPuestos.h"
 #include "VistaSupervision.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
@@ -145,6 +148,7 @@ bool TFrmMain::cargar(QString *error)
     if (!m_consola->arrancar(arranque, error))
         return false;
     preparar_navegacion();
+    preparar_cuentas();
     JvAcciones->tag = TPanelAcciones::Disposicion::Final;
     JvNavegacion->JvNavegacionTreeView1Change();
     return true;
@@ -178,6 +182,38 @@ void TFrmMain::preparar_navegacion()
     });
     JvNavegacion->setSala(&m_consola->sala().lista_puestos, m_vista_supervision);
     JvNavegacion->preparar();
+}
+
+void TFrmMain::preparar_cuentas()
+{
+    QWidget *panel = m_contenido->panel(TContenido::Panel::Cuentas);
+    m_rejilla_cuentas = new TRejillaCuentas(m_traductor, *m_datos, panel);
+    panel->layout()->addWidget(m_rejilla_cuentas);
+    TGridCuentas *grid = m_rejilla_cuentas->JvContenidoDBGridCuentas();
+    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &p) {
+        JvContenidoPopupMenu->popup(grid->viewport()->mapToGlobal(p));
+    });
+    TAccionesCuentas::Entorno e;
+    e.ventana = this;
+    e.datos = m_datos;
+    e.cuentas = &m_consola->cuentas();
+    e.sala = &m_consola->sala();
+    e.traductor = &m_traductor;
+    e.permiso = [this](uint op) { return comprobar_permiso_cuentas(op); };
+    e.derecho = [this](const QString &columna) {
+        TDerechos derechos(*m_datos);
+        derechos.setOperador(operador());
+        return derechos.consultar(columna) == TDerechos::Resultado::Concedido;
+    };
+    e.estado = [this](bool filas, int orden) { m_acciones_ventana->estado_acciones_cuentas(filas, orden); };
+    m_acciones_cuentas = new TAccionesCuentas(e, *m_rejilla_cuentas, this);
+    m_acciones_cuentas->registrar(m_registro);
+    m_contenido->setAlMostrarCuentas([this] { m_acciones_cuentas->mostrar(); });
+    // The accounts query is opened at loading.
+    QString error;
+    if (!m_rejilla_cuentas->abrir(&error))
+        mostrar_error_unico(error);
+    m_acciones_cuentas->contar_cuentas();
 }
 
 bool TFrmMain::comprobar_permiso(const QString &columna)

@@ -12,7 +12,9 @@
 
 class QMenu;
 class TAccionesSupervision;
+class TAccionesCuentas;
 class TAccionesVentana;
+class TRejillaCuentas;
 class TContenido;
 class TDatos;
 class TNavegacion;
@@ -51,6 +53,9 @@ public:
     // The station side (room, registry, supervision, actions, login check, server socket and
     // their timers); nullptr until loading ran.
     TConsolaSala *consola() const { return m_consola.get(); }
+    // The accounts grid and its actions; nullptr until loading ran.
+    TRejillaCuentas *rejilla_cuentas() const { return m_rejilla_cuentas; }
+    TAccionesCuentas *acciones_cuentas() const { return m_acciones_cuentas; }
 
     // Rights checks: false when refused (the operator has been told, unless no operator row
     // exists, which is refused silently).
@@ -79,6 +84,7 @@ private:
     void guardar_ventana();
     bool cargar(QString *error);
     void preparar_navegacion();
+    void preparar_cuentas();
     void mostrar_error_unico(const QString &error);
     bool comprobar_permiso(const QString &columna);
     void crear_menus();
@@ -106,6 +112,8 @@ private:
     std::unique_ptr<TAccionesVentana> m_acciones_ventana;
     TVistaSupervision *m_vista_supervision = nullptr;
     TAccionesSupervision *m_acciones_supervision = nullptr;
+    TRejillaCuentas *m_rejilla_cuentas = nullptr;
+    TAccionesCuentas *m_acciones_cuentas = nullptr;
     std::array<TPanelEstado *, 4> m_panelesEstado{};
 
     bool m_mostrada = false;

@@ -359,6 +359,7 @@ CREATE TABLE cuentas (
 );
 
 CREATE UNIQUE INDEX cuentas_Login ON cuentas (Login COLLATE JET);
+CREATE INDEX cuentas_Nombre ON cuentas (Nombre COLLATE JET, Login, Tipo, Tarifa, Escritorio);
 
 -- The credit journal. TIPOMOV 0 time, 1 copies. FECHA day number, HORA seconds of the day.
 -- Text widths: CUENTA 10, CONCEPTO 255, SALDOTI_MOV 20.

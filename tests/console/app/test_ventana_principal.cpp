@@ -276,12 +276,13 @@ private slots:
         QVERIFY(!panel->itemVisible(3, QStringLiteral("ordlogin")));
         TDatos datos;
         QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
-        QVERIFY(datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login) VALUES ('ana')")));
+        QVERIFY(datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Tipo) VALUES ('ana', '0')")));
         arbol(2)->setCurrentItem(arbol(2)->topLevelItem(0));
         arbol(2)->setCurrentItem(arbol(2)->topLevelItem(2));
         QVERIFY(panel->itemVisible(0, QStringLiteral("mod")));
         QVERIFY(panel->itemVisible(2, QStringLiteral("buscar")));
-        QVERIFY(!w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("mod"))->isEnabled());
+        QVERIFY(w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("mod"))->isEnabled());
+        QVERIFY(!w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("implogin"))->isEnabled());
     }
 
     void statusPanelThreeShowsTheTextOfItsKey()

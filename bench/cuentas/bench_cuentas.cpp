@@ -1,0 +1,175 @@
+// The accounts view over 100,000 accounts in a keyed database: opening, scrolling, sorting and
+// the reload after a save, each step timed on the window thread, then the resident memory.
+
+#include "ProgramFolderFixture.h"
+
+#include "RejillaCuentas.h"
+#include "LanguageFile.h"
+#include "Ucuentas.h"
+#include "Umdatos.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kCuentas = 100000;
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+QByteArray linea_proc(const char *fichero, const char *clave)
+{
+    QFile f(QString::fromLatin1(fichero));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lineas = f.readAll().split('\n');
+    for (const QByteArray &l : lineas) {
+        if (!clave || l.startsWith(clave))
+            return l.trimmed();
+    }
+    return {};
+}
+
+struct Serie
+{
+    std::vector<double> v;
+    void add(double x) { v.push_back(x); }
+    double pct(double p) const
+    {
+        std::vector<double> s = v;
+        std::sort(s.begin(), s.end());
+        return s.empty() ? 0 : s[std::min(s.size() - 1, size_t(p * double(s.size() - 1) + 0.5))];
+    }
+    double max() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::printf("load average: %s\n", linea_proc("/proc/loadavg", nullptr).constData());
+
+    ProgramFolderFixture carpeta;
+    carpeta.makeDatabase(QStringLiteral("Orvel.mdb"), QStringLiteral("clave del banco"));
+    TDatos datos;
+    if (datos.conectar(QStringLiteral("Orvel.mdb"), QStringLiteral("clave del banco")) != Database::OpenResult::Ok) {
+        std::fprintf(stderr, "cannot open the database\n");
+        return 1;
+    }
+    {
+        QElapsedTimer t;
+        t.start();
+        Transaction unidad(datos.db());
+        QRandomGenerator azar(14);
+        for (int i = 0; i < kCuentas; ++i) {
+            const QString login = QStringLiteral("U%1").arg(i, 7, 10, QLatin1Char('0'));
+            const QString nombre = QStringLiteral("Nombre %1 %2").arg(azar.bounded(1000000)).arg(i);
+            datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Nombre, Tipo, Tarifa, Escritorio) "
+                                           "VALUES (?, ?, '2', '', 0)"),
+                            {login, nombre});
+        }
+        unidad.commit();
+        std::printf("accounts laid down: %d in %.0f ms\n", kCuentas, ms(t));
+    }
+
+    LanguageFile traductor(QStringLiteral("FrmMain"));
+    TRejillaCuentas rejilla(traductor, datos);
+    rejilla.resize(1000, 700);
+    Serie paradas;
+    QImage lienzo(rejilla.size(), QImage::Format_ARGB32_Premultiplied);
+    // Paints the visible rows as a repaint of the window would.
+    auto pintar = [&rejilla, &lienzo] { rejilla.render(&lienzo); };
+
+    QElapsedTimer t;
+    t.start();
+    {
+        Statement q = datos.db().query(datos.sql_QSQLCuentas, datos.valores_QSQLCuentas);
+        int n = 0;
+        while (q.next())
+            ++n;
+        std::printf("the query alone, stepped without reading: %.1f ms (%d rows)\n", ms(t), n);
+    }
+    {
+        TModeloCuentas modelo;
+        t.restart();
+        modelo.abrir(datos);
+        std::printf("the model alone (query and rows read): %.1f ms\n", ms(t));
+    }
+    t.restart();
+    rejilla.abrir();
+    rejilla.show();
+    pintar();
+    const double apertura = ms(t);
+    paradas.add(apertura);
+    std::printf("view opening (query, model, first paint): %.1f ms (goal <= 200)\n", apertura);
+
+    QTableView *grid = rejilla.JvContenidoDBGridCuentas();
+    Serie pasos;
+    for (int i = 0; i < 200; ++i) {
+        t.restart();
+        grid->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        pintar();
+        pasos.add(ms(t));
+    }
+    QRandomGenerator azar(41);
+    for (int i = 0; i < 200; ++i) {
+        t.restart();
+        const QModelIndex idx = rejilla.modelo().index(int(azar.bounded(kCuentas)), 0);
+        grid->setCurrentIndex(idx);
+        grid->scrollTo(idx);
+        pintar();
+        pasos.add(ms(t));
+    }
+    for (double x : pasos.v)
+        paradas.add(x);
+    std::printf("scroll, 200 page steps + 200 random jumps: p50 %.2f ms, p99 %.2f ms, max %.2f ms "
+                "(goal p99 <= 16, max <= 50)\n",
+                pasos.pct(0.5), pasos.pct(0.99), pasos.max());
+
+    for (const char *plan : {"ORDER BY 1", "ORDER BY Nombre"}) {
+        Statement q = datos.db().query(QStringLiteral("EXPLAIN QUERY PLAN ") + QString(datos.sql_QSQLCuentas).replace(
+                                           QStringLiteral("ORDER BY 1"), QLatin1String(plan)),
+                                       datos.valores_QSQLCuentas);
+        while (q.next())
+            std::printf("plan (%s): %s\n", plan, qPrintable(q.text(q.columnCount() - 1)));
+    }
+    for (int orden : {1, 0, 1, 0}) {
+        t.restart();
+        rejilla.ordenar(orden);
+        pintar();
+        const double x = ms(t);
+        paradas.add(x);
+        std::printf("sort by %s: %.1f ms (goal <= 300)\n", orden == 1 ? "name " : "login", x);
+    }
+
+    TCuentas cuentas(datos);
+    TDatosCuenta c;
+    c.login = rejilla.login_actual();
+    c.nombre = QStringLiteral("Cambiado");
+    c.tipo = QStringLiteral("2");
+    cuentas.Modificar_Cuenta(c.login, c);
+    t.restart();
+    rejilla.abrir();
+    pintar();
+    const double recarga = ms(t);
+    paradas.add(recarga);
+    std::printf("reload after a save: %.1f ms (goal <= 200)\n", recarga);
+    std::printf("longest window-thread stall: %.1f ms\n", paradas.max());
+    std::printf("resident memory: %s\n", linea_proc("/proc/self/status", "VmRSS").constData());
+    std::printf("load average: %s\n", linea_proc("/proc/loadavg", nullptr).constData());
+    return 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Umodusr.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class LanguageFile;
+class QWidget;
+class TCuentas;
+class TDatos;
+class TRegistroAcciones;
+class TRejillaCuentas;
+class TSala;
+
+// The account actions of the main window, each registered under its name: they check the
+// operator's right, work on the grid's current account and open the editor or a top-up.
+class TAccionesCuentas : public QObject
+{
+    Q_OBJECT
+public:
+    struct Entorno
+    {
+        QWidget *ventana = nullptr;
+        TDatos *datos = nullptr;
+        TCuentas *cuentas = nullptr;
+        TSala *sala = nullptr;                        // the logins in use; none without stations
+        const LanguageFile *traductor = nullptr;      // the main window's
+        std::function<bool(uint)> permiso;            // comprobar_permiso_cuentas
+        std::function<bool(const QString &)> derecho; // a right of the operator, asked silently
+        std::function<void(bool, int)> estado;        // estado_acciones_cuentas (rows, order)
+    };
+
+    TAccionesCuentas(const Entorno &entorno, TRejillaCuentas &rejilla, QObject *parent = nullptr);
+
+    void registrar(TRegistroAcciones &registro);
+
+    // The accounts view shown: the query read, the count and the actions' state.
+    void mostrar();
+    void estado_acciones_cuentas();
+    void contar_cuentas();
+
+    void nueva_cuenta();
+    void modificar_cuenta();
+    void eliminar_cuenta();
+    void ficha_cliente();
+    void enviar_email();
+    void modificar_credito_tiempo();
+    void modificar_credito_copias();
+    void ordenar_cuentas_login();
+    void ordenar_cuentas_nombre();
+    void JvContenidoDBGridCuentasMouseDown();
+    void JvContenidoDBGridCuentasDblClick();
+
+    // The editor while it is open (the top-ups show their new balance in it).
+    TFrmModusr *editor() const { return m_editor; }
+
+private:
+    QString t(const char *clave) const;
+    bool hay_filas() const;
+    void recargar(const QString &login = {});
+    void abrir_editor(TFrmModusr &editor);
+    void error(const QString &texto);
+
+    Entorno m_e;
+    TRejillaCuentas &m_rejilla;
+    QPointer<TFrmModusr> m_editor;
+};

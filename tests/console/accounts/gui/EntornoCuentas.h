@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ConnectedDatabase.h"
+#include "ModalAnswer.h"
+
+#include "AccionesCuentas.h"
+#include "RegistroAcciones.h"
+#include "Clock.h"
+#include "Derechos.h"
+#include "LanguageFile.h"
+#include "MessageBox.h"
+#include "RejillaCuentas.h"
+#include "Sala.h"
+#include "Ucuentas.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+// The accounts view as the main window holds it, over a keyed database: the grid, its
+// actions with the operator's rights, the logins in use, and every message box recorded and
+// answered from a queue (Ok when the queue is empty).
+struct EntornoCuentas
+{
+    ManualClock reloj{QDateTime(QDate(2026, 12, 16), QTime(10, 0))};
+    ConnectedDatabase bd;
+    TCuentas cuentas{bd.datos};
+    TSala sala;
+    LanguageFile traductor{QStringLiteral("FrmMain")};
+    QWidget ventana;
+    QString operador = QStringLiteral("ADMIN");
+    QList<MessageBox::Shown> cajas;
+    QList<QMessageBox::StandardButton> respuestas;
+    QList<QPair<bool, int>> estados;
+    std::unique_ptr<TRejillaCuentas> rejilla;
+    std::unique_ptr<TAccionesCuentas> acciones;
+
+    EntornoCuentas()
+    {
+        Clock::set(&reloj);
+        bd.datos.OpcionesAfterOpen();
+        MessageBox::setAnswerer([this](const MessageBox::Shown &s) {
+            cajas << s;
+            return respuestas.isEmpty() ? QMessageBox::Ok : respuestas.takeFirst();
+        });
+        rejilla = std::make_unique<TRejillaCuentas>(traductor, bd.datos, &ventana);
+        TAccionesCuentas::Entorno e;
+        e.ventana = &ventana;
+        e.datos = &bd.datos;
+        e.cuentas = &cuentas;
+        e.sala = &sala;
+        e.traductor = &traductor;
+        e.permiso = [this](uint op) {
+            TDerechos d(bd.datos);
+            d.setOperador(operador);
+            const TDerechos::Resultado r = d.consultar(TDerechos::columna_cuentas(op));
+            if (r == TDerechos::Resultado::Denegado)
+                MessageBox::show(&ventana, traductor.text(QStringLiteral("Atencion")),
+                                 d.texto_rechazo(traductor.text(QStringLiteral("NoPermiso"))),
+                                 MessageBox::Icon::Warning);
+            return r == TDerechos::Resultado::Concedido;
+        };
+        e.derecho = [this](const QString &col) {
+            TDerechos d(bd.datos);
+            d.setOperador(operador);
+            return d.consultar(col) == TDerechos::Resultado::Concedido;
+        };
+        e.estado = [this](bool filas, int orden) { estados << qMakePair(filas, orden); };
+        acciones = std::make_unique<TAccionesCuentas>(e, *rejilla);
+    }
+    ~EntornoCuentas()
+    {
+        acciones.reset();
+        rejilla.reset();
+        MessageBox::setAnswerer({});
+        Clock::set(nullptr);
+    }
+
+    bool cuenta(const char *login, const char *nombre, const char *tipo = "0", const char *email = nullptr)
+    {
+        return bd.sql("INSERT INTO cuentas (Login, Nombre, Tipo, EMAIL, BonoTiempo, BonoCopias) VALUES (?, ?, ?, ?, 0, 0)",
+                      {QString::fromUtf8(login), QString::fromUtf8(nombre), QString::fromLatin1(tipo),
+                       email ? QVariant(QString::fromLatin1(email)) : QVariant()});
+    }
+    // An operator with no right at all.
+    bool operador_sin_derechos(const char *nombre)
+    {
+        return bd.sql("INSERT INTO operadores (NOMBRE, PASS) VALUES (?, '')", {QString::fromLatin1(nombre)});
+    }
+    qint64 filas(const char *sql, const QVariantList &v = {}) { return bd.valor(sql, v).toLongLong(); }
+    QStringList textos() const
+    {
+        QStringList r;
+        for (const MessageBox::Shown &s : cajas)
+            r << s.text;
+        return r;
+    }
+    QString t(const char *clave) const { return traductor.text(QString::fromLatin1(clave)); }
+};
