@@ -229,7 +229,7 @@ TEST_F(SesionTest, TheUseOfTheAccountIsFoundIgnoringCaseAndExtended)
     EXPECT_EQ(p->credito_segundos, 4200);
     EXPECT_EQ(p->segundos_concedidos, 4200);
     EXPECT_EQ(p->tiempo_ms, 4000 * 1000);
-    EXPECT_EQ(p->orden_pendiente, ORDEN_OFFGNIP);
+    EXPECT_EQ(p->orden_pendiente(), ORDEN_OFFGNIP);
 }
 
 TEST_F(SesionTest, AnyKindIsToldButOnlyACountdownIsExtended)
@@ -240,7 +240,7 @@ TEST_F(SesionTest, AnyKindIsToldButOnlyACountdownIsExtended)
     ASSERT_TRUE(SesionCuenta::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("CERO"), 3600));
     EXPECT_EQ(p->tiempo_ms, 50000);
     EXPECT_EQ(p->segundos_concedidos, 0);
-    EXPECT_EQ(p->orden_pendiente, ORDEN_OFFGNIP);
+    EXPECT_EQ(p->orden_pendiente(), ORDEN_OFFGNIP);
     EXPECT_FALSE(SesionCuenta::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("NADIE"), 10));
 }
 
@@ -276,7 +276,7 @@ TEST_F(SesionTest, PrintCreditOfTheUseBecomesTheBalanceWithNoCommand)
     TTareaCliente *p = uso("Bea", "0", 0, 0);
     ASSERT_TRUE(SesionCuenta::actualizar_sesion_copias(sala, QStringLiteral("BEA"), 15));
     EXPECT_EQ(p->credito_copias, 15);
-    EXPECT_EQ(p->orden_pendiente, ORDEN_PING);
+    EXPECT_EQ(p->orden_pendiente(), ORDEN_PING);
 }
 
 } // namespace

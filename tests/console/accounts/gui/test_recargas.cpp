@@ -157,7 +157,7 @@ private slots:
             if (p) {
                 QCOMPARE(p->segundos_concedidos, concedidos);
                 QCOMPARE(p->credito_segundos, saldo);
-                QVERIFY(p->orden_pendiente != ORDEN_OFFGNIP);
+                QVERIFY(p->orden_pendiente() != ORDEN_OFFGNIP);
             }
             return;
         }
@@ -251,7 +251,7 @@ private slots:
         }
         // The use got the balance as its print credit, and no command.
         QCOMPARE(p->credito_copias, 10);
-        QCOMPARE(p->orden_pendiente, quint8(ORDEN_PING));
+        QCOMPARE(p->orden_pendiente(), quint8(ORDEN_PING));
     }
 
     void theSecondSaleInOneWindowPreviewsFromTheOpeningBalance()
