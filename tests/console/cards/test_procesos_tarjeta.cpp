@@ -227,3 +227,70 @@ INSTANTIATE_TEST_SUITE_P(Vias, ProcesosTarjeta, ::testing::Values(Via::Pcsc, Via
                          [](const ::testing::TestParamInfo<Via> &i) {
                              return i.param == Via::Pcsc ? "PCSC" : i.param == Via::C3 ? "C3LTC32" : "MCSCM";
                          });
+
+TEST_P(ProcesosTarjeta, LibraryFailuresTheCardCannotCause)
+{
+    const Via via = GetParam();
+    struct Caso {
+        Via via;
+        const char *nombre;
+        std::function<void()> preparar;
+        Proceso proceso;
+        QStringList lineas;
+    };
+    const auto c3 = [this](const char *f, int r) {
+        return [this, f, r] { fallo_siguiente("C3_FALLO_SIGUIENTE", QStringLiteral("libc3ltc32.so"), f, r); };
+    };
+    const auto mc = [this](const char *f, int r) {
+        return [this, f, r] { fallo_siguiente("MCARD_FALLO_SIGUIENTE", QStringLiteral("libmcscm.so"), f, r); };
+    };
+    const Caso casos[] = {
+        {Via::C3, "library removed", [this] { quitar(QStringLiteral("libc3ltc32.so")); }, Proceso::Leer,
+         {QStringLiteral("<errorcom>")}},
+        {Via::C3, "reader not opened", c3("C3OPEN", 0), Proceso::Leer, {QStringLiteral("<errorcom>")}},
+        {Via::C3, "no card reported", c3("C3CARDINSERTED", 0), Proceso::Leer, {QStringLiteral("<notarjeta>")}},
+        {Via::C3, "power-on refused", c3("C3POWERON", 5), Proceso::Leer, {QStringLiteral("<noactivar>")}},
+        {Via::C3, "mark not read", c3("C3ISOOUT", 5), Proceso::Leer, {QStringLiteral("Error 90: <errorcom>")}},
+        {Via::C3, "code not sent", c3("C3ISOIN", 5), Proceso::Grabar,
+         {QStringLiteral("<iniciar>"), QStringLiteral("<comprobar>"), QStringLiteral("<errorcom>")}},
+        {Via::Mcscm, "library removed", [this] { quitar(QStringLiteral("libmcscm.so")); }, Proceso::Leer,
+         {QStringLiteral("<notarjeta>")}},
+        {Via::Mcscm, "reader not initialised", mc("MCardInitialize", 3), Proceso::Leer, {QStringLiteral("<notarjeta>")}},
+        {Via::Mcscm, "card type not read", mc("MCardGetAttrib", 3), Proceso::Leer, {QStringLiteral("<notarjeta>")}},
+        {Via::Mcscm, "another card type", [this] { sacar(); tarjeta.setAtr(QByteArray::fromHex("3B0211223344")); insertar(Ana); },
+         Proceso::Leer, {QStringLiteral("<notarjeta>")}},
+        {Via::Mcscm, "mark refused", mc("MCardReadMemory", 3), Proceso::Leer, {QStringLiteral("<novalida>")}},
+        {Via::Pcsc, "another card type", [this] { sacar(); tarjeta.setAtr(QByteArray::fromHex("3B0211223344")); insertar(Ana); },
+         Proceso::Leer, {QStringLiteral("<notarjeta>")}},
+        {Via::Pcsc, "mark refused", [this] { tarjeta.setLecturaRechazada(true); }, Proceso::Leer,
+         {QStringLiteral("<novalida>")}},
+        {Via::Pcsc, "name cut short", [this] { tarjeta.setRespuestaCorta(100); }, Proceso::Leer,
+         {QStringLiteral("Login : ana"), QStringLiteral("<noleer>")}},
+    };
+    int vistos = 0;
+    for (const Caso &c : casos) {
+        if (c.via != via)
+            continue;
+        ++vistos;
+        SCOPED_TRACE(c.nombre);
+        v = VentanaPrueba();
+        tarjeta.setAtr(EmuladorTarjeta::atr_personal());
+        tarjeta.setLecturaRechazada(false);
+        tarjeta.setRespuestaCorta(-1);
+        insertar(Ana);
+        instalar(QStringLiteral("libc3ltc32.so"));
+        instalar(QStringLiteral("libmcscm.so"));
+        c.preparar();
+        ejecutar(c.proceso);
+        EXPECT_EQ(v.lineas, c.lineas);
+        EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), 0);
+    }
+    EXPECT_GT(vistos, 0);
+}
+
+TEST(ProcesosC3, FieldsAreCutOrFilledWithBlanks)
+{
+    EXPECT_EQ(recortar(QStringLiteral(" \t ana\r\n ")), QStringLiteral("ana"));
+    EXPECT_EQ(recortar(QStringLiteral("a b")), QStringLiteral("a b"));
+    EXPECT_EQ(recortar(QString()), QString());
+}
