@@ -40,6 +40,7 @@ TMensajePCSC buscar_mensaje(int codigo)
 // Card log
 
 std::atomic<bool> registro_activo{false};
+TSmartCard *tarjeta_sc = nullptr;
 
 namespace {
 struct RegistroPCSC

@@ -38,6 +38,10 @@ void registrar_error_pcsc(const QString &operacion, const QString &mensaje);
 // The open log's path (empty when none is open).
 QString ruta_registro_pcsc();
 
+class TSmartCard;
+// The personal-card dialog's card object (none without a dialog or a card-object reader).
+extern TSmartCard *tarjeta_sc;
+
 // The reader catalogue id of the attached reader (0 when none is recognised).
 uint8_t detectar_lector();
 
