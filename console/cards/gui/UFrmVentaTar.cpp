@@ -27,6 +27,8 @@ TFrmVentaTar::TFrmVentaTar(TDatos &datos, TCuentaActual cuenta, QWidget *parent)
     TreeViewprogreso->setObjectName(QStringLiteral("TreeViewprogreso"));
     TreeViewprogreso->setHeaderHidden(true);
     TreeViewprogreso->setRootIsDecorated(false);
+    TreeViewprogreso->setSelectionMode(QAbstractItemView::NoSelection);
+    TreeViewprogreso->setFocusPolicy(Qt::NoFocus);
 
     const auto boton = [this](QWidget *panel, const char *nombre, const char *clave) {
         auto *b = new QPushButton(m_traductor.text(QString::fromLatin1(clave)), panel);

@@ -1,6 +1,10 @@
 #include "LectoresSC.h"
 #include "NombresLector.h"
 #include "vaspcsc.h"
+#include "IniFile.h"
+#include "Paths.h"
+#include "ProcesosTarjeta.h"
+#include "ProgramFolderFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -315,4 +319,15 @@ TEST(ComponentesPCSC, ProtocolsStatesAndBuffers)
     c.setSize(5);
     c.setByte(4, 0x0F);
     EXPECT_EQ(c.bytes(), hex("00B000200F"));
+}
+
+TEST(Catalogos, TheCardCodeIsASettingWithTheProgramsDefault)
+{
+    ProgramFolderFixture carpeta;
+    EXPECT_EQ(clave_tarjeta(), QStringLiteral("5e2c9a"));
+    IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
+    ASSERT_TRUE(setup.writeString(QStringLiteral("Tarjeta"), QStringLiteral("Clave"), QString()));
+    EXPECT_EQ(clave_tarjeta(), QStringLiteral("5e2c9a"));
+    ASSERT_TRUE(setup.writeString(QStringLiteral("tarjeta"), QStringLiteral("clave"), QStringLiteral("a1b2c3")));
+    EXPECT_EQ(clave_tarjeta(), QStringLiteral("a1b2c3"));
 }
