@@ -3,11 +3,16 @@
 #include "UPCSC.h"
 #include "vaspcsc.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QMutexLocker>
+#include <QSignalSpy>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 const uint8_t VERIFY = 0x20, READ = 0xB0, WRITE = 0xD6;
@@ -237,4 +242,47 @@ TEST_F(AccesoTarjeta, ErrorsAreLoggedOneLineEachNumberedWithoutGaps)
     EXPECT_TRUE(lineas.last().startsWith(QStringLiteral("Selección Lector AUTO "))) << lineas.last().toStdString();
     // No card or account contents, only the operation and the error.
     EXPECT_FALSE(lineas.join(QLatin1Char('\n')).contains(QStringLiteral("ana")));
+}
+
+TEST_F(AccesoTarjeta, TheTimerFollowsTheCardAndSkipsATickWhileAnOperationRuns)
+{
+    int argc = 1;
+    char nombre[] = "test";
+    char *argv[] = {nombre, nullptr};
+    QCoreApplication app(argc, argv);
+    auto t = abrir();
+    t->estado_tarjeta = 2;
+    t->vigilar_insercion();
+    TAPDUDemoCard *c = t->componente();
+    QSignalSpy dentro(c, &TAPDUDemoCard::OnCardSwallowed);
+    QSignalSpy fuera(c, &TAPDUDemoCard::OnCardAbsent);
+
+    // A card operation holds the lock: the ticks that come meanwhile do nothing.
+    std::promise<void> tomado, soltar;
+    std::thread operacion([&] {
+        QMutexLocker l(&t->cerrojo());
+        tomado.set_value();
+        soltar.get_future().wait();
+    });
+    tomado.get_future().wait();
+    insertar();
+    EXPECT_FALSE(dentro.wait(2500));
+    EXPECT_FALSE(c->CardPresent());
+    soltar.set_value();
+    operacion.join();
+
+    // The next tick sees the card: the inserted handler runs and the card is reset (connected).
+    ASSERT_TRUE(dentro.wait(2500));
+    EXPECT_TRUE(c->CardPresent());
+    EXPECT_TRUE(c->Connected());
+    EXPECT_EQ(t->estado_tarjeta, 1);
+    EXPECT_FALSE(t->al_insertar);
+    EXPECT_TRUE(t->al_retirar);
+
+    sacar();
+    ASSERT_TRUE(fuera.wait(2500));
+    EXPECT_FALSE(c->CardPresent());
+    EXPECT_FALSE(c->Connected());
+    EXPECT_EQ(t->estado_tarjeta, 2);
+    EXPECT_TRUE(t->al_insertar);
 }
