@@ -294,3 +294,19 @@ TEST(ProcesosC3, FieldsAreCutOrFilledWithBlanks)
     EXPECT_EQ(recortar(QStringLiteral("a b")), QStringLiteral("a b"));
     EXPECT_EQ(recortar(QString()), QString());
 }
+
+TEST(BibliotecasTarjeta, OnlyTheTestBuildsHaveTheFaultHook)
+{
+    const struct {
+        const char *biblioteca;
+        const char *gancho;
+    } casos[] = {{"libc3ltc32.so", "C3_FALLO_SIGUIENTE"}, {"libmcscm.so", "MCARD_FALLO_SIGUIENTE"}};
+    for (const auto &c : casos) {
+        QLibrary programa(QStringLiteral(MV_PROGRAM_DIR "/") + QLatin1String(c.biblioteca));
+        ASSERT_TRUE(programa.load()) << programa.errorString().toStdString();
+        EXPECT_EQ(programa.resolve(c.gancho), nullptr) << c.biblioteca;
+        QLibrary prueba(QStringLiteral(MV_PLUGINS_TEST_DIR "/") + QLatin1String(c.biblioteca));
+        ASSERT_TRUE(prueba.load()) << prueba.errorString().toStdString();
+        EXPECT_NE(prueba.resolve(c.gancho), nullptr) << c.biblioteca;
+    }
+}

@@ -7,6 +7,7 @@
 #include "UPCSC.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -28,6 +29,8 @@ private slots:
     void otra_emision();
     void grabar_en_prepago();
     void cerrar_durante_una_grabacion_lenta();
+    void otros_lectores_data();
+    void otros_lectores();
 
 private:
     QString t(const char *clave) const { return m_textos.text(QString::fromLatin1(clave)); }
@@ -217,6 +220,48 @@ void TestVentanaTarjeta::cerrar_durante_una_grabacion_lenta()
         QTest::mouseClick(d->BtnOK, Qt::LeftButton);
     });
     QCOMPARE(r, int(QDialog::Accepted));
+}
+
+void TestVentanaTarjeta::otros_lectores_data()
+{
+    QTest::addColumn<QString>("lector");
+    QTest::addColumn<QString>("biblioteca");
+    QTest::addColumn<bool>("instalada");
+    QTest::addColumn<QStringList>("lineas");
+    const QString ana = QStringLiteral("Login : ana");
+    const QString c3 = QStringLiteral("C3PO LTC3x USB");
+    const QString scm = QStringLiteral("SCM Microsystems Inc. SCR33x USB Smart Card Reader");
+    QTest::newRow("C3LTC32") << c3 << QStringLiteral("libc3ltc32.so") << true
+                             << QStringList{t("comprobar"), ana, t("name") + QStringLiteral("Ana Muñoz")};
+    QTest::newRow("C3LTC32 without its library") << c3 << QStringLiteral("libc3ltc32.so") << false
+                                                 << QStringList{t("comprobar"), t("errorcom")};
+    QTest::newRow("MCSCM") << scm << QStringLiteral("libmcscm.so") << true
+                           << QStringList{t("comprobar"), ana, t("name") + QStringLiteral("Ana Muñoz")};
+    QTest::newRow("MCSCM without its library") << scm << QStringLiteral("libmcscm.so") << false
+                                               << QStringList{t("comprobar"), t("notarjeta")};
+}
+
+void TestVentanaTarjeta::otros_lectores()
+{
+    QFETCH(QString, lector);
+    QFETCH(QString, biblioteca);
+    QFETCH(bool, instalada);
+    QFETCH(QStringList, lineas);
+    // The program folder's own library (no fault hook), as the build lays it down.
+    if (instalada)
+        QVERIFY(QFile::copy(QStringLiteral(MV_PROGRAM_DIR "/") + biblioteca, m_bd->folder.path() + QLatin1Char('/') + biblioteca));
+    m_pcscd = std::make_unique<PcscdPrivado>(lector);
+    QString error;
+    QVERIFY2(m_pcscd->arrancar(&error), qPrintable(error));
+    insertar(EmuladorTarjeta::tarjeta_personal("ana", "secreto", "Ana Mu\xF1oz"));
+    QStringList vistas;
+    abrir(false, [&](TFrmVentaTar *d) {
+        vistas = d->lineas();
+        d->reject();
+    });
+    QCOMPARE(vistas, lineas);
+    if (!instalada)
+        QCOMPARE(m_tarjeta->registro().size(), 0);
 }
 
 QTEST_MAIN(TestVentanaTarjeta)
