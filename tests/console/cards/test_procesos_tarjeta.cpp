@@ -219,6 +219,7 @@ TEST_P(ProcesosTarjeta, WritesThatMustNotHappen)
         ejecutar(Proceso::Grabar);
         EXPECT_EQ(v.lineas.last(), c.ultima) << v.lineas.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), 0);
+        EXPECT_EQ(tarjeta.contar(0xD6), 0);
         EXPECT_EQ(tarjeta.memoria(), antes);
     }
 }
