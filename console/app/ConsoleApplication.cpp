@@ -1,5 +1,6 @@
 #include "ConsoleApplication.h"
 
+#include "EnExcepcion.h"
 #include "MessageBox.h"
 
 #include <exception>
@@ -14,11 +15,17 @@ bool ConsoleApplication::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception &e) {
-        MessageBox::show(activeWindow(), applicationName(), QString::fromLocal8Bit(e.what()),
-                         MessageBox::Icon::Error);
+        if (ExcepcionesTarjeta::instalado())
+            ExcepcionesTarjeta::EnExcepcion(QString::fromLocal8Bit(e.what()));
+        else
+            MessageBox::show(activeWindow(), applicationName(), QString::fromLocal8Bit(e.what()),
+                             MessageBox::Icon::Error);
     } catch (...) {
-        MessageBox::show(activeWindow(), applicationName(),
-                         QStringLiteral("Unexpected error."), MessageBox::Icon::Error);
+        if (ExcepcionesTarjeta::instalado())
+            ExcepcionesTarjeta::EnExcepcion(QStringLiteral("Unexpected error."));
+        else
+            MessageBox::show(activeWindow(), applicationName(),
+                             QStringLiteral("Unexpected error."), MessageBox::Icon::Error);
     }
     return false;
 }

@@ -20,6 +20,7 @@
 #include "Sala.h"
 #include "Supervision.h"
 #include "UAcceso.h"
+#include "UFrmVentaTar.h"
 #include "Uclient.h"
 #include "Umdatos.h"
 
@@ -173,6 +174,8 @@ void TFrmMain::preparar_navegacion()
         [this](OperacionAccion op) { return comprobar_permiso_accion(op); },
         [this] { return JvNavegacion->grupo_supervision(); }, this);
     m_acciones_supervision->registrar(m_registro);
+    m_registro.registrar(QStringLiteral("leer_tarjeta"), [this] { leer_tarjeta(); });
+    m_registro.registrar(QStringLiteral("grabar_tarjeta"), [this] { grabar_tarjeta(); });
     m_contenido->setContar([this](const QString &grupo) {
         int cuenta = 0;
         auto bloqueo = m_consola->sala().lista_puestos.bloquear();
@@ -189,6 +192,12 @@ void TFrmMain::preparar_cuentas()
     QWidget *panel = m_contenido->panel(TContenido::Panel::Cuentas);
     m_rejilla_cuentas = new TRejillaCuentas(m_traductor, *m_datos, panel);
     panel->layout()->addWidget(m_rejilla_cuentas);
+    // The card dialogs read and move the grid's current account.
+    setCuentaActual({[this] { return m_rejilla_cuentas->login_actual(); },
+                     [this](const QString &login) {
+                         m_rejilla_cuentas->ir_a(login);
+                         return m_rejilla_cuentas->login_actual() == login;
+                     }});
     TGridCuentas *grid = m_rejilla_cuentas->JvContenidoDBGridCuentas();
     connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &p) {
         JvContenidoPopupMenu->popup(grid->viewport()->mapToGlobal(p));
@@ -235,6 +244,23 @@ bool TFrmMain::comprobar_permiso(const QString &columna)
                      m_derechos->texto_rechazo(m_traductor.text(QStringLiteral("NoPermiso"))),
                      MessageBox::Icon::Warning);
     return false;
+}
+
+TCuentaActual TFrmMain::cuenta_actual()
+{
+    return m_cuenta_actual.login ? m_cuenta_actual : cuenta_de_consulta(*m_datos);
+}
+
+void TFrmMain::leer_tarjeta()
+{
+    if (m_datos && comprobar_permiso_cuentas(7))
+        abrir_tarjeta_personal(*m_datos, cuenta_actual(), false, this);
+}
+
+void TFrmMain::grabar_tarjeta()
+{
+    if (m_datos && comprobar_permiso_cuentas(8))
+        abrir_tarjeta_personal(*m_datos, cuenta_actual(), true, this);
 }
 
 bool TFrmMain::comprobar_permiso_cuentas(uint operacion)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CuentaActual.h"
 #include "Derechos.h"
 #include "LanguageFile.h"
 #include "RegistroAcciones.h"
@@ -64,6 +65,10 @@ public:
     bool comprobar_permiso_grupos();
     bool comprobar_permiso_accion(OperacionAccion operacion);
 
+    // The accounts grid's current row for the personal-card actions (none given: the accounts
+    // query, with no current account).
+    void setCuentaActual(TCuentaActual cuenta) { m_cuenta_actual = std::move(cuenta); }
+
     // The window's font name and size for the bars, the panes' headers and the links.
     void aplicar_fuente();
     void cambiar_idioma(int idioma);
@@ -94,6 +99,9 @@ private:
     void JvMainMenuClick();
     void JvLabelCambioOperadorClick();
     QString operador() const;
+    void leer_tarjeta();
+    void grabar_tarjeta();
+    TCuentaActual cuenta_actual();
 
     LanguageFile m_traductor;
     TRegistroAcciones m_registro;
@@ -120,4 +128,5 @@ private:
     bool m_cargado = false;
     bool m_cerrada = false;
     QString m_ultimoErrorGuardado;
+    TCuentaActual m_cuenta_actual;
 };

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "UPCSC.h"
+
+#include <winscard.h>
+
+#include <QTimer>
+
+#include <memory>
+
+class NamedLibrary;
+
+// The card object over the memory-card library of SCM Microsystems readers (libmcscm.so in the
+// program folder). It polls the card's presence every millisecond on the window thread,
+// skipping a tick while an operation holds the lock. Without the library, or without any of its
+// nine functions, every selection fails.
+class TMCSCM : public TSmartCard
+{
+    Q_OBJECT
+public:
+    explicit TMCSCM(QObject *parent = nullptr);
+    ~TMCSCM() override;
+
+    void seleccionar_lector(int ranura, uint8_t id, int numero) override;
+    void detectar_tarjeta(int ranura) override;
+    void conectar_tarjeta(int ranura) override;
+    void desconectar_tarjeta(int ranura) override;
+    void leer_dato(int ranura, TDatoSC &dato) override;
+    void presentar_clave(int ranura, const QString &codigo) override;
+    void escribir_dato(int ranura, const TDatoSC &dato) override;
+    void destruir_tarjeta() override;
+
+    bool biblioteca_cargada() const;
+    uint8_t tipo_tarjeta = 0;
+    bool tarjeta_presente = false;
+
+protected:
+    bool hay_tarjeta() override { return tarjeta_presente; }
+
+private:
+    struct Funciones;
+    void sondear();
+    bool verificar(const TDatoSC &codigo);
+
+    std::unique_ptr<Funciones> m_f;
+    SCARDCONTEXT contexto_scard = 0;
+    uintptr_t contexto_mcard = 0;
+    uintptr_t tarjeta_mcard = 0;
+    QTimer sondeo;
+    uint32_t estado_previo = 16;
+    QString nombre_lector;
+    bool lector_ok = false;
+    bool conectada = false;
+    TComandoSC comando{};
+    QByteArray bufer = QByteArray(256, '\0');
+    uint32_t longitud_bufer = 0;
+};
