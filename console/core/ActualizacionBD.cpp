@@ -243,7 +243,7 @@ bool ActualizacionBD::paso_franjas_por_dia(Database &db)
 
 bool ActualizacionBD::hashear_pass_operadores(Database &db, QString *error)
 {
-    if (!db.hasTable(QStringLiteral("operadores")) && db.columns(QStringLiteral("operadores")).isEmpty())
+    if (db.columns(QStringLiteral("operadores")).isEmpty())
         return true;   // the check below names what is missing
     QList<QPair<QVariant, QString>> pendientes;
     Statement filas = db.query(QStringLiteral("SELECT rowid, PASS FROM operadores WHERE PASS IS NOT NULL"));

@@ -10,9 +10,13 @@
 #include "UAcceso.h"
 #include "UFrmduplicar.h"
 #include "UFrmmdb.h"
+#include "Ufichpass.h"
 #include "Umdatos.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QProgressBar>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -183,9 +187,18 @@ private slots:
         TDatos datos;
         QString passBd = pass;
         TFrmAcceso acceso(datos, &passBd);
+        QVERIFY(guardar_pass_bd(pass));
         toTools(acceso);
-        acceso.compactar_fichero_bd(pass, pass, QStringLiteral("Orvel.mdb"));
-        QVERIFY(boxes.isEmpty());
+        answer = QMessageBox::No;
+        action(acceso, "CompactarReparar")->trigger();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(bytes(path).size(), before);
+        answer = QMessageBox::Yes;
+        action(acceso, "CompactarReparar")->trigger();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[1].icon, MessageBox::Icon::Information);
+        QVERIFY(datos.conectado());
+        QCOMPARE(acceso.lblsize->text(), TFrmAcceso::tamano_fichero(path));
         QVERIFY(QFileInfo(path).size() < before);
         QVERIFY(!QFileInfo::exists(folder.databaseFolder() + QStringLiteral("/Orvel~1.mdb")));
         Database db;
@@ -267,6 +280,62 @@ private slots:
         QCOMPARE(archive.scalar(QStringLiteral("SELECT count(*) FROM lintick")).toInt(), 1500);
     }
 
+    // Cancel during the dated ticket walk: the walk is rolled back and nothing else is purged.
+    void replicaCancelledDuringTheTicketWalk()
+    {
+        ProgramFolderFixture folder;
+        const QString path = busyDatabase(folder, QString());
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        toTools(acceso);
+        QStringList progress;
+        bool gaugeHidden = false;
+        answerNextModal<TFrmduplicar>([&](TFrmduplicar *w) {
+            w->Edit1->setText(QStringLiteral("Archivo"));
+            w->Btnsig->click();
+            w->Opciones->button(1)->click();
+            w->HastaFecha->setDate(QDate(2023, 4, 1));   // after every ticket of the fixture
+            // Pressed while the walk lets the events run.
+            QMetaObject::invokeMethod(w->btnCancel, &QPushButton::click, Qt::QueuedConnection);
+            w->Btnsig->click();
+            QVERIFY(w->Panel3->isVisible());
+            QVERIFY(w->btnfin->isEnabled());
+            QVERIFY(!w->cancelar_replica);
+            gaugeHidden = w->Gauge->isHidden() && w->lblCompletado->isHidden();
+            progress = lines(w->progreso);
+            w->btnfin->click();
+        });
+        action(acceso, "Replica")->trigger();
+        LanguageFile t(QStringLiteral("Frmduplicar"));
+        QStringList expected;
+        for (const char *k : {"esp", "c00", "c6", "c5"})
+            expected << t.text(QLatin1String(k));
+        QCOMPARE(progress, expected);
+        QVERIFY(gaugeHidden);
+        Database db;
+        QCOMPARE(db.open(path, QString()), Database::OpenResult::Ok);
+        for (const char *table : {"ticket", "lintick", "movcuentas", "movtpv"})
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 1500);
+    }
+
+    void anOlderFileThatCannotBeCopiedIsSaid()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        toTools(acceso);
+        FileDialog::setNextFileName(folder.path() + QStringLiteral("/no-existe.mdb"));
+        action(acceso, "Actualizardesde40pro")->trigger();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("No se ha podido copiar el fichero seleccionado"));
+        QCOMPARE(boxes[0].icon, MessageBox::Icon::Warning);
+        QCOMPARE(acceso.panelVisible(), acceso.Panel1);
+        QCOMPARE(QDir(folder.databaseFolder()).entryList({QStringLiteral("BD~*")}, QDir::Files), QStringList());
+    }
+
     // A database of version "5.0" is imported, upgraded and opens to its own operators.
     void upgradeFromAnOlderVersion()
     {
@@ -317,6 +386,33 @@ private slots:
         QCOMPARE(acceso.result(), int(QDialog::Accepted));
         QCOMPARE(acceso.Usuario(), QStringLiteral("MARIA"));
         QVERIFY(boxes.isEmpty());
+    }
+
+    // A Jet file at start goes to the upgrade, which imports it through the importer; this one
+    // is no database of ours, so the tree says why and the file stays as it was.
+    void aJetFileIsImportedAndCheckedBeforeItIsReplaced()
+    {
+        ProgramFolderFixture folder;
+        const QString jet = QStringLiteral(MV_SOURCE_DIR "/../shared/fixtures/jet/testV2000.mdb");
+        QVERIFY2(QFileInfo::exists(jet), "the Jet fixture is missing");
+        const QString path = folder.databaseFolder() + QStringLiteral("/Orvel.mdb");
+        QVERIFY(QFile::copy(jet, path));
+        QVERIFY(QFile::copy(QStringLiteral(MV_PROGRAM_DIR "/menhirvista-jet"), folder.path() + QStringLiteral("/menhirvista-jet")));
+        QVERIFY(QFile::copy(QStringLiteral(MV_PROGRAM_DIR "/libquerlan.so"), folder.path() + QStringLiteral("/libquerlan.so")));
+        const QByteArray before = bytes(path);
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        acceso.iniciar();
+        QCOMPARE(acceso.panelVisible(), acceso.Panel3);
+        acceso.BtnAc->click();
+        const QStringList tree = lines(acceso.progresoActualizacion());
+        LanguageFile t(QStringLiteral("FrmAcceso"));
+        QVERIFY(!tree.contains(t.text(QStringLiteral("updated"))));
+        QVERIFY2(!tree.filter(QStringLiteral("paso_transformar_bd")).isEmpty(), qPrintable(tree.join(QLatin1Char('|'))));
+        QVERIFY(!acceso.BtnSig1->isEnabled());
+        QCOMPARE(bytes(path), before);
+        QCOMPARE(QDir(folder.databaseFolder()).entryList(QDir::Files), QStringList{QStringLiteral("Orvel.mdb")});
     }
 
     // Without the library every step is skipped with its line, and nothing says "updated".
