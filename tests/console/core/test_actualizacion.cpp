@@ -261,21 +261,33 @@ TEST_F(Actualizacion, DynamicCopiesTheBandsAfterTheLibraryStep)
               QStringLiteral("0,1,2,3,4,5,6,7"));
 }
 
+// A missing library, or one without the exports: each step gets its line, nothing is replaced.
 TEST_F(Actualizacion, WithoutTheLibraryEveryStepIsSkippedAndTheFileStays)
 {
-    for (const char *version : {"3.2", "5.0"}) {
+    const QString sinLibreria = m_folder.path() + QStringLiteral("/libquerlan.so");
+    const QString sinPasos = QStringLiteral(MV_QUERLAN_SIN_PASOS);
+    for (const auto &[version, libreria] : {std::pair{"3.2", sinLibreria}, std::pair{"5.0", sinLibreria},
+                                            std::pair{"3.2", sinPasos}, std::pair{"SmartCard", sinPasos}}) {
         SCOPED_TRACE(version);
+        SCOPED_TRACE(libreria.toStdString());
         m_lineas.clear();
         const QString path = base(QString::fromUtf8(version));
         const QByteArray before = contenido(path);
-        EXPECT_FALSE(actualizar(path, m_folder.path() + QStringLiteral("/libquerlan.so")));
+        EXPECT_FALSE(actualizar(path, libreria));
         EXPECT_FALSE(m_error.isEmpty());
         EXPECT_EQ(contenido(path), before);
         EXPECT_FALSE(QFileInfo::exists(ActualizacionBD::ruta_copia(path)));
-        const qsizetype steps = VersionBD::pasos(QString::fromUtf8(version)).size();
-        ASSERT_EQ(m_lineas.size(), steps);
-        for (const auto &l : std::as_const(m_lineas))
-            EXPECT_EQ(l.tipo, ActualizacionBD::Linea::Tipo::Omitido) << l.paso.toStdString();
+        const QList<VersionBD::Paso> pasos = VersionBD::pasos(QString::fromUtf8(version));
+        ASSERT_EQ(m_lineas.size(), pasos.size());
+        for (qsizetype i = 0; i < pasos.size(); ++i) {
+            EXPECT_EQ(m_lineas[i].paso, VersionBD::nombre(pasos[i]));
+            // The console's own step runs; every library step is skipped.
+            EXPECT_EQ(m_lineas[i].tipo, pasos[i] == VersionBD::Paso::FranjasPorDia ? ActualizacionBD::Linea::Tipo::Hecho
+                                                                                    : ActualizacionBD::Linea::Tipo::Omitido);
+            if (libreria == sinPasos && pasos[i] != VersionBD::Paso::FranjasPorDia) {
+                EXPECT_EQ(m_lineas[i].detalle, QLatin1String(VersionBD::exportacion(pasos[i])));
+            }
+        }
         QFile::remove(path);
     }
 }

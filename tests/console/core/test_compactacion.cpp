@@ -170,8 +170,9 @@ TEST(Compactacion, AFailureLeavesTheSourceAsItWas)
         EXPECT_FALSE(done);
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(contenido(path), before);
-        if (fallo != Fallo::CarpetaEnElCamino)
+        if (fallo != Fallo::CarpetaEnElCamino) {
             EXPECT_FALSE(QFileInfo::exists(temporal));
+        }
         EXPECT_FALSE(QFileInfo::exists(temporal + QStringLiteral("-journal")));
     }
 }
