@@ -70,6 +70,20 @@ private:
         QCOMPARE(acceso.panelVisible(), acceso.Panel1);
     }
 
+    // A picture of the window as it stands, when MV_SCREENSHOT_DIR names a folder.
+    static void picture(TFrmAcceso &acceso, const char *name)
+    {
+        const QString shots = qEnvironmentVariable("MV_SCREENSHOT_DIR");
+        if (shots.isEmpty())
+            return;
+        if (!acceso.isVisible()) {
+            acceso.modo_cambio_operador = true;   // shown without the start's opening
+            acceso.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&acceso));
+        }
+        acceso.grab().save(shots + QLatin1Char('/') + QLatin1String(name));
+    }
+
     static QAction *action(TFrmAcceso &acceso, const char *name)
     {
         return acceso.menu->findChild<QAction *>(QLatin1String(name));
@@ -376,8 +390,11 @@ private slots:
         QVERIFY(tree.contains(t.text(QStringLiteral("final"))));
         QVERIFY(!acceso.BtnAc->isEnabled());
         QVERIFY(acceso.BtnSig1->isEnabled());
+        picture(acceso, "login-upgraded.png");
         acceso.BtnSig1->click();
         QCOMPARE(acceso.panelVisible(), acceso.Panel2);
+        picture(acceso, "login-after-upgrade.png");
+        acceso.modo_cambio_operador = false;
         QCOMPARE(acceso.OPListView->count(), 2);
         QCOMPARE(acceso.OPListView->item(1)->text(), QStringLiteral("MARIA"));
         acceso.OPListView->setCurrentRow(1);
