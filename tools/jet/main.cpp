@@ -134,6 +134,10 @@ int main(int argc, char **argv)
                     raw = QByteArray(static_cast<const char *>(data), qsizetype(size));
                     g_free(data);
                 } else {
+                    // libmdb cuts a longer value at the bound size: refused rather than cut.
+                    if (size_t(columna.length) + 1 >= kBindSize)
+                        return failure(out, QStringLiteral("a value of %1.%2 is longer than %3 bytes")
+                                                .arg(table, columna.name).arg(kBindSize - 1));
                     raw = QByteArray(columna.buffer.data(), columna.length);
                 }
                 bool ok = true;
