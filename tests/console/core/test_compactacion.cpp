@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <csignal>
 
@@ -175,4 +177,44 @@ TEST(Compactacion, AFailureLeavesTheSourceAsItWas)
         }
         EXPECT_FALSE(QFileInfo::exists(temporal + QStringLiteral("-journal")));
     }
+}
+
+// On a small tmpfs that holds the source but not the result (mounted in a mount namespace of
+// its own, where this test runs again as the child).
+TEST(Compactacion, AFullSmallTmpfsLeavesTheSourceAsItWas)
+{
+    const QString child = qEnvironmentVariable("MV_TMPFS_DIR");
+    if (!child.isEmpty()) {
+        const QString path = child + QStringLiteral("/Orvel.mdb");
+        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("MV_TMPFS_SOURCE"), path));
+        const QByteArray before = contenido(path);
+        QString error;
+        EXPECT_FALSE(Compactacion::compactar_ruta(path, kClave, kClave, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(contenido(path), before);
+        EXPECT_EQ(QDir(child).entryList(QDir::Files), QStringList{QStringLiteral("Orvel.mdb")});
+        return;
+    }
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty())
+        GTEST_SKIP() << "unshare (util-linux) is not installed";
+    ProgramFolderFixture folder;
+    const QString source = baseConBorrados(folder);
+    const QString mountPoint = folder.path() + QStringLiteral("/lleno");
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    const qint64 size = (QFileInfo(source).size() / 4096 + 8) * 4096;   // 32 KiB to spare
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MV_TMPFS_DIR"), mountPoint);
+    env.insert(QStringLiteral("MV_TMPFS_SOURCE"), source);
+    p.setProcessEnvironment(env);
+    p.start(unshare, {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                      QStringLiteral("mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" && exec \"$3\" "
+                                     "--gtest_filter=Compactacion.AFullSmallTmpfsLeavesTheSourceAsItWas"),
+                      QStringLiteral("sh"), QString::number(size), mountPoint,
+                      QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
