@@ -179,15 +179,16 @@ TEST(Compactacion, AFailureLeavesTheSourceAsItWas)
     }
 }
 
-// On a small tmpfs that holds the source but not the result (mounted in a mount namespace of
-// its own, where this test runs again as the child).
-TEST(Compactacion, AFullSmallTmpfsLeavesTheSourceAsItWas)
+// In a mount namespace of its own, where this test runs again as the child: a small tmpfs
+// that holds the source but not the result, and a folder mounted read-only (which binds the
+// superuser too).
+TEST(Compactacion, AFullTmpfsOrAReadOnlyMountLeavesTheSourceAsItWas)
 {
-    const QString child = qEnvironmentVariable("MV_TMPFS_DIR");
+    const QString child = qEnvironmentVariable("MV_NS_DIR");
     if (!child.isEmpty()) {
         const QString path = child + QStringLiteral("/Orvel.mdb");
-        ASSERT_TRUE(QFile::copy(qEnvironmentVariable("MV_TMPFS_SOURCE"), path));
         const QByteArray before = contenido(path);
+        ASSERT_FALSE(before.isEmpty());
         QString error;
         EXPECT_FALSE(Compactacion::compactar_ruta(path, kClave, kClave, &error));
         EXPECT_FALSE(error.isEmpty());
@@ -200,21 +201,31 @@ TEST(Compactacion, AFullSmallTmpfsLeavesTheSourceAsItWas)
         GTEST_SKIP() << "unshare (util-linux) is not installed";
     ProgramFolderFixture folder;
     const QString source = baseConBorrados(folder);
-    const QString mountPoint = folder.path() + QStringLiteral("/lleno");
-    ASSERT_TRUE(QDir().mkpath(mountPoint));
-    const qint64 size = (QFileInfo(source).size() / 4096 + 8) * 4096;   // 32 KiB to spare
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MV_TMPFS_DIR"), mountPoint);
-    env.insert(QStringLiteral("MV_TMPFS_SOURCE"), source);
-    p.setProcessEnvironment(env);
-    p.start(unshare, {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                      QStringLiteral("mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" && exec \"$3\" "
-                                     "--gtest_filter=Compactacion.AFullSmallTmpfsLeavesTheSourceAsItWas"),
-                      QStringLiteral("sh"), QString::number(size), mountPoint,
-                      QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    const QString output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    EXPECT_EQ(p.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    const QString size = QString::number((QFileInfo(source).size() / 4096 + 8) * 4096);   // 32 KiB to spare
+    const struct {
+        const char *nombre;
+        QString montaje;
+    } cases[] = {
+        {"small tmpfs", QStringLiteral("mount -t tmpfs -o size=%1 tmpfs \"$1\" && cp \"$2\" \"$1\"/").arg(size)},
+        {"read-only mount", QStringLiteral("cp \"$2\" \"$1\"/ && mount --bind \"$1\" \"$1\" "
+                                           "&& mount -o remount,ro,bind \"$1\"")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nombre);
+        const QString dir = folder.path() + QStringLiteral("/ns%1").arg(n++);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MV_NS_DIR"), dir);
+        p.setProcessEnvironment(env);
+        p.start(unshare, {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                          c.montaje + QStringLiteral(" && exec \"$3\" "
+                                                     "--gtest_filter=Compactacion.AFullTmpfsOrAReadOnlyMountLeavesTheSourceAsItWas"),
+                          QStringLiteral("sh"), dir, source, QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
 }
