@@ -179,9 +179,9 @@ TEST(Compactacion, AFailureLeavesTheSourceAsItWas)
     }
 }
 
-// In a mount namespace of its own, where this test runs again as the child: a small tmpfs
-// that holds the source but not the result, and a folder mounted read-only (which binds the
-// superuser too).
+// In a mount namespace of its own (inside a user namespace, so that no privilege is needed),
+// where this test runs again as the child: a small tmpfs that holds the source but not the
+// result, and a folder mounted read-only (which binds the superuser too).
 TEST(Compactacion, AFullTmpfsOrAReadOnlyMountLeavesTheSourceAsItWas)
 {
     const QString child = qEnvironmentVariable("MV_NS_DIR");
@@ -219,7 +219,7 @@ TEST(Compactacion, AFullTmpfsOrAReadOnlyMountLeavesTheSourceAsItWas)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MV_NS_DIR"), dir);
         p.setProcessEnvironment(env);
-        p.start(unshare, {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+        p.start(unshare, {QStringLiteral("-m"), QStringLiteral("-r"), QStringLiteral("sh"), QStringLiteral("-c"),
                           c.montaje + QStringLiteral(" && exec \"$3\" "
                                                      "--gtest_filter=Compactacion.AFullTmpfsOrAReadOnlyMountLeavesTheSourceAsItWas"),
                           QStringLiteral("sh"), dir, source, QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()});
