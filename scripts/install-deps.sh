@@ -6,10 +6,10 @@ PACKAGES=(
   cmake g++ make pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools
   libsqlcipher-dev nettle-dev libcurl4-openssl-dev libcups2-dev libpcsclite-dev libvncserver-dev
-  libgtest-dev libasio-dev clang libclang-rt-14-dev
+  libgtest-dev libasio-dev clang libclang-rt-14-dev mdbtools-dev
   xvfb xauth x11vnc fonts-dejavu-core libx11-dev
   python3-aiosmtpd python3-pycryptodome
-  pcscd vsmartcard-vpcd cups-daemon cups-client
+  pcscd vsmartcard-vpcd cups-daemon cups-client mdbtools
 )
 
 missing=()

@@ -1,14 +1,21 @@
 #include "UAcceso.h"
 
+#include "ActualizacionBD.h"
+#include "ArchivoSeguro.h"
 #include "CenterOnScreen.h"
+#include "Compactacion.h"
 #include "DatabaseName.h"
 #include "FileDialog.h"
 #include "FrmPasswordU.h"
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "Paths.h"
+#include "UFrmduplicar.h"
+#include "UFrminfo.h"
+#include "UFrmmdb.h"
 #include "Ufichpass.h"
 #include "Umdatos.h"
+#include "VersionBD.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -17,9 +24,15 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -72,9 +85,12 @@ TFrmAcceso::TFrmAcceso(TDatos &datos, QString *pass_bd, QWidget *parent)
     for (QWidget *panel : {Panel1, Panel2, Panel3, Panelerror_0})
         m_paneles->addWidget(panel);
     btnOK->setDefault(true);
+    menu = crearMenu();
     auto *layout = new QVBoxLayout(this);
+    layout->setMenuBar(menu);
     layout->addWidget(m_paneles);
-    setFixedSize(460, 360);
+    menu->hide();
+    setFixedSize(460, 380);
     aplicarIdioma();
     connect(&ActiveLanguage::instance(), &ActiveLanguage::changed, this, &TFrmAcceso::aplicarIdioma);
 }
@@ -98,11 +114,26 @@ QWidget *TFrmAcceso::crearPanelHerramientas()
     m_tituloHerramientas = new QLabel(panel);
     ListView = new QListWidget(panel);
     ListView->setObjectName(QStringLiteral("ListView"));
+    Image2 = new QToolButton(panel);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    Image2->setIconSize(QSize(32, 32));
+    Image2->setAutoRaise(true);
+    connect(Image2, &QToolButton::clicked, this, &TFrmAcceso::Image2Click);
+    lblsize = new QLabel(panel);
+    lblsize->setObjectName(QStringLiteral("lblsize"));
+    connect(ListView, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        lblsize->setText(item ? item->data(Qt::UserRole).toString() : QString());
+    });
     Btnsig = button(panel, "Btnsig");
     connect(Btnsig, &QPushButton::clicked, this, &TFrmAcceso::BtnsigClick);
+    auto *titulo = new QHBoxLayout;
+    titulo->addWidget(Image2);
+    titulo->addWidget(m_tituloHerramientas, 1);
     auto *layout = new QVBoxLayout(panel);
-    layout->addWidget(m_tituloHerramientas);
+    layout->addLayout(titulo);
     layout->addWidget(ListView);
+    layout->addWidget(lblsize);
     layout->addLayout(buttonRow({Btnsig, botonCancelar(panel)}));
     return panel;
 }
@@ -142,10 +173,8 @@ QWidget *TFrmAcceso::crearPanelActualizar()
     m_progreso->setHeaderHidden(true);
     BtnAc = button(panel, "BtnAc");
     BtnSig1 = button(panel, "BtnSig1");
-    connect(BtnSig1, &QPushButton::clicked, this, [this] {
-        if (m_actualizarDesdeHerramientas)
-            mostrar_herramientas();
-    });
+    connect(BtnAc, &QPushButton::clicked, this, &TFrmAcceso::BtnAcClick);
+    connect(BtnSig1, &QPushButton::clicked, this, &TFrmAcceso::BtnSig1Click);
     auto *layout = new QVBoxLayout(panel);
     layout->addWidget(m_tituloActualizar);
     layout->addWidget(lblmdb);
@@ -180,9 +209,46 @@ QWidget *TFrmAcceso::crearPanelError()
     return panel;
 }
 
+QMenuBar *TFrmAcceso::crearMenu()
+{
+    auto *barra = new QMenuBar(this);
+    barra->setObjectName(QStringLiteral("MainMenu1"));
+    barra->setNativeMenuBar(false);
+    auto accion = [this](QMenu *parent, const char *name, void (TFrmAcceso::*handler)()) {
+        QAction *a = parent->addAction(QString());
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, handler);
+        return a;
+    };
+    auto submenu = [](QWidget *parent, const char *name) {
+        auto *m = new QMenu(parent);
+        m->setObjectName(QLatin1String(name));
+        return m;
+    };
+    QMenu *archivo = submenu(barra, "Archivo1");
+    accion(archivo, "SeleccionarOtraBD", &TFrmAcceso::SeleccionarOtraBD);
+    accion(archivo, "Actualizardesde40pro", &TFrmAcceso::Actualizardesde40proClick);
+    QMenu *herramientas = submenu(barra, "Herramientas1");
+    QMenu *utilidades = submenu(herramientas, "Utilidades1");
+    accion(utilidades, "CompactarReparar", &TFrmAcceso::CompactarReparar);
+    QMenu *replica = submenu(herramientas, "Replica1");
+    accion(replica, "Replica", &TFrmAcceso::Replica);
+    herramientas->addMenu(utilidades);
+    herramientas->addMenu(replica);
+    barra->addMenu(archivo);
+    barra->addMenu(herramientas);
+    return barra;
+}
+
 void TFrmAcceso::aplicarIdioma()
 {
     setWindowTitle(texto("Caption"));
+    for (QMenu *m : menu->findChildren<QMenu *>())
+        m->setTitle(texto(m->objectName().toLatin1().constData()));
+    for (QAction *a : menu->findChildren<QAction *>()) {
+        if (!a->objectName().isEmpty())
+            a->setText(texto(a->objectName().toLatin1().constData()));
+    }
     m_tituloHerramientas->setText(texto("TituloHerramientas"));
     m_tituloLogin->setText(texto("TituloLogin"));
     m_tituloActualizar->setText(texto("TituloActualizar"));
@@ -206,6 +272,7 @@ QWidget *TFrmAcceso::panelVisible() const
 void TFrmAcceso::mostrarPanel(QWidget *panel)
 {
     m_paneles->setCurrentWidget(panel);
+    menu->setVisible(panel == Panel1);
 }
 
 void TFrmAcceso::showEvent(QShowEvent *event)
@@ -308,6 +375,7 @@ void TFrmAcceso::mostrar_error(const QString &nombre)
 void TFrmAcceso::mostrar_actualizacion(const QString &nombre, bool desdeHerramientas)
 {
     m_actualizarDesdeHerramientas = desdeHerramientas;
+    m_nombreActualizar = nombre;
     lblmdb->setText(nombre);
     m_progreso->clear();
     BtnAc->setEnabled(true);
@@ -320,9 +388,12 @@ void TFrmAcceso::filtrarHerramientas(const QString &nombre)
     ListView->clear();
     const QDir folder(Paths::databaseFolder());
     for (const QString &file : folder.entryList(QDir::Files, QDir::Name)) {
-        if (nombre.isEmpty() || file.compare(nombre, Qt::CaseInsensitive) == 0)
-            ListView->addItem(file);
+        if (nombre.isEmpty() || file.compare(nombre, Qt::CaseInsensitive) == 0) {
+            auto *item = new QListWidgetItem(file, ListView);
+            item->setData(Qt::UserRole, tamano_fichero(folder.filePath(file)));
+        }
     }
+    lblsize->setText(ListView->count() == 1 ? ListView->item(0)->data(Qt::UserRole).toString() : QString());
 }
 
 void TFrmAcceso::mostrar_herramientas()
@@ -385,7 +456,7 @@ void TFrmAcceso::BtnsigClick()
     }
     if (apertura != Apertura::Abierta)
         return;
-    if (!m_datos.db().hasTable(QStringLiteral("esquemas"))) {
+    if (detectar_version_bd() != VersionBD::kActual) {
         mostrar_actualizacion(nombre, true);
         return;
     }
@@ -398,11 +469,12 @@ void TFrmAcceso::Btnerror1Click()
     const QString folder = Paths::databaseFolder();
     QString nombre;
     if (Opciones->checkedId() == 0) {
-        const QString chosen = FileDialog::getOpenFileName(this, texto("SeleccionarBD"), folder,
-                                                           texto("FiltroMdb"));
-        if (chosen.isEmpty())
+        TFrmmdb picker(this);
+        picker.poner_carpeta(folder);
+        picker.carpetas->setEnabled(false);
+        if (picker.exec() != QDialog::Accepted)
             return;
-        nombre = DatabaseName::withMdb(QFileInfo(chosen).fileName());
+        nombre = DatabaseName::withMdb(picker.seleccionado());
     } else {
         const QString chosen = FileDialog::getOpenFileName(this, texto("SeleccionarBD"), folder,
                                                            texto("FiltroAccess"));
@@ -410,7 +482,7 @@ void TFrmAcceso::Btnerror1Click()
             return;
         const QString copia =
             DatabaseName::importedCopyName(folder, QFileInfo(chosen).fileName());
-        if (!QFile::copy(chosen, QDir(folder).filePath(copia))) {
+        if (!ArchivoSeguro::copiar(chosen, QDir(folder).filePath(copia), nullptr)) {
             MessageBox::show(this, texto("Atencion"), texto("NoCopia"), MessageBox::Icon::Warning);
             return;
         }
@@ -422,4 +494,210 @@ void TFrmAcceso::Btnerror1Click()
         return;
     }
     abrir_elegida(nombre);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Database maintenance
+
+namespace {
+
+// A name with no full stop at all gets ".mdb".
+QString conExtension(const QString &nombre)
+{
+    return nombre.contains(QLatin1Char('.')) ? nombre : nombre + QStringLiteral(".mdb");
+}
+
+} // namespace
+
+QString TFrmAcceso::tamano_fichero(const QString &ruta)
+{
+    const qint64 bytes = QFileInfo(ruta).size();
+    return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
+}
+
+QString TFrmAcceso::elegida_herramientas()
+{
+    if (ListView->count() == 1)
+        ListView->setCurrentRow(0);
+    const QListWidgetItem *item = ListView->currentItem();
+    return item ? item->text() : QString();
+}
+
+void TFrmAcceso::refrescar_tamano()
+{
+    QListWidgetItem *item = ListView->currentItem();
+    if (!item)
+        return;
+    item->setData(Qt::UserRole, tamano_fichero(Paths::resolveIn(Paths::databaseFolder(), item->text())));
+    lblsize->setText(item->data(Qt::UserRole).toString());
+}
+
+void TFrmAcceso::Image2Click()
+{
+    filtrarHerramientas(fichero_bd);
+}
+
+void TFrmAcceso::SeleccionarOtraBD()
+{
+    TFrmmdb picker(this);
+    picker.poner_carpeta(Paths::databaseFolder());
+    picker.carpetas->setEnabled(false);
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    filtrarHerramientas(picker.seleccionado());
+    fichero_bd.clear();
+}
+
+QString TFrmAcceso::detectar_version_bd()
+{
+    return VersionBD::detectar_version_bd(m_datos.db());
+}
+
+bool TFrmAcceso::compactar_con_jet(const QString &origen, const QString &destino, const QString &passOrigen,
+                                   const QString &passDestino)
+{
+    QString error;
+    if (Compactacion::compactar_con_jet(origen, destino, passOrigen, passDestino, &error))
+        return true;
+    MessageBox::show(this, texto("Atencion"), error, MessageBox::Icon::Warning);
+    return false;
+}
+
+bool TFrmAcceso::compactar_fichero_bd(const QString &passOrigen, const QString &passDestino, const QString &nombre)
+{
+    QString error;
+    if (Compactacion::compactar_fichero_bd(passOrigen, passDestino, nombre, &error))
+        return true;
+    MessageBox::show(this, texto("Atencion"), error, MessageBox::Icon::Warning);
+    return false;
+}
+
+void TFrmAcceso::CompactarReparar()
+{
+    const QString elegido = elegida_herramientas();
+    if (elegido.isEmpty())
+        return;
+    if (MessageBox::show(this, texto("Atencion"), texto("compactar") + elegido + QStringLiteral("?"),
+                         MessageBox::Icon::Information, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    const QString nombre = conExtension(elegido);
+    if (!QFileInfo::exists(Paths::resolveIn(Paths::databaseFolder(), nombre)))
+        return;
+    const QString pass = leer_pass_bd();
+    m_datos.desconectar();
+    if (compactar_fichero_bd(pass, pass, nombre))
+        TFrminfo::mostrar(this);
+    abrir_base_datos(nombre);
+    refrescar_tamano();
+}
+
+void TFrmAcceso::Replica()
+{
+    TFrmduplicar asistente(m_datos, *m_pass_bd, this);
+    const QString cap = asistente.texto("cap");
+    const QString elegido = elegida_herramientas();
+    if (elegido.isEmpty())
+        return;
+    m_datos.desconectar();
+    const QString nombre = conExtension(elegido);
+    asistente.lblsize->setText(ListView->currentItem()->data(Qt::UserRole).toString());
+    if (!QFileInfo::exists(Paths::resolveIn(Paths::databaseFolder(), nombre)))
+        return;
+    const Apertura apertura = abrir_base_datos(nombre);
+    if (apertura == Apertura::Anterior) {
+        mostrar_actualizacion(nombre, true);
+        return;
+    }
+    if (apertura != Apertura::Abierta)
+        return;
+    if (!m_datos.db().hasTable(QStringLiteral("esquemas"))) {
+        mostrar_actualizacion(nombre, true);
+        return;
+    }
+    asistente.setWindowTitle(cap + nombre);
+    asistente.bd_origen = nombre;
+    asistente.exec();
+    m_datos.desconectar();
+    refrescar_tamano();
+}
+
+void TFrmAcceso::Actualizardesde40proClick()
+{
+    const QString folder = Paths::databaseFolder();
+    const QString chosen = FileDialog::getOpenFileName(this, texto("SeleccionarBD"), QDir::homePath(),
+                                                       texto("FiltroAccess"));
+    if (chosen.isEmpty())
+        return;
+    const QString copia = DatabaseName::importedCopyName(folder, QFileInfo(chosen).fileName());
+    QString error;
+    if (!ArchivoSeguro::copiar(chosen, QDir(folder).filePath(copia), &error)) {
+        MessageBox::show(this, texto("Atencion"), texto("NoCopia"), MessageBox::Icon::Warning);
+        return;
+    }
+    const QString nombre = DatabaseName::withMdb(copia);
+    fichero_bd = nombre;
+    if (!QFileInfo::exists(Paths::resolveIn(folder, nombre))) {
+        mostrar_error(nombre);
+        return;
+    }
+    const Apertura apertura = abrir_base_datos(nombre);
+    if (apertura == Apertura::Anterior
+        || (apertura == Apertura::Abierta && !m_datos.db().hasTable(QStringLiteral("esquemas"))))
+        mostrar_actualizacion(nombre, false);
+}
+
+void TFrmAcceso::BtnAcClick()
+{
+    m_datos.desconectar();
+    m_progreso->clear();
+    auto *espera = new QTreeWidgetItem(m_progreso, {texto("wait")});
+    m_progreso->expandAll();
+    QCoreApplication::processEvents();
+
+    ActualizacionBD cadena(Paths::programFolder() + QStringLiteral("/libquerlan.so"),
+                           Paths::programFolder() + QStringLiteral("/menhirvista-jet"));
+    cadena.alLinea = [this, espera](const ActualizacionBD::Linea &l) {
+        QString text = l.paso;
+        if (l.tipo == ActualizacionBD::Linea::Tipo::Omitido)
+            text = texto("omitido").arg(l.paso, l.detalle);
+        else if (l.tipo == ActualizacionBD::Linea::Tipo::Fallido)
+            text = texto("fallido").arg(l.paso, l.detalle);
+        new QTreeWidgetItem(espera, {text});
+        espera->setExpanded(true);
+        QCoreApplication::processEvents();
+    };
+    const QString ruta = Paths::resolveIn(Paths::databaseFolder(), m_nombreActualizar);
+    QString error;
+    if (!cadena.actualizar(ruta, *m_pass_bd, &error)) {
+        new QTreeWidgetItem(m_progreso, {texto("noactualizada").arg(error)});
+        m_progreso->scrollToBottom();
+        return;
+    }
+    new QTreeWidgetItem(espera, {texto("final")});
+    BtnAc->setEnabled(false);
+    BtnSig1->setEnabled(true);
+    auto *actualizada = new QTreeWidgetItem(m_progreso, {texto("updated")});
+    new QTreeWidgetItem(actualizada, {Paths::programFolder().toLower() + QStringLiteral("/database/") + fichero_bd});
+    m_progreso->expandAll();
+    m_progreso->verticalScrollBar()->setValue(m_progreso->verticalScrollBar()->value() + 50);
+}
+
+void TFrmAcceso::BtnSig1Click()
+{
+    if (m_actualizarDesdeHerramientas) {
+        mostrar_herramientas();
+        return;
+    }
+    switch (abrir_base_datos(fichero_bd)) {
+    case Apertura::Terminar:
+        return;
+    case Apertura::Abierta:
+        mostrar_login();
+        return;
+    case Apertura::Anterior:
+    case Apertura::Fallida:
+        mostrar_error(fichero_bd);
+        return;
+    }
 }

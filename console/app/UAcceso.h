@@ -7,6 +7,8 @@
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
+class QToolButton;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
@@ -58,9 +60,29 @@ public:
     QPushButton *BtnSig1 = nullptr;
     QPushButton *Btnerror1 = nullptr;
 
+    QMenuBar *menu = nullptr;          // attached only while the tools panel shows
+    QToolButton *Image2 = nullptr;
+    QLabel *lblsize = nullptr;         // size of the file chosen in the tools list
+
     void btnOKClick();
     void BtnsigClick();
     void Btnerror1Click();
+
+    // Database maintenance (tools panel and its menu, upgrade panel).
+    void SeleccionarOtraBD();
+    void Actualizardesde40proClick();
+    void CompactarReparar();
+    void Replica();
+    void Image2Click();
+    void BtnAcClick();
+    void BtnSig1Click();
+    QString detectar_version_bd();
+    bool compactar_fichero_bd(const QString &passOrigen, const QString &passDestino, const QString &nombre);
+    bool compactar_con_jet(const QString &origen, const QString &destino, const QString &passOrigen,
+                           const QString &passDestino);
+    // The size as the tools list shows it ("12 KB").
+    static QString tamano_fichero(const QString &ruta);
+    QTreeWidget *progresoActualizacion() const { return m_progreso; }
 
 signals:
     void operadorCambiado();
@@ -83,6 +105,10 @@ private:
     void filtrarHerramientas(const QString &nombre);
     void abrir_elegida(const QString &nombre);
     QString texto(const char *key) const;
+    QMenuBar *crearMenu();
+    // The selected file of the tools list (the only one when there is one); empty when none.
+    QString elegida_herramientas();
+    void refrescar_tamano();
 
     TDatos &m_datos;
     QString *m_pass_bd;
@@ -97,4 +123,5 @@ private:
     QLabel *m_tituloHerramientas = nullptr;
     QLabel *m_tituloActualizar = nullptr;
     QLabel *m_tituloError = nullptr;
+    QString m_nombreActualizar;   // the file on the upgrade panel
 };

@@ -110,6 +110,16 @@ QString sql()
     return QString::fromUtf8(file.readAll());
 }
 
+bool insertDefaultRowsWhenEmpty(Database &db)
+{
+    bool ok = true;
+    const bool sinOpciones = db.scalar(QStringLiteral("SELECT count(*) FROM opciones"), {}, &ok).toInt() == 0;
+    if (!ok || (sinOpciones && !insertOptions(db)))
+        return false;
+    const bool sinCorreo = db.scalar(QStringLiteral("SELECT count(*) FROM webconfig"), {}, &ok).toInt() == 0;
+    return ok && (!sinCorreo || insertMailSettings(db));
+}
+
 bool createDatabase(const QString &path, const QString &dbPassword, const QString &adminPassword,
                     QString *error, int hashIterations)
 {

@@ -138,6 +138,31 @@ bool TDatos::abrir_tablas(QString *error)
     return true;
 }
 
+bool TDatos::comprobar_tablas(Database &db, QString *error)
+{
+    for (const QString &table : tablas()) {
+        const QStringList present = db.columns(table);
+        if (present.isEmpty()) {
+            if (error)
+                *error = texto_datos("SinTabla").arg(table);
+            return false;
+        }
+        for (const QString &column : schemaColumns().value(table)) {
+            if (!present.contains(column, Qt::CaseInsensitive)) {
+                if (error)
+                    *error = texto_datos("SinColumna").arg(table, column);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool TDatos::ADOCommand(qint64 idTicket)
+{
+    return m_db.exec(QStringLiteral("delete from lintick where id_tick = ?"), {idTicket});
+}
+
 Statement TDatos::QSQLCuentas()
 {
     return m_db.query(sql_QSQLCuentas, valores_QSQLCuentas);

@@ -58,6 +58,11 @@ public:
     // Opens them at loading, in the module's order with the accounts query between contador
     // and limites: each table must exist with every column the schema gives it.
     bool abrir_tablas(QString *error);
+    // Whether db has every table of the module with every column the schema gives it.
+    static bool comprobar_tablas(Database &db, QString *error);
+
+    // Deletes the lines of one ticket (the replica's dated purge).
+    bool ADOCommand(qint64 idTicket);
 
     // The accounts grid's query, its text and values; the account search may replace both.
     QString sql_QSQLCuentas = QStringLiteral(

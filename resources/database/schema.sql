@@ -423,3 +423,36 @@ CREATE TABLE copias (
   DESCRIPCION TEXT COLLATE JET,
   NUM_COPIAS INTEGER
 );
+
+-- Sales tickets and their lines; the replica wizard purges them. fecha is a day number.
+CREATE TABLE ticket (
+  id_tick INTEGER PRIMARY KEY AUTOINCREMENT,
+  fecha INTEGER
+);
+
+CREATE TABLE lintick (
+  id_tick INTEGER
+);
+
+CREATE INDEX lintick_id_tick ON lintick (id_tick);
+
+-- Stock movements; fecha is a day number.
+CREATE TABLE movtpv (
+  fecha INTEGER
+);
+
+-- Text widths: des 50, menus 10.
+CREATE TABLE categorias (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  des TEXT COLLATE JET,
+  menus TEXT COLLATE JET
+);
+
+-- Monitored printers. Text widths: Nom 30, cod_art 50.
+CREATE TABLE impresoras (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  Nom TEXT COLLATE JET,
+  cod_art TEXT COLLATE JET,
+  gen_tick INTEGER,
+  Mon_local INTEGER
+);

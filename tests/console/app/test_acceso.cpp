@@ -7,12 +7,14 @@
 #include "Paths.h"
 #include "ProgramFolderFixture.h"
 #include "UAcceso.h"
+#include "UFrmmdb.h"
 #include "Ufichpass.h"
 #include "Umdatos.h"
 #include "FileDialog.h"
 #include "LanguageFile.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -360,10 +362,15 @@ private slots:
         acceso.iniciar();
         QCOMPARE(acceso.panelVisible(), acceso.Panelerror_0);
 
-        // Choice 0 naming a file that is not there either: the panel again, for that file.
-        FileDialog::setNextFileName(folder.databaseFolder() + QStringLiteral("/Otra"));
+        // Choice 0 shows the picker on the database folder; Cancel leaves the panel as it was.
+        answerNextModal<TFrmmdb>([](TFrmmdb *picker) {
+            QVERIFY(!picker->carpetas->isEnabled());
+            picker->BtnOK->click();   // nothing selected: it stays open
+            QVERIFY(picker->isVisible());
+            picker->BtnCancel->click();
+        });
         acceso.Btnerror1->click();
-        QCOMPARE(acceso.lblruta->text(), QStringLiteral("database/Otra.mdb"));
+        QCOMPARE(acceso.panelVisible(), acceso.Panelerror_0);
         QCOMPARE(boxes.size(), 1);   // only the start's
 
         // Choice 1 imports a copy, numbered past the copies that exist.

@@ -1,0 +1,462 @@
+#include "ModalAnswer.h"
+
+#include "Database.h"
+#include "FileDialog.h"
+#include "MessageBox.h"
+#include "PasswordHash.h"
+#include "Paths.h"
+#include "ProgramFolderFixture.h"
+#include "TestPaths.h"
+#include "UAcceso.h"
+#include "UFrmduplicar.h"
+#include "UFrmmdb.h"
+#include "Ufichpass.h"
+#include "Umdatos.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QProgressBar>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList lista(std::initializer_list<const char *> textos)
+{
+    QStringList out;
+    for (const char *t : textos)
+        out << QString::fromUtf8(t);
+    return out;
+}
+} // namespace
+
+// The login window's database tools: the menu of the tools panel, compaction, the replica
+// wizard and the upgrade of an older database, each driven as the operator would.
+class TestHerramientas : public QObject
+{
+    Q_OBJECT
+
+private:
+    QList<MessageBox::Shown> boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+
+    static QByteArray bytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Logs ADMIN in, which brings the tools panel.
+    static void toTools(TFrmAcceso &acceso)
+    {
+        acceso.iniciar();
+        QCOMPARE(acceso.panelVisible(), acceso.Panel2);
+        acceso.OPListView->setCurrentRow(0);
+        acceso.Editpass->setText(QStringLiteral("admin"));
+        acceso.btnOK->click();
+        QCOMPARE(acceso.panelVisible(), acceso.Panel1);
+    }
+
+    // A picture of the window as it stands, when MV_SCREENSHOT_DIR names a folder.
+    static void picture(TFrmAcceso &acceso, const char *name)
+    {
+        const QString shots = qEnvironmentVariable("MV_SCREENSHOT_DIR");
+        if (shots.isEmpty())
+            return;
+        if (!acceso.isVisible()) {
+            acceso.modo_cambio_operador = true;   // shown without the start's opening
+            acceso.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&acceso));
+        }
+        acceso.grab().save(shots + QLatin1Char('/') + QLatin1String(name));
+    }
+
+    static QAction *action(TFrmAcceso &acceso, const char *name)
+    {
+        return acceso.menu->findChild<QAction *>(QLatin1String(name));
+    }
+
+    static QStringList lines(QTreeWidget *tree)
+    {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            out << (*it)->text(0);
+        return out;
+    }
+
+    // A keyed working database with accounts, most deleted, and history rows.
+    static QString busyDatabase(ProgramFolderFixture &folder, const QString &pass)
+    {
+        const QString path = folder.makeDatabase(QStringLiteral("Orvel.mdb"), pass);
+        Database db;
+        db.open(path, pass);
+        Transaction t(db);
+        for (int i = 0; i < 1500; ++i) {
+            db.exec(QStringLiteral("INSERT INTO cuentas (Login, Observaciones) VALUES (?, ?)"),
+                    {QStringLiteral("u%1").arg(i), QString(300, QLatin1Char('o'))});
+            db.exec(QStringLiteral("INSERT INTO ticket (fecha) VALUES (?)"), {45000 + i % 10});
+            db.exec(QStringLiteral("INSERT INTO lintick (id_tick) VALUES (?)"), {i + 1});
+            db.exec(QStringLiteral("INSERT INTO movcuentas (CUENTA, FECHA) VALUES ('a', ?)"), {45000 + i % 10});
+            db.exec(QStringLiteral("INSERT INTO movtpv (fecha) VALUES (?)"), {45000 + i % 10});
+        }
+        db.exec(QStringLiteral("DELETE FROM cuentas WHERE rowid % 5 <> 0"));
+        t.commit();
+        return path;
+    }
+
+private slots:
+    void init()
+    {
+        boxes.clear();
+        answer = QMessageBox::Yes;
+        MessageBox::setAnswerer([this](const MessageBox::Shown &shown) {
+            boxes << shown;
+            return answer;
+        });
+    }
+    void cleanup() { MessageBox::setAnswerer({}); }
+
+    void theMenuShowsOnlyWithTheToolsPanel()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        folder.makeDatabase(QStringLiteral("Otra.mdb"));
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        QVERIFY(acceso.menu->isHidden());
+        toTools(acceso);
+        QVERIFY(!acceso.menu->isHidden());
+        const QStringList titles = [&] {
+            QStringList t;
+            for (QAction *a : acceso.menu->actions())
+                t << a->text();
+            return t;
+        }();
+        QCOMPARE(titles, lista({"&Archivo", "&Herramientas"}));
+        QCOMPARE(action(acceso, "SeleccionarOtraBD")->text(), QStringLiteral("&Seleccionar otra base de datos..."));
+        QCOMPARE(action(acceso, "Actualizardesde40pro")->text(), QStringLiteral("&Actualizar desde versiones anteriores..."));
+        QCOMPARE(action(acceso, "CompactarReparar")->text(), QStringLiteral("&Compactar y reparar base de datos..."));
+        QCOMPARE(action(acceso, "Replica")->text(), QStringLiteral("&Crear una réplica de la base de datos actual..."));
+        QCOMPARE(acceso.ListView->count(), 1);
+        QVERIFY(acceso.lblsize->text().endsWith(QStringLiteral(" KB")));
+
+        // The picker lists the databases of the folder; its choice filters the tools list.
+        answerNextModal<TFrmmdb>([](TFrmmdb *picker) {
+            QCOMPARE(picker->windowTitle(), QStringLiteral("[ Seleccionar base de datos... ]"));
+            QVERIFY(!picker->carpetas->isEnabled());
+            QCOMPARE(picker->PTShellList->count(), 2);
+            picker->PTShellList->setCurrentRow(1);
+            picker->BtnOK->click();
+        });
+        action(acceso, "SeleccionarOtraBD")->trigger();
+        QCOMPARE(acceso.ListView->count(), 1);
+        QCOMPARE(acceso.ListView->item(0)->text(), QStringLiteral("Otra.mdb"));
+        QVERIFY(acceso.fichero_bd.isEmpty());
+        acceso.fichero_bd = QStringLiteral("Orvel.mdb");
+        acceso.Image2->click();
+        QCOMPARE(acceso.ListView->item(0)->text(), QStringLiteral("Orvel.mdb"));
+
+        const QString shots = qEnvironmentVariable("MV_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            acceso.modo_cambio_operador = true;   // shown without the start's opening
+            acceso.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&acceso));
+            QMenu *herramientas = acceso.menu->findChild<QMenu *>(QStringLiteral("Herramientas1"));
+            QMenu *utilidades = herramientas->findChild<QMenu *>(QStringLiteral("Utilidades1"));
+            herramientas->popup(acceso.mapToGlobal(QPoint(60, 30)));
+            QVERIFY(QTest::qWaitForWindowExposed(herramientas));
+            utilidades->popup(herramientas->mapToGlobal(QPoint(herramientas->width(), 0)));
+            QVERIFY(QTest::qWaitForWindowExposed(utilidades));
+            QTest::qWait(200);
+            QScreen *screen = acceso.screen();
+            const QRect area = acceso.frameGeometry().united(herramientas->geometry()).united(utilidades->geometry());
+            screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                .save(shots + QStringLiteral("/login-tools-menu.png"));
+            acceso.grab().save(shots + QStringLiteral("/login-tools.png"));
+            utilidades->close();
+            herramientas->close();
+        }
+    }
+
+    void compactionKeepsEveryRow()
+    {
+        ProgramFolderFixture folder;
+        const QString pass = QStringLiteral("secreto");
+        const QString path = busyDatabase(folder, pass);
+        const qint64 before = QFileInfo(path).size();
+        TDatos datos;
+        QString passBd = pass;
+        TFrmAcceso acceso(datos, &passBd);
+        QVERIFY(guardar_pass_bd(pass));
+        toTools(acceso);
+        answer = QMessageBox::No;
+        action(acceso, "CompactarReparar")->trigger();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(bytes(path).size(), before);
+        answer = QMessageBox::Yes;
+        action(acceso, "CompactarReparar")->trigger();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[1].icon, MessageBox::Icon::Information);
+        QVERIFY(datos.conectado());
+        QCOMPARE(acceso.lblsize->text(), TFrmAcceso::tamano_fichero(path));
+        QVERIFY(QFileInfo(path).size() < before);
+        QVERIFY(!QFileInfo::exists(folder.databaseFolder() + QStringLiteral("/Orvel~1.mdb")));
+        Database db;
+        QCOMPARE(db.open(path, pass), Database::OpenResult::Ok);
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM cuentas")).toInt(), 300);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM lintick")).toInt(), 1500);
+    }
+
+    // The result cannot be written: the error under "Atencion", the source as it was, reopened.
+    void aFailedCompactionShowsItsErrorAndKeepsTheSource()
+    {
+        ProgramFolderFixture folder;
+        const QString path = folder.makeDatabase(QStringLiteral("Orvel.mdb"));
+        QVERIFY(QDir().mkpath(folder.databaseFolder() + QStringLiteral("/Orvel~1.mdb/ocupado")));
+        const QByteArray before = bytes(path);
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        toTools(acceso);
+        action(acceso, "CompactarReparar")->trigger();
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY(boxes[0].text.endsWith(QStringLiteral("Orvel.mdb?")));
+        QCOMPARE(boxes[1].caption, QStringLiteral("Atención"));
+        QCOMPARE(boxes[1].icon, MessageBox::Icon::Warning);
+        QVERIFY(!boxes[1].text.isEmpty());
+        QCOMPARE(bytes(path), before);
+        QVERIFY(datos.conectado());
+        QCOMPARE(acceso.panelVisible(), acceso.Panel1);
+    }
+
+    void replicaWizardRefusesNamesThenPurges()
+    {
+        ProgramFolderFixture folder;
+        const QString path = busyDatabase(folder, QString());
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        toTools(acceso);
+        QStringList progress;
+        answerNextModal<TFrmduplicar>([this, &progress](TFrmduplicar *w) {
+            QCOMPARE(w->windowTitle(), QStringLiteral("Crear réplica de Orvel.mdb"));
+            QCOMPARE(w->bd_origen, QStringLiteral("Orvel.mdb"));
+            QVERIFY(w->lblsize->text().endsWith(QStringLiteral(" KB")));
+            QVERIFY(!w->btnfin->isEnabled());
+            for (const char *refused : {"", "../fuera", "a/b", "Orvel"}) {
+                w->Edit1->setText(QLatin1String(refused));
+                w->Btnsig->click();
+                QVERIFY(w->Panel1->isVisible());
+            }
+            QCOMPARE(boxes.size(), 4);
+            QCOMPARE(boxes[0].text, w->texto("m2"));
+            QCOMPARE(boxes[1].text, w->texto("m4"));
+            QCOMPARE(boxes[2].text, w->texto("m4"));
+            QCOMPARE(boxes[3].text, w->texto("m3"));
+            QCOMPARE(boxes[3].caption, w->texto("Adv"));
+            w->Edit1->setText(QStringLiteral("Archivo"));
+            w->Btnsig->click();
+            QVERIFY(w->Panel2->isVisible());
+            QVERIFY(w->Btnant->isEnabled());
+            w->Btnsig->click();   // every record of the three ticked tables
+            QVERIFY(w->Panel3->isVisible());
+            QVERIFY(w->btnfin->isEnabled());
+            progress = lines(w->progreso);
+            w->btnfin->click();
+        });
+        action(acceso, "Replica")->trigger();
+        LanguageFile t(QStringLiteral("Frmduplicar"));
+        QStringList expected;
+        for (const char *k : {"esp", "c0", "c1", "c21", "c3", "c4", "c5"})
+            expected << t.text(QLatin1String(k));
+        QCOMPARE(progress, expected);
+        Database db;
+        QCOMPARE(db.open(path, QString()), Database::OpenResult::Ok);
+        for (const char *table : {"ticket", "lintick", "movcuentas", "movtpv"})
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 0);
+        Database archive;
+        QCOMPARE(archive.open(folder.databaseFolder() + QStringLiteral("/Archivo.mdb"), QString()), Database::OpenResult::Ok);
+        QCOMPARE(archive.scalar(QStringLiteral("SELECT count(*) FROM lintick")).toInt(), 1500);
+    }
+
+    // Cancel during the dated ticket walk: the walk is rolled back and nothing else is purged.
+    void replicaCancelledDuringTheTicketWalk()
+    {
+        ProgramFolderFixture folder;
+        const QString path = busyDatabase(folder, QString());
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        toTools(acceso);
+        QStringList progress;
+        bool gaugeHidden = false;
+        answerNextModal<TFrmduplicar>([&](TFrmduplicar *w) {
+            w->Edit1->setText(QStringLiteral("Archivo"));
+            w->Btnsig->click();
+            w->Opciones->button(1)->click();
+            w->HastaFecha->setDate(QDate(2023, 4, 1));   // after every ticket of the fixture
+            // Pressed while the walk lets the events run.
+            QMetaObject::invokeMethod(w->btnCancel, &QPushButton::click, Qt::QueuedConnection);
+            w->Btnsig->click();
+            QVERIFY(w->Panel3->isVisible());
+            QVERIFY(w->btnfin->isEnabled());
+            QVERIFY(!w->cancelar_replica);
+            gaugeHidden = w->Gauge->isHidden() && w->lblCompletado->isHidden();
+            progress = lines(w->progreso);
+            w->btnfin->click();
+        });
+        action(acceso, "Replica")->trigger();
+        LanguageFile t(QStringLiteral("Frmduplicar"));
+        QStringList expected;
+        for (const char *k : {"esp", "c00", "c6", "c5"})
+            expected << t.text(QLatin1String(k));
+        QCOMPARE(progress, expected);
+        QVERIFY(gaugeHidden);
+        Database db;
+        QCOMPARE(db.open(path, QString()), Database::OpenResult::Ok);
+        for (const char *table : {"ticket", "lintick", "movcuentas", "movtpv"})
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 1500);
+    }
+
+    void anOlderFileThatCannotBeCopiedIsSaid()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        toTools(acceso);
+        FileDialog::setNextFileName(folder.path() + QStringLiteral("/no-existe.mdb"));
+        action(acceso, "Actualizardesde40pro")->trigger();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].text, QStringLiteral("No se ha podido copiar el fichero seleccionado"));
+        QCOMPARE(boxes[0].icon, MessageBox::Icon::Warning);
+        QCOMPARE(acceso.panelVisible(), acceso.Panel1);
+        QCOMPARE(QDir(folder.databaseFolder()).entryList({QStringLiteral("BD~*")}, QDir::Files), QStringList());
+    }
+
+    // A database of version "5.0" is imported, upgraded and opens to its own operators.
+    void upgradeFromAnOlderVersion()
+    {
+        ProgramFolderFixture folder;
+        folder.makeDatabase();
+        QVERIFY(QFile::copy(QStringLiteral(MV_PROGRAM_DIR "/libquerlan.so"), folder.path() + QStringLiteral("/libquerlan.so")));
+        QTemporaryDir elsewhere;
+        const QString old = elsewhere.filePath(QStringLiteral("Cibercafe.mdb"));
+        {
+            QString error;
+            QVERIFY(Database::create(old, QString(), &error));
+            Database db;
+            QCOMPARE(db.open(old, QString()), Database::OpenResult::Ok);
+            QVERIFY(db.execScript(QStringLiteral(
+                "CREATE TABLE cuentas (Login TEXT, Pass TEXT, BonoTiempo INTEGER);"
+                "CREATE TABLE franjas (id_fran INTEGER PRIMARY KEY AUTOINCREMENT, franja_ini INTEGER, franja_fin INTEGER, dia INTEGER);"
+                "CREATE TABLE tasas (IdTax INTEGER PRIMARY KEY AUTOINCREMENT, Nombre TEXT);"
+                "CREATE TABLE tareocupacion (id_tarocup INTEGER PRIMARY KEY AUTOINCREMENT);"
+                "CREATE TABLE categorias (ID INTEGER PRIMARY KEY AUTOINCREMENT, des TEXT, menus TEXT);"
+                "CREATE TABLE impresoras (ID INTEGER PRIMARY KEY AUTOINCREMENT, Nom TEXT);"
+                "CREATE TABLE operadores (ID INTEGER PRIMARY KEY AUTOINCREMENT, NOMBRE TEXT, PASS TEXT);"
+                "INSERT INTO operadores (NOMBRE, PASS) VALUES ('ADMIN', 'antigua'), ('MARIA', 'maria1');")));
+        }
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        toTools(acceso);
+        FileDialog::setNextFileName(old);
+        action(acceso, "Actualizardesde40pro")->trigger();
+        QCOMPARE(acceso.panelVisible(), acceso.Panel3);
+        QCOMPARE(acceso.fichero_bd, QStringLiteral("BD~0Cibercafe.mdb"));
+        QVERIFY(acceso.menu->isHidden());
+        QVERIFY(!acceso.BtnSig1->isEnabled());
+        acceso.BtnAc->click();
+        const QStringList tree = lines(acceso.progresoActualizacion());
+        LanguageFile t(QStringLiteral("FrmAcceso"));
+        QVERIFY2(tree.contains(t.text(QStringLiteral("updated"))), qPrintable(tree.join(QLatin1Char('|'))));
+        QVERIFY(tree.contains(t.text(QStringLiteral("final"))));
+        QVERIFY(!acceso.BtnAc->isEnabled());
+        QVERIFY(acceso.BtnSig1->isEnabled());
+        picture(acceso, "login-upgraded.png");
+        acceso.BtnSig1->click();
+        QCOMPARE(acceso.panelVisible(), acceso.Panel2);
+        picture(acceso, "login-after-upgrade.png");
+        acceso.modo_cambio_operador = false;
+        QCOMPARE(acceso.OPListView->count(), 2);
+        QCOMPARE(acceso.OPListView->item(1)->text(), QStringLiteral("MARIA"));
+        acceso.OPListView->setCurrentRow(1);
+        acceso.Editpass->setText(QStringLiteral("maria1"));
+        acceso.btnOK->click();
+        QCOMPARE(acceso.result(), int(QDialog::Accepted));
+        QCOMPARE(acceso.Usuario(), QStringLiteral("MARIA"));
+        QVERIFY(boxes.isEmpty());
+    }
+
+    // A Jet file at start goes to the upgrade, which imports it through the importer; this one
+    // is no database of ours, so the tree says why and the file stays as it was.
+    void aJetFileIsImportedAndCheckedBeforeItIsReplaced()
+    {
+        ProgramFolderFixture folder;
+        const QString jet = QStringLiteral(MV_SOURCE_DIR "/../shared/fixtures/jet/testV2000.mdb");
+        QVERIFY2(QFileInfo::exists(jet), "the Jet fixture is missing");
+        const QString path = folder.databaseFolder() + QStringLiteral("/Orvel.mdb");
+        QVERIFY(QFile::copy(jet, path));
+        QVERIFY(QFile::copy(QStringLiteral(MV_PROGRAM_DIR "/menhirvista-jet"), folder.path() + QStringLiteral("/menhirvista-jet")));
+        QVERIFY(QFile::copy(QStringLiteral(MV_PROGRAM_DIR "/libquerlan.so"), folder.path() + QStringLiteral("/libquerlan.so")));
+        const QByteArray before = bytes(path);
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        acceso.iniciar();
+        QCOMPARE(acceso.panelVisible(), acceso.Panel3);
+        acceso.BtnAc->click();
+        const QStringList tree = lines(acceso.progresoActualizacion());
+        LanguageFile t(QStringLiteral("FrmAcceso"));
+        QVERIFY(!tree.contains(t.text(QStringLiteral("updated"))));
+        QVERIFY2(!tree.filter(QStringLiteral("paso_transformar_bd")).isEmpty(), qPrintable(tree.join(QLatin1Char('|'))));
+        QVERIFY(!acceso.BtnSig1->isEnabled());
+        QCOMPARE(bytes(path), before);
+        QCOMPARE(QDir(folder.databaseFolder()).entryList(QDir::Files), QStringList{QStringLiteral("Orvel.mdb")});
+    }
+
+    // Without the library every step is skipped with its line, and nothing says "updated".
+    void upgradeWithoutTheLibraryChangesNothing()
+    {
+        ProgramFolderFixture folder;
+        const QString path = folder.makeDatabase();
+        {
+            Database db;
+            QCOMPARE(db.open(path, QString()), Database::OpenResult::Ok);
+            QVERIFY(db.exec(QStringLiteral("DROP TABLE esquemas")));
+        }
+        const QByteArray before = bytes(path);
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        acceso.iniciar();
+        QCOMPARE(acceso.panelVisible(), acceso.Panel3);
+        acceso.BtnAc->click();
+        const QStringList tree = lines(acceso.progresoActualizacion());
+        LanguageFile t(QStringLiteral("FrmAcceso"));
+        QVERIFY(!tree.contains(t.text(QStringLiteral("updated"))));
+        QVERIFY2(tree.filter(QStringLiteral("paso_trans_final")).size() == 1, qPrintable(tree.join(QLatin1Char('|'))));
+        QVERIFY(!acceso.BtnSig1->isEnabled());
+        QCOMPARE(bytes(path), before);
+    }
+};
+
+QTEST_MAIN(TestHerramientas)
+#include "test_herramientas.moc"

@@ -1,0 +1,183 @@
+#include "Database.h"
+#include "ImportadorJet.h"
+#include "JetValores.h"
+#include "Schema.h"
+#include "TestPaths.h"
+
+#include <mdbtools.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The real Jet 4 file kept beside the project.
+const QString kFixture = QStringLiteral(MV_SOURCE_DIR "/../shared/fixtures/jet/testV2000.mdb");
+
+QString mdbTool(const char *name, const QStringList &args)
+{
+    QProcess p;
+    p.start(QString::fromLatin1(name), args);
+    p.waitForFinished();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(JetValores, CurrencyIsExact)
+{
+    const struct {
+        const char *texto;
+        bool ok;
+        qint64 valor;
+    } cases[] = {
+        {"3.5000", true, 35000}, {"-12.3400", true, -123400}, {"0.0001", true, 1}, {"7", true, 70000},
+        {"922337203685477.5807", true, INT64_MAX}, {"1.23456", false, 0}, {"abc", false, 0}, {"", false, 0},
+        {"-0.0100", true, -100}, {"0.1", true, 1000},
+    };
+    for (const auto &c : cases) {
+        qint64 v = 0;
+        EXPECT_EQ(JetValores::moneda(QByteArray(c.texto), &v), c.ok) << c.texto;
+        if (c.ok) {
+            EXPECT_EQ(v, c.valor) << c.texto;
+        }
+    }
+}
+
+// Date-times land as day numbers or seconds in the current schema's date and time columns,
+// as REAL day serials elsewhere.
+TEST(JetValores, ColumnTypesFollowTheCurrentSchema)
+{
+    const JetValores::Esquema esquema(Schema::sql());
+    using JetValores::Tipo;
+    const struct {
+        const char *tabla;
+        const char *columna;
+        int mdb;
+        bool auto_;
+        Tipo tipo;
+    } cases[] = {
+        {"MovCuentas", "FECHA", MDB_DATETIME, false, Tipo::Fecha},
+        {"movcuentas", "Hora", MDB_DATETIME, false, Tipo::Hora},
+        {"franjas", "franja_ini", MDB_DATETIME, false, Tipo::Hora},
+        {"turnos", "HORA_FIN", MDB_DATETIME, false, Tipo::Hora},
+        {"cuentas", "Alta", MDB_DATETIME, false, Tipo::Fecha},
+        {"Table1", "G", MDB_DATETIME, false, Tipo::FechaHora},
+        {"cuentas", "Credito", MDB_DATETIME, false, Tipo::FechaHora},
+        {"t", "n", MDB_LONGINT, true, Tipo::Autonumero},
+        {"t", "n", MDB_LONGINT, false, Tipo::Entero},
+        {"t", "b", MDB_BYTE, false, Tipo::Entero},
+        {"t", "s", MDB_BOOL, false, Tipo::SiNo},
+        {"t", "m", MDB_MONEY, false, Tipo::Moneda},
+        {"t", "f", MDB_FLOAT, false, Tipo::Real},
+        {"t", "o", MDB_OLE, false, Tipo::Binario},
+        {"t", "x", MDB_MEMO, false, Tipo::Texto},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(esquema.tipo(QLatin1String(c.tabla), QLatin1String(c.columna), c.mdb, c.auto_), c.tipo)
+            << c.tabla << "." << c.columna;
+
+    bool ok = false;
+    EXPECT_EQ(JetValores::valor(Tipo::Fecha, "1974-09-21 00:00:00", &ok), QVariant(27293));
+    EXPECT_EQ(JetValores::valor(Tipo::Hora, "1899-12-30 10:30:15", &ok), QVariant(37815));
+    EXPECT_DOUBLE_EQ(JetValores::valor(Tipo::FechaHora, "1974-09-21 18:00:00", &ok).toDouble(), 27293.75);
+    EXPECT_EQ(JetValores::valor(Tipo::SiNo, "1", &ok), QVariant(1));
+    EXPECT_EQ(JetValores::valor(Tipo::SiNo, "0", &ok), QVariant(0));
+    EXPECT_TRUE(JetValores::valor(Tipo::Entero, "", &ok).isNull());
+    JetValores::valor(Tipo::Fecha, "21/09/74", &ok);
+    EXPECT_FALSE(ok);
+}
+
+class ImportJet : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(kFixture))
+            GTEST_FAIL() << "the Jet fixture is missing: " << kFixture.toStdString();
+    }
+    QTemporaryDir m_dir;
+    QString m_out = m_dir.filePath(QStringLiteral("nueva.mdb"));
+    QString m_error;
+};
+
+TEST_F(ImportJet, EveryTableWithItsRowsAndTheFirstRowOfTable1)
+{
+    ASSERT_TRUE(ImportadorJet::importar(QStringLiteral(MV_JET_EXE), kFixture, m_out, QStringLiteral("k1"), &m_error))
+        << m_error.toStdString();
+    EXPECT_EQ(QFileInfo(m_out).permissions() & 0x0077, 0);
+    Database db;
+    EXPECT_EQ(db.open(m_out, QStringLiteral("otra")), Database::OpenResult::PasswordRefused);
+    ASSERT_EQ(db.open(m_out, QStringLiteral("k1")), Database::OpenResult::Ok);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("mdb-count")).isEmpty())
+        GTEST_SKIP() << "mdb-count (mdbtools) is not installed";
+    const QStringList tablas = mdbTool("mdb-tables", {QStringLiteral("-1"), kFixture}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(tablas.isEmpty());
+    EXPECT_EQ(db.tables(), tablas);
+    for (const QString &t : tablas) {
+        const int esperadas = mdbTool("mdb-count", {kFixture, t}).trimmed().toInt();
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(t)).toInt(), esperadas) << t.toStdString();
+    }
+    Statement row = db.query(QStringLiteral("SELECT A, C, D, E, F, G, H, I FROM Table1 ORDER BY rowid LIMIT 1"));
+    ASSERT_TRUE(row.next());
+    EXPECT_EQ(row.value(0), QVariant(QStringLiteral("abcdefg")));
+    EXPECT_EQ(row.value(1).toLongLong(), 2);
+    EXPECT_EQ(row.value(2).toLongLong(), 222);
+    EXPECT_EQ(row.value(3).toLongLong(), 333333333);
+    EXPECT_DOUBLE_EQ(row.value(4).toDouble(), 444.555);
+    EXPECT_DOUBLE_EQ(row.value(5).toDouble(), 27293.0);
+    EXPECT_EQ(row.value(6).toLongLong(), 35000);
+    EXPECT_EQ(row.value(6).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(row.value(7).toLongLong(), 1);
+}
+
+TEST_F(ImportJet, AnEmptyKeyMakesAPlainFile)
+{
+    ASSERT_TRUE(ImportadorJet::importar(QStringLiteral(MV_JET_EXE), kFixture, m_out, QString(), &m_error))
+        << m_error.toStdString();
+    QFile file(m_out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(16).startsWith("SQLite format 3"));
+}
+
+// A damaged file gives a clear message and leaves no file; the caller goes on.
+TEST_F(ImportJet, ADamagedFileLeavesNothing)
+{
+    QFile in(kFixture);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray whole = in.readAll();
+    const struct {
+        const char *nombre;
+        QByteArray bytes;
+    } cases[] = {
+        {"truncated to a third", whole.left(whole.size() / 3)},
+        {"truncated to two pages", whole.left(8192)},
+        {"the header only", whole.left(200)},
+        {"not a Jet file", QByteArray(4096, 'x')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.nombre);
+        const QString damaged = m_dir.filePath(QStringLiteral("roto.mdb"));
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+        EXPECT_FALSE(ImportadorJet::importar(QStringLiteral(MV_JET_EXE), damaged, m_out, QStringLiteral("k"), &m_error));
+        EXPECT_FALSE(m_error.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(m_out));
+        EXPECT_FALSE(QFileInfo::exists(m_out + QStringLiteral("-journal")));
+    }
+}
+
+TEST_F(ImportJet, AMissingImporterIsSaid)
+{
+    EXPECT_FALSE(ImportadorJet::importar(m_dir.filePath(QStringLiteral("nada")), kFixture, m_out, QString(), &m_error));
+    EXPECT_TRUE(m_error.contains(QStringLiteral("missing")));
+    EXPECT_TRUE(ImportadorJet::es_fichero_jet(kFixture));
+}

@@ -1,0 +1,161 @@
+// Converts an older database of the Jet engine into a new Menhirvista database: every user
+// table with its columns and rows, names kept. Run by the console as a separate process.
+
+#include "Database.h"
+#include "DayNumber.h"
+#include "JetValores.h"
+#include "Schema.h"
+
+#include <mdbtools.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kBindSize = 256 * 1024;
+
+int failure(const QString &out, const QString &text)
+{
+    if (!out.isEmpty()) {
+        QFile::remove(out);
+        QFile::remove(out + QStringLiteral("-journal"));
+    }
+    QTextStream(stderr) << "menhirvista-jet: " << text << '\n';
+    return 1;
+}
+
+QString quote(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+struct Columna
+{
+    MdbColumn *col;
+    QString name;
+    JetValores::Tipo tipo;
+    std::vector<char> buffer;
+    int length = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString key;
+    if (!args.isEmpty() && args.first() == QLatin1String("--key-stdin")) {
+        args.removeFirst();
+        std::string line;
+        std::getline(std::cin, line);
+        key = QString::fromStdString(line);
+    }
+    if (args.size() != 2) {
+        QTextStream(stderr) << "usage: menhirvista-jet [--key-stdin] JETFILE NEWFILE\n";
+        return 2;
+    }
+    const QString jet = args[0];
+    const QString out = args[1];
+    if (QFileInfo::exists(out) || QFileInfo(out).isSymLink())
+        return failure({}, QStringLiteral("%1 already exists; nothing was written").arg(out));
+
+    MdbHandle *mdb = mdb_open(QFile::encodeName(jet).constData(), MDB_NOFLAGS);
+    if (!mdb)
+        return failure({}, QStringLiteral("%1 is not a database of the Jet engine or is damaged").arg(jet));
+    std::unique_ptr<MdbHandle, void (*)(MdbHandle *)> guard(mdb, mdb_close);
+    mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
+    mdb_set_bind_size(mdb, kBindSize);
+    if (!mdb_read_catalog(mdb, MDB_TABLE))
+        return failure({}, QStringLiteral("the table list of %1 cannot be read (the file may be damaged)").arg(jet));
+
+    const JetValores::Esquema esquema(Schema::sql());
+    QString error;
+    if (!Database::create(out, key, &error))
+        return failure({}, error);
+    Database db;
+    if (db.open(out, key) != Database::OpenResult::Ok)
+        return failure(out, db.lastError());
+    Transaction transaction(db);
+
+    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
+        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
+            continue;
+        const QString table = QString::fromUtf8(entry->object_name);
+        MdbTableDef *def = mdb_read_table(entry);
+        if (!def || !mdb_read_columns(def))
+            return failure(out, QStringLiteral("table %1 cannot be read (the file may be damaged)").arg(table));
+        std::unique_ptr<MdbTableDef, void (*)(MdbTableDef *)> defGuard(def, mdb_free_tabledef);
+
+        std::vector<Columna> columnas(def->num_cols);
+        QStringList declaraciones;
+        QStringList nombres;
+        bool conAutonumero = false;
+        for (unsigned int c = 0; c < def->num_cols; ++c) {
+            auto *col = static_cast<MdbColumn *>(g_ptr_array_index(def->columns, c));
+            Columna &columna = columnas[c];
+            columna.col = col;
+            columna.name = QString::fromUtf8(col->name);
+            columna.tipo = esquema.tipo(table, columna.name, col->col_type, col->is_long_auto && !conAutonumero);
+            conAutonumero = conAutonumero || columna.tipo == JetValores::Tipo::Autonumero;
+            columna.buffer.assign(kBindSize, '\0');
+            mdb_bind_column(def, int(c) + 1, columna.buffer.data(), &columna.length);
+            declaraciones << quote(columna.name) + QLatin1Char(' ') + JetValores::declaracion(columna.tipo);
+            nombres << quote(columna.name);
+        }
+        if (!db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quote(table), declaraciones.join(QLatin1String(", ")))))
+            return failure(out, db.lastError());
+        QStringList marcas;
+        for (qsizetype m = 0; m < nombres.size(); ++m)
+            marcas << QStringLiteral("?");
+        const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(quote(table), nombres.join(QLatin1String(", ")), marcas.join(QLatin1String(", ")));
+        mdb_rewind_table(def);
+        unsigned int leidas = 0;
+        while (mdb_fetch_row(def)) {
+            QVariantList valores;
+            for (Columna &columna : columnas) {
+                QByteArray raw;
+                if (columna.col->col_type == MDB_OLE && columna.length > 0) {
+                    size_t size = 0;
+                    void *data = mdb_ole_read_full(mdb, columna.col, &size);
+                    raw = QByteArray(static_cast<const char *>(data), qsizetype(size));
+                    g_free(data);
+                } else {
+                    // libmdb cuts a longer value at the bound size: refused rather than cut.
+                    if (size_t(columna.length) + 1 >= kBindSize)
+                        return failure(out, QStringLiteral("a value of %1.%2 is longer than %3 bytes")
+                                                .arg(table, columna.name).arg(kBindSize - 1));
+                    raw = QByteArray(columna.buffer.data(), columna.length);
+                }
+                bool ok = true;
+                valores << JetValores::valor(columna.tipo, raw, &ok);
+                if (!ok)
+                    return failure(out, QStringLiteral("a value of %1.%2 cannot be read: %3")
+                                            .arg(table, columna.name, QString::fromUtf8(raw.left(64))));
+            }
+            if (!db.exec(insert, valores))
+                return failure(out, QStringLiteral("%1: %2").arg(table, db.lastError()));
+            ++leidas;
+        }
+        if (leidas != def->num_rows)
+            return failure(out, QStringLiteral("table %1 holds %2 rows, %3 could be read (the file is damaged)")
+                                    .arg(table).arg(def->num_rows).arg(leidas));
+    }
+    if (!transaction.commit())
+        return failure(out, db.lastError());
+    db.close();
+    return 0;
+}
