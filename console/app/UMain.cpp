@@ -1,5 +1,8 @@
 #include "UMain.h"
 
+#include "UFrmlistados.h"
+#include "VistaContenido.h"
+
 #include "AccionesPuesto.h"
 #include "AccionesSupervision.h"
 #include "AccionesVentana.h"
@@ -169,6 +172,9 @@ void TFrmMain::preparar_navegacion()
         [this](OperacionAccion op) { return comprobar_permiso_accion(op); },
         [this] { return JvNavegacion->grupo_supervision(); }, this);
     m_acciones_supervision->registrar(m_registro);
+    m_registro.registrar(QStringLiteral("mostrar_listados"), [this] {
+        mostrar_listados(*m_datos, operador(), m_contenido->lista()->seleccionado(), this);
+    });
     m_contenido->setContar([this](const QString &grupo) {
         int cuenta = 0;
         auto bloqueo = m_consola->sala().lista_puestos.bloquear();

@@ -142,6 +142,16 @@ QStringList campos(const QString &plana)
 
 bool leer_registro(const QString &fichero, QStringList *lineas, QString *error)
 {
+    return leer_registro(fichero, cifra_registro(), lineas, error);
+}
+
+TextCipher cifra_registro()
+{
+    return TextCipher(SetupSettings::logPassPhrase());
+}
+
+bool leer_registro(const QString &fichero, const TextCipher &cipher, QStringList *lineas, QString *error)
+{
     QFile file(fichero);
     if (!file.open(QIODevice::ReadOnly))
         return fail(error, texto_principal("NoAbreRegistro").arg(fichero, file.errorString()));
@@ -150,7 +160,6 @@ bool leer_registro(const QString &fichero, QStringList *lineas, QString *error)
     const QByteArray content = file.readAll();
     file.close();
 
-    const TextCipher cipher(SetupSettings::logPassPhrase());
     QStringList result;
     const QList<QByteArray> stored = content.split('\n');
     for (qsizetype i = 0; i < stored.size(); ++i) {
