@@ -55,6 +55,8 @@ public:
     void moveSelected(double dxMm, double dyMm, bool resize);
     bool save(QString *error = nullptr);
     void showPreview();
+    // Asks before closing with unsaved changes.
+    void reject() override;
 
     ReportBand *bandOf(int code);
     QList<int> bandCodes() const;
@@ -63,7 +65,6 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     friend class DesignCanvas;

@@ -8,8 +8,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 // Rendered reports are read as a person would: the PDF export through pdftotext -layout.
 namespace PdfText {
 
@@ -45,7 +43,7 @@ inline QString of(Report &report)
         report.layout();
     QString error;
     if (!report.exportPdf(pdf, &error)) {
-        ADD_FAILURE() << error.toStdString();
+        qWarning("%s", qPrintable(error));
         return {};
     }
     return ofFile(pdf);
@@ -66,6 +64,7 @@ inline QStringList lines(const QString &text)
 
 } // namespace PdfText
 
+// For GoogleTest tests.
 #define SKIP_WITHOUT_PDFTOTEXT()                                                                   \
     do {                                                                                           \
         if (!PdfText::available()) {                                                               \
