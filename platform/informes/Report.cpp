@@ -245,12 +245,13 @@ int Report::layout()
         column = 0;
         pageHasBody = false;
         resetCalcs(QStringLiteral("page"));
-        if (pageHeader.present())
-            place(ReportTemplate::PageHeader, currentRecord, ps.marginLeft, pageHeader.height);
+        // The title opens the first page, above its page header.
         if (m_pages.size() == 1 && m_template.bands[ReportTemplate::Title].present())
             place(ReportTemplate::Title, currentRecord, ps.marginLeft,
                   m_template.bands[ReportTemplate::Title].height);
-        else
+        if (pageHeader.present())
+            place(ReportTemplate::PageHeader, currentRecord, ps.marginLeft, pageHeader.height);
+        if (m_pages.size() > 1)
             for (int g : openGroups)
                 if (m_template.groups[g].repeatHeader)
                     place(100 + g, currentRecord, ps.marginLeft, bandHeight(m_template.groups[g].header, currentRecord));
