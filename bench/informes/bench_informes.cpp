@@ -163,7 +163,10 @@ int main(int argc, char **argv)
         viewer.resize(800, 900);
         viewer.show();
         viewer.setReport(report.get());
-        viewer.repaint();
+        QElapsedTimer guard;
+        guard.start();
+        while (viewer.pagesPainted() == 0 && guard.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const double firstPage = total.nsecsElapsed() / 1e9;
 
         std::printf("%-26s data side %.3f s (read+decipher+select+sum %.3f, merge %.3f, sort %.3f, write %.3f); "

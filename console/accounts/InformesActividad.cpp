@@ -1,5 +1,6 @@
 #include "InformesActividad.h"
 
+#include "Cp1252.h"
 #include "DayNumber.h"
 #include "TextCipher.h"
 #include "URegistroActividad.h"
@@ -10,6 +11,8 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -29,23 +32,28 @@ struct Parcial {
     qint64 total = 0;
 };
 
+struct ParcialBytes {
+    QByteArray clave;   // Windows-1252, as in the log
+    qint64 total = 0;
+};
+
 // What one day gives: the lines of the listing, or the day's totals in order of first
 // appearance; an error names the day file and the line.
 struct Dia {
     QByteArray salida;
-    std::vector<Parcial> totales;
+    std::vector<ParcialBytes> totales;
     qint64 leidas = 0;
     qint64 escritas = 0;
     QString error;
 };
 
-QString horaDelDia(qint64 segundos)
+void horaDelDia(qint64 segundos, QByteArray *out)
 {
     const qint64 s = ((segundos % 86400) + 86400) % 86400;
-    return QStringLiteral("%1:%2:%3")
-        .arg(s / 3600)
-        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(s % 60, 2, 10, QLatin1Char('0'));
+    char buffer[32];
+    const int n = std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                                static_cast<long long>((s / 60) % 60), static_cast<long long>(s % 60));
+    out->append(buffer, n);
 }
 
 bool writeAll(int fd, const QByteArray &data)
@@ -63,26 +71,54 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
+bool ascii(QByteArrayView v)
+{
+    for (char c : v)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// A log text (Windows-1252) as UTF-8 for the data file.
+void texto(QByteArrayView v, QByteArray *out)
+{
+    if (ascii(v))
+        out->append(v.data(), v.size());
+    else
+        out->append(Cp1252::toUnicode(v.toByteArray()).toUtf8());
+}
+
 class Lector
 {
 public:
-    Lector(const Opciones &o, const TextCipher &cifra) : m_o(o), m_cifra(cifra) {}
+    Lector(const Opciones &o, const TextCipher &cifra)
+        : m_o(o)
+        , m_cifra(cifra)
+        , m_puesto(Cp1252::fromUnicode(o.puesto))
+    {
+        if (o.tipo == 2) {
+            for (int codigo = 0; codigo < 10; ++codigo)
+                m_sucesos << o.texto(QStringLiteral("log%1").arg(codigo)).toUtf8();
+            m_contador = o.texto(QStringLiteral("tiempoilimitado")).toUtf8();
+            m_prepago = o.texto(QStringLiteral("tiempolimitado")).toUtf8();
+        }
+    }
 
     Dia leer(int dia) const
     {
         Dia d;
         const QString fichero = RegistroActividad::fichero_del_dia(DayNumber::toDate(dia));
-        QStringList lineas;
+        QList<QByteArray> lineas;
         // A day without a log, or one that cannot be read, is left out without a word.
-        if (!QFile::exists(fichero) || !RegistroActividad::leer_registro(fichero, m_cifra, &lineas))
+        if (!QFile::exists(fichero) || !RegistroActividad::leer_lineas(fichero, m_cifra, &lineas))
             return d;
         d.leidas = lineas.size();
-        QHash<QString, size_t> indice;
+        if (m_o.tipo == 2)
+            d.salida.reserve(lineas.size() * 80);
+        QHash<QByteArray, size_t> indice;
+        QHash<qint64, QByteArray> fechas;
         for (qsizetype i = 0; i < lineas.size(); ++i) {
-            QStringList f = RegistroActividad::campos(lineas.at(i));
-            while (f.size() < 9)
-                f << QString();
-            if (!linea(f, &d, &indice)) {
+            if (!linea(lineas.at(i), &d, &indice, &fechas)) {
                 d.error = m_o.texto(QStringLiteral("LineaNoNumero")).arg(fichero).arg(i + 1);
                 return d;
             }
@@ -91,66 +127,98 @@ public:
     }
 
 private:
-    // An amount: empty when the field is missing or empty; false when it is no whole number.
-    static bool cantidad(const QString &campo, qint64 *valor)
+    // An amount: 0 when the field is missing or empty; false when it is no whole number.
+    static bool cantidad(QByteArrayView campo, qint64 *valor)
     {
         *valor = 0;
         if (campo.isEmpty())
             return true;
         bool ok = false;
-        *valor = campo.toLongLong(&ok);
+        *valor = QByteArray::fromRawData(campo.data(), campo.size()).toLongLong(&ok);
         return ok;
     }
 
-    bool linea(const QStringList &f, Dia *d, QHash<QString, size_t> *indice) const
+    bool linea(const QByteArray &plana, Dia *d, QHash<QByteArray, size_t> *indice,
+               QHash<qint64, QByteArray> *fechas) const
     {
+        // The fields before each TAB; those missing are empty.
+        QByteArrayView f[9];
+        qsizetype from = 0;
+        for (int n = 0; n < 9; ++n) {
+            const qsizetype tab = plana.indexOf('\t', from);
+            if (tab < 0)
+                break;
+            f[n] = QByteArrayView(plana.constData() + from, tab - from);
+            from = tab + 1;
+        }
         bool ok = false;
-        // QString reads "." as the separator whatever the locale.
-        const double momento = f.at(0).toDouble(&ok);
-        if (!ok)
+        // Read with "." as the separator whatever the locale.
+        const double momento = QByteArray::fromRawData(f[0].data(), f[0].size()).toDouble(&ok);
+        if (!ok || !std::isfinite(momento))
             return false;
         if (m_o.tipo == 2) {
-            if (!m_o.puesto.isEmpty() && f.at(1) != m_o.puesto)
+            if (!m_o.puesto.isEmpty() && f[1] != QByteArrayView(m_puesto))
                 return true;
             qint64 segundos = 0;
-            if (!cantidad(f.at(5), &segundos))
+            if (!cantidad(f[5], &segundos))
                 return false;
-            const QDateTime t = DayNumber::fromSerial(momento);
-            QString modo = f.at(4);
-            if (modo == QLatin1String("CONTADOR"))
-                modo = m_o.texto(QStringLiteral("tiempoilimitado"));
-            else if (modo == QLatin1String("PREPAGO"))
-                modo = m_o.texto(QStringLiteral("tiempolimitado"));
-            const QString valores[] = {
-                QLocale().toString(t.date(), QLocale::ShortFormat),
-                t.time().toString(QStringLiteral("H:mm:ss")),
-                f.at(1),
-                m_o.texto(QStringLiteral("log") + f.at(2)),
-                f.at(3),
-                modo,
-                f.at(5).isEmpty() ? QString() : horaDelDia(segundos),
-                f.at(8),
-            };
-            QString out;
-            for (const QString &v : valores)
-                out += v + QLatin1Char('\t');
-            d->salida += out.toUtf8() + '\n';
+            // As DayNumber::fromSerial: the moment rounded to the millisecond.
+            const qint64 ms = std::llround(momento * 86400000.0);
+            qint64 dias = ms / 86400000;
+            qint64 resto = ms % 86400000;
+            if (resto < 0) {
+                resto += 86400000;
+                --dias;
+            }
+            auto fecha = fechas->find(dias);
+            if (fecha == fechas->end())
+                fecha = fechas->insert(
+                    dias, QLocale().toString(DayNumber::toDate(int(dias)), QLocale::ShortFormat).toUtf8());
+            QByteArray &out = d->salida;
+            out += fecha.value();
+            out += '\t';
+            horaDelDia(resto / 1000, &out);
+            out += '\t';
+            texto(f[1], &out);
+            out += '\t';
+            bool esNumero = false;
+            const int codigo = QByteArray::fromRawData(f[2].data(), f[2].size()).toInt(&esNumero);
+            if (esNumero && codigo >= 0 && codigo < m_sucesos.size() && QByteArray::number(codigo) == f[2])
+                out += m_sucesos.at(codigo);
+            else
+                out += m_o.texto(QStringLiteral("log") + Cp1252::toUnicode(f[2].toByteArray())).toUtf8();
+            out += '\t';
+            texto(f[3], &out);
+            out += '\t';
+            if (f[4] == QByteArrayView("CONTADOR"))
+                out += m_contador;
+            else if (f[4] == QByteArrayView("PREPAGO"))
+                out += m_prepago;
+            else
+                texto(f[4], &out);
+            out += '\t';
+            if (!f[5].isEmpty())
+                horaDelDia(segundos, &out);
+            out += '\t';
+            texto(f[8], &out);
+            out += "\t\n";
             ++d->escritas;
             return true;
         }
-        const QString codigo = (m_o.tipo == 11 && m_o.copias) ? QStringLiteral("6") : QStringLiteral("1");
-        if (f.at(2) != codigo)
+        const QByteArrayView codigo = (m_o.tipo == 11 && m_o.copias) ? QByteArrayView("6") : QByteArrayView("1");
+        if (f[2] != codigo)
             return true;
-        const QString &clave = m_o.tipo == 11 ? f.at(3) : f.at(1);
+        const QByteArrayView clave = m_o.tipo == 11 ? f[3] : f[1];
         if (m_o.tipo == 11 && clave.isEmpty())
             return true;
         qint64 n = 0;
-        if (!cantidad(f.at(5), &n))
+        if (!cantidad(f[5], &n))
             return false;
-        const auto it = indice->constFind(clave);
+        const QByteArray k = clave.toByteArray();
+        const auto it = indice->constFind(k);
         if (it == indice->constEnd()) {
-            indice->insert(clave, d->totales.size());
-            d->totales.push_back({clave, n});
+            indice->insert(k, d->totales.size());
+            d->totales.push_back({k, n});
         } else {
             d->totales[it.value()].total += n;
         }
@@ -159,6 +227,10 @@ private:
 
     const Opciones &m_o;
     const TextCipher &m_cifra;
+    QList<QByteArray> m_sucesos;
+    QByteArray m_contador;
+    QByteArray m_prepago;
+    QByteArray m_puesto;
 };
 
 double segundos(QElapsedTimer &t)
@@ -252,13 +324,13 @@ bool construir(const Opciones &o, const QString &carpeta, Resultado *r, QString 
         r->segundos_escritura = segundos(reloj);
     } else {
         std::vector<Parcial> lista;
-        QHash<QString, size_t> indice;
+        QHash<QByteArray, size_t> indice;
         for (const Dia &d : resultados) {
-            for (const Parcial &p : d.totales) {
+            for (const ParcialBytes &p : d.totales) {
                 const auto it = indice.constFind(p.clave);
                 if (it == indice.constEnd()) {
                     indice.insert(p.clave, lista.size());
-                    lista.push_back(p);
+                    lista.push_back({Cp1252::toUnicode(p.clave), p.total});
                 } else {
                     lista[it.value()].total += p.total;
                 }

@@ -152,6 +152,19 @@ TextCipher cifra_registro()
 
 bool leer_registro(const QString &fichero, const TextCipher &cipher, QStringList *lineas, QString *error)
 {
+    QList<QByteArray> planas;
+    if (!leer_lineas(fichero, cipher, &planas, error))
+        return false;
+    QStringList result;
+    result.reserve(planas.size());
+    for (const QByteArray &plain : std::as_const(planas))
+        result << Cp1252::toUnicode(plain);
+    *lineas = result;
+    return true;
+}
+
+bool leer_lineas(const QString &fichero, const TextCipher &cipher, QList<QByteArray> *planas, QString *error)
+{
     QFile file(fichero);
     if (!file.open(QIODevice::ReadOnly))
         return fail(error, texto_principal("NoAbreRegistro").arg(fichero, file.errorString()));
@@ -160,8 +173,9 @@ bool leer_registro(const QString &fichero, const TextCipher &cipher, QStringList
     const QByteArray content = file.readAll();
     file.close();
 
-    QStringList result;
+    QList<QByteArray> result;
     const QList<QByteArray> stored = content.split('\n');
+    result.reserve(stored.size());
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const QByteArray line = stored.at(i).trimmed();
         if (line.isEmpty())
@@ -170,9 +184,9 @@ bool leer_registro(const QString &fichero, const TextCipher &cipher, QStringList
         if (!cipher.decrypt(line, &plain))
             return fail(error, texto_principal("LineaNoRegistro")
                                    .arg(i + 1).arg(fichero));
-        result << Cp1252::toUnicode(plain);
+        result << plain;
     }
-    *lineas = result;
+    *planas = std::move(result);
     return true;
 }
 

@@ -50,6 +50,9 @@ bool leer_registro(const QString &fichero, QStringList *lineas, QString *error =
 // The same with a cipher made once for many logs (a report over many days).
 bool leer_registro(const QString &fichero, const TextCipher &cifra, QStringList *lineas,
                    QString *error = nullptr);
+// The plain lines as bytes (Windows-1252), for readers that take them apart themselves.
+bool leer_lineas(const QString &fichero, const TextCipher &cifra, QList<QByteArray> *planas,
+                 QString *error = nullptr);
 // The cipher of the log's pass phrase.
 TextCipher cifra_registro();
 
