@@ -460,6 +460,7 @@ ReportComponent *ReportDesigner::addComponent(const QString &kind, int band, con
     if (kind == QLatin1String("shape"))
         c.shape = QStringLiteral("rectangle");
     bandOf(band)->components.append(c);
+    const qsizetype index = bandOf(band)->components.size() - 1;
     const QString generated = c.name;
     m_armedKind.clear();
     changed();
@@ -468,13 +469,8 @@ ReportComponent *ReportDesigner::addComponent(const QString &kind, int band, con
         if (wanted != generated)
             rename(generated, wanted);
     }
-    ReportComponent *placed = component(generated);
-    if (!placed) {
-        for (ReportComponent &other : bandOf(band)->components)
-            if (&other == &bandOf(band)->components.last())
-                placed = &other;
-    }
-    select(placed ? placed->name : QString());
+    ReportComponent *placed = &bandOf(band)->components[index];
+    select(placed->name);
     return placed;
 }
 
