@@ -150,6 +150,8 @@ int main(int argc, char **argv)
             qFatal("%s", qPrintable(error));
         const double dataSide = total.nsecsElapsed() / 1e9;
 
+        QElapsedTimer step;
+        step.start();
         auto pipeline = std::make_shared<TextPipeline>();
         pipeline->declare(InformesActividad::campos(r.tipo, r.copias));
         if (!pipeline->open(res.fichero, &error))
@@ -158,7 +160,10 @@ int main(int argc, char **argv)
         const QDate to = kFirst.addDays(r.days - 1);
         if (!Listados::preparar(*report, r.tipo, r.copias, pipeline, kFirst, to, &error))
             qFatal("%s", qPrintable(error));
+        const double opened = step.nsecsElapsed() / 1e9;
+        step.restart();
         report->layout();
+        const double laidOut = step.nsecsElapsed() / 1e9;
         ReportViewer viewer;
         viewer.resize(800, 900);
         viewer.show();
@@ -170,11 +175,12 @@ int main(int argc, char **argv)
         const double firstPage = total.nsecsElapsed() / 1e9;
 
         std::printf("%-26s data side %.3f s (read+decipher+select+sum %.3f, merge %.3f, sort %.3f, write %.3f); "
-                    "log lines %lld, data lines %lld, threads %d; first page after %.3f s (%d pages, %d painted); "
+                    "log lines %lld, data lines %lld, threads %d; pipeline and template %.3f s, layout %.3f s; "
+                    "first page after %.3f s (%d pages, %d painted); "
                     "peak memory %.0f MB\n",
                     r.name, dataSide, res.segundos_lectura, res.segundos_fusion, res.segundos_orden,
                     res.segundos_escritura, static_cast<long long>(res.lineas_leidas),
-                    static_cast<long long>(res.lineas_datos), res.hilos, firstPage, report->pageCount(),
+                    static_cast<long long>(res.lineas_datos), res.hilos, opened, laidOut, firstPage, report->pageCount(),
                     viewer.pagesPainted(), peakMb());
         std::fflush(stdout);
         if (r.tipo == 2 && r.days == kDays)

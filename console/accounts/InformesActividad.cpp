@@ -214,11 +214,13 @@ private:
         qint64 n = 0;
         if (!cantidad(f[5], &n))
             return false;
-        const QByteArray k = clave.toByteArray();
+        // Looked up without a copy; copied only when it is new.
+        const QByteArray k = QByteArray::fromRawData(clave.data(), clave.size());
         const auto it = indice->constFind(k);
         if (it == indice->constEnd()) {
-            indice->insert(k, d->totales.size());
-            d->totales.push_back({k, n});
+            const QByteArray nueva = clave.toByteArray();
+            indice->insert(nueva, d->totales.size());
+            d->totales.push_back({nueva, n});
         } else {
             d->totales[it.value()].total += n;
         }

@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -155,6 +156,8 @@ const ReportBand *Report::band(int code) const
 double Report::bandHeight(const ReportBand &b, int record) const
 {
     double height = b.height;
+    if (std::none_of(b.components.cbegin(), b.components.cend(), [](const ReportComponent &c) { return stretches(c); }))
+        return height;
     for (const ReportComponent &c : b.components) {
         if (!c.visible || !stretches(c))
             continue;
@@ -198,7 +201,10 @@ int Report::layout()
     for (size_t i = 0; i < m_calcs.size(); ++i)
         calcField[i] = m_pipeline ? m_pipeline->fieldIndex(m_calcs[i]->field) : -1;
 
+    const bool anyCalc = !m_calcs.empty();
     auto snapshot = [&](const ReportBand &b) {
+        if (!anyCalc)
+            return -1;
         bool any = false;
         for (const ReportComponent &c : b.components)
             any = any || c.kind == QLatin1String("dbcalc");

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 int ReportPipeline::recordCount() const
 {
     const int available = qMax(0, rawCount() - m_start);
@@ -64,23 +66,38 @@ QVariant QueryPipeline::rawValue(int record, int field) const
     return field >= 0 && field < row.size() ? row.at(field) : QVariant();
 }
 
+TextPipeline::TextPipeline() = default;
+
+TextPipeline::~TextPipeline() = default;
+
 bool TextPipeline::open(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    m_lines.clear();
+    m_content.clear();
+    m_file = std::make_unique<QFile>(path);
+    if (!m_file->open(QIODevice::ReadOnly)) {
         if (error)
-            *error = path + QStringLiteral(": ") + file.errorString();
+            *error = path + QStringLiteral(": ") + m_file->errorString();
         return false;
     }
-    m_content = file.readAll();
-    m_lines.clear();
+    const qint64 size = m_file->size();
+    if (size > 0) {
+        uchar *data = m_file->map(0, size);
+        if (data) {
+            m_content = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+        } else {
+            m_content = m_file->readAll();
+            m_file.reset();
+        }
+    }
+    const char *base = m_content.constData();
+    const qsizetype total = m_content.size();
     qsizetype start = 0;
-    while (start < m_content.size()) {
-        qsizetype end = m_content.indexOf('\n', start);
-        if (end < 0)
-            end = m_content.size();
+    while (start < total) {
+        const void *nl = std::memchr(base + start, '\n', size_t(total - start));
+        const qsizetype end = nl ? static_cast<const char *>(nl) - base : total;
         qsizetype length = end - start;
-        if (length > 0 && m_content.at(start + length - 1) == '\r')
+        if (length > 0 && base[start + length - 1] == '\r')
             --length;
         if (length > 0)
             m_lines.emplace_back(start, length);

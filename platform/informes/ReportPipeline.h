@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
+class QFile;
 class Statement;
 
 // The data a report runs over: records of named fields (found ignoring case). A pipeline may
@@ -54,10 +56,13 @@ private:
 };
 
 // A TAB-separated file with declared fields; a value missing from a line is empty. The file is
-// kept whole and a line is split when one of its values is asked for.
+// mapped, its lines indexed, and a line is split when one of its values is asked for.
 class TextPipeline : public ReportPipeline
 {
 public:
+    TextPipeline();
+    ~TextPipeline() override;
+
     struct Field {
         QString name;
         QString alias;
@@ -75,6 +80,7 @@ public:
 
 private:
     QList<Field> m_declared;
-    QByteArray m_content;
+    std::unique_ptr<QFile> m_file;
+    QByteArray m_content;   // the mapped file, not copied
     std::vector<std::pair<qsizetype, qsizetype>> m_lines;   // start, length
 };

@@ -440,6 +440,7 @@ void TFrmlistados::BtnPreviewClick()
     if (!comprobar_permiso_informe(vista ? combo : Listados::kDisenar))
         return;
 
+    // The old report goes first: its text pipeline maps the data file the build rewrites.
     m_viewer->reset();
     m_informe.reset();
     QString error;
