@@ -4,6 +4,8 @@
 #include "UFrmlistados.h"
 #include "UReorderListBox.h"
 
+#include "DayNumber.h"
+#include "TextCipher.h"
 #include "MessageBox.h"
 #include "Paths.h"
 #include "Report.h"
@@ -12,6 +14,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,6 +231,45 @@ private slots:
 
         d->findChild<QPushButton *>(QStringLiteral("BtnSalir"))->click();
         QVERIFY(!QFile::exists(fichero));
+    }
+
+    // The logs are read off the window thread: its timers keep firing and the buttons are
+    // disabled meanwhile.
+    void windowThreadRunsWhileTheLogsAreRead()
+    {
+        const QDate desde(2026, 1, 1);
+        const TextCipher cifra = RegistroActividad::cifra_registro();
+        for (int d = 0; d < 60; ++d) {
+            const QDate dia = desde.addDays(d);
+            QByteArray out;
+            for (int i = 0; i < 3000; ++i)
+                out += cifra.encrypt(RegistroActividad::linea_plana(
+                           DayNumber::serial(QDateTime(dia, QTime(8, 0).addSecs(i))), 1 + i % 40, 1,
+                           QStringLiteral("c%1").arg(i % 300), 2, 60 + i, QStringLiteral("ADMIN"))) +
+                       "\r\n";
+            QFile f(RegistroActividad::fichero_del_dia(dia));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(out);
+        }
+        auto d = dialogo(QStringLiteral("ADMIN"), 5);
+        d->findChild<QDateEdit *>(QStringLiteral("Tab11DateTime1"))->setDate(desde);
+        d->findChild<QDateEdit *>(QStringLiteral("Tab11DateTime2"))->setDate(desde.addDays(59));
+        auto *preview = d->findChild<QPushButton *>(QStringLiteral("BtnPreview"));
+        int ticks = 0;
+        int disabledTicks = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            ++ticks;
+            disabledTicks += preview->isEnabled() ? 0 : 1;
+        });
+        tick.start();
+        preview->click();
+        tick.stop();
+        QVERIFY(boxes.isEmpty());
+        QVERIFY(d->viewer()->report());
+        QVERIFY2(disabledTicks > 0, qPrintable(QString::number(ticks)));
+        QVERIFY(preview->isEnabled());
     }
 
     void missingReportsFolderOneBox()
