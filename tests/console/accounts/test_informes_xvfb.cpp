@@ -88,6 +88,9 @@ private slots:
         main->findChild<QToolBox *>(QStringLiteral("JvNavegacion"))->setCurrentIndex(3);
         auto *lista = main->findChild<TVistaContenido *>(QStringLiteral("JvContenidoListView"));
         QTRY_COMPARE(lista->count(), 6);
+        QStringList enLista;
+        for (int i = 0; i < 6; ++i)
+            enLista << lista->texto(i);
         lista->seleccionar(1);
         QCOMPARE(lista->texto(1), QStringLiteral("Listado de cuentas"));
 
@@ -99,7 +102,11 @@ private slots:
         answerNextModal<TFrmlistados>([&](TFrmlistados *d) {
             d->resize(1200, 860);
             QVERIFY(QTest::qWaitForWindowExposed(d));
-            QCOMPARE(d->findChild<QComboBox *>(QStringLiteral("PTImageCombo"))->currentIndex(), 1);
+            auto *combo = d->findChild<QComboBox *>(QStringLiteral("PTImageCombo"));
+            QCOMPARE(combo->currentIndex(), 1);
+            // Each text of the list names the report its position opens.
+            for (int i = 0; i < 6; ++i)
+                QCOMPARE(enLista.at(i), combo->itemText(i));
             // "05: Ultima visita" dragged onto "01: Cuenta".
             auto *orden = d->findChild<TPBReorderListBox *>(QStringLiteral("PBReorderListBox"));
             orden->setCurrentRow(4);
