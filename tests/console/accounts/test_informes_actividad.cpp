@@ -260,3 +260,5 @@ TEST_F(ActividadTest, StatisticsReadBackFromThePdf)
 }
 
 } // namespace
+
+PDFTEXT_GTEST_MAIN()

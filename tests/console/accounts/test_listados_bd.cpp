@@ -160,3 +160,5 @@ TEST_F(ListadosBd, MovementsOfTimeAndPrintCredit)
 }
 
 } // namespace
+
+PDFTEXT_GTEST_MAIN()

@@ -73,3 +73,16 @@ inline QStringList lines(const QString &text)
             GTEST_SKIP() << "pdftotext is missing (poppler-utils)";                                \
         }                                                                                          \
     } while (0)
+
+// A GoogleTest main with the application on its stack, so that it is gone, with the font
+// caches it holds, before the leak check at exit (it takes the place of gtest_main's).
+#define PDFTEXT_GTEST_MAIN()                                                                       \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        ::testing::InitGoogleTest(&argc, argv);                                                    \
+        /* Listing the tests needs no display. */                                                  \
+        if (GTEST_FLAG_GET(list_tests))                                                            \
+            return RUN_ALL_TESTS();                                                                \
+        QGuiApplication app(argc, argv);                                                           \
+        return RUN_ALL_TESTS();                                                                    \
+    }

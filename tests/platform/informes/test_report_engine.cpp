@@ -262,3 +262,5 @@ TEST_F(ReportEngine, DetailColumnsAcrossThePage)
 }
 
 } // namespace
+
+PDFTEXT_GTEST_MAIN()

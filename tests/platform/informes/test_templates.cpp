@@ -151,3 +151,5 @@ TEST(ShippedTemplates, TitleAndFooterOnAnEmptyRun)
 }
 
 } // namespace
+
+PDFTEXT_GTEST_MAIN()
