@@ -31,15 +31,21 @@ bool decodeBase64(const QByteArray &text, QByteArray *out)
     return true;
 }
 
-// Runs the 8-bit CFB stream over data from the initial vector.
-QByteArray cfb8(const QByteArray &key, const QByteArray &data, bool encrypting)
+} // namespace
+
+struct TextCipher::Keyed
 {
     blowfish_ctx ctx;
-    // A weak key (equal S-box entries) is astronomically unlikely and still enciphers.
-    blowfish_set_key(&ctx, static_cast<size_t>(key.size()), bytesOf(key));
     uint8_t iv[BLOWFISH_BLOCK_SIZE];
-    std::fill_n(iv, BLOWFISH_BLOCK_SIZE, uint8_t(0xFF));
-    blowfish_encrypt(&ctx, BLOWFISH_BLOCK_SIZE, iv, iv);
+};
+
+namespace {
+
+// Runs the 8-bit CFB stream over data from the initial vector.
+QByteArray cfb8(const blowfish_ctx &ctx, const uint8_t *initial, const QByteArray &data, bool encrypting)
+{
+    uint8_t iv[BLOWFISH_BLOCK_SIZE];
+    std::copy_n(initial, BLOWFISH_BLOCK_SIZE, iv);
 
     QByteArray out(data.size(), Qt::Uninitialized);
     auto *dst = reinterpret_cast<uint8_t *>(out.data());
@@ -54,17 +60,23 @@ QByteArray cfb8(const QByteArray &key, const QByteArray &data, bool encrypting)
 } // namespace
 
 TextCipher::TextCipher(const QByteArray &passPhrase)
-    : m_key(SHA1_DIGEST_SIZE, Qt::Uninitialized)
 {
+    uint8_t key[SHA1_DIGEST_SIZE];
     sha1_ctx sha;
     sha1_init(&sha);
     sha1_update(&sha, static_cast<size_t>(passPhrase.size()), bytesOf(passPhrase));
-    sha1_digest(&sha, SHA1_DIGEST_SIZE, reinterpret_cast<uint8_t *>(m_key.data()));
+    sha1_digest(&sha, SHA1_DIGEST_SIZE, key);
+    auto keyed = std::make_shared<Keyed>();
+    // A weak key (equal S-box entries) is astronomically unlikely and still enciphers.
+    blowfish_set_key(&keyed->ctx, SHA1_DIGEST_SIZE, key);
+    std::fill_n(keyed->iv, BLOWFISH_BLOCK_SIZE, uint8_t(0xFF));
+    blowfish_encrypt(&keyed->ctx, BLOWFISH_BLOCK_SIZE, keyed->iv, keyed->iv);
+    m_keyed = std::move(keyed);
 }
 
 QByteArray TextCipher::encrypt(const QByteArray &plain) const
 {
-    return cfb8(m_key, plain, true).toBase64();
+    return cfb8(m_keyed->ctx, m_keyed->iv, plain, true).toBase64();
 }
 
 bool TextCipher::decrypt(const QByteArray &base64, QByteArray *plain) const
@@ -72,6 +84,6 @@ bool TextCipher::decrypt(const QByteArray &base64, QByteArray *plain) const
     QByteArray cipher;
     if (!decodeBase64(base64, &cipher))
         return false;
-    *plain = cfb8(m_key, cipher, false);
+    *plain = cfb8(m_keyed->ctx, m_keyed->iv, cipher, false);
     return true;
 }

@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 
+#include <memory>
+
 // The text cipher: Blowfish in 8-bit CFB mode under the SHA-1 digest of a pass phrase, with the
 // initial vector the Blowfish encryption of eight 0xFF bytes under that key, carried as Base64
-// (standard alphabet, "=" padding). Each call starts again from the initial vector.
+// (standard alphabet, "=" padding). Each call starts again from the initial vector; the key
+// schedule and the vector are made once, when the cipher is made.
 class TextCipher
 {
 public:
@@ -15,5 +18,6 @@ public:
     bool decrypt(const QByteArray &base64, QByteArray *plain) const;
 
 private:
-    QByteArray m_key;   // 20 bytes
+    struct Keyed;
+    std::shared_ptr<const Keyed> m_keyed;
 };

@@ -1,6 +1,9 @@
 #include "UMain.h"
 
 #include "AccionesCuentas.h"
+#include "UFrmlistados.h"
+#include "VistaContenido.h"
+
 #include "AccionesPuesto.h"
 #include "AccionesSupervision.h"
 #include "AccionesVentana.h"
@@ -176,6 +179,9 @@ void TFrmMain::preparar_navegacion()
     m_acciones_supervision->registrar(m_registro);
     m_registro.registrar(QStringLiteral("leer_tarjeta"), [this] { leer_tarjeta(); });
     m_registro.registrar(QStringLiteral("grabar_tarjeta"), [this] { grabar_tarjeta(); });
+    m_registro.registrar(QStringLiteral("mostrar_listados"), [this] {
+        mostrar_listados(*m_datos, operador(), m_contenido->lista()->seleccionado(), this);
+    });
     m_contenido->setContar([this](const QString &grupo) {
         int cuenta = 0;
         auto bloqueo = m_consola->sala().lista_puestos.bloquear();

@@ -142,6 +142,29 @@ QStringList campos(const QString &plana)
 
 bool leer_registro(const QString &fichero, QStringList *lineas, QString *error)
 {
+    return leer_registro(fichero, cifra_registro(), lineas, error);
+}
+
+TextCipher cifra_registro()
+{
+    return TextCipher(SetupSettings::logPassPhrase());
+}
+
+bool leer_registro(const QString &fichero, const TextCipher &cipher, QStringList *lineas, QString *error)
+{
+    QList<QByteArray> planas;
+    if (!leer_lineas(fichero, cipher, &planas, error))
+        return false;
+    QStringList result;
+    result.reserve(planas.size());
+    for (const QByteArray &plain : std::as_const(planas))
+        result << Cp1252::toUnicode(plain);
+    *lineas = result;
+    return true;
+}
+
+bool leer_lineas(const QString &fichero, const TextCipher &cipher, QList<QByteArray> *planas, QString *error)
+{
     QFile file(fichero);
     if (!file.open(QIODevice::ReadOnly))
         return fail(error, texto_principal("NoAbreRegistro").arg(fichero, file.errorString()));
@@ -150,9 +173,9 @@ bool leer_registro(const QString &fichero, QStringList *lineas, QString *error)
     const QByteArray content = file.readAll();
     file.close();
 
-    const TextCipher cipher(SetupSettings::logPassPhrase());
-    QStringList result;
+    QList<QByteArray> result;
     const QList<QByteArray> stored = content.split('\n');
+    result.reserve(stored.size());
     for (qsizetype i = 0; i < stored.size(); ++i) {
         const QByteArray line = stored.at(i).trimmed();
         if (line.isEmpty())
@@ -161,9 +184,9 @@ bool leer_registro(const QString &fichero, QStringList *lineas, QString *error)
         if (!cipher.decrypt(line, &plain))
             return fail(error, texto_principal("LineaNoRegistro")
                                    .arg(i + 1).arg(fichero));
-        result << Cp1252::toUnicode(plain);
+        result << plain;
     }
-    *lineas = result;
+    *planas = std::move(result);
     return true;
 }
 

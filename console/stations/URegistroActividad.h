@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class TextCipher;
+
 // The daily activity log: one file per local day, database/yyyymmdd.log, one enciphered line
 // per event (Base64 of the text cipher under the log's pass phrase from setup.ini, ended by
 // CR LF). A plain line is nine fields, each followed by a TAB: moment (day serial), station,
@@ -45,5 +47,13 @@ QStringList campos(const QString &plana);
 // Deciphers a whole log into its plain lines, in file order; blank lines are skipped. False
 // with a reason when the file cannot be read or a line is not a stored line.
 bool leer_registro(const QString &fichero, QStringList *lineas, QString *error = nullptr);
+// The same with a cipher made once for many logs (a report over many days).
+bool leer_registro(const QString &fichero, const TextCipher &cifra, QStringList *lineas,
+                   QString *error = nullptr);
+// The plain lines as bytes (Windows-1252), for readers that take them apart themselves.
+bool leer_lineas(const QString &fichero, const TextCipher &cifra, QList<QByteArray> *planas,
+                 QString *error = nullptr);
+// The cipher of the log's pass phrase.
+TextCipher cifra_registro();
 
 } // namespace RegistroActividad

@@ -374,6 +374,8 @@ private slots:
     // "abrir" does something only once the mode's own window is there.
     void listOpensThroughTheModesAction()
     {
+        QVERIFY(main->registro_acciones().registrada(QStringLiteral("mostrar_listados")));
+        main->registro_acciones().quitar(QStringLiteral("mostrar_listados"));
         navegacion()->setCurrentIndex(3);
         QVERIFY(!acciones()->item(0, QStringLiteral("abrir"))->isEnabled());
         int listados = 0;

@@ -1,0 +1,224 @@
+#include "ModalAnswer.h"
+#include "ProgramFolderFixture.h"
+#include "TestPaths.h"
+
+#include "../../platform/informes/PdfText.h"
+
+#include "UFrmLabelUsr.h"
+#include "UFrmNameObject.h"
+
+#include "MessageBox.h"
+#include "Paths.h"
+#include "ReportDesigner.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+class TestEtiquetas : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<ProgramFolderFixture> folder;
+    QStringList boxes;
+
+    QString labels() const { return Paths::reportsFolder() + QStringLiteral("/labels.rtm"); }
+
+    static std::shared_ptr<QueryPipeline> cuentas()
+    {
+        auto p = std::make_shared<QueryPipeline>();
+        QList<QVariantList> rows;
+        for (const char *login : {"ana", "bea", "carlos"}) {
+            const QString l = QLatin1String(login);
+            rows.append(QVariantList{l, QString(QStringLiteral("pw-") + l), QString(QStringLiteral("Nombre ") + l),
+                                     QString(QStringLiteral("Calle ") + l), QStringLiteral("Villa"), QStringLiteral("Prov"),
+                                     QStringLiteral("28001"), QString(QStringLiteral("DNI-") + l)});
+        }
+        p->setData({QStringLiteral("Login"), QStringLiteral("Pass"), QStringLiteral("Nombre"), QStringLiteral("Dir"),
+                    QStringLiteral("Localidad"), QStringLiteral("Provincia"), QStringLiteral("CP"), QStringLiteral("DNI")},
+                   rows);
+        return p;
+    }
+
+    // Keeps only the components named in keep.
+    void recortar(const QStringList &keep)
+    {
+        ReportTemplate t;
+        QString error;
+        QVERIFY2(t.load(labels(), &error), qPrintable(error));
+        for (ReportBand *b : t.allBands())
+            b->components.removeIf([&](const ReportComponent &c) { return !keep.contains(c.name); });
+        QVERIFY(t.save(labels(), &error));
+    }
+
+private slots:
+    void init()
+    {
+        folder = std::make_unique<ProgramFolderFixture>();
+        QDir().mkpath(Paths::reportsFolder());
+        QFile::copy(QStringLiteral(MV_RESOURCES_DIR "/reports/labels.rtm"), labels());
+        QFile(labels()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        boxes.clear();
+        MessageBox::setAnswerer([this](const MessageBox::Shown &s) {
+            boxes << s.text;
+            return QMessageBox::Ok;
+        });
+    }
+
+    void cleanup()
+    {
+        MessageBox::setAnswerer({});
+        folder.reset();
+    }
+
+    void rangesOfAccounts_data()
+    {
+        QTest::addColumn<QString>("desde");
+        QTest::addColumn<QString>("hasta");
+        QTest::addColumn<QStringList>("logins");
+        QTest::newRow("bea to carlos") << QStringLiteral("bea") << QStringLiteral("carlos")
+                                       << QStringList{QStringLiteral("bea"), QStringLiteral("carlos")};
+        QTest::newRow("bea to bea") << QStringLiteral("bea") << QStringLiteral("bea") << QStringList{QStringLiteral("bea")};
+        QTest::newRow("carlos to bea") << QStringLiteral("carlos") << QStringLiteral("bea")
+                                       << QStringList{QStringLiteral("bea"), QStringLiteral("carlos")};
+        QTest::newRow("ana to carlos") << QStringLiteral("ana") << QStringLiteral("carlos")
+                                       << QStringList{QStringLiteral("ana"), QStringLiteral("bea"), QStringLiteral("carlos")};
+    }
+
+    void rangesOfAccounts()
+    {
+        if (!PdfText::available())
+            QSKIP("pdftotext is missing (poppler-utils)");
+        QFETCH(QString, desde);
+        QFETCH(QString, hasta);
+        QFETCH(QStringList, logins);
+        TFrmLabelUsr frm(cuentas(), QStringLiteral("LOGIN"));
+        frm.DBLookupComboBox1->setCurrentText(desde);
+        frm.DBLookupComboBox2->setCurrentText(hasta);
+        QString error;
+        auto report = frm.construir_informe(&error);
+        QVERIFY2(report, qPrintable(error));
+        const QString text = PdfText::of(*report);
+        QStringList found;
+        for (const char *l : {"ana", "bea", "carlos"})
+            if (text.contains(QStringLiteral("Nombre ") + QLatin1String(l)))
+                found << QLatin1String(l);
+        QCOMPARE(found, logins);
+        for (const QString &l : logins) {
+            QVERIFY(text.contains(QStringLiteral("pw-") + l));
+            QVERIFY(text.contains(QStringLiteral("DNI-") + l));
+            QVERIFY(text.contains(QStringLiteral("Calle ") + l));
+        }
+    }
+
+    void withoutPpPassNoPassword()
+    {
+        if (!PdfText::available())
+            QSKIP("pdftotext is missing (poppler-utils)");
+        recortar({QStringLiteral("ppLogin"), QStringLiteral("ppName")});
+        TFrmLabelUsr frm(cuentas(), QStringLiteral("LOGIN"));
+        frm.DBLookupComboBox1->setCurrentText(QStringLiteral("ana"));
+        frm.DBLookupComboBox2->setCurrentText(QStringLiteral("carlos"));
+        QString error;
+        auto report = frm.construir_informe(&error);
+        QVERIFY2(report, qPrintable(error));
+        const QString text = PdfText::of(*report);
+        QVERIFY(text.contains(QStringLiteral("Nombre carlos")));
+        QVERIFY(!text.contains(QStringLiteral("pw-")));
+        QVERIFY(boxes.isEmpty());
+    }
+
+    void namingOffersTheNamesNotYetPlaced()
+    {
+        TFrmNameObject n;
+        QStringList nombres;
+        for (const auto &e : TFrmLabelUsr::etiquetas())
+            nombres << e.first;
+        n.ofrecer(nombres, {QStringLiteral("PPLOGIN"), QStringLiteral("ppName"), QStringLiteral("Marco")},
+                  QStringLiteral("label1"));
+        QStringList offered;
+        for (int i = 0; i < n.cmbopciones->count(); ++i)
+            offered << n.cmbopciones->itemText(i);
+        QCOMPARE(offered, (QStringList{QStringLiteral("ppPass"), QStringLiteral("ppAddress"), QStringLiteral("ppCity"),
+                                       QStringLiteral("ppZip"), QStringLiteral("ppState"), QStringLiteral("ppIdentity")}));
+        QVERIFY(n.cmbopciones->isEnabled());
+        QCOMPARE(n.Edit1->text(), QStringLiteral("ppPass"));
+        n.cmbopciones->setCurrentIndex(2);
+        emit n.cmbopciones->activated(2);
+        QCOMPARE(n.Edit1->text(), QStringLiteral("ppCity"));
+
+        n.ofrecer(nombres, nombres, QStringLiteral("label3"));
+        QVERIFY(!n.cmbopciones->isEnabled());
+        QCOMPARE(n.cmbopciones->count(), 0);
+        QCOMPARE(n.Edit1->text(), QStringLiteral("label3"));
+        QVERIFY(nombrar_componente(nullptr, QStringLiteral("shape"), QStringLiteral("shape1"), nombres, {}) ==
+                QStringLiteral("shape1"));
+    }
+
+    void designerNamesSavesAndReloads()
+    {
+        recortar({QStringLiteral("ppLogin"), QStringLiteral("ppName")});
+        TFrmLabelUsr frm(cuentas(), QStringLiteral("LOGIN"));
+        QStringList offered;
+        QString preset;
+        QString firstName, secondName;
+        bool ran = false;
+        answerNextModal<ReportDesigner>([&](ReportDesigner *d) {
+            ran = true;
+            QCOMPARE(d->windowTitle(), QStringLiteral("Template"));
+            QCOMPARE(d->paletteKinds(), (QStringList{QStringLiteral("label"), QStringLiteral("image"),
+                                                     QStringLiteral("shape"), QStringLiteral("line")}));
+            answerNextModal<TFrmNameObject>([&](TFrmNameObject *n) {
+                for (int i = 0; i < n->cmbopciones->count(); ++i)
+                    offered << n->cmbopciones->itemText(i);
+                preset = n->Edit1->text();
+                n->accept();
+            });
+            ReportComponent *c = d->addComponent(QStringLiteral("label"), 2, QPointF(40, 20));
+            QVERIFY(c);
+            firstName = c->name;
+            // A name another component bears, in another letter case: refused, the generated stays.
+            answerNextModal<TFrmNameObject>([&](TFrmNameObject *n) {
+                n->Edit1->setText(QStringLiteral("PPLOGIN"));
+                n->accept();
+            });
+            c = d->addComponent(QStringLiteral("label"), 2, QPointF(5, 30));
+            QVERIFY(c);
+            secondName = c->name;
+            QVERIFY(d->modified());
+            QString error;
+            QVERIFY2(d->save(&error), qPrintable(error));
+            d->reject();
+        });
+        frm.BtnDisenarClick();
+        QVERIFY(ran);
+        QCOMPARE(offered, (QStringList{QStringLiteral("ppPass"), QStringLiteral("ppAddress"), QStringLiteral("ppCity"),
+                                       QStringLiteral("ppZip"), QStringLiteral("ppState"), QStringLiteral("ppIdentity")}));
+        QCOMPARE(preset, QStringLiteral("ppPass"));
+        QCOMPARE(firstName, QStringLiteral("ppPass"));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains(QStringLiteral("PPLOGIN")), qPrintable(boxes[0]));
+        QCOMPARE(secondName, QStringLiteral("label1"));
+
+        ReportTemplate back;
+        QString error;
+        QVERIFY2(back.load(labels(), &error), qPrintable(error));
+        const ReportComponent *pass = back.find(QStringLiteral("ppPass"));
+        QVERIFY(pass);
+        QCOMPARE(pass->kind, QStringLiteral("label"));
+        QCOMPARE(pass->rect.topLeft(), QPointF(40, 20));
+        QVERIFY(back.find(QStringLiteral("label1")));
+        QCOMPARE(back.find(QStringLiteral("label1"))->rect.topLeft(), QPointF(5, 30));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestEtiquetas t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_etiquetas.moc"

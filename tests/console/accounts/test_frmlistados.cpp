@@ -1,0 +1,296 @@
+#include "ConnectedDatabase.h"
+#include "TestPaths.h"
+
+#include "UFrmlistados.h"
+#include "UReorderListBox.h"
+
+#include "DayNumber.h"
+#include "TextCipher.h"
+#include "MessageBox.h"
+#include "Paths.h"
+#include "Report.h"
+#include "ReportViewer.h"
+#include "URegistroActividad.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QTimer>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct Box {
+    QString caption;
+    QString text;
+};
+
+} // namespace
+
+class TestFrmlistados : public QObject
+{
+    Q_OBJECT
+private:
+    std::unique_ptr<ConnectedDatabase> bd;
+    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0))};
+    QList<Box> boxes;
+
+    QString reports() const { return bd->folder.path() + QStringLiteral("/reports"); }
+
+    void copiarPlantillas()
+    {
+        QDir().mkpath(reports());
+        const QDir source(QStringLiteral(MV_RESOURCES_DIR "/reports"));
+        for (const QString &f : source.entryList(QDir::Files))
+            QFile::copy(source.filePath(f), reports() + QLatin1Char('/') + f);
+    }
+
+    QStringList datos() const
+    {
+        return QDir(reports()).entryList({QStringLiteral("temp*.txt")}, QDir::Files);
+    }
+
+    std::unique_ptr<TFrmlistados> dialogo(const QString &operador, int posicion)
+    {
+        auto d = std::make_unique<TFrmlistados>(bd->datos);
+        d->operador = operador;
+        d->preparar({QStringLiteral("3"), QStringLiteral("13")}, posicion);
+        return d;
+    }
+
+    static void pulsar(TFrmlistados &d, const char *boton)
+    {
+        auto *b = d.findChild<QPushButton *>(QLatin1String(boton));
+        QVERIFY(b);
+        b->click();
+    }
+
+private slots:
+    void init()
+    {
+        Clock::set(&clock);
+        bd = std::make_unique<ConnectedDatabase>();
+        copiarPlantillas();
+        boxes.clear();
+        MessageBox::setAnswerer([this](const MessageBox::Shown &s) {
+            boxes.append({s.caption, s.text});
+            return QMessageBox::Ok;
+        });
+        // An operator with some report rights; "ana" has no row of its own.
+        QVERIFY(bd->sql("INSERT INTO operadores (NOMBRE, PASS, LISTACT, LISTCUE, LISTMOV, INFESTCLI, INFESTPUE, "
+                        "DISINFORMES) VALUES ('Ana', 'x', 1, 0, 1, 0, 1, 0)"));
+        // Today's log holds a line that is no number: reading it shows a box of its own.
+        QFile log(RegistroActividad::fichero_del_dia(QDate(2026, 3, 2)));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(RegistroActividad::cifrar_linea("mañana\t3\t1\tana\tPREPAGO\t60\t\t\tADMIN\t") + "\r\n");
+    }
+
+    void cleanup()
+    {
+        MessageBox::setAnswerer({});
+        bd.reset();
+        Clock::set(nullptr);
+    }
+
+    void defaultsAndPages()
+    {
+        auto d = dialogo(QStringLiteral("ADMIN"), 9);
+        auto *combo = d->findChild<QComboBox *>(QStringLiteral("PTImageCombo"));
+        QCOMPARE(combo->count(), 6);
+        QCOMPARE(combo->currentIndex(), 0);
+        QCOMPARE(combo->itemText(3), QStringLiteral("Movimientos de crédito de impresión"));
+        auto *pages = d->findChild<QStackedWidget *>();
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("Tab2"));
+        auto *puestos = d->findChild<QComboBox *>(QStringLiteral("Tab2CmbPuestos"));
+        QVERIFY(!puestos->isEnabled());
+        QCOMPARE(puestos->currentIndex(), -1);
+        d->findChild<QRadioButton *>(QStringLiteral("Tab2Opciones1"))->click();
+        QVERIFY(puestos->isEnabled());
+        QCOMPARE(puestos->currentText(), QStringLiteral("3"));
+        d->findChild<QRadioButton *>(QStringLiteral("Tab2Opciones0"))->click();
+        QCOMPARE(puestos->currentIndex(), -1);
+
+        const struct {
+            int posicion;
+            const char *pagina;
+            int tipo;
+        } casos[] = {{0, "Tab2", 2}, {1, "Tab3", 3}, {2, "Tab5", 5}, {3, "Tab5", 13}, {4, "Tab12", 12}, {5, "Tab11", 11}};
+        for (const auto &c : casos) {
+            combo->setCurrentIndex(c.posicion);
+            QCOMPARE(pages->currentWidget()->objectName(), QLatin1String(c.pagina));
+            QCOMPARE(d->tipo_activo(), c.tipo);
+        }
+        auto *label45 = d->findChild<QLabel *>(QStringLiteral("Label45"));
+        combo->setCurrentIndex(3);
+        QCOMPARE(label45->property("tag").toInt(), 13);
+        QCOMPARE(label45->text(), QStringLiteral("Movimientos de crédito de impresión"));
+        auto *lista = d->findChild<TPBReorderListBox *>(QStringLiteral("PBReorderListBox"));
+        QCOMPARE(lista->count(), 5);
+        QCOMPARE(lista->item(4)->text(), QStringLiteral("05: Ultima visita"));
+
+        QVERIFY(bd->cuenta_en_bd(QStringLiteral("zoe"), QStringLiteral("p"), "2", 0));
+        QVERIFY(bd->cuenta_en_bd(QStringLiteral("oculta"), QStringLiteral("p"), "9", 0));
+        auto *cuentas = d->findChild<QComboBox *>(QStringLiteral("Tab5CmbCuentas"));
+        QVERIFY(!cuentas->isEnabled());
+        d->findChild<QRadioButton *>(QStringLiteral("Tab5Opciones1"))->click();
+        QVERIFY(cuentas->isEnabled());
+        QCOMPARE(cuentas->count(), 1);
+        QCOMPARE(cuentas->itemText(0), QStringLiteral("zoe"));
+    }
+
+    // Operator rows x kinds, preview and design, letter case of the name.
+    void rightsTable()
+    {
+        const QString refusal = QStringLiteral("Ana:\r\rNo tiene permiso para realizar esta operación.");
+        struct Caso {
+            const char *operador;
+            int posicion;
+            const char *boton;
+            enum { Concedido, Rechazado, Callado } resultado;
+        };
+        const QList<Caso> casos = {
+            {"Ana", 0, "BtnPreview", Caso::Concedido},   // LISTACT
+            {"Ana", 1, "BtnPreview", Caso::Rechazado},   // LISTCUE
+            {"Ana", 2, "BtnPreview", Caso::Concedido},   // LISTMOV
+            {"Ana", 3, "BtnPreview", Caso::Concedido},   // LISTMOV
+            {"Ana", 4, "BtnPreview", Caso::Concedido},   // INFESTPUE
+            {"Ana", 5, "BtnPreview", Caso::Rechazado},   // INFESTCLI
+            {"Ana", 0, "BtnTemplate", Caso::Rechazado},  // DISINFORMES, with the kind's right
+            {"Ana", 1, "BtnTemplate", Caso::Rechazado},
+            {"Ana", 5, "BtnTemplate", Caso::Rechazado},
+            {"ana", 0, "BtnPreview", Caso::Callado},     // no row with that letter case
+            {"ana", 2, "BtnPreview", Caso::Callado},
+            {"ANA", 4, "BtnTemplate", Caso::Callado},
+            {"Nadie", 5, "BtnPreview", Caso::Callado},
+        };
+        for (const Caso &c : casos) {
+            const QString what = QStringLiteral("%1 %2 %3").arg(QLatin1String(c.operador)).arg(c.posicion).arg(QLatin1String(c.boton));
+            boxes.clear();
+            auto d = dialogo(QLatin1String(c.operador), c.posicion);
+            pulsar(*d, c.boton);
+            const int tipo = d->tipo_activo();
+            const bool delRegistro = tipo == 2 || tipo == 11 || tipo == 12;
+            switch (c.resultado) {
+            case Caso::Rechazado:
+                QVERIFY2(boxes.size() == 1, qPrintable(what));
+                QCOMPARE(boxes[0].text, refusal);
+                QCOMPARE(boxes[0].caption, QStringLiteral("Atención"));
+                QVERIFY2(!d->informe(), qPrintable(what));
+                QVERIFY2(datos().isEmpty(), qPrintable(what));
+                break;
+            case Caso::Callado:
+                QVERIFY2(boxes.isEmpty(), qPrintable(what));
+                QVERIFY2(!d->informe(), qPrintable(what));
+                QVERIFY2(datos().isEmpty(), qPrintable(what));
+                break;
+            case Caso::Concedido:
+                if (delRegistro) {
+                    // The log was read: its bad line is the one box, and no data file is left.
+                    QVERIFY2(boxes.size() == 1, qPrintable(what));
+                    QVERIFY2(boxes[0].text.contains(RegistroActividad::fichero_del_dia(QDate(2026, 3, 2))), qPrintable(what));
+                    QVERIFY2(datos().isEmpty(), qPrintable(what));
+                } else {
+                    QVERIFY2(boxes.isEmpty(), qPrintable(what));
+                    QVERIFY2(d->viewer()->report(), qPrintable(what));
+                }
+                break;
+            }
+        }
+    }
+
+    void dataFileOwnerOnlyAndRemovedOnClose()
+    {
+        QFile::remove(RegistroActividad::fichero_del_dia(QDate(2026, 3, 2)));
+        QString error;
+        QVERIFY(RegistroActividad::registrar_evento(3, QStringLiteral("ana"), 1, QStringLiteral("ADMIN"), 2, 3725, &error));
+        auto d = dialogo(QStringLiteral("ADMIN"), 0);
+        pulsar(*d, "BtnPreview");
+        QVERIFY(boxes.isEmpty());
+        QVERIFY(d->viewer()->report());
+        QCOMPARE(d->ficheros_datos().size(), 1);
+        const QString fichero = d->ficheros_datos().first();
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(fichero).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+
+        // Enter in an empty page box: the viewer stays, no box.
+        auto *pagina = d->findChild<QLineEdit *>(QStringLiteral("mskPreviewPage"));
+        QCOMPARE(pagina->text(), QStringLiteral("1"));
+        pagina->clear();
+        QTest::keyClick(pagina, Qt::Key_Return);
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(d->viewer()->currentPage(), 0);
+
+        d->findChild<QPushButton *>(QStringLiteral("BtnSalir"))->click();
+        QVERIFY(!QFile::exists(fichero));
+    }
+
+    // The logs are read off the window thread: its timers keep firing and the buttons are
+    // disabled meanwhile.
+    void windowThreadRunsWhileTheLogsAreRead()
+    {
+        const QDate desde(2026, 1, 1);
+        const TextCipher cifra = RegistroActividad::cifra_registro();
+        for (int d = 0; d < 60; ++d) {
+            const QDate dia = desde.addDays(d);
+            QByteArray out;
+            for (int i = 0; i < 3000; ++i)
+                out += cifra.encrypt(RegistroActividad::linea_plana(
+                           DayNumber::serial(QDateTime(dia, QTime(8, 0).addSecs(i))), 1 + i % 40, 1,
+                           QStringLiteral("c%1").arg(i % 300), 2, 60 + i, QStringLiteral("ADMIN"))) +
+                       "\r\n";
+            QFile f(RegistroActividad::fichero_del_dia(dia));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(out);
+        }
+        auto d = dialogo(QStringLiteral("ADMIN"), 5);
+        d->findChild<QDateEdit *>(QStringLiteral("Tab11DateTime1"))->setDate(desde);
+        d->findChild<QDateEdit *>(QStringLiteral("Tab11DateTime2"))->setDate(desde.addDays(59));
+        auto *preview = d->findChild<QPushButton *>(QStringLiteral("BtnPreview"));
+        int ticks = 0;
+        int disabledTicks = 0;
+        QTimer tick;
+        tick.setInterval(0);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            ++ticks;
+            disabledTicks += preview->isEnabled() ? 0 : 1;
+        });
+        tick.start();
+        preview->click();
+        tick.stop();
+        QVERIFY(boxes.isEmpty());
+        QVERIFY(d->viewer()->report());
+        QVERIFY2(disabledTicks > 0, qPrintable(QString::number(ticks)));
+        QVERIFY(preview->isEnabled());
+    }
+
+    void missingReportsFolderOneBox()
+    {
+        QVERIFY(QDir(reports()).removeRecursively());
+        for (int posicion : {0, 4, 5}) {
+            boxes.clear();
+            auto d = dialogo(QStringLiteral("ADMIN"), posicion);
+            pulsar(*d, "BtnPreview");
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes[0].text.contains(reports()), qPrintable(boxes[0].text));
+            QVERIFY(!d->viewer()->report());
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestFrmlistados t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_frmlistados.moc"

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Report.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+// Rendered reports are read as a person would: the PDF export through pdftotext -layout.
+namespace PdfText {
+
+inline void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "test";
+    static char *argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
+
+inline bool available()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+// The text of the PDF at path; its pages are separated by form feeds.
+inline QString ofFile(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline QString of(Report &report)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    if (!report.laidOut())
+        report.layout();
+    QString error;
+    if (!report.exportPdf(pdf, &error)) {
+        qWarning("%s", qPrintable(error));
+        return {};
+    }
+    return ofFile(pdf);
+}
+
+// Lines of the text with their runs of spaces squeezed to one, blank lines left out.
+inline QStringList lines(const QString &text)
+{
+    QStringList out;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line.remove(QLatin1Char('\f'));
+        line = line.simplified();
+        if (!line.isEmpty())
+            out << line;
+    }
+    return out;
+}
+
+} // namespace PdfText
+
+// For GoogleTest tests.
+#define SKIP_WITHOUT_PDFTOTEXT()                                                                   \
+    do {                                                                                           \
+        if (!PdfText::available()) {                                                               \
+            if (qEnvironmentVariableIsSet("CI"))                                                   \
+                FAIL() << "pdftotext is missing";                                                  \
+            GTEST_SKIP() << "pdftotext is missing (poppler-utils)";                                \
+        }                                                                                          \
+    } while (0)
+
+// A GoogleTest main with the application on its stack, so that it is gone, with the font
+// caches it holds, before the leak check at exit (it takes the place of gtest_main's).
+#define PDFTEXT_GTEST_MAIN()                                                                       \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        ::testing::InitGoogleTest(&argc, argv);                                                    \
+        /* Listing the tests needs no display. */                                                  \
+        if (GTEST_FLAG_GET(list_tests))                                                            \
+            return RUN_ALL_TESTS();                                                                \
+        QGuiApplication app(argc, argv);                                                           \
+        return RUN_ALL_TESTS();                                                                    \
+    }

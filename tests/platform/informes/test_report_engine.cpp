@@ -1,0 +1,266 @@
+#include "PdfText.h"
+#include "Report.h"
+#include "ReportPipeline.h"
+#include "ReportTemplate.h"
+
+#include "DayNumber.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReportEngine : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { PdfText::ensureApplication(); }
+    QTemporaryDir dir;
+
+    QString write(const QString &name, const QByteArray &content)
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    }
+};
+
+QByteArray comp(const char *kind, const char *name, double x, double w, const char *more = "")
+{
+    return QByteArray("{\"kind\":\"") + kind + "\",\"name\":\"" + name + "\",\"rect\":[" + QByteArray::number(x) +
+           ",0," + QByteArray::number(w) + ",5]" + more + "}";
+}
+
+// A template with a title, a group on Zona with a sum footer, a detail and a footer.
+QByteArray groupedTemplate()
+{
+    return QByteArray("{\"format\":\"menhirvista-report\",\"version\":1,\"name\":\"t\",\"pipeline\":\"DBSource\","
+                      "\"page\":{\"width\":210,\"height\":297,\"margins\":[10,10,10,10]},"
+                      "\"bands\":{"
+                      "\"title\":{\"height\":8,\"components\":[") +
+           comp("label", "Titulo", 0, 100, ",\"text\":\"Ventas por zona\"") +
+           "]},"
+           "\"detail\":{\"height\":6,\"components\":[" +
+           comp("dbtext", "Nombre", 0, 60, ",\"field\":\"nombre\"") + "," +
+           comp("dbtext", "Importe", 80, 30, ",\"field\":\"IMPORTE\",\"align\":\"right\"") +
+           "]},"
+           "\"summary\":{\"height\":6,\"components\":[" +
+           comp("label", "TotalTexto", 0, 40, ",\"text\":\"Filas\"") + "," +
+           comp("dbcalc", "Filas", 80, 30, ",\"field\":\"Importe\",\"calc\":\"count\",\"align\":\"right\"") +
+           "]},"
+           "\"pageFooter\":{\"height\":6,\"components\":[" +
+           comp("sysvar", "Pagina", 0, 80, ",\"sysvar\":\"pageofpages\"") +
+           "]}},"
+           "\"groups\":[{\"breakField\":\"Zona\",\"header\":{\"height\":6,\"components\":[" +
+           comp("dbtext", "ZonaNombre", 0, 60, ",\"field\":\"Zona\",\"font\":{\"bold\":true}") +
+           "]},\"footer\":{\"height\":6,\"components\":[" +
+           comp("label", "SumaTexto", 0, 40, ",\"text\":\"Suma zona\"") + "," +
+           comp("dbcalc", "SumaZona", 80, 30, ",\"field\":\"Importe\",\"calc\":\"sum\",\"reset\":\"Zona\",\"align\":\"right\"") +
+           "]}}]}";
+}
+
+std::shared_ptr<QueryPipeline> zonas(int rowsPerZone)
+{
+    auto p = std::make_shared<QueryPipeline>();
+    QList<QVariantList> rows;
+    for (const char *zona : {"Norte", "Sur"})
+        for (int i = 1; i <= rowsPerZone; ++i)
+            rows.append({QString::fromLatin1(zona), QStringLiteral("%1-%2").arg(QLatin1String(zona)).arg(i), i * 10});
+    p->setData({QStringLiteral("Zona"), QStringLiteral("Nombre"), QStringLiteral("Importe")}, rows);
+    return p;
+}
+
+TEST_F(ReportEngine, TemplateSurvivesSaveWithUnknownProperties)
+{
+    QByteArray json = groupedTemplate();
+    json.replace("\"name\":\"Titulo\"", "\"name\":\"Titulo\",\"colorDeTinta\":\"azul\"");
+    json.replace("\"version\":1", "\"version\":1,\"autor\":{\"nombre\":\"x\"}");
+    ReportTemplate t;
+    QString error;
+    ASSERT_TRUE(t.fromJson(json, QStringLiteral("t.rtm"), &error)) << error.toStdString();
+    t.find(QStringLiteral("titulo"))->rect.moveLeft(12.5);
+    const QString path = dir.filePath(QStringLiteral("out.rtm"));
+    ASSERT_TRUE(t.save(path, &error));
+
+    ReportTemplate back;
+    ASSERT_TRUE(back.load(path, &error)) << error.toStdString();
+    EXPECT_EQ(back.find(QStringLiteral("Titulo"))->rect.x(), 12.5);
+    EXPECT_EQ(back.find(QStringLiteral("Titulo"))->extra.value(QLatin1String("colorDeTinta")).toString(),
+              QStringLiteral("azul"));
+    EXPECT_TRUE(back.extra.contains(QLatin1String("autor")));
+    EXPECT_EQ(back.groups.size(), 1);
+    EXPECT_EQ(back.groups[0].footer.components[1].reset, QStringLiteral("Zona"));
+    EXPECT_EQ(back.toJson(), t.toJson());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains('\r'));
+}
+
+TEST_F(ReportEngine, BadTemplatesFailNamingFileAndPlace)
+{
+    struct Case {
+        const char *what;
+        QByteArray json;
+        const char *mustSay;
+    } cases[] = {
+        {"broken JSON", "{\"format\":\"menhirvista-report\",\n \"bands\": {,}}", "line 2"},
+        {"unknown kind", QByteArray(groupedTemplate()).replace("\"kind\":\"dbcalc\",\"name\":\"Filas\"",
+                                                              "\"kind\":\"barcode\",\"name\":\"Filas\""),
+         "bands.summary.components[1]"},
+        {"not ours", "{\"format\":\"other\"}", "format"},
+        {"duplicate name", QByteArray(groupedTemplate()).replace("\"name\":\"Filas\"", "\"name\":\"NOMBRE\""),
+         "NOMBRE"},
+    };
+    for (const Case &c : cases) {
+        const QString path = write(QStringLiteral("bad.rtm"), c.json);
+        ReportTemplate t;
+        QString error;
+        EXPECT_FALSE(t.load(path, &error)) << c.what;
+        EXPECT_TRUE(error.startsWith(path)) << c.what << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(c.mustSay))) << c.what << ": " << error.toStdString();
+    }
+}
+
+TEST_F(ReportEngine, GroupsSumsAndPagesReadBackFromThePdf)
+{
+    SKIP_WITHOUT_PDFTOTEXT();
+    Report report;
+    QString error;
+    ASSERT_TRUE(report.load(write(QStringLiteral("g.rtm"), groupedTemplate()), &error)) << error.toStdString();
+    report.setPipeline(zonas(3));
+    EXPECT_EQ(report.layout(), 1);
+    const QStringList lines = PdfText::lines(PdfText::of(report));
+    const QStringList expected = {
+        QStringLiteral("Ventas por zona"), QStringLiteral("Norte"), QStringLiteral("Norte-1 10"),
+        QStringLiteral("Norte-2 20"),      QStringLiteral("Norte-3 30"), QStringLiteral("Suma zona 60"),
+        QStringLiteral("Sur"),             QStringLiteral("Sur-1 10"),   QStringLiteral("Sur-2 20"),
+        QStringLiteral("Sur-3 30"),        QStringLiteral("Suma zona 60"), QStringLiteral("Filas 6"),
+        QStringLiteral("Page 1 of 1"),
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(ReportEngine, LongReportsBreakPagesWithoutSplittingBands)
+{
+    SKIP_WITHOUT_PDFTOTEXT();
+    Report report;
+    QString error;
+    ASSERT_TRUE(report.load(write(QStringLiteral("g.rtm"), groupedTemplate()), &error));
+    report.setPipeline(zonas(60));
+    const int pages = report.layout();
+    EXPECT_GE(pages, 3);
+    const QString text = PdfText::of(report);
+    const QStringList pageTexts = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pageTexts.size(), pages);
+    for (int i = 0; i < pages; ++i)
+        EXPECT_TRUE(pageTexts[i].contains(QStringLiteral("Page %1 of %2").arg(i + 1).arg(pages))) << i;
+    const QStringList lines = PdfText::lines(text);
+    EXPECT_EQ(lines.count(QStringLiteral("Suma zona 18300")), 2);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Filas 120")));
+    EXPECT_EQ(lines.filter(QStringLiteral("Sur-60 600")).size(), 1);
+}
+
+TEST_F(ReportEngine, TextPipelineDeclaredFieldsRangesAndNoPipeline)
+{
+    const QString file = write(QStringLiteral("d.txt"), "ana\t5\tx\t\nbea\t\r\ncarlos\tmucho\t\n\nduna\t7\t\n");
+    TextPipeline p;
+    p.declare({{QStringLiteral("Cliente"), QStringLiteral("Cliente"), 10, false},
+               {QStringLiteral("Suma"), QStringLiteral("Suma"), 10, true},
+               {QStringLiteral("Extra"), QStringLiteral("Extra"), 10, false}});
+    QString error;
+    ASSERT_TRUE(p.open(file, &error));
+    ASSERT_EQ(p.recordCount(), 4);
+    EXPECT_EQ(p.value(0, QStringLiteral("SUMA")).toLongLong(), 5);
+    EXPECT_EQ(p.value(0, QStringLiteral("extra")).toString(), QStringLiteral("x"));
+    EXPECT_TRUE(p.value(1, QStringLiteral("Suma")).isNull());
+    EXPECT_EQ(p.value(1, QStringLiteral("Extra")).toString(), QString());
+    EXPECT_TRUE(p.value(2, QStringLiteral("Suma")).isNull());   // no whole number
+    EXPECT_TRUE(p.value(0, QStringLiteral("Nada")).isNull());
+    p.setRange(1, 2);
+    ASSERT_EQ(p.recordCount(), 2);
+    EXPECT_EQ(p.value(1, QStringLiteral("Cliente")).toString(), QStringLiteral("carlos"));
+    p.setRange(3, 10);
+    EXPECT_EQ(p.recordCount(), 1);
+
+    Report report;
+    ASSERT_TRUE(report.load(write(QStringLiteral("g.rtm"), groupedTemplate()), &error));
+    report.layout();
+    EXPECT_EQ(report.pageCount(), 1);
+    if (PdfText::available()) {
+        EXPECT_TRUE(PdfText::lines(PdfText::of(report)).contains(QStringLiteral("Filas 1")));
+    }
+}
+
+TEST(ReportFormats, EngineFormats)
+{
+    const QDate d(2026, 3, 7);
+    struct Case {
+        QVariant value;
+        const char *format;
+        QString expected;
+    } cases[] = {
+        {QVariant(DayNumber::fromDate(d)), "date", QLocale().toString(d, QLocale::ShortFormat)},
+        {QVariant(3725), "time", QStringLiteral("01:02:05")},
+        {QVariant(0), "time", QStringLiteral("00:00:00")},
+        {QVariant(12.5), "0.00", QStringLiteral("12.50")},
+        {QVariant(7), "0", QStringLiteral("7")},
+        {QVariant(3.0), "", QStringLiteral("3")},
+        {QVariant(QStringLiteral("texto")), "", QStringLiteral("texto")},
+        {QVariant(), "date", QString()},
+        {QVariant(), "0.00", QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Report::formatValue(c.value, QLatin1String(c.format)), c.expected) << c.format;
+}
+
+TEST_F(ReportEngine, HandlersByNameAndOnComponents)
+{
+    SKIP_WITHOUT_PDFTOTEXT();
+    QByteArray json = groupedTemplate();
+    json.replace("\"field\":\"IMPORTE\"", "\"field\":\"IMPORTE\",\"onFormat\":\"ImporteFormat\"");
+    json.replace("\"field\":\"nombre\"", "\"field\":\"nombre\",\"onFormat\":\"NadieLoOfrece\"");
+    Report report;
+    QString error;
+    ASSERT_TRUE(report.load(write(QStringLiteral("h.rtm"), json), &error));
+    report.setPipeline(zonas(1));
+    report.bindHandler(QStringLiteral("importeformat"), [](QString &text, const ReportContext &ctx) {
+        text = QStringLiteral("[%1/%2]").arg(text, ctx.value(QStringLiteral("zona")).toString());
+    });
+    ASSERT_TRUE(report.setTextHandler(QStringLiteral("TotalTexto"),
+                                      [](QString &text, const ReportContext &) { text += QStringLiteral(":"); }));
+    EXPECT_FALSE(report.setTextHandler(QStringLiteral("NoExiste"), {}));
+    ASSERT_TRUE(report.setText(QStringLiteral("titulo"), QStringLiteral("Otro titulo")));
+    const QStringList lines = PdfText::lines(PdfText::of(report));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Norte-1 [10/Norte]"))) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Filas: 2")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Otro titulo")));
+}
+
+TEST_F(ReportEngine, DetailColumnsAcrossThePage)
+{
+    SKIP_WITHOUT_PDFTOTEXT();
+    const QByteArray json =
+        QByteArray("{\"format\":\"menhirvista-report\",\"version\":1,\"page\":{\"width\":210,\"height\":297,"
+                   "\"margins\":[0,0,0,0],\"columns\":3},\"bands\":{\"detail\":{\"height\":37,\"components\":[") +
+        comp("dbtext", "Nombre", 5, 60, ",\"field\":\"Nombre\"") + "]}}}";
+    Report report;
+    QString error;
+    ASSERT_TRUE(report.load(write(QStringLiteral("c.rtm"), json), &error)) << error.toStdString();
+    report.setPipeline(zonas(13));   // 26 labels: one page of 24 and two more
+    EXPECT_EQ(report.layout(), 2);
+    const QStringList pages = PdfText::of(report).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    ASSERT_EQ(pages.size(), 2);
+    const QStringList first = PdfText::lines(pages[0]);
+    ASSERT_EQ(first.size(), 8);
+    EXPECT_EQ(first[0], QStringLiteral("Norte-1 Norte-2 Norte-3"));
+    EXPECT_EQ(PdfText::lines(pages[1]), QStringList{QStringLiteral("Sur-12 Sur-13")});
+}
+
+} // namespace
+
+PDFTEXT_GTEST_MAIN()
