@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(enviar(a1, "CLI\tana\tuno"), puesto(1));
         QCOMPARE(puesto(1)->estado_puesto, quint8(OCUPADO));
         puesto(2)->estado_puesto = OCUPADO;
-        reloj.advance(1000);
+        // The tick takes both uses up before the clock moves, whenever it runs.
         QTRY_VERIFY(puesto(1)->estado_guardado == OCUPADO && puesto(2)->estado_guardado == OCUPADO);
         reloj.advance(3000 * 1000);
         QTRY_COMPARE(puesto(1)->tiempo_ms, 3000 * 1000);
