@@ -2,6 +2,9 @@
 
 #include "Umdatos.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // Blocks kept at once; a screenful needs one or two.
@@ -50,6 +53,70 @@ void TModeloCuentas::cerrar()
     endResetModel();
 }
 
+bool TModeloCuentas::leer(const QString &cond, const QVariantList &clave, bool inverso, int limite, qint64 salto,
+                          QList<Fila> &filas) const
+{
+    const QString claves = m_orden == PorNombre
+        ? (inverso ? QStringLiteral("Nombre DESC, Login DESC") : QStringLiteral("Nombre, Login"))
+        : (inverso ? QStringLiteral("Login DESC") : QStringLiteral("Login"));
+    QString sql = QStringLiteral("SELECT * FROM (%1)").arg(m_sinOrden);
+    if (!cond.isEmpty())
+        sql += QStringLiteral(" WHERE ") + cond;
+    sql += QStringLiteral(" ORDER BY ") + claves + QStringLiteral(" LIMIT ? OFFSET ?");
+    QVariantList valores = m_valores;
+    valores << clave << limite << salto;
+    Statement q = m_db->query(sql, valores);
+    filas.clear();
+    filas.reserve(limite);
+    while (q.next())
+        filas.append({q.text(0), q.text(1), q.text(2), q.text(3), q.intValue(4)});
+    if (!q.ok()) {
+        qWarning("accounts grid: %s", qPrintable(q.error()));
+        return false;
+    }
+    if (inverso)
+        std::reverse(filas.begin(), filas.end());
+    return true;
+}
+
+bool TModeloCuentas::leer_bloque(int b, QList<Fila> &filas) const
+{
+    const int primera = b * kBloque;
+    const int tam = qMin(kBloque, m_filas - primera);
+    // The nearest block read before, on either side.
+    int cerca = -1;
+    for (auto it = m_bloques.cbegin(); it != m_bloques.cend(); ++it) {
+        if (!it->isEmpty() && (cerca < 0 || qAbs(it.key() - b) < qAbs(cerca - b)))
+            cerca = it.key();
+    }
+    const qint64 desde_inicio = primera;
+    const qint64 desde_fin = m_filas - (primera + tam);
+    const qint64 desde_cerca = cerca < 0 ? std::numeric_limits<qint64>::max()
+                                         : qint64(qAbs(cerca - b) - 1) * kBloque;
+    if (cerca >= 0 && desde_cerca < qMin(desde_inicio, desde_fin)) {
+        const QList<Fila> &otro = m_bloques.value(cerca);
+        const bool despues = cerca < b;
+        const Fila &k = despues ? otro.last() : otro.first();
+        const bool completo = !despues || otro.size() == kBloque;
+        QString cond;
+        QVariantList clave;
+        if (m_orden == PorLogin) {
+            cond = despues ? QStringLiteral("Login > ?") : QStringLiteral("Login < ?");
+            clave = {k.login};
+        } else if (!k.nombre.isNull() && !k.nombre.isEmpty()) {
+            // Accounts without a name come first and fall outside either comparison: a block
+            // read backwards that meets them comes short and is read from the start instead.
+            cond = despues ? QStringLiteral("(Nombre, Login) > (?, ?)") : QStringLiteral("(Nombre, Login) < (?, ?)");
+            clave = {k.nombre, k.login};
+        }
+        if (completo && !cond.isEmpty() && leer(cond, clave, !despues, tam, desde_cerca, filas) && filas.size() == tam)
+            return true;
+    }
+    if (desde_fin < desde_inicio && leer({}, {}, true, tam, desde_fin, filas) && filas.size() == tam)
+        return true;
+    return leer({}, {}, false, kBloque, desde_inicio, filas);
+}
+
 const TModeloCuentas::Fila *TModeloCuentas::fila(int i) const
 {
     if (i < 0 || i >= m_filas || !m_db)
@@ -58,16 +125,8 @@ const TModeloCuentas::Fila *TModeloCuentas::fila(int i) const
     auto it = m_bloques.constFind(b);
     if (it == m_bloques.cend()) {
         QList<Fila> filas;
-        filas.reserve(kBloque);
-        QVariantList valores = m_valores;
-        valores << kBloque << qint64(b) * kBloque;
-        Statement q = m_db->query(m_sql + QStringLiteral(" LIMIT ? OFFSET ?"), valores);
-        while (q.next())
-            filas.append({q.text(0), q.text(1), q.text(2), q.text(3), q.intValue(4)});
-        if (!q.ok()) {
-            qWarning("accounts grid: %s", qPrintable(q.error()));
+        if (!leer_bloque(b, filas))
             return nullptr;
-        }
         if (m_leidos.size() >= kBloquesGuardados)
             m_bloques.remove(m_leidos.takeFirst());
         m_leidos.append(b);

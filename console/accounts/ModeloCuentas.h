@@ -10,9 +10,10 @@ class Database;
 class TDatos;
 
 // The accounts grid's rows: the accounts query (Login, Nombre, Tipo, Tarifa, Escritorio of
-// every account but access codes), in login or name order. Opening counts the rows; the rows
-// themselves are read in blocks as the grid asks for them, each block by the same ordered
-// statement with a limit and an offset, and kept until the next opening.
+// every account but access codes), in login or name order (Login breaking ties of names).
+// Opening counts the rows; the rows themselves are read in blocks as the grid asks for them,
+// each from the key of a neighbouring block read before or by its offset from the nearer end,
+// and kept until the next opening.
 class TModeloCuentas : public QAbstractTableModel
 {
     Q_OBJECT
@@ -51,6 +52,12 @@ private:
     };
     // The row, its block read when needed; nullptr past the end or when the read fails.
     const Fila *fila(int i) const;
+    // Reads block b: after or before a block already read when there is one nearby (by the
+    // order's key), else by its offset from the nearer end.
+    bool leer_bloque(int b, QList<Fila> &filas) const;
+    // Rows of the query in its order (or reversed), after cond, skipping offset.
+    bool leer(const QString &cond, const QVariantList &clave, bool inverso, int limite, qint64 salto,
+              QList<Fila> &filas) const;
 
     Database *m_db = nullptr;
     QString m_sql;          // the ordered query

@@ -36,10 +36,10 @@ protected:
         Transaction unidad(bd.db());
         for (int i : orden) {
             // Logins of mixed case, names with many ties (some only in letter case) and a few
-            // without a name; every 13th account an access code, not listed.
+            // without a name (more than a block of them); every 13th account an access code, not listed.
             const QString login = (i % 2 ? QStringLiteral("u%1") : QStringLiteral("U%1")).arg(i, 6, 10, QLatin1Char('0'));
             QVariant nombre;
-            if (i % 97 != 0)
+            if (i % 5 != 0)
                 nombre = (i % 3 ? QStringLiteral("Nombre %1") : QStringLiteral("NOMBRE %1")).arg(i % 40);
             const QString tipo = i % 13 == 0 ? QStringLiteral("9") : QStringLiteral("2");
             ASSERT_TRUE(bd.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Nombre, Tipo, Tarifa, Escritorio) "
@@ -91,8 +91,9 @@ protected:
             EXPECT_EQ(modelo.fila_de(esperado[i].login.toLower()), i) << esperado[i].login.toStdString();
             EXPECT_EQ(modelo.fila_de(esperado[i].login.toUpper()), i) << esperado[i].login.toStdString();
         }
-        for (int i = 0; i < int(esperado.size()); ++i) {
-            if (esperado[i].nombre.isNull() && i + 1 < int(esperado.size())) {
+        for (int i = 0; orden == TModeloCuentas::PorNombre && i < int(esperado.size()); ++i) {
+            // Where the accounts without a name end.
+            if (esperado[i].nombre.isNull() && i + 1 < int(esperado.size()) && !esperado[i + 1].nombre.isNull()) {
                 EXPECT_EQ(modelo.fila_de(esperado[i].login), i);
                 EXPECT_EQ(modelo.fila_de(esperado[i + 1].login), i + 1);
             }
