@@ -37,6 +37,8 @@ bool TModeloCuentas::abrir(TDatos &datos, QString *error)
     m_sinOrden = sinOrden;
     m_valores = datos.valores_QSQLCuentas;
     m_filas = int(n.toLongLong());
+    // Kept to find an account's row cheaply when it has not moved.
+    m_anteriores = std::move(m_bloques);
     m_bloques.clear();
     m_leidos.clear();
     endResetModel();
@@ -50,6 +52,7 @@ void TModeloCuentas::cerrar()
     m_filas = 0;
     m_bloques.clear();
     m_leidos.clear();
+    m_anteriores.clear();
     endResetModel();
 }
 
@@ -186,6 +189,21 @@ int TModeloCuentas::fila_de(const QString &login) const
 {
     if (login.isEmpty() || !m_db || m_filas == 0)
         return -1;
+    // Among the rows read: those of this opening, then the row the account had before,
+    // taken when this opening has it there too.
+    using Bloques = QHash<int, QList<Fila>>;
+    for (const Bloques *bloques : {static_cast<const Bloques *>(&m_bloques), &m_anteriores}) {
+        for (auto it = bloques->cbegin(); it != bloques->cend(); ++it) {
+            for (int j = 0; j < it->size(); ++j) {
+                if (it->at(j).login.compare(login, Qt::CaseInsensitive) != 0)
+                    continue;
+                const int r = it.key() * kBloque + j;
+                const Fila *f = bloques == &m_bloques ? &it->at(j) : fila(r);
+                if (f && f->login.compare(login, Qt::CaseInsensitive) == 0)
+                    return r;
+            }
+        }
+    }
     // Login compares without letter case (its collation); the row's place is the number of
     // rows before it in the same order.
     QVariantList valores = m_valores;

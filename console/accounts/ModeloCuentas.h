@@ -66,6 +66,7 @@ private:
     int m_filas = 0;
     mutable QHash<int, QList<Fila>> m_bloques;
     mutable QList<int> m_leidos;    // block numbers, oldest first
+    QHash<int, QList<Fila>> m_anteriores;   // the blocks of the previous opening
     QStringList m_cabeceras;
     Orden m_orden = PorLogin;
 };

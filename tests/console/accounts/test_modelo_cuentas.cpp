@@ -84,18 +84,23 @@ protected:
             ASSERT_EQ(modelo.index(i, 2).data().toString(), QStringLiteral("2"));
         }
         EXPECT_FALSE(modelo.index(int(esperado.size()), 0).data().isValid());
-        // The place of an account, its login in any letter case.
+        // The place of an account, its login in any letter case: among the rows read, and
+        // counted by a model that has read none.
+        TModeloCuentas fresco;
+        fresco.setOrden(orden);
+        ASSERT_TRUE(fresco.abrir(bd.datos));
         for (int k = 0; k < 60; ++k) {
             const int i = k < 3 ? (k == 0 ? 0 : k == 1 ? int(esperado.size()) - 1 : 0)
                                 : int(azar.bounded(int(esperado.size())));
             EXPECT_EQ(modelo.fila_de(esperado[i].login.toLower()), i) << esperado[i].login.toStdString();
             EXPECT_EQ(modelo.fila_de(esperado[i].login.toUpper()), i) << esperado[i].login.toStdString();
+            EXPECT_EQ(fresco.fila_de(esperado[i].login.toUpper()), i) << esperado[i].login.toStdString();
         }
         for (int i = 0; orden == TModeloCuentas::PorNombre && i < int(esperado.size()); ++i) {
             // Where the accounts without a name end.
             if (esperado[i].nombre.isNull() && i + 1 < int(esperado.size()) && !esperado[i + 1].nombre.isNull()) {
-                EXPECT_EQ(modelo.fila_de(esperado[i].login), i);
-                EXPECT_EQ(modelo.fila_de(esperado[i + 1].login), i + 1);
+                EXPECT_EQ(fresco.fila_de(esperado[i].login), i);
+                EXPECT_EQ(fresco.fila_de(esperado[i + 1].login), i + 1);
             }
         }
         EXPECT_EQ(modelo.fila_de(QStringLiteral("U000013")), -1);   // an access code
@@ -121,6 +126,7 @@ TEST_F(ModeloCuentasTest, ReopeningCountsAfreshAndForgetsTheBlocksRead)
     const int antes = modelo.rowCount();
     const QString primera = modelo.login(0);
     const QString segunda = modelo.login(1);
+    const QString tercera = modelo.login(2);
     ASSERT_TRUE(bd.db().exec(QStringLiteral("DELETE FROM cuentas WHERE Login = ?"), {primera}));
     ASSERT_TRUE(bd.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Nombre, Tipo) VALUES ('ZZZ', 'Z', '0')")));
     ASSERT_TRUE(modelo.abrir(bd.datos));
@@ -128,6 +134,9 @@ TEST_F(ModeloCuentasTest, ReopeningCountsAfreshAndForgetsTheBlocksRead)
     EXPECT_EQ(modelo.login(0), segunda);
     EXPECT_EQ(modelo.login(antes - 1), QStringLiteral("ZZZ"));
     EXPECT_EQ(modelo.fila_de(QStringLiteral("zzz")), antes - 1);
+    // Rows read before the reopening moved up by one.
+    EXPECT_EQ(modelo.fila_de(segunda.toLower()), 0);
+    EXPECT_EQ(modelo.fila_de(tercera), 1);
     modelo.cerrar();
     EXPECT_EQ(modelo.rowCount(), 0);
     EXPECT_EQ(modelo.login(0), QString());
