@@ -107,7 +107,13 @@ int main(int argc, char **argv)
         TModeloCuentas modelo;
         t.restart();
         modelo.abrir(datos);
-        std::printf("the model alone (query and rows read): %.1f ms\n", ms(t));
+        std::printf("the model alone (rows counted): %.1f ms\n", ms(t));
+        t.restart();
+        modelo.login(kCuentas / 2);
+        std::printf("one block of %d rows read in the middle: %.1f ms\n", TModeloCuentas::kBloque, ms(t));
+        t.restart();
+        modelo.fila_de(QStringLiteral("u0099999"));
+        std::printf("place of the last login found: %.1f ms\n", ms(t));
     }
     t.restart();
     rejilla.abrir();
@@ -140,7 +146,7 @@ int main(int argc, char **argv)
                 "(goal p99 <= 16, max <= 50)\n",
                 pasos.pct(0.5), pasos.pct(0.99), pasos.max());
 
-    for (const char *plan : {"ORDER BY 1", "ORDER BY Nombre"}) {
+    for (const char *plan : {"ORDER BY 1", "ORDER BY Nombre, Login"}) {
         Statement q = datos.db().query(QStringLiteral("EXPLAIN QUERY PLAN ") + QString(datos.sql_QSQLCuentas).replace(
                                            QStringLiteral("ORDER BY 1"), QLatin1String(plan)),
                                        datos.valores_QSQLCuentas);

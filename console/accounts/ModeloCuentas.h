@@ -1,23 +1,29 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
+class Database;
 class TDatos;
 
 // The accounts grid's rows: the accounts query (Login, Nombre, Tipo, Tarifa, Escritorio of
-// every account but access codes), in login or name order. The rows are read whole at each
-// opening, so scrolling never touches the database.
+// every account but access codes), in login or name order (Login breaking ties of names).
+// Opening counts the rows; the rows themselves are read in blocks as the grid asks for them,
+// each from the key of a neighbouring block read before or by its offset from the nearer end,
+// and kept until the next opening.
 class TModeloCuentas : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     enum Orden { PorLogin = 0, PorNombre = 1 };
+    static constexpr int kBloque = 256;
 
     explicit TModeloCuentas(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
 
-    // Reads the query afresh in the current order; false with error when it fails.
+    // Counts the query afresh in the current order; false with error when it fails.
     bool abrir(TDatos &datos, QString *error = nullptr);
     void cerrar();
     void setOrden(Orden orden) { m_orden = orden; }
@@ -44,7 +50,23 @@ private:
         QString tarifa;
         qint64 escritorio = 0;
     };
-    QList<Fila> m_filas;
+    // The row, its block read when needed; nullptr past the end or when the read fails.
+    const Fila *fila(int i) const;
+    // Reads block b: after or before a block already read when there is one nearby (by the
+    // order's key), else by its offset from the nearer end.
+    bool leer_bloque(int b, QList<Fila> &filas) const;
+    // Rows of the query in its order (or reversed), after cond, skipping offset.
+    bool leer(const QString &cond, const QVariantList &clave, bool inverso, int limite, qint64 salto,
+              QList<Fila> &filas) const;
+
+    Database *m_db = nullptr;
+    QString m_sql;          // the ordered query
+    QString m_sinOrden;     // the same without its ORDER BY
+    QVariantList m_valores;
+    int m_filas = 0;
+    mutable QHash<int, QList<Fila>> m_bloques;
+    mutable QList<int> m_leidos;    // block numbers, oldest first
+    QHash<int, QList<Fila>> m_anteriores;   // the blocks of the previous opening
     QStringList m_cabeceras;
     Orden m_orden = PorLogin;
 };

@@ -5,6 +5,7 @@
 #include "RegistroAcciones.h"
 #include "RejillaCuentas.h"
 #include "Sala.h"
+#include "UFrmLabelUsr.h"
 #include "Ucuentas.h"
 #include "Umdatos.h"
 #include "Umodusr.h"
@@ -23,7 +24,7 @@ QString L(const char *s)
 }
 
 // The numbered rights of the account actions.
-enum : uint { CUEADD = 0, CUEMOD = 1, CUEELI = 2, CUECRE = 3, CUECOP = 4 };
+enum : uint { CUEADD = 0, CUEMOD = 1, CUEELI = 2, CUECRE = 3, CUECOP = 4, PRINTLABEL1 = 6 };
 
 } // namespace
 
@@ -45,6 +46,7 @@ void TAccionesCuentas::registrar(TRegistroAcciones &r)
     r.registrar(L("enviar_email"), [this] { enviar_email(); });
     r.registrar(L("modificar_credito_tiempo"), [this] { modificar_credito_tiempo(); });
     r.registrar(L("modificar_credito_copias"), [this] { modificar_credito_copias(); });
+    r.registrar(L("imprimir_etiquetas"), [this] { imprimir_etiquetas(); });
     r.registrar(L("ordenar_cuentas_login"), [this] { ordenar_cuentas_login(); });
     r.registrar(L("ordenar_cuentas_nombre"), [this] { ordenar_cuentas_nombre(); });
 }
@@ -239,6 +241,14 @@ void TAccionesCuentas::modificar_credito_copias()
         };
     }
     ventana.exec();
+}
+
+void TAccionesCuentas::imprimir_etiquetas()
+{
+    // Needs no rows: the right alone.
+    if (m_e.permiso && !m_e.permiso(PRINTLABEL1))
+        return;
+    mostrar_etiquetas(*m_e.datos, m_rejilla.orden() == 1, m_e.ventana);
 }
 
 void TAccionesCuentas::ordenar_cuentas_login()

@@ -49,6 +49,7 @@ public:
     void enviar_email();
     void modificar_credito_tiempo();
     void modificar_credito_copias();
+    void imprimir_etiquetas();
     void ordenar_cuentas_login();
     void ordenar_cuentas_nombre();
     void JvContenidoDBGridCuentasMouseDown();

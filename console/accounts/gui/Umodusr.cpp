@@ -12,6 +12,10 @@
 #include "Clock.h"
 #include "Umovcueimpresiones_a.h"
 #include "Umovcuetiempo_a.h"
+#include "Report.h"
+#include "ReportDesigner.h"
+#include "ReportPreview.h"
+#include "UFrmNameObject.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,7 +26,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -61,6 +67,8 @@ TFrmModusr::TFrmModusr(TDatos &datos, TCuentas &cuentas, TSala *sala, QWidget *p
     aplicar_textos();
     connect(&ActiveLanguage::instance(), &ActiveLanguage::changed, this, [this] { aplicar_textos(); });
 }
+
+TFrmModusr::~TFrmModusr() = default;
 
 QString TFrmModusr::t(const char *clave) const
 {
@@ -267,9 +275,8 @@ void TFrmModusr::crear()
     auto *botones = new QHBoxLayout;
     Btndesign = boton(this, "Btndesign");
     Btnseason = boton(this, "Btnseason");
-    // The season ticket needs the report layer.
-    Btndesign->setEnabled(false);
-    Btnseason->setEnabled(false);
+    connect(Btndesign, &QPushButton::clicked, this, &TFrmModusr::BtndesignClick);
+    connect(Btnseason, &QPushButton::clicked, this, &TFrmModusr::BtnseasonClick);
     BtnAceptar = boton(this, "BtnAceptar");
     BtnCancelar = boton(this, "BtnCancelar");
     BtnAceptar->setDefault(true);
@@ -616,6 +623,80 @@ void TFrmModusr::DateedadChange()
     if (hoy.month() < nac.month() || (hoy.month() == nac.month() && hoy.day() < nac.day()))
         --edad;
     EditEdad->setText(QString::number(edad));
+}
+
+QString TFrmModusr::plantilla_carnet()
+{
+    return Paths::resolveIn(Paths::reportsFolder(), QStringLiteral("seasonticket.rtm"));
+}
+
+std::unique_ptr<Report> TFrmModusr::construir_carnet(QString *error)
+{
+    auto informe = std::make_unique<Report>();
+    if (!informe->load(plantilla_carnet(), error))
+        return nullptr;
+    informe->setText(L("ppLogin"), EDITCUENTA->text());
+    informe->setText(L("ppPassword"), EditPass1->text());
+    informe->setText(L("ppName"), editnombre->text());
+    informe->setText(L("ppAddress"), Editdir->text());
+    informe->setText(L("ppStart"), QLocale().toString(Datealta->date(), QLocale::ShortFormat));
+    if (informe->component(L("photo"))) {
+        // Without a picture the image stays empty, whatever the template holds.
+        if (!ruta_foto.isEmpty() && QImage(ruta_foto).isNull()) {
+            if (error)
+                *error = ruta_foto;
+            return nullptr;
+        }
+        informe->setImageFile(L("photo"), ruta_foto);
+    }
+    informe->layout();
+    return informe;
+}
+
+void TFrmModusr::BtnseasonClick()
+{
+    informe_carnet.reset();
+    QString error;
+    informe_carnet = construir_carnet(&error);
+    if (!informe_carnet) {
+        MessageBox::show(this, t("Atencion"), error, MessageBox::Icon::Error);
+        return;
+    }
+    ReportPreview preview(*informe_carnet, t("BtnImprimir"), this);
+    preview.exec();
+}
+
+void TFrmModusr::BtndesignClick()
+{
+    informe_carnet = std::make_unique<Report>();
+    QString error;
+    if (!informe_carnet->load(plantilla_carnet(), &error)) {
+        MessageBox::show(this, t("Atencion"), error, MessageBox::Icon::Error);
+        return;
+    }
+    ReportDesigner designer(*informe_carnet, informe_carnet->fileName(), this);
+    designer.setWindowTitle(L("Template"));
+    designer.setPalette({L("label"), L("image"), L("shape"), L("line")});
+    designer.onCreateComponent = [this, &designer](const QString &tipo, const QString &generado) {
+        return ppDesignerCreateComponent(designer, tipo, generado);
+    };
+    designer.exec();
+}
+
+QString TFrmModusr::ppDesignerCreateComponent(ReportDesigner &designer, const QString &tipo, const QString &generado)
+{
+    QStringList nombres;
+    if (tipo == QLatin1String("label"))
+        nombres = {L("ppLogin"), L("ppPassword"), L("ppName"), L("ppAddress"), L("ppStart")};
+    else if (tipo == QLatin1String("image"))
+        nombres = {L("photo")};
+    else
+        return generado;
+    QStringList colocados = designer.workingTemplate().componentNames();
+    colocados.removeAll(generado);
+    TFrmNameObject dialogo(&designer);
+    dialogo.ofrecer(nombres, colocados, generado);
+    return dialogo.exec() == QDialog::Accepted ? dialogo.Edit1->text() : generado;
 }
 
 void TFrmModusr::btntiempoClick()

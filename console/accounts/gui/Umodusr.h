@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +17,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
+class Report;
+class ReportDesigner;
 class TCuentas;
 class TDatos;
 class TSala;
@@ -28,6 +31,7 @@ class TFrmModusr : public QDialog
 public:
     // sala: the logins in use (none in a console without stations).
     TFrmModusr(TDatos &datos, TCuentas &cuentas, TSala *sala, QWidget *parent = nullptr);
+    ~TFrmModusr() override;
 
     // The three openers' preparations. The rights of the operator come from derecho (a column
     // of operadores: granted or not, asked silently).
@@ -96,6 +100,13 @@ public:
     bool es_modificacion = false;
     QList<elementot> lineas_tiempo;
     QList<elementoc> lineas_copias;
+    // The season ticket of the last preview or design.
+    std::unique_ptr<Report> informe_carnet;
+
+    // The one season-ticket template of the console, in the reports folder.
+    static QString plantilla_carnet();
+    // The season ticket filled from the fields, laid out; nullptr with error.
+    std::unique_ptr<Report> construir_carnet(QString *error);
 
     void BtnAceptarClick();
     void BtnCancelarClick();
@@ -110,6 +121,10 @@ public:
     void btndelClick();
     void btnemailClick();
     void DateedadChange();
+    void BtnseasonClick();
+    void BtndesignClick();
+    // The designer's create-component hook: the name a new component takes.
+    QString ppDesignerCreateComponent(ReportDesigner &designer, const QString &tipo, const QString &generado);
     void FormShow();
     void FormClose();
 

@@ -1,10 +1,12 @@
 #include "EntornoCuentas.h"
 
+#include "UFrmLabelUsr.h"
 #include "Umodusr.h"
 #include "Umovcueimpresiones.h"
 #include "Umovcuetiempo.h"
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +64,9 @@ private slots:
         QTest::newRow("time, right") << "modificar_credito_tiempo" << admin << true << false << "frmmovcuetiempo";
         QTest::newRow("copies, no right") << "modificar_credito_copias" << pepe << true << true << "";
         QTest::newRow("copies, right") << "modificar_credito_copias" << admin << true << false << "frmmovcueimpresiones";
+        QTest::newRow("labels, no right, empty grid") << "imprimir_etiquetas" << pepe << false << true << "";
+        QTest::newRow("labels, no right") << "imprimir_etiquetas" << pepe << true << true << "";
+        QTest::newRow("labels, right, empty grid") << "imprimir_etiquetas" << admin << false << false << "FrmLabelUsr";
     }
     void rightsAreAskedAfterTheRowsAndRefuseWithTheirText()
     {
@@ -185,6 +190,35 @@ private slots:
         QCOMPARE(e->estados.last(), qMakePair(true, 0));
         QCOMPARE(e->rejilla->modelo().login(0), QStringLiteral("A1"));
         QCOMPARE(e->rejilla->login_actual(), QStringLiteral("C3"));
+    }
+
+    void labelsListTheAccountsInTheGridsOrder()
+    {
+        QVERIFY(e->cuenta("A1", "Zoe"));
+        QVERIFY(e->cuenta("B2", "Ana"));
+        QVERIFY(e->cuenta("C3", "Luis"));
+        QVERIFY(e->cuenta("Z9", "Codigo", "9"));
+        e->acciones->mostrar();
+        TRegistroAcciones registro;
+        e->acciones->registrar(registro);
+        for (const char *orden : {"ordenar_cuentas_nombre", "ordenar_cuentas_login"}) {
+            QVERIFY(registro.ejecutar(QLatin1String(orden)));
+            QStringList desde, hasta;
+            answerNextModal<TFrmLabelUsr>([&](TFrmLabelUsr *d) {
+                for (int i = 0; i < d->DBLookupComboBox1->count(); ++i) {
+                    desde << d->DBLookupComboBox1->itemText(i);
+                    hasta << d->DBLookupComboBox2->itemText(i);
+                }
+                d->reject();
+            });
+            QVERIFY(registro.ejecutar(QStringLiteral("imprimir_etiquetas")));
+            const QStringList esperado = QLatin1String(orden) == QLatin1String("ordenar_cuentas_nombre")
+                                             ? QStringList{QStringLiteral("Ana"), QStringLiteral("Luis"), QStringLiteral("Zoe")}
+                                             : QStringList{QStringLiteral("A1"), QStringLiteral("B2"), QStringLiteral("C3")};
+            QCOMPARE(desde, esperado);
+            QCOMPARE(hasta, esperado);
+        }
+        QVERIFY(e->cajas.isEmpty());
     }
 
     void mailGoesToTheMarkedAccountsWithAnAddress()
