@@ -231,6 +231,10 @@ private slots:
         QCOMPARE(movimientos("ana"), 1);
         QCOMPARE(datos->db().scalar(QStringLiteral("SELECT BonoTiempo FROM cuentas")).toInt(), 3500);
         QVERIFY(sala->cuenta_activa(QStringLiteral("ana")));
+        // A send the link made before it learnt of the pause may still be on its way.
+        servidor->enlace().sincronizar();
+        while (a3->waitForTexts(int(a3->texts().size()) + 1, 50)) {
+        }
         a3->clearTexts();
         QVERIFY(!a3->waitForTexts(1, 300));
         segundos(3600);   // deactivated time does not count
