@@ -5,6 +5,8 @@
 #include "RegistroAcciones.h"
 #include "RejillaCuentas.h"
 #include "Sala.h"
+#include "UCodigosCaducidad.h"
+#include "UFrmbusqcue.h"
 #include "Ucuentas.h"
 #include "Umdatos.h"
 #include "Umodusr.h"
@@ -23,7 +25,7 @@ QString L(const char *s)
 }
 
 // The numbered rights of the account actions.
-enum : uint { CUEADD = 0, CUEMOD = 1, CUEELI = 2, CUECRE = 3, CUECOP = 4 };
+enum : uint { CUEADD = 0, CUEMOD = 1, CUEELI = 2, CUECRE = 3, CUECOP = 4, DELCUECAD = 10 };
 
 } // namespace
 
@@ -45,6 +47,8 @@ void TAccionesCuentas::registrar(TRegistroAcciones &r)
     r.registrar(L("enviar_email"), [this] { enviar_email(); });
     r.registrar(L("modificar_credito_tiempo"), [this] { modificar_credito_tiempo(); });
     r.registrar(L("modificar_credito_copias"), [this] { modificar_credito_copias(); });
+    r.registrar(L("buscar_cuenta"), [this] { buscar_cuenta(); });
+    r.registrar(L("eliminar_cuentas_caducadas"), [this] { eliminar_cuentas_caducadas(); });
     r.registrar(L("ordenar_cuentas_login"), [this] { ordenar_cuentas_login(); });
     r.registrar(L("ordenar_cuentas_nombre"), [this] { ordenar_cuentas_nombre(); });
 }
@@ -82,6 +86,25 @@ void TAccionesCuentas::estado_acciones_cuentas()
 {
     if (m_e.estado)
         m_e.estado(hay_filas(), m_rejilla.orden());
+}
+
+void TAccionesCuentas::buscar_cuenta()
+{
+    ::buscar_cuenta(m_e.ventana, m_rejilla);
+    estado_acciones_cuentas();
+}
+
+// The right is asked first, so that an operator without it is refused on an empty grid too.
+void TAccionesCuentas::eliminar_cuentas_caducadas()
+{
+    if ((m_e.permiso && !m_e.permiso(DELCUECAD)) || !hay_filas())
+        return;
+    TSala *sala = m_e.sala;
+    ::eliminar_cuentas_caducadas(
+        m_e.ventana, m_e.datos->db(), [sala](const QString &login) { return sala && sala->cuenta_activa(login); },
+        [this] { recargar(); });
+    contar_cuentas();
+    estado_acciones_cuentas();
 }
 
 void TAccionesCuentas::contar_cuentas()

@@ -49,6 +49,8 @@ public:
     void enviar_email();
     void modificar_credito_tiempo();
     void modificar_credito_copias();
+    void buscar_cuenta();
+    void eliminar_cuentas_caducadas();
     void ordenar_cuentas_login();
     void ordenar_cuentas_nombre();
     void JvContenidoDBGridCuentasMouseDown();
