@@ -1,16 +1,20 @@
-// The accounts view over 100,000 accounts in a keyed database: opening, scrolling, sorting and
-// the reload after a save, each step timed on the window thread, then the resident memory.
+// The accounts view over 100,000 accounts in a keyed database: opening, scrolling, sorting, the
+// reload after a save and the account search's keystrokes, each step timed on the window
+// thread, then the resident memory.
 
 #include "ProgramFolderFixture.h"
 
 #include "RejillaCuentas.h"
+#include "UFrmbusqcue.h"
 #include "LanguageFile.h"
 #include "Ucuentas.h"
 #include "Umdatos.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -174,6 +178,34 @@ int main(int argc, char **argv)
     const double recarga = ms(t);
     paradas.add(recarga);
     std::printf("reload after a save: %.1f ms (goal <= 200)\n", recarga);
+
+    // The account search: one filter per keystroke over every row, its grid painted.
+    {
+        TFrmbusqcue busqueda(rejilla.modelo());
+        busqueda.resize(400, 500);
+        busqueda.show();
+        QImage hoja(busqueda.size(), QImage::Format_ARGB32_Premultiplied);
+        struct Caso { int campo; int modo; const char *texto; const char *nombre; };
+        for (const Caso &caso : {Caso{0, 0, "u00012", "login begins"}, Caso{1, 0, "nombre 12", "name begins"},
+                                 Caso{1, 1, "4 99", "name contains"}, Caso{0, 1, "0999", "login contains"}}) {
+            Serie teclas;
+            for (int vuelta = 0; vuelta < 5; ++vuelta) {
+                busqueda.Editfiltro->clear();
+                busqueda.cmb_1->setCurrentIndex(caso.campo);
+                busqueda.cmb_2->setCurrentIndex(caso.modo);
+                for (const QChar c : QString::fromLatin1(caso.texto)) {
+                    t.restart();
+                    busqueda.Editfiltro->insert(QString(c));
+                    busqueda.render(&hoja);
+                    teclas.add(ms(t));
+                }
+            }
+            for (double x : teclas.v)
+                paradas.add(x);
+            std::printf("search, %s \"%s\", per keystroke: p50 %.1f ms, p99 %.1f ms (goal p99 <= 100); %d rows left\n",
+                        caso.nombre, caso.texto, teclas.pct(0.5), teclas.pct(0.99), busqueda.filtro().rowCount());
+        }
+    }
     std::printf("longest window-thread stall: %.1f ms\n", paradas.max());
     std::printf("resident memory: %s\n", linea_proc("/proc/self/status", "VmRSS").constData());
     std::printf("load average: %s\n", linea_proc("/proc/loadavg", nullptr).constData());

@@ -1,6 +1,9 @@
 #include "Contenido.h"
 
+#include "Clock.h"
 #include "LanguageFile.h"
+#include "Movimientos.h"
+#include "Umdatos.h"
 #include "RegistroAcciones.h"
 #include "VistaContenido.h"
 #include "VistasLista.h"
@@ -8,6 +11,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -217,9 +221,20 @@ bool TContenido::mostrar_cuentas()
 
 void TContenido::mostrar_movimientos()
 {
-    // The movements' own columns and rows arrive with the journal view.
     setCabecera(L("MovCuentas"));
-    m_lista->mostrar(ModoContenido::Movimientos, false, {}, false, {});
+    QList<FilaContenido> filas;
+    if (m_datos) {
+        // Style pictures until the console's own image list lands.
+        const QIcon tiempo = style()->standardIcon(QStyle::SP_BrowserReload);
+        const QIcon copias = style()->standardIcon(QStyle::SP_FileIcon);
+        const bool inf = m_datos->opcion(L("inf")).toInt() != 0;
+        for (TFilaMovimiento &m : Movimientos::de_hoy(m_datos->db(), Clock::current().today(), inf))
+            filas.append({std::move(m.textos), m.tipomov == 0 ? tiempo : copias, QVariant(m.id)});
+    }
+    QList<QPair<QString, int>> columnas;
+    for (const char *k : {"LVCuenta", "LVFecha", "LVHora", "LVConcepto", "LVsaldoant", "LVmovimiento", "LVsaldofin"})
+        columnas.append({m_traductor.text(L(k)), 80});
+    m_lista->mostrar(ModoContenido::Movimientos, false, columnas, false, std::move(filas));
 }
 
 void TContenido::mostrar_detalle(TipoDetalle tipo)

@@ -4,9 +4,11 @@
 #include "UFrmlistados.h"
 #include "VistaContenido.h"
 
+#include "AccionesMovimientos.h"
 #include "AccionesPuesto.h"
 #include "AccionesSupervision.h"
 #include "AccionesVentana.h"
+#include "Umenus.h"
 #include "Contenido.h"
 #include "Navegacion.h"
 #include "ConsolaSala.h"
@@ -179,6 +181,12 @@ void TFrmMain::preparar_navegacion()
     m_acciones_supervision->registrar(m_registro);
     m_registro.registrar(QStringLiteral("leer_tarjeta"), [this] { leer_tarjeta(); });
     m_registro.registrar(QStringLiteral("grabar_tarjeta"), [this] { grabar_tarjeta(); });
+    auto *movimientos = new TAccionesMovimientos(*m_contenido, *m_datos, [this](bool sel, bool items, bool inf) {
+        m_acciones_ventana->estado_acciones_movimientos(sel, items, inf);
+    }, this);
+    movimientos->registrar(m_registro);
+    auto *operadores = new TAccionesOperadores(m_datos->db(), *m_contenido, m_traductor, [this] { return operador(); }, this);
+    operadores->registrar(m_registro);
     m_registro.registrar(QStringLiteral("mostrar_listados"), [this] {
         mostrar_listados(*m_datos, operador(), m_contenido->lista()->seleccionado(), this);
     });

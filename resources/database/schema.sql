@@ -456,3 +456,8 @@ CREATE TABLE impresoras (
   gen_tick INTEGER,
   Mon_local INTEGER
 );
+
+-- Top-up codes; a new voucher may not take one. Text width: CODIGO 20.
+CREATE TABLE recargas (
+  CODIGO TEXT COLLATE JET
+);

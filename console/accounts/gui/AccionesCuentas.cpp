@@ -6,6 +6,8 @@
 #include "RejillaCuentas.h"
 #include "Sala.h"
 #include "UFrmLabelUsr.h"
+#include "UCodigosCaducidad.h"
+#include "UFrmbusqcue.h"
 #include "Ucuentas.h"
 #include "Umdatos.h"
 #include "Umodusr.h"
@@ -24,7 +26,7 @@ QString L(const char *s)
 }
 
 // The numbered rights of the account actions.
-enum : uint { CUEADD = 0, CUEMOD = 1, CUEELI = 2, CUECRE = 3, CUECOP = 4, PRINTLABEL1 = 6 };
+enum : uint { CUEADD = 0, CUEMOD = 1, CUEELI = 2, CUECRE = 3, CUECOP = 4, PRINTLABEL1 = 6, DELCUECAD = 10 };
 
 } // namespace
 
@@ -47,6 +49,8 @@ void TAccionesCuentas::registrar(TRegistroAcciones &r)
     r.registrar(L("modificar_credito_tiempo"), [this] { modificar_credito_tiempo(); });
     r.registrar(L("modificar_credito_copias"), [this] { modificar_credito_copias(); });
     r.registrar(L("imprimir_etiquetas"), [this] { imprimir_etiquetas(); });
+    r.registrar(L("buscar_cuenta"), [this] { buscar_cuenta(); });
+    r.registrar(L("eliminar_cuentas_caducadas"), [this] { eliminar_cuentas_caducadas(); });
     r.registrar(L("ordenar_cuentas_login"), [this] { ordenar_cuentas_login(); });
     r.registrar(L("ordenar_cuentas_nombre"), [this] { ordenar_cuentas_nombre(); });
 }
@@ -84,6 +88,25 @@ void TAccionesCuentas::estado_acciones_cuentas()
 {
     if (m_e.estado)
         m_e.estado(hay_filas(), m_rejilla.orden());
+}
+
+void TAccionesCuentas::buscar_cuenta()
+{
+    ::buscar_cuenta(m_e.ventana, m_rejilla);
+    estado_acciones_cuentas();
+}
+
+// The right is asked first, so that an operator without it is refused on an empty grid too.
+void TAccionesCuentas::eliminar_cuentas_caducadas()
+{
+    if ((m_e.permiso && !m_e.permiso(DELCUECAD)) || !hay_filas())
+        return;
+    TSala *sala = m_e.sala;
+    ::eliminar_cuentas_caducadas(
+        m_e.ventana, m_e.datos->db(), [sala](const QString &login) { return sala && sala->cuenta_activa(login); },
+        [this] { recargar(); });
+    contar_cuentas();
+    estado_acciones_cuentas();
 }
 
 void TAccionesCuentas::contar_cuentas()

@@ -50,6 +50,8 @@ public:
     void modificar_credito_tiempo();
     void modificar_credito_copias();
     void imprimir_etiquetas();
+    void buscar_cuenta();
+    void eliminar_cuentas_caducadas();
     void ordenar_cuentas_login();
     void ordenar_cuentas_nombre();
     void JvContenidoDBGridCuentasMouseDown();

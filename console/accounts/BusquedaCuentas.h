@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class Database;
+
+// The account search's filter over the accounts grid's rows: the login or the name begins
+// with, or holds, the text typed, taken literally and ignoring the case of every letter as
+// the database's text comparison does. An empty text shows every row. Each change rebuilds
+// the row map at once and resets the views, rather than removing rows one range at a time.
+class TFiltroCuentas : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Campo { Login = 0, Nombre = 1 };
+    enum Modo { EmpiezaPor = 0, Contiene = 1 };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setSourceModel(QAbstractItemModel *modelo);
+    void filtrar(Campo campo, Modo modo, const QString &texto);
+    bool activo() const { return !m_texto.isEmpty(); }
+
+    int rowCount(const QModelIndex &padre = {}) const override;
+    int columnCount(const QModelIndex &padre = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    void reconstruir();
+
+    QPointer<QAbstractItemModel> m_origen;
+    Campo m_campo = Login;
+    Modo m_modo = EmpiezaPor;
+    QString m_texto;
+    QList<int> m_filas;   // source rows shown, when the filter is on
+};
+
+// The purge of idle accounts: every account but access codes created (por_alta) or last used
+// before the day number dia. Selection, in-use check and deletion are one transaction: when
+// an account of the selection is in use, nothing is deleted.
+struct TPurgaCuentas
+{
+    bool ok = true;
+    QStringList en_uso;   // the selected logins in use, in login order
+    int borradas = 0;
+    QString error;
+};
+TPurgaCuentas purgar_cuentas(Database &db, bool por_alta, qint64 dia,
+                             const std::function<bool(const QString &)> &en_uso);

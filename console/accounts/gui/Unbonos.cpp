@@ -1,0 +1,62 @@
+#include "Unbonos.h"
+
+#include "EditorCatalogo.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+
+TFrmnbonos::TFrmnbonos(Database &db, QWidget *parent)
+    : QDialog(parent)
+    , EditCodigo(new QLineEdit(this))
+    , EditDescripcion(new QLineEdit(this))
+    , Spinhoras(new QSpinBox(this))
+    , spinminutos(new QSpinBox(this))
+    , m_db(db)
+    , m_traductor(QStringLiteral("Frmnbonos"))
+{
+    setObjectName(QStringLiteral("Frmnbonos"));
+    if (parent)
+        setFont(parent->font());
+    setWindowTitle(m_traductor.text(QStringLiteral("Frmnbonos")));
+    EditCodigo->setObjectName(QStringLiteral("EditCodigo"));
+    EditCodigo->setMaxLength(20);
+    EditDescripcion->setObjectName(QStringLiteral("EditDescripcion"));
+    EditDescripcion->setMaxLength(50);
+    Spinhoras->setObjectName(QStringLiteral("Spinhoras"));
+    Spinhoras->setRange(0, 500);
+    spinminutos->setObjectName(QStringLiteral("spinminutos"));
+    spinminutos->setRange(0, 59);
+    QFormLayout *form = EditorCatalogo::montar(this, m_traductor);
+    form->addRow(m_traductor.text(QStringLiteral("LabelCodigo")), EditCodigo);
+    form->addRow(m_traductor.text(QStringLiteral("LabelDescripcion")), EditDescripcion);
+    form->addRow(m_traductor.text(QStringLiteral("LabelHoras")), Spinhoras);
+    form->addRow(m_traductor.text(QStringLiteral("LabelMinutos")), spinminutos);
+    connect(findChild<QPushButton *>(QStringLiteral("BtnAceptar")), &QPushButton::clicked, this,
+            &TFrmnbonos::BtnAceptarClick);
+}
+
+void TFrmnbonos::BtnAceptarClick()
+{
+    if (EditorCatalogo::aceptar(this, m_traductor,
+                                comprobar_bono(m_db, EditCodigo->text(), EditDescripcion->text(), Spinhoras->value(),
+                                               spinminutos->value(), EditCodigo->isEnabled())))
+        accept();
+}
+
+bool editar_bono(QWidget *parent, Database &db, TBono &bono, bool nuevo)
+{
+    TFrmnbonos editor(db, parent);
+    editor.EditCodigo->setText(bono.CODIGO);
+    editor.EditDescripcion->setText(bono.DESCRIPCION);
+    editor.Spinhoras->setValue(bono.tiempo_bono / 60);
+    editor.spinminutos->setValue(bono.tiempo_bono % 60);
+    editor.EditCodigo->setEnabled(nuevo);
+    editor.EditDescripcion->setEnabled(nuevo);
+    if (editor.exec() != QDialog::Accepted)
+        return false;
+    bono.CODIGO = editor.EditCodigo->text();
+    bono.DESCRIPCION = editor.EditDescripcion->text();
+    bono.tiempo_bono = editor.Spinhoras->value() * 60 + editor.spinminutos->value();
+    TDatos::BonosCalcFields(bono);
+    return true;
+}

@@ -1,0 +1,73 @@
+#include "AccionesMovimientos.h"
+
+#include "Contenido.h"
+#include "Movimientos.h"
+#include "RegistroAcciones.h"
+#include "Umdatos.h"
+#include "VistaContenido.h"
+
+TAccionesMovimientos::TAccionesMovimientos(TContenido &contenido, TDatos &datos,
+                                           std::function<void(bool, bool, bool)> estado, QObject *parent)
+    : QObject(parent), m_contenido(contenido), m_datos(datos), m_estado(std::move(estado))
+{
+}
+
+void TAccionesMovimientos::registrar(TRegistroAcciones &r)
+{
+    r.registrar(QStringLiteral("contabilizar_movimiento"), [this] { contabilizar_movimiento(); });
+    r.registrar(QStringLiteral("contabilizar_todos"), [this] { contabilizar_todos(); });
+    r.registrar(QStringLiteral("ordenar_movimientos_asc"), [this] { ordenar_movimientos_asc(); });
+    r.registrar(QStringLiteral("ordenar_movimientos_desc"), [this] { ordenar_movimientos_desc(); });
+}
+
+void TAccionesMovimientos::estado_acciones_movimientos()
+{
+    const TVistaContenido *lista = m_contenido.lista();
+    if (m_estado)
+        m_estado(lista->seleccionado() >= 0, lista->count() > 0, m_datos.opcion(QStringLiteral("inf")).toInt() != 0);
+}
+
+void TAccionesMovimientos::enfocar()
+{
+    if (QWidget *v = m_contenido.lista()->vistaActiva())
+        v->setFocus();
+}
+
+void TAccionesMovimientos::contabilizar_movimiento()
+{
+    TVistaContenido *lista = m_contenido.lista();
+    const int fila = lista->seleccionado();
+    if (fila < 0)
+        return;
+    Movimientos::contabilizar(m_datos.db(), lista->dato(fila).toLongLong());
+    m_contenido.mostrar_movimientos();
+    if (lista->count() > 0)
+        lista->seleccionar(0);
+    enfocar();
+    estado_acciones_movimientos();
+}
+
+void TAccionesMovimientos::contabilizar_todos()
+{
+    Movimientos::contabilizar_todos(m_datos.db());
+    m_contenido.mostrar_movimientos();
+    enfocar();
+    estado_acciones_movimientos();
+}
+
+void TAccionesMovimientos::ordenar(bool inf)
+{
+    m_datos.poner_opcion(QStringLiteral("inf"), inf ? 1 : 0);
+    m_contenido.mostrar_movimientos();
+    estado_acciones_movimientos();
+}
+
+void TAccionesMovimientos::ordenar_movimientos_asc()
+{
+    ordenar(true);
+}
+
+void TAccionesMovimientos::ordenar_movimientos_desc()
+{
+    ordenar(false);
+}

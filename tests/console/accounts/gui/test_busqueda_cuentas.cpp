@@ -1,0 +1,243 @@
+// The account search over the grid's rows and the purge of idle accounts, through the
+// accounts view's actions over a keyed database.
+#include "EntornoCuentas.h"
+
+#include "BusquedaCuentas.h"
+#include "DayNumber.h"
+#include "UCodigosCaducidad.h"
+#include "UFrmbusqcue.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+class TestBusquedaCuentas : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filtro_data();
+    void filtro();
+    void aceptar_y_cancelar();
+    void purga_data();
+    void purga();
+    void purga_con_cuentas_en_uso();
+    void purga_sin_derecho();
+};
+
+namespace {
+
+// A list of texts written as UTF-8 literals.
+QStringList lista(std::initializer_list<const char *> textos)
+{
+    QStringList r;
+    for (const char *t : textos)
+        r << QString::fromUtf8(t);
+    return r;
+}
+
+QStringList visibles(TFrmbusqcue &d)
+{
+    QStringList r;
+    for (int i = 0; i < d.filtro().rowCount(); ++i)
+        r << d.filtro().index(i, 0).data().toString();
+    return r;
+}
+
+bool cuentas_base(EntornoCuentas &e)
+{
+    return e.cuenta("ana", "Zoe Ana") && e.cuenta("andres", "Andrés Gil") && e.cuenta("juan", "Juan Pérez")
+        && e.cuenta("mariana", "María Anaya") && e.cuenta("o'hara", "Ñuño O'Hara") && e.cuenta("p%1", "Pablo_1")
+        && e.cuenta("pab1", "Pablo x") && e.cuenta("ANTON", "ÁNGEL") && e.cuenta("codigo", "Código", "9");
+}
+
+} // namespace
+
+void TestBusquedaCuentas::filtro_data()
+{
+    QTest::addColumn<int>("campo");
+    QTest::addColumn<int>("modo");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QStringList>("esperadas");
+
+    const QStringList todas = lista({"ana", "andres", "ANTON", "juan", "mariana", "o'hara", "p%1", "pab1"});
+    QTest::newRow("login begins") << 0 << 0 << "an" << lista({"ana", "andres", "ANTON"});
+    QTest::newRow("login contains") << 0 << 1 << "an" << lista({"ana", "andres", "ANTON", "juan", "mariana"});
+    QTest::newRow("upper case typed") << 0 << 0 << "AN" << lista({"ana", "andres", "ANTON"});
+    QTest::newRow("name begins") << 1 << 0 << "an" << lista({"andres"});
+    QTest::newRow("name contains") << 1 << 1 << "ana" << lista({"ana", "mariana"});
+    QTest::newRow("accented capital") << 1 << 0 << "ñu" << lista({"o'hara"});
+    QTest::newRow("accented letters are letters") << 1 << 0 << "án" << lista({"ANTON"});
+    QTest::newRow("a quote") << 0 << 0 << "o'" << lista({"o'hara"});
+    QTest::newRow("a percent sign") << 0 << 0 << "p%" << lista({"p%1"});
+    QTest::newRow("an underscore") << 1 << 1 << "o_" << lista({"p%1"});
+    QTest::newRow("a star") << 0 << 1 << "*" << lista({});
+    QTest::newRow("cleared") << 0 << 1 << "" << todas;
+}
+
+// Each keystroke filters; the text is matched literally, ignoring letter case; access codes
+// are never offered.
+void TestBusquedaCuentas::filtro()
+{
+    QFETCH(int, campo);
+    QFETCH(int, modo);
+    QFETCH(QString, texto);
+    QFETCH(QStringList, esperadas);
+
+    EntornoCuentas e;
+    QVERIFY(cuentas_base(e));
+    e.acciones->mostrar();
+    TFrmbusqcue d(e.rejilla->modelo());
+    d.cmb_1->setCurrentIndex(campo);
+    d.cmb_2->setCurrentIndex(modo);
+    d.show();
+    QTest::keyClicks(d.Editfiltro, QStringLiteral("zz"));
+    QVERIFY(visibles(d).isEmpty());
+    d.Editfiltro->clear();
+    // One character at a time, as typed (accented letters included).
+    for (const QChar c : texto)
+        d.Editfiltro->insert(QString(c));
+    QStringList vistas = visibles(d);
+    vistas.sort(Qt::CaseInsensitive);
+    QCOMPARE(vistas, esperadas);
+}
+
+// OK goes to the account chosen in the search; Cancel back to the one current before; the
+// grid is never left filtered.
+void TestBusquedaCuentas::aceptar_y_cancelar()
+{
+    EntornoCuentas e;
+    QVERIFY(cuentas_base(e));
+    e.acciones->mostrar();
+    e.rejilla->ir_a(QStringLiteral("juan"));
+    answerNextModal<TFrmbusqcue>([](TFrmbusqcue *d) {
+        QCOMPARE(d->cmb_1->currentIndex(), 0);
+        QCOMPARE(d->cmb_2->currentIndex(), 0);
+        QCOMPARE(d->focusWidget(), d->Editfiltro);
+        QTest::keyClicks(d->Editfiltro, QStringLiteral("mar"));
+        QTest::keyClick(d->Editfiltro, Qt::Key_Return);
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->focusWidget(), d->BtnAceptar);
+        d->BtnAceptar->click();
+    });
+    e.acciones->buscar_cuenta();
+    QCOMPARE(e.rejilla->login_actual(), QStringLiteral("mariana"));
+    QCOMPARE(e.rejilla->filas(), 8);
+
+    answerNextModal<TFrmbusqcue>([](TFrmbusqcue *d) {
+        QTest::keyClicks(d->Editfiltro, QStringLiteral("pab"));
+        QCOMPARE(d->login_actual(), QStringLiteral("pab1"));
+        d->BtnCancelar->click();
+    });
+    e.acciones->buscar_cuenta();
+    QCOMPARE(e.rejilla->login_actual(), QStringLiteral("mariana"));
+    QVERIFY(e.cajas.isEmpty());
+}
+
+void TestBusquedaCuentas::purga_data()
+{
+    QTest::addColumn<int>("criterio");
+    QTest::addColumn<int>("dias");
+    QTest::addColumn<QStringList>("quedan");
+
+    // Created 10, 5 and 0 days ago; last used 0, 10 and 0 days ago; the code is old on both.
+    QTest::newRow("by creation, today") << 0 << 0 << lista({"codigo", "hoy"});
+    QTest::newRow("by creation, 6 days") << 0 << 6 << lista({"codigo", "hoy", "media"});
+    QTest::newRow("by last use, 6 days") << 1 << 6 << lista({"codigo", "hoy", "vieja"});
+    QTest::newRow("empty selection") << 0 << 30 << lista({"codigo", "hoy", "media", "vieja"});
+}
+
+// Yes deletes the selection, access codes and movements never; the grid is read again.
+void TestBusquedaCuentas::purga()
+{
+    QFETCH(int, criterio);
+    QFETCH(int, dias);
+    QFETCH(QStringList, quedan);
+
+    EntornoCuentas e;
+    const int hoy = DayNumber::fromDate(e.reloj.today());
+    auto alta = [&e](const char *login, int alta, int ultima, const char *tipo) {
+        return e.bd.sql("INSERT INTO cuentas (Login, Nombre, Tipo, Alta, Ultima) VALUES (?, ?, ?, ?, ?)",
+                        {QString::fromLatin1(login), QString::fromLatin1(login), QString::fromLatin1(tipo), alta, ultima});
+    };
+    QVERIFY(alta("vieja", hoy - 10, hoy, "0") && alta("media", hoy - 5, hoy - 10, "1") && alta("hoy", hoy, hoy, "2")
+            && alta("codigo", hoy - 100, hoy - 100, "9"));
+    QVERIFY(e.bd.sql("INSERT INTO movcuentas (CUENTA, TIPOMOV, CONTA) VALUES ('vieja', 0, 0)"));
+    QVERIFY(e.bd.sql("UPDATE opciones SET dias_cad_cue = ?, cad_cue = ?", {dias, criterio}));
+    e.acciones->mostrar();
+    e.respuestas << QMessageBox::Yes;
+    answerNextModal<TFrmCodigoscaducidad>([&](TFrmCodigoscaducidad *d) {
+        QCOMPARE(d->windowTitle(), LanguageFile(QStringLiteral("FrmCodigoscaducidad")).text(QStringLiteral("captioncue")));
+        QCOMPARE(d->DateTimePicker1->date(), e.reloj.today().addDays(-dias));
+        QCOMPARE(d->CmbEliminar->currentIndex(), criterio);
+        QVERIFY(d->Check2->isHidden());
+        d->findChild<QPushButton *>(QStringLiteral("BtnAceptar"))->click();
+    });
+    e.acciones->eliminar_cuentas_caducadas();
+
+    QCOMPARE(e.cajas.size(), 1);
+    QCOMPARE(e.cajas[0].icon, MessageBox::Icon::Warning);
+    const LanguageFile textos(QStringLiteral("FrmCodigoscaducidad"));
+    QVERIFY(e.cajas[0].text.startsWith(textos.text(criterio == 0 ? QStringLiteral("message_0") : QStringLiteral("message_1"))));
+    QStringList filas;
+    Statement q = e.bd.db().query(QStringLiteral("SELECT Login FROM cuentas ORDER BY Login"));
+    while (q.next())
+        filas << q.text(0);
+    QCOMPARE(filas, quedan);
+    QCOMPARE(e.filas("SELECT COUNT(*) FROM movcuentas"), 1);
+    QCOMPARE(e.rejilla->filas(), int(quedan.size()) - 1);
+}
+
+// Accounts of the selection in use: one message each, nothing deleted.
+void TestBusquedaCuentas::purga_con_cuentas_en_uso()
+{
+    EntornoCuentas e;
+    const int hoy = DayNumber::fromDate(e.reloj.today());
+    for (const char *login : {"uno", "dos", "tres"})
+        QVERIFY(e.bd.sql("INSERT INTO cuentas (Login, Tipo, Alta, Ultima) VALUES (?, '0', ?, ?)",
+                         {QString::fromLatin1(login), hoy - 10, hoy - 10}));
+    QVERIFY(e.bd.sql("UPDATE opciones SET dias_cad_cue = 1, cad_cue = 1"));
+    e.sala.agregar_cuenta_activa(QStringLiteral("UNO"));
+    e.sala.agregar_cuenta_activa(QStringLiteral("tres"));
+    e.acciones->mostrar();
+    e.respuestas << QMessageBox::Yes;
+    answerNextModal<TFrmCodigoscaducidad>([](TFrmCodigoscaducidad *d) {
+        d->findChild<QPushButton *>(QStringLiteral("BtnAceptar"))->click();
+    });
+    e.acciones->eliminar_cuentas_caducadas();
+    const QString error = LanguageFile(QStringLiteral("FrmCodigoscaducidad")).text(QStringLiteral("MensajeError"));
+    QCOMPARE(e.textos().count(error), 2);
+    QCOMPARE(e.filas("SELECT COUNT(*) FROM cuentas"), 3);
+
+    // No keeps everything and closes too.
+    e.cajas.clear();
+    e.sala.quitar_cuenta_activa(QStringLiteral("uno"));
+    e.sala.quitar_cuenta_activa(QStringLiteral("tres"));
+    e.respuestas << QMessageBox::No;
+    answerNextModal<TFrmCodigoscaducidad>([](TFrmCodigoscaducidad *d) {
+        d->findChild<QPushButton *>(QStringLiteral("BtnAceptar"))->click();
+        QVERIFY(!d->isVisible());
+    });
+    e.acciones->eliminar_cuentas_caducadas();
+    QCOMPARE(e.cajas.size(), 1);
+    QCOMPARE(e.filas("SELECT COUNT(*) FROM cuentas"), 3);
+}
+
+// The right is asked before anything, also on an empty grid.
+void TestBusquedaCuentas::purga_sin_derecho()
+{
+    EntornoCuentas e;
+    QVERIFY(e.operador_sin_derechos("PEPE"));
+    e.operador = QStringLiteral("PEPE");
+    e.acciones->mostrar();
+    e.acciones->eliminar_cuentas_caducadas();
+    QCOMPARE(e.cajas.size(), 1);
+    QCOMPARE(e.cajas[0].icon, MessageBox::Icon::Warning);
+}
+
+QTEST_MAIN(TestBusquedaCuentas)
+#include "test_busqueda_cuentas.moc"
