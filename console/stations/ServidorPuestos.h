@@ -65,7 +65,7 @@ public:
     void publicar_todos();
     // The records that asked for it hand their texts over.
     void publicar_pedidos();
-    // One send of the station at once, off its period.
+    // One send of the station at once, off its period, even while its sends are paused.
     void enviar_ahora(TTareaCliente *puesto);
 
 signals:

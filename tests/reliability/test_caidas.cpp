@@ -54,6 +54,9 @@ struct Puesto {
     int numero = 0;
     std::unique_ptr<FakeAgent> agente;
     QString cuenta;            // the account of the last use PING, empty when none
+    // The account of a use the agent saw end: until the console has charged it, a kill takes
+    // the use back to its last save, so it counts as a restart of that account too.
+    QString terminada;
     int transcurrido = 0;      // its time used then
     bool reiniciado = false;   // no use PING since the console was started again
     int esperandoLogin = 0;    // PINGs left to wait for the answer to a CLI
@@ -140,6 +143,8 @@ class TestCaidas : public QObject
             return;
         }
         if (f.value(1) == "LIBRE") {
+            if (!p.cuenta.isEmpty())
+                p.terminada = p.cuenta;
             p.cuenta.clear();
             p.reiniciado = false;
             if (p.esperandoLogin > 0 && --p.esperandoLogin > 0)
@@ -249,6 +254,9 @@ class TestCaidas : public QObject
             p.reiniciado = true;
             if (!p.cuenta.isEmpty())
                 ++cuentas[size_t(porLogin[p.cuenta])].reinicios;
+            else if (!p.terminada.isEmpty())
+                ++cuentas[size_t(porLogin[p.terminada])].reinicios;
+            p.terminada.clear();
         }
         comprobar_integridad();
     }

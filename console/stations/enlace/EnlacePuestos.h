@@ -73,7 +73,7 @@ public:
     // The window thread has applied a message of this connection to the station: its sends
     // go there from now on, and an older connection of the station is closed.
     void asignar_conexion(int puesto, quint64 conexion);
-    // One send of the station at once, off its period (its next deadline stays).
+    // One send of the station at once, off its period, paused or not (its next deadline stays).
     void enviar_ahora(int puesto);
 
     // Runs the sends that are due now (tests with a manual clock), and waits until everything

@@ -665,7 +665,7 @@ void TMotorEnlace::enviar_ahora(int puesto)
 {
     d->en_red([this, puesto] {
         const auto it = d->puestos.find(puesto);
-        if (it != d->puestos.end() && !it->second.pausado)
+        if (it != d->puestos.end())
             d->enviar(puesto, it->second);
     });
 }

@@ -58,7 +58,7 @@ public:
     void pausar(int puesto);
     void reanudar(int puesto);
     void asignar_conexion(int puesto, quint64 conexion);
-    // One send of the station now, off the grid (its next deadline stays where it is).
+    // One send of the station now, off the grid, paused or not (its next deadline stays).
     void enviar_ahora(int puesto);
     void despertar();
     // Returns once everything asked of the network thread before it has been done.
