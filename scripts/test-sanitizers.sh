@@ -8,7 +8,8 @@ BUILD_DIR=${SANITIZE_BUILD_DIR:-$ROOT/build-asan}
 BUILD_DIR="$BUILD_DIR" CMAKE_ARGS="-DMV_SANITIZE=address,undefined ${CMAKE_ARGS:-}" \
   "$ROOT/scripts/build.sh"
 cd "$BUILD_DIR"
-# Leaks are looked for too; none of Qt's needs a suppression under the offscreen platform.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1}
+# Leaks are looked for too. No strict string checks: the X keyboard library that the real
+# display tests load hands strndup buffers that are not terminated, as it may.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900 --label-exclude 'reliability|fuzz'
