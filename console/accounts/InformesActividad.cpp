@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "DayNumber.h"
+#include "EscrituraFd.h"
 #include "TextCipher.h"
 #include "URegistroActividad.h"
 
@@ -54,21 +55,6 @@ void horaDelDia(qint64 segundos, QByteArray *out)
     const int n = std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
                                 static_cast<long long>((s / 60) % 60), static_cast<long long>(s % 60));
     out->append(buffer, n);
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 bool ascii(QByteArrayView v)
@@ -317,7 +303,7 @@ bool construir(const Opciones &o, const QString &carpeta, Resultado *r, QString 
 
     if (o.tipo == 2) {
         for (Dia &d : resultados) {
-            if (!writeAll(fd, d.salida))
+            if (!escribir_todo(fd, d.salida))
                 return abandonar(o.texto(QStringLiteral("NoFicheroDatos"))
                                      .arg(carpeta, QString::fromLocal8Bit(std::strerror(errno))));
             r->lineas_datos += d.escritas;
@@ -345,7 +331,7 @@ bool construir(const Opciones &o, const QString &carpeta, Resultado *r, QString 
         QByteArray salida;
         for (const Parcial &p : lista)
             salida += p.clave.toUtf8() + '\t' + QByteArray::number(p.total) + "\t\n";
-        if (!writeAll(fd, salida))
+        if (!escribir_todo(fd, salida))
             return abandonar(o.texto(QStringLiteral("NoFicheroDatos"))
                                  .arg(carpeta, QString::fromLocal8Bit(std::strerror(errno))));
         r->lineas_datos = qint64(lista.size());

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Cp1252.h"
 #include "DayNumber.h"
+#include "EscrituraFd.h"
 #include "Paths.h"
 #include "SetupSettings.h"
 #include "TextCipher.h"
@@ -40,21 +41,6 @@ bool lock(int fd, int operation)
         rc = ::flock(fd, operation);
     } while (rc < 0 && errno == EINTR);
     return rc == 0;
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -120,7 +106,7 @@ bool registrar_evento(int puesto, const QString &cuenta, int codigo, const QStri
     struct stat before {};
     bool ok = lock(fd, LOCK_EX) && ::fstat(fd, &before) == 0;
     QString reason = ok ? QString() : systemError();
-    if (ok && !writeAll(fd, stored)) {
+    if (ok && !escribir_todo(fd, stored)) {
         ok = false;
         reason = systemError();
         // Take back a partial line so that the file stays a list of whole lines.
