@@ -11,5 +11,7 @@ cd "$BUILD_DIR"
 # Leaks are looked for too. No strict string checks: the X keyboard library that the real
 # display tests load hands strndup buffers that are not terminated, as it may.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return=1}
+# Leaks that system libraries make on their own are left to them.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/support/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900 --label-exclude 'reliability|fuzz'
