@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EstadoPuesto.h"
+#include "Trabajo.h"
 
 #include <QObject>
 #include <QString>
@@ -66,6 +67,8 @@ public:
     qint32 segundos_cobrados = 0;
     qint32 impcon_trabajo = 0;
     qint32 impcon_accion = 0;
+    // The station's last reported job, and the fields of its last confirmation.
+    TTrabajo trabajo_actual;
 
     // Puts a command in the slot; a command not yet sent is replaced. ORDEN_PING drops the
     // command not yet sent. The command is composed when the record next hands its texts over,

@@ -1,0 +1,25 @@
+#include "TextosFecha.h"
+
+#include <QLocale>
+
+namespace TextosFecha {
+
+QString fecha_corta(const QDate &fecha)
+{
+    return QLocale().toString(fecha, QLocale::ShortFormat);
+}
+
+QString hora(const QTime &hora)
+{
+    // The long format without its time zone.
+    QString formato = QLocale().timeFormat(QLocale::LongFormat);
+    formato.remove(QLatin1Char('t'));
+    return QLocale().toString(hora, formato.trimmed());
+}
+
+QString fecha_hora(const QDateTime &momento)
+{
+    return fecha_corta(momento.date()) + QLatin1Char(' ') + hora(momento.time());
+}
+
+} // namespace TextosFecha
