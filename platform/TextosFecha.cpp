@@ -1,6 +1,7 @@
 #include "TextosFecha.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace TextosFecha {
 
@@ -13,7 +14,7 @@ QString hora(const QTime &hora)
 {
     // The long format without its time zone.
     QString formato = QLocale().timeFormat(QLocale::LongFormat);
-    formato.remove(QLatin1Char('t'));
+    formato.remove(QRegularExpression(QStringLiteral("\\(?t+\\)?")));
     return QLocale().toString(hora, formato.trimmed());
 }
 
