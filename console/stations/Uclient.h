@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class TEnlacePuestos;
 
@@ -39,7 +40,8 @@ public:
     bool aviso_tiempo = false;
     bool desconectado = false;
     QString chat_saliente;
-    QString chat_entrante;
+    // Texts received since the last tick, in order.
+    QStringList chat_entrante;
     bool resincronizar = false;
     qint64 ticks_base = 0;
     qint32 reanudar_en_ms = -1;
