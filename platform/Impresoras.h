@@ -11,3 +11,13 @@ namespace Impresoras {
 QStringList instaladas(QString *error = nullptr);
 
 } // namespace Impresoras
+
+namespace Impresoras {
+
+// Sends the bytes as one raw job (never filtered) titled titulo to the destination nombre (as
+// instaladas() names it). The job's number, or 0 with the reason in error; a job whose data
+// could not all be written is cancelled.
+int imprimir_crudo(const QString &nombre, const QString &titulo, const QByteArray &datos,
+                   QString *error = nullptr);
+
+} // namespace Impresoras

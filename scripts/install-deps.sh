@@ -10,7 +10,7 @@ PACKAGES=(
   xvfb xauth x11vnc fonts-dejavu-core libx11-dev
   python3-aiosmtpd python3-pycryptodome
   pcscd vsmartcard-vpcd cups-daemon cups-client mdbtools
-  poppler-utils
+  poppler-utils cups
 )
 
 missing=()

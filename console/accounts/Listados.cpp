@@ -1,5 +1,7 @@
 #include "Listados.h"
 
+#include "TextosFecha.h"
+
 #include "Database.h"
 #include "DuracionTexto.h"
 #include "InformesActividad.h"
@@ -199,7 +201,7 @@ bool preparar(Report &report, int tipo, bool opcion, std::shared_ptr<ReportPipel
 
 QString fecha_corta(const QDate &fecha)
 {
-    return QLocale().toString(fecha, QLocale::ShortFormat);
+    return TextosFecha::fecha_corta(fecha);
 }
 
 } // namespace Listados

@@ -38,7 +38,8 @@ void TManejadorPuesto::aplicar(TTareaCliente &p, const Protocolo::Carga &carga)
     using namespace Protocolo;
     std::visit(Casos{
                    [&](const Msg &m) {
-                       p.chat_entrante = m.texto;
+                       if (!m.texto.isEmpty())
+                           p.chat_entrante.append(m.texto);
                        p.poner_orden(ORDEN_PING);
                    },
                    [&](const Clino &) { terminar(p); },

@@ -176,10 +176,9 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
         p.estado_cambiado = false;
         seleccionado(p, refrescar);
     }
-    if (!p.chat_entrante.isEmpty()) {
-        emit mensaje_recibido(p.num_puesto, p.chat_entrante);
-        p.chat_entrante.clear();
-    }
+    const QStringList recibidos = std::exchange(p.chat_entrante, {});
+    for (const QString &texto : recibidos)
+        emit mensaje_recibido(p.num_puesto, texto);
 }
 
 void TSupervision::fin_de_uso(TTareaCliente &p, quint8 guardado)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "EstadoPuesto.h"
+#include "Trabajo.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class TEnlacePuestos;
 
@@ -38,7 +40,8 @@ public:
     bool aviso_tiempo = false;
     bool desconectado = false;
     QString chat_saliente;
-    QString chat_entrante;
+    // Texts received since the last tick, in order.
+    QStringList chat_entrante;
     bool resincronizar = false;
     qint64 ticks_base = 0;
     qint32 reanudar_en_ms = -1;
@@ -66,6 +69,8 @@ public:
     qint32 segundos_cobrados = 0;
     qint32 impcon_trabajo = 0;
     qint32 impcon_accion = 0;
+    // The station's last reported job, and the fields of its last confirmation.
+    TTrabajo trabajo_actual;
 
     // Puts a command in the slot; a command not yet sent is replaced. ORDEN_PING drops the
     // command not yet sent. The command is composed when the record next hands its texts over,

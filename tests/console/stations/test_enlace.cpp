@@ -69,7 +69,7 @@ private slots:
         QVERIFY(puesto(5)->desconectado);
         QVERIFY(a5->sendPayload("MSG\thola"));
         QTRY_VERIFY(!puesto(5)->desconectado);
-        QCOMPARE(puesto(5)->chat_entrante, QStringLiteral("hola"));
+        QCOMPARE(puesto(5)->chat_entrante, QStringList{QStringLiteral("hola")});
         QVERIFY(a5->waitForTexts(3));
         for (const QByteArray &text : a5->texts())
             QCOMPARE(text, QByteArray("PING\tLIBRE\t"));
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(puesto(6), nuevo);
         auto a6 = agente(6);
         QVERIFY(a6 && a6->sendPayload("MSG\thola"));
-        QTRY_COMPARE(nuevo->chat_entrante, QStringLiteral("hola"));
+        QTRY_COMPARE(nuevo->chat_entrante, QStringList{QStringLiteral("hola")});
         QVERIFY(a6->waitForTexts(2));
         QVERIFY(!nuevo->desconectado);
     }
@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(p->estado_puesto, quint8(PREPAGO));
         QVERIFY(p->desconectado);
         QCOMPARE(p->conexion, quint64(0));
-        QCOMPARE(puesto(6)->chat_entrante, QStringLiteral("yo"));
+        QCOMPARE(puesto(6)->chat_entrante, QStringList{QStringLiteral("yo")});
     }
 
     void idleConnectionsThatNameNoStationAreClosed()

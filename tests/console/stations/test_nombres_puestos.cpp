@@ -88,7 +88,7 @@ private slots:
 
         // The name known, the station's next message is applied at once.
         QCOMPARE(s->enviar(*propio, kYo + "MSG\thola"), s->puesto(30));
-        QCOMPARE(s->puesto(30)->chat_entrante, QStringLiteral("hola"));
+        QCOMPARE(s->puesto(30)->chat_entrante, QStringList{QStringLiteral("hola")});
         QVERIFY(consultas.isEmpty());
     }
 
@@ -127,7 +127,7 @@ private slots:
         // Those that waited are applied in the order they came.
         consultas.takeFirst().second({FakeAgent::address(1)});
         QCOMPARE(leidos.count(), 1 + TServidorPuestos::kMaxEnEspera);
-        QCOMPARE(s->puesto(30)->chat_entrante, QString::number(TServidorPuestos::kMaxEnEspera - 1));
+        QCOMPARE(s->puesto(30)->chat_entrante.constLast(), QString::number(TServidorPuestos::kMaxEnEspera - 1));
         QCOMPARE(s->puesto(30)->estado_puesto, quint8(LIBRE));
     }
 

@@ -306,7 +306,7 @@ TEST_F(SupervisionTest, ChatTextsAreHandedOn)
     QList<QPair<int, QString>> recibidos;
     QObject::connect(&supervision, &TSupervision::mensaje_recibido,
                      [&](int n, const QString &t) { recibidos.append({n, t}); });
-    p->chat_entrante = QStringLiteral("hola");
+    p->chat_entrante = QStringList{QStringLiteral("hola")};
     segundos(1);
     ASSERT_EQ(recibidos.size(), 1);
     EXPECT_EQ(recibidos[0].first, 3);

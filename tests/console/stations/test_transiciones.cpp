@@ -273,7 +273,7 @@ TEST_F(Transiciones, TheHandlerAppliesEachPayload)
     p->restaurar_capas(0);
     p->carga_recibida = QStringLiteral("MSG\thola\tque\ttal");
     manejador.procesar_respuesta(*p);
-    EXPECT_EQ(p->chat_entrante, QStringLiteral("hola\tque\ttal"));
+    EXPECT_EQ(p->chat_entrante, QStringList{QStringLiteral("hola\tque\ttal")});
     p->carga_recibida = QStringLiteral("PINGTAR\t125\t3.50");
     manejador.procesar_respuesta(*p);
     EXPECT_EQ(p->tiempo_ms, 125);

@@ -1,0 +1,84 @@
+#include "ColaMensajes.h"
+
+#include "Clock.h"
+#include "TextosFecha.h"
+
+QStringList TColaMensajes::MensajeRecibido(qint32 puesto, const QString &texto, bool abierta)
+{
+    if (abierta) {
+        LoadListViewConversacion(puesto, {}, false);
+        return {texto};
+    }
+    LoadListViewConversacion(puesto, texto, true);
+    return {};
+}
+
+void TColaMensajes::LoadListViewConversacion(qint32 puesto, const QString &texto, bool no_leido)
+{
+    const QString hora = TextosFecha::hora(Clock::current().now().toLocalTime().time());
+    bool hallada = false;
+    for (TConversacion &c : m_lineas) {
+        if (c.puesto != puesto)
+            continue;
+        hallada = true;
+        c.hora = hora;
+        if (!texto.isEmpty())
+            c.sin_leer << texto;
+        c.no_leido = no_leido;
+    }
+    if (!hallada) {
+        TConversacion c;
+        c.puesto = puesto;
+        c.hora = hora;
+        if (!texto.isEmpty())
+            c.sin_leer << texto;
+        c.no_leido = no_leido;
+        m_lineas << c;
+    }
+    emit cambiado(puesto);
+}
+
+QStringList TColaMensajes::abrir(qint32 puesto)
+{
+    QStringList textos;
+    for (TConversacion &c : m_lineas) {
+        if (c.puesto == puesto) {
+            textos << c.sin_leer;
+            c.sin_leer.clear();
+            c.no_leido = false;
+        }
+    }
+    emit cambiado(puesto);
+    return textos;
+}
+
+void TColaMensajes::borrar(qint32 puesto)
+{
+    m_lineas.removeIf([puesto](const TConversacion &c) { return c.puesto == puesto; });
+    emit cambiado(puesto);
+}
+
+void TColaMensajes::borrar_todas()
+{
+    m_lineas.clear();
+    emit cambiado(0);
+}
+
+const TConversacion *TColaMensajes::buscar(qint32 puesto) const
+{
+    for (const TConversacion &c : m_lineas) {
+        if (c.puesto == puesto)
+            return &c;
+    }
+    return nullptr;
+}
+
+QString TColaMensajes::titulo(qint32 puesto)
+{
+    return QString::number(puesto).rightJustified(2, QLatin1Char('0'));
+}
+
+QString TColaMensajes::titulo(qint32 puesto, const QString &texto_puesto)
+{
+    return texto_puesto + QString::number(puesto);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+// One station's line in the conversation queue.
+struct TConversacion
+{
+    qint32 puesto = 0;
+    // Time text of the last text received or shown.
+    QString hora;
+    // Texts not yet read, each whole, in order.
+    QStringList sin_leer;
+    bool no_leido = false;
+};
+
+// The conversation queue without its window: one line per station that has written, with its
+// unread texts. Texts are kept as plain text.
+class TColaMensajes : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // A text from a station (the supervision tick). abierta: the station's chat window is the
+    // active window; the text is then returned to be shown at once and the line stays read.
+    // Otherwise it waits in the line and an empty list is returned.
+    QStringList MensajeRecibido(qint32 puesto, const QString &texto, bool abierta);
+    // Updates or adds the station's line.
+    void LoadListViewConversacion(qint32 puesto, const QString &texto, bool no_leido);
+    // Opening a line: its unread texts, in order; the line becomes read.
+    QStringList abrir(qint32 puesto);
+    void borrar(qint32 puesto);
+    void borrar_todas();
+
+    const QList<TConversacion> &conversaciones() const { return m_lineas; }
+    const TConversacion *buscar(qint32 puesto) const;
+
+    // The line's caption: the number with a leading "0" when it has one digit; after a
+    // language switch, the text of "Puesto" followed by the number.
+    static QString titulo(qint32 puesto);
+    static QString titulo(qint32 puesto, const QString &texto_puesto);
+
+signals:
+    // A line changed, was added or was removed.
+    void cambiado(qint32 puesto);
+
+private:
+    QList<TConversacion> m_lineas;
+};

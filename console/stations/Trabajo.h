@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// One print job held at a station and reported to the console (IMPPAU).
+struct TTrabajo
+{
+    qint32 num_puesto = 0;
+    QString nombre_grupo;
+    // The account on the station when the job was reported; empty: anonymous.
+    QString cuenta_trabajo;
+    QString nombre_impresora;
+    qint32 id_trabajo = 0;
+    QString nombre_documento;
+    qint32 num_paginas = 0;
+    qint32 copias_pedidas = 0;
+    QString fecha_texto;
+    QString hora_texto;
+    // Print a summary sheet when the job is confirmed.
+    bool con_resumen = false;
+    // IMPCON action sent when the job is removed (0 operator cancel, 1 no credit); in a
+    // record's trabajo_actual, the type of the station's last IMPCON.
+    qint32 accion_puesto = 0;
+    // Moved to the printed list.
+    bool impreso = false;
+
+    qint64 copias_totales() const { return qint64(num_paginas) * copias_pedidas; }
+};

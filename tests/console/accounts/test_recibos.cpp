@@ -1,0 +1,143 @@
+// Receipts through a print server of the test's own: the exact bytes that reach the printer,
+// the cut codes of printer.ini, the size limit and what is refused before anything is sent.
+#include "CupsPrivado.h"
+#include "ProgramFolderFixture.h"
+
+#include "Clock.h"
+#include "Impresoras.h"
+#include "Paths.h"
+#include "Recibos.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTest>
+
+class TestRecibos : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFolderFixture> carpeta;
+    std::unique_ptr<CupsPrivado> cups;
+    std::unique_ptr<ReceptorImpresora> receptor;
+    ManualClock reloj{QDateTime(QDate(2026, 12, 16), QTime(10, 5, 7))};
+
+    void printer_ini(const QByteArray &contenido)
+    {
+        QFile f(Paths::printerIni());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(contenido);
+    }
+
+    TRecibos recibos(const QString &elegida = QStringLiteral("Tickets"))
+    {
+        TRecibos r;
+        r.cabecera = QStringLiteral("CIBER ÑANDÚ\nC/ Mayor 1");
+        r.pie = QStringLiteral("Gracias €");
+        r.elegir(Impresoras::instaladas(), elegida);
+        return r;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString falta = CupsPrivado::no_disponible();
+        if (!falta.isEmpty()) {
+            if (qgetenv("CI") == "true")
+                QFAIL(qPrintable(falta));
+            QSKIP(qPrintable(falta));
+        }
+        QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+        Clock::set(&reloj);
+        carpeta = std::make_unique<ProgramFolderFixture>();
+        cups = std::make_unique<CupsPrivado>();
+        QString error;
+        QVERIFY2(cups->arrancar(&error), qPrintable(error));
+        receptor = std::make_unique<ReceptorImpresora>();
+        QVERIFY2(cups->crear_cola(QStringLiteral("Tickets"), receptor->puerto(), &error), qPrintable(error));
+        QVERIFY2(cups->crear_cola(QStringLiteral("Otra"), receptor->puerto(), &error), qPrintable(error));
+    }
+    void cleanupTestCase()
+    {
+        receptor.reset();
+        cups.reset();
+        carpeta.reset();
+        Clock::set(nullptr);
+    }
+    void init() { QFile::remove(Paths::printerIni()); }
+
+    void theInstalledPrintersAreTheServersQueues()
+    {
+        QString error;
+        QCOMPARE(Impresoras::instaladas(&error), QStringList({QStringLiteral("Otra"), QStringLiteral("Tickets")}));
+        QVERIFY(error.isEmpty());
+    }
+
+    void credentialsReceiptBytes()
+    {
+        TRecibos r = recibos();
+        const int antes = int(receptor->trabajos().size());
+        QString error;
+        QCOMPARE(r.imprimir_ticket_cuenta(QStringLiteral("ANA"), QStringLiteral("s3cr3t"), QStringLiteral("1:30:00"), &error),
+                 TRecibos::Resultado::Impreso);
+        QVERIFY2(receptor->esperar(antes + 1), qPrintable(cups->registro()));
+        const QByteArray regla(40, '-');
+        const QByteArray esperado = QByteArray("CIBER \xD1" "AND\xDA\nC/ Mayor 1\n\nFECHA: 16/12/26 10:05:07\n\n") + regla
+            + "\n\nCuenta :             ANA\nContrase\xF1" "a :          s3cr3t\nCr\xE9" "dito  : 1:30:00\n\n" + regla
+            + "\n\n\nGracias \x80" + QByteArray(15, '\0');
+        QCOMPARE(receptor->trabajos().last(), esperado);
+        QVERIFY(cups->titulos_trabajos().contains(QStringLiteral("Tarvenol ticket")));
+    }
+
+    void movementReceiptBytesAndCutCodes()
+    {
+        printer_ini("[ASCIICodes]\nEdit1=29\nEdit2=86\nEdit3=256\nEdit4=x\nEdit5=\nEdit15=27\nEdit16=27\n");
+        TRecibos r = recibos();
+        const int antes = int(receptor->trabajos().size());
+        QCOMPARE(r.imprimir_ticket_movimiento(QStringLiteral("ANA"), QStringLiteral("16/12/26"), QStringLiteral("10:05:07"),
+                                              QStringLiteral("Recarga"), QStringLiteral("5"), QStringLiteral("+10"),
+                                              QStringLiteral("15")),
+                 TRecibos::Resultado::Impreso);
+        QVERIFY2(receptor->esperar(antes + 1), qPrintable(cups->registro()));
+        QByteArray corte(15, '\0');
+        corte[0] = 29;
+        corte[1] = 86;
+        corte[14] = 27;
+        const QByteArray esperado = QByteArray("CIBER \xD1" "AND\xDA\nC/ Mayor 1\nESTADO DE CUENTA:ANA\nFECHA:16/12/26  10:05:07\n\n"
+                                               "CONCEPTO:Recarga\n\n")
+            + QByteArray("SALDO ANTERIOR:").leftJustified(27) + "5\n" + QByteArray("MOVIMIENTO:").leftJustified(27)
+            + "+10\n" + QByteArray("SALDO ACTUAL:").leftJustified(27) + "15\n\nGracias \x80" + corte;
+        QCOMPARE(receptor->trabajos().last(), esperado);
+    }
+
+    // 3048 bytes with the cut sequence are printed; one more is refused and nothing is sent.
+    void theLimitIsCountedOnTheBytes()
+    {
+        TRecibos r = recibos();
+        const int antes = int(receptor->trabajos().size());
+        // "Ñ" is one byte on the wire.
+        const QString largo = QString(3048 - 15, QChar(0xD1));
+        QString error;
+        QCOMPARE(r.imprimir_ticket(largo + QLatin1Char('x'), &error), TRecibos::Resultado::Error);
+        QCOMPARE(error, QStringLiteral("Ticket too long..."));
+        QCOMPARE(r.imprimir_ticket(largo, &error), TRecibos::Resultado::Impreso);
+        QVERIFY2(receptor->esperar(antes + 1), qPrintable(cups->registro()));
+        QCOMPARE(receptor->trabajos().size(), antes + 1);
+        QCOMPARE(receptor->trabajos().last().size(), 3048);
+    }
+
+    void refusedBeforeAnythingIsSent()
+    {
+        TRecibos sin = recibos(QStringLiteral("Tickets-que-no-hay"));
+        QCOMPARE(sin.imprimir_ticket(QStringLiteral("hola")), TRecibos::Resultado::SinEleccion);
+
+        TRecibos r = recibos();
+        QString error;
+        QVERIFY(cups->quitar_cola(QStringLiteral("Tickets"), &error));
+        QVERIFY(cups->quitar_cola(QStringLiteral("Otra"), &error));
+        QCOMPARE(r.imprimir_ticket(QStringLiteral("hola"), &error), TRecibos::Resultado::Error);
+        QCOMPARE(error, QStringLiteral("No hay ninguna impresora instalada."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecibos)
+#include "test_recibos.moc"

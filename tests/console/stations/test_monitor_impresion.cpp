@@ -1,0 +1,349 @@
+// The print monitor over fake agents: the decision on each reported job, what goes back on the
+// wire, the charge of a confirmed job (movement, account, record) and event 6 in the log.
+#include "SalaEnRed.h"
+
+#include "MonitorImpresion.h"
+#include "URegistroActividad.h"
+
+#include <QTest>
+
+namespace {
+
+// Station 3 on the wire: both identities its own address.
+QByteArray de3(const QByteArray &carga)
+{
+    return "127.0.0.3\t127.0.0.3\t" + carga;
+}
+
+QStringList textos(std::initializer_list<const char *> l)
+{
+    QStringList r;
+    for (const char *t : l)
+        r << QString::fromUtf8(t);
+    return r;
+}
+
+} // namespace
+
+class TestMonitorImpresion : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SalaEnRed> s;
+    std::unique_ptr<TMonitorImpresion> monitor;
+    FakeAgent *a3 = nullptr;
+
+    // The IMPCON texts station 3 got, up to a marker the test sends to every station last.
+    QList<QByteArray> impcon_recibidos()
+    {
+        {
+            auto bloqueo = s->sala->lista_puestos.bloquear();
+            // No command composed and not yet handed over (the marker would replace it).
+            if (s->puesto(3)->orden_pendiente() != ORDEN_PING)
+                return {"pendiente"};
+        }
+        monitor->cancelar_todos(QStringLiteral("FIN"));
+        if (SalaEnRed::esperar(*a3, "IMPCON\t0\tFIN\t0").isEmpty())
+            return {"sin marca"};
+        QList<QByteArray> l;
+        for (const QByteArray &t : a3->texts()) {
+            if (t == "IMPCON\t0\tFIN\t0")
+                break;
+            if (t.startsWith("IMPCON\t"))
+                l << t;
+        }
+        return l;
+    }
+
+    QStringList movimientos()
+    {
+        QStringList l;
+        Statement q = s->db().query(QStringLiteral(
+            "SELECT CUENTA, TIPOMOV, SALDOTI_MOV, SALDOTI_ANT_BONO, SALDOTI_FIN_BONO, CONCEPTO FROM movcuentas ORDER BY ID"));
+        while (q.next())
+            l << QStringLiteral("%1 %2 %3 %4 %5 %6").arg(q.text(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5));
+        return l;
+    }
+
+    // Events 6 of today's log: station, account, mode, number.
+    QStringList eventos6()
+    {
+        QStringList lineas, l;
+        const QString f = RegistroActividad::fichero_del_dia(s->reloj.today());
+        if (!QFile::exists(f))
+            return l;
+        RegistroActividad::leer_registro(f, &lineas);
+        for (const QString &linea : lineas) {
+            const QStringList c = RegistroActividad::campos(linea);
+            if (c.value(2) == QLatin1String("6"))
+                l << QStringList{c.value(1), c.value(3), c.value(4), c.value(5)}.join(QLatin1Char(' '));
+        }
+        return l;
+    }
+
+private slots:
+    void init()
+    {
+        s = std::make_unique<SalaEnRed>();
+        QVERIFY(s->puesto_en_bd(3, QStringLiteral("127.0.0.3")));
+        QVERIFY(s->puesto_en_bd(4, QStringLiteral("127.0.0.4")));
+        QVERIFY(s->sql("INSERT INTO impresoras (Nom) VALUES ('HP'), ('Laser')"));
+        QVERIFY(s->sql("UPDATE opciones SET Activar_Monitor = 1"));
+        QVERIFY(s->sql("INSERT INTO cuentas (Login, BonoCopias, BonoCopias_act) VALUES ('ANA', 0, 1), ('BEA', 9, 1)"));
+        QVERIFY2(s->arrancar(), qPrintable(s->errores.join(QLatin1Char('\n'))));
+        monitor = std::make_unique<TMonitorImpresion>(*s->sala, s->consola->cuentas(), s->datos);
+        monitor->escuchar(s->consola->manejador());
+        QVERIFY(monitor->cargar_impresoras());
+        a3 = s->agente(3);
+        QVERIFY(a3);
+    }
+    void cleanup()
+    {
+        monitor.reset();
+        s.reset();
+    }
+
+    void decidesAndCharges_data()
+    {
+        QTest::addColumn<int>("credito");
+        QTest::addColumn<bool>("pausado");
+        QTest::addColumn<QList<QByteArray>>("pasos");
+        QTest::addColumn<QList<QByteArray>>("wire");
+        QTest::addColumn<QStringList>("movs");
+        QTest::addColumn<int>("bono");
+        QTest::addColumn<int>("credito_final");
+        QTest::addColumn<QStringList>("eventos");
+        QTest::addColumn<int>("retenidos");
+        QTest::addColumn<int>("impresos");
+        using L = QList<QByteArray>;
+
+        QTest::newRow("3x2, credit 5: cancelled for lack of credit")
+            << 5 << false << L{"IMPPAU\tHP\t17\tcarta.doc\t3\t2"} << L{"IMPCON\t1\tHP\t17"} << QStringList{} << 0 << 5
+            << QStringList{} << 0 << 0;
+        QTest::newRow("3x2, credit 6: released, then confirmed and charged")
+            << 6 << false << L{"IMPPAU\tHP\t17\tcarta.doc\t3\t2", "IMPCON\t2\tHP\t17\t1"} << L{"IMPCON\t2\tHP\t17"}
+            << textos({"ANA 1 -6 6 0 Puesto 3 - HP - 6 Copias"}) << 0 << 0 << textos({"3 ANA CONTADOR 6"}) << 0 << 1;
+        QTest::newRow("paused: nothing until the operator")
+            << 6 << true << L{"IMPPAU\tHP\t17\tcarta.doc\t3\t2"} << L{} << QStringList{} << 0 << 6 << QStringList{} << 1 << 0;
+        QTest::newRow("unlimited: released, never charged")
+            << -1 << false << L{"IMPPAU\tHP\t17\tcarta.doc\t300\t2", "IMPCON\t2\tHP\t17\t1"} << L{"IMPCON\t2\tHP\t17"}
+            << QStringList{} << 0 << -1 << textos({"3 ANA CONTADOR 600"}) << 0 << 1;
+        QTest::newRow("two jobs of 4, credit 5: both released, the second goes below 0")
+            << 5 << false
+            << L{"IMPPAU\tHP\t1\ta\t4\t1", "IMPPAU\tHP\t2\tb\t2\t2", "IMPCON\t2\tHP\t1\t1", "IMPCON\t2\tHP\t2\t1"}
+            << L{"IMPCON\t2\tHP\t1", "IMPCON\t2\tHP\t2"}
+            << textos({"ANA 1 -4 5 1 Puesto 3 - HP - 4 Copias", "ANA 1 -4 1 -3 Puesto 3 - HP - 4 Copias"}) << 0 << 0
+            << textos({"3 ANA CONTADOR 4", "3 ANA CONTADOR 4"}) << 0 << 2;
+        QTest::newRow("printer not monitored") << 6 << false << L{"IMPPAU\tCanon\t17\tcarta.doc\t3\t2"} << L{}
+                                               << QStringList{} << 0 << 6 << QStringList{} << 0 << 0;
+        QTest::newRow("non-numeric and negative fields")
+            << 6 << false
+            << L{"IMPPAU\tHP\tx\td\t3\t2", "IMPPAU\tHP\t1\td\t3x\t2", "IMPPAU\tHP\t1\td\t3\t", "IMPPAU\tHP\t1\td\t-3\t2",
+                 "IMPPAU\tHP\t1\td\t3\t-2", "IMPPAU\tHP\t1\td\t99999999999\t1"}
+            << L{} << QStringList{} << 0 << 6 << QStringList{} << 0 << 0;
+        QTest::newRow("flag 0, type 0 and a non-numeric type change nothing")
+            << 6 << false
+            << L{"IMPPAU\tHP\t17\tcarta.doc\t3\t2", "IMPCON\t2\tHP\t17\t0", "IMPCON\t0\tHP\t17\t1", "IMPCON\tdos\tHP\t17\t1"}
+            << L{"IMPCON\t2\tHP\t17"} << QStringList{} << 0 << 6 << QStringList{} << 1 << 0;
+        QTest::newRow("negative pages times negative copies are no credit")
+            << 0 << false << L{"IMPPAU\tHP\t17\td\t-3\t-2"} << L{} << QStringList{} << 0 << 0 << QStringList{} << 0 << 0;
+    }
+    void decidesAndCharges()
+    {
+        QFETCH(int, credito);
+        QFETCH(bool, pausado);
+        QFETCH(QList<QByteArray>, pasos);
+        QFETCH(QList<QByteArray>, wire);
+        QFETCH(QStringList, movs);
+        QFETCH(int, bono);
+        QFETCH(int, credito_final);
+        QFETCH(QStringList, eventos);
+        QFETCH(int, retenidos);
+        QFETCH(int, impresos);
+        TTareaCliente *p = s->puesto(3);
+        {
+            auto bloqueo = s->sala->lista_puestos.bloquear();
+            p->cuenta_sesion = QStringLiteral("ANA");
+            p->credito_copias = credito;
+            p->pausar_trabajos = pausado;
+        }
+        qsizetype enviados = 0;
+        for (const QByteArray &paso : pasos) {
+            QCOMPARE(s->enviar(*a3, de3(paso)), p);
+            // Each answer is on the wire before the next step.
+            if (paso.startsWith("IMPPAU") && enviados < wire.size() && !pausado)
+                QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), wire.at(enviados++));
+        }
+        QCOMPARE(impcon_recibidos(), wire);
+        QCOMPARE(movimientos(), movs);
+        QCOMPARE(s->valor("SELECT BonoCopias FROM cuentas WHERE Login = 'ANA'").toInt(), bono);
+        QCOMPARE(p->credito_copias, credito_final);
+        QCOMPARE(eventos6(), eventos);
+        QCOMPARE(monitor->trabajos_de(QStringLiteral("HP")).size(), retenidos);
+        QCOMPARE(monitor->impresos().size(), impresos);
+    }
+
+    // Paused, the operator releases: the credit is checked at that moment.
+    void theOperatorsReleaseChecksUserAndCredit()
+    {
+        TTareaCliente *p = s->puesto(3);
+        {
+            auto bloqueo = s->sala->lista_puestos.bloquear();
+            p->cuenta_sesion = QStringLiteral("ANA");
+            p->credito_copias = 5;
+            p->pausar_trabajos = true;
+        }
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t3\t2")), p);
+        TTrabajo *t = monitor->trabajos_de(QStringLiteral("HP")).value(0);
+        QVERIFY(t);
+        QCOMPARE(monitor->imprimir(t, true), TMonitorImpresion::Liberacion::NoCredito);
+        p->credito_copias = 6;
+        p->cuenta_sesion = QStringLiteral("BEA");
+        QCOMPARE(monitor->comprobar_usuario(t), TMonitorImpresion::Liberacion::NoUsuario);
+        QCOMPARE(monitor->imprimir(t, true), TMonitorImpresion::Liberacion::NoUsuario);
+        p->cuenta_sesion = QStringLiteral("ANA");
+        QCOMPARE(monitor->imprimir(t, true), TMonitorImpresion::Liberacion::Liberado);
+        QVERIFY(t->con_resumen);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t17"));
+        QCOMPARE(p->credito_copias, 6);
+    }
+
+    void operatorCancelReprintAndDelete()
+    {
+        TTareaCliente *p = s->puesto(3);
+        p->cuenta_sesion = QStringLiteral("ANA");
+        p->credito_copias = 100;
+        p->pausar_trabajos = true;
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t1\ta\t1\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t2\tb\t1\t1")), p);
+        monitor->cancelar(monitor->trabajos_de(QStringLiteral("HP")).at(0));
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t0\tHP\t1"));
+        QCOMPARE(monitor->imprimir(monitor->trabajos_de(QStringLiteral("HP")).at(0), false),
+                 TMonitorImpresion::Liberacion::Liberado);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t2"));
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t2\t1")), p);
+        TTrabajo *impreso = monitor->impresos().value(0);
+        QVERIFY(impreso);
+        monitor->reimprimir(impreso);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t3\tHP\t2"));
+        // Printed again: charged and logged again, the job stays where it is.
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t2\t1")), p);
+        QCOMPARE(monitor->impresos().size(), 1);
+        QCOMPARE(movimientos().size(), 2);
+        QCOMPARE(eventos6().size(), 2);
+        QCOMPARE(p->credito_copias, 98);
+        monitor->eliminar(impreso);
+        QVERIFY(monitor->impresos().isEmpty());
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t3\tc\t1\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t4\tc\t1\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t3\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t4\t1")), p);
+        QCOMPARE(monitor->impresos().size(), 2);
+        monitor->eliminar_todos();
+        QVERIFY(monitor->lista_trabajos().isEmpty());
+    }
+
+    // Cancel all reaches every station, also one without jobs, and drops its pending command.
+    void cancelAllGoesToEveryStation()
+    {
+        FakeAgent *a4 = s->agente(4);
+        QVERIFY(a4);
+        QCOMPARE(s->enviar(*a4, "127.0.0.4\t127.0.0.4\tIMPCON\t0\tHP\t0\t0"), s->puesto(4));
+        TTareaCliente *p = s->puesto(3);
+        p->credito_copias = 100;
+        p->pausar_trabajos = true;
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t1\ta\t1\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tLaser\t2\ta\t1\t1")), p);
+        {
+            auto bloqueo = s->sala->lista_puestos.bloquear();
+            s->puesto(4)->chat_saliente = QStringLiteral("hola");
+            s->puesto(4)->poner_orden(ORDEN_MSG);
+            monitor->cancelar_todos(QStringLiteral("HP"));
+        }
+        QTRY_VERIFY(a3->texts().contains("IMPCON\t0\tHP\t0"));
+        QTRY_VERIFY(a4->texts().contains("IMPCON\t0\tHP\t0"));
+        for (const QByteArray &t : a4->texts())
+            QVERIFY(!t.startsWith("MSG"));
+        QVERIFY(monitor->trabajos_de(QStringLiteral("HP")).isEmpty());
+        QCOMPARE(monitor->trabajos_de(QStringLiteral("Laser")).size(), 1);
+    }
+
+    void switchingTheMonitorOffKeepsThePrintedList()
+    {
+        TTareaCliente *p = s->puesto(3);
+        p->credito_copias = -1;
+        p->pausar_trabajos = true;
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t1\ta\t1\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t2\ta\t1\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t1\t1")), p);
+        QCOMPARE(monitor->lista_impresoras().size(), 2);
+        QVERIFY(s->sql("DELETE FROM impresoras WHERE Nom = 'Laser'"));
+        QVERIFY(monitor->cargar_impresoras());
+        QCOMPARE(monitor->lista_impresoras().size(), 1);
+        QVERIFY(s->sql("UPDATE opciones SET Activar_Monitor = 0"));
+        QVERIFY(monitor->cargar_impresoras());
+        QVERIFY(monitor->lista_impresoras().isEmpty());
+        QCOMPARE(monitor->lista_trabajos().size(), 1);
+        QCOMPARE(monitor->impresos().size(), 1);
+        // No longer monitored: ignored.
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t3\ta\t1\t1")), p);
+        QCOMPARE(monitor->lista_trabajos().size(), 1);
+    }
+
+    // The job is charged to its own account: in use elsewhere now, or stored when nowhere.
+    void aConfirmationChargesTheJobsOwnAccount()
+    {
+        FakeAgent *a4 = s->agente(4);
+        QVERIFY(a4);
+        TTareaCliente *p = s->puesto(3);
+        p->cuenta_sesion = QStringLiteral("ANA");
+        p->credito_copias = 10;
+        p->pausar_trabajos = false;
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t2\t1")), p);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t17"));
+        // ANA moves to station 4 (letters changed); BEA logs in at 3.
+        p->cuenta_sesion = QStringLiteral("BEA");
+        p->credito_copias = 9;
+        s->puesto(4)->cuenta_sesion = QStringLiteral("ana");
+        s->puesto(4)->credito_copias = 7;
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")), p);
+        QCOMPARE(movimientos(), textos({"ANA 1 -2 7 5 Puesto 3 - HP - 2 Copias"}));
+        QCOMPARE(s->puesto(4)->credito_copias, 5);
+        QCOMPARE(p->credito_copias, 9);
+        QCOMPARE(s->valor("SELECT BonoCopias FROM cuentas WHERE Login = 'BEA'").toInt(), 9);
+
+        // ANA's use ended everywhere: her stored credit is charged.
+        QVERIFY(s->sql("UPDATE cuentas SET BonoCopias = 3 WHERE Login = 'ANA'"));
+        s->puesto(4)->cuenta_sesion.clear();
+        s->puesto(4)->credito_copias = -1;
+        p->cuenta_sesion = QStringLiteral("ANA");
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t18\tcarta.doc\t1\t1")), p);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t18"));
+        p->cuenta_sesion.clear();
+        p->credito_copias = -1;
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t18\t1")), p);
+        QCOMPARE(movimientos().value(1), QStringLiteral("ANA 1 -1 3 2 Puesto 3 - HP - 1 Copias"));
+        QCOMPARE(s->valor("SELECT BonoCopias FROM cuentas WHERE Login = 'ANA'").toInt(), 2);
+    }
+
+    // A station reuses a job number: the held job is confirmed, not the printed one.
+    void aReusedJobNumberConfirmsTheHeldJob()
+    {
+        TTareaCliente *p = s->puesto(3);
+        p->cuenta_sesion = QStringLiteral("ANA");
+        p->credito_copias = 50;
+        p->pausar_trabajos = false;
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t5\tviejo\t1\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t5\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t5\tnuevo\t2\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t5\t1")), p);
+        QVERIFY(monitor->trabajos_de(QStringLiteral("HP")).isEmpty());
+        const QList<TTrabajo *> impresos = monitor->impresos();
+        QCOMPARE(impresos.size(), 2);
+        QCOMPARE(impresos.at(1)->nombre_documento, QStringLiteral("nuevo"));
+        QCOMPARE(movimientos().value(1), QStringLiteral("ANA 1 -2 49 47 Puesto 3 - HP - 2 Copias"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMonitorImpresion)
+#include "test_monitor_impresion.moc"

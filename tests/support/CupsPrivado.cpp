@@ -1,0 +1,203 @@
+#include "CupsPrivado.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <cups/cups.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const kCupsd = "/usr/sbin/cupsd";
+const char *const kSocket = "/usr/lib/cups/backend/socket";
+
+bool escribir(const QString &ruta, const QString &texto)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(texto.toUtf8()) >= 0;
+}
+
+} // namespace
+
+CupsPrivado::CupsPrivado() = default;
+
+CupsPrivado::~CupsPrivado()
+{
+    parar();
+}
+
+QString CupsPrivado::no_disponible()
+{
+    if (!QFile::exists(QString::fromLatin1(kCupsd)))
+        return QStringLiteral("cupsd is not installed");
+    if (!QFile::exists(QString::fromLatin1(kSocket)))
+        return QStringLiteral("the socket backend (package cups) is not installed");
+    if (QStandardPaths::findExecutable(QStringLiteral("lpadmin")).isEmpty())
+        return QStringLiteral("lpadmin is not installed");
+    return {};
+}
+
+QString CupsPrivado::socket() const
+{
+    return m_dir.filePath(QStringLiteral("cups.sock"));
+}
+
+QString CupsPrivado::registro() const
+{
+    QFile log(m_dir.filePath(QStringLiteral("log/error_log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lineas;
+    for (const QByteArray &l : log.readAll().split('\n')) {
+        if (!l.contains("Filter \\\"") && !l.isEmpty())
+            lineas << QString::fromUtf8(l);
+    }
+    return lineas.mid(qMax(0, int(lineas.size()) - 12)).join(QLatin1Char(QLatin1Char(0x7c)));
+}
+
+bool CupsPrivado::arrancar(QString *error)
+{
+    const QString d = m_dir.path();
+    // The backend runs as lp: the folders must be reachable.
+    QFile::setPermissions(d, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                 | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                 | QFileDevice::ExeOther);
+    for (const char *sub : {"bin/backend", "bin/daemon", "spool", "tmp", "state", "cache", "log", "ssl"})
+        QDir(d).mkpath(QString::fromLatin1(sub));
+    QFile::link(QString::fromLatin1(kSocket), d + QStringLiteral("/bin/backend/socket"));
+    // The scheduler starts every backend through cups-exec.
+    QFile::link(QStringLiteral("/usr/lib/cups/daemon/cups-exec"), d + QStringLiteral("/bin/daemon/cups-exec"));
+    const bool raiz = geteuid() == 0;
+    const QString archivos = QStringLiteral(
+        "%1ServerRoot %2\nRequestRoot %2/spool\nTempDir %2/tmp\nStateDir %2/state\nCacheDir %2/cache\n"
+        "ServerBin %2/bin\nDataDir /usr/share/cups\nErrorLog %2/log/error_log\nAccessLog %2/log/access_log\n"
+        "PageLog %2/log/page_log\nFileDevice No\nPrintcap %2/printcap\nServerKeychain %2/ssl\n")
+        .arg(raiz ? QStringLiteral("User lp\nGroup lp\n") : QString(), d);
+    const QString conf = QStringLiteral(
+        "Listen %1\nLogLevel info\nBrowsing No\nDefaultAuthType None\nPreserveJobHistory Yes\n"
+        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+        .arg(socket());
+    if (!escribir(d + QStringLiteral("/cupsd.conf"), conf)
+        || !escribir(d + QStringLiteral("/cups-files.conf"), archivos)) {
+        *error = QStringLiteral("cannot write the configuration");
+        return false;
+    }
+    m_habiaServidor = qEnvironmentVariableIsSet("CUPS_SERVER");
+    m_servidorAnterior = qgetenv("CUPS_SERVER");
+    qputenv("CUPS_SERVER", socket().toUtf8());
+    m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
+    m_cupsd.start(QString::fromLatin1(kCupsd),
+                  {QStringLiteral("-f"), QStringLiteral("-c"), d + QStringLiteral("/cupsd.conf"),
+                   QStringLiteral("-s"), d + QStringLiteral("/cups-files.conf")});
+    if (!m_cupsd.waitForStarted()) {
+        *error = m_cupsd.errorString();
+        return false;
+    }
+    QDeadlineTimer limite(15000);
+    while (!limite.hasExpired()) {
+        QString salida;
+        if (QFile::exists(socket()) && ejecutar(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &salida, nullptr)
+            && salida.contains(QLatin1String("is running")))
+            return true;
+        if (m_cupsd.state() != QProcess::Running) {
+            QFile log(d + QStringLiteral("/log/error_log"));
+            log.open(QIODevice::ReadOnly);
+            *error = QStringLiteral("cupsd ended: ") + QString::fromUtf8(m_cupsd.readAll() + log.readAll());
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    *error = QStringLiteral("cupsd did not answer");
+    return false;
+}
+
+void CupsPrivado::parar()
+{
+    if (m_cupsd.state() != QProcess::NotRunning) {
+        m_cupsd.terminate();
+        if (!m_cupsd.waitForFinished(5000)) {
+            m_cupsd.kill();
+            m_cupsd.waitForFinished();
+        }
+        if (m_habiaServidor)
+            qputenv("CUPS_SERVER", m_servidorAnterior);
+        else
+            qunsetenv("CUPS_SERVER");
+    }
+}
+
+bool CupsPrivado::ejecutar(const QString &programa, const QStringList &args, QString *salida, QString *error)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programa, QStringList{QStringLiteral("-h"), socket()} + args);
+    if (!p.waitForFinished(15000)) {
+        if (error)
+            *error = programa + QStringLiteral(" did not end");
+        return false;
+    }
+    const QString texto = QString::fromUtf8(p.readAll());
+    if (salida)
+        *salida = texto;
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (error)
+            *error = texto;
+        return false;
+    }
+    return true;
+}
+
+bool CupsPrivado::crear_cola(const QString &nombre, quint16 puerto, QString *error)
+{
+    return ejecutar(QStringLiteral("lpadmin"),
+                    {QStringLiteral("-p"), nombre, QStringLiteral("-E"), QStringLiteral("-v"),
+                     QStringLiteral("socket://127.0.0.1:%1").arg(puerto)},
+                    nullptr, error);
+}
+
+bool CupsPrivado::quitar_cola(const QString &nombre, QString *error)
+{
+    return ejecutar(QStringLiteral("lpadmin"), {QStringLiteral("-x"), nombre}, nullptr, error);
+}
+
+QStringList CupsPrivado::titulos_trabajos()
+{
+    cups_job_t *trabajos = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &trabajos, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    QStringList titulos;
+    for (int i = 0; i < n; ++i)
+        titulos << QString::fromUtf8(trabajos[i].title);
+    cupsFreeJobs(n, trabajos);
+    return titulos;
+}
+
+ReceptorImpresora::ReceptorImpresora()
+{
+    m_servidor.listen(QHostAddress::LocalHost);
+    connect(&m_servidor, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *s = m_servidor.nextPendingConnection()) {
+            auto *datos = new QByteArray;
+            connect(s, &QTcpSocket::readyRead, s, [s, datos] { *datos += s->readAll(); });
+            connect(s, &QTcpSocket::disconnected, this, [this, s, datos] {
+                *datos += s->readAll();
+                m_trabajos << *datos;
+                delete datos;
+                s->deleteLater();
+            });
+        }
+    });
+}
+
+bool ReceptorImpresora::esperar(int n, int timeoutMs)
+{
+    QDeadlineTimer limite(timeoutMs);
+    while (m_trabajos.size() < n && !limite.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return m_trabajos.size() >= n;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+// A print server of the test's own: cupsd with its configuration in a temporary folder,
+// listening on a socket there, with only the socket backend. While it runs CUPS_SERVER names
+// it, so libcups and lpadmin talk to it and to nothing else.
+class CupsPrivado
+{
+public:
+    CupsPrivado();
+    ~CupsPrivado();
+
+    // Why the daemon cannot run here (a missing binary); empty: it can.
+    static QString no_disponible();
+
+    bool arrancar(QString *error);
+    void parar();
+    // A raw queue sending to 127.0.0.1:puerto.
+    bool crear_cola(const QString &nombre, quint16 puerto, QString *error = nullptr);
+    bool quitar_cola(const QString &nombre, QString *error = nullptr);
+    // Titles of the jobs the server has kept (completed or not).
+    QStringList titulos_trabajos();
+    QString socket() const;
+    // The server's error log so far.
+    QString registro() const;
+
+private:
+    bool ejecutar(const QString &programa, const QStringList &args, QString *salida, QString *error);
+
+    QTemporaryDir m_dir;
+    QProcess m_cupsd;
+    QByteArray m_servidorAnterior;
+    bool m_habiaServidor = false;
+};
+
+// A printer on loopback: keeps the bytes of every connection, one entry per job.
+class ReceptorImpresora : public QObject
+{
+    Q_OBJECT
+public:
+    ReceptorImpresora();
+    quint16 puerto() const { return m_servidor.serverPort(); }
+    // Waits (running the event loop) until n jobs have arrived whole.
+    bool esperar(int n, int timeoutMs = 15000);
+    QList<QByteArray> trabajos() const { return m_trabajos; }
+
+private:
+    QTcpServer m_servidor;
+    QList<QByteArray> m_trabajos;
+};
