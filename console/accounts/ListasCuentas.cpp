@@ -87,3 +87,20 @@ bool TListasCuentas::agregar_esquema(TDatos &datos, qint64 id, QString *error)
         *error = texto_principal("SinEsquema").arg(id);
     return found;
 }
+
+void TListasCuentas::renombrar_esquema(qint64 id, const QString &nom)
+{
+    for (TEsquemas &e : m_esquemas)
+        if (e.ID_ESQ == id)
+            e.NOM = nom;
+}
+
+void TListasCuentas::quitar_esquema(qint64 id)
+{
+    m_esquemas.removeIf([id](const TEsquemas &e) { return e.ID_ESQ == id; });
+}
+
+void TListasCuentas::quitar_limite(qint64 id)
+{
+    m_limites.removeIf([id](const TLimites &l) { return l.ID == id; });
+}

@@ -42,6 +42,11 @@ public:
     bool agregar_limite(TDatos &datos, qint64 id, QString *error = nullptr);
     bool agregar_esquema(TDatos &datos, qint64 id, QString *error = nullptr);
 
+    // Keeps the lists in step with the settings: a renamed schedule, a deleted entry.
+    void renombrar_esquema(qint64 id, const QString &nom);
+    void quitar_esquema(qint64 id);
+    void quitar_limite(qint64 id);
+
 private:
     QList<TLimites> m_limites;
     QList<TEsquemas> m_esquemas;

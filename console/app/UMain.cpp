@@ -1,5 +1,7 @@
 #include "UMain.h"
 
+#include "Ufrmopciones.h"
+
 #include "AccionesCuentas.h"
 #include "UFrmlistados.h"
 #include "VistaContenido.h"
@@ -155,9 +157,73 @@ bool TFrmMain::cargar(QString *error)
         return false;
     preparar_navegacion();
     preparar_cuentas();
+    preparar_opciones();
     JvAcciones->tag = TPanelAcciones::Disposicion::Final;
     JvNavegacion->JvNavegacionTreeView1Change();
     return true;
+}
+
+void TFrmMain::preparar_opciones()
+{
+    if (!m_derechos)
+        m_derechos = std::make_unique<TDerechos>(*m_datos);
+    frmopciones = new Tfrmopciones(*m_datos, *m_derechos, this);
+    frmopciones->operador = [this] { return operador(); };
+    frmopciones->efectos.cambiar_idioma = [this](int idioma) { cambiar_idioma(idioma); };
+    frmopciones->efectos.intervalo_ping = [this](int ms) {
+        if (intervalo_ping)
+            intervalo_ping(ms);
+    };
+    frmopciones->efectos.aplicar_fuente = [this](const QString &nombre, int tam) {
+        QFont f = font();
+        f.setFamily(nombre);
+        f.setPointSize(tam);
+        setFont(f);
+        aplicar_fuente();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->setFont(f);
+    };
+    TAvisosCorreo &avisos = frmopciones->avisos();
+    avisos.cabeceras = [this] {
+        QStringList l;
+        const QAbstractItemModel *m = m_vista_supervision->rejilla().modelo();
+        for (int i = 0; i < 5; ++i)
+            l << m->headerData(i, Qt::Horizontal).toString();
+        return l;
+    };
+    avisos.filas = [this] {
+        QList<TFilaAviso> filas;
+        auto bloqueo = m_consola->sala().lista_puestos.bloquear();
+        for (const TTareaCliente *p : bloqueo)
+            filas.append({p->num_puesto, p->estado_puesto, p->desconectado, p->cuenta_sesion, p->tiempo_ms});
+        return filas;
+    };
+    m_registro.registrar(QStringLiteral("mostrar_opciones"), [this] { mostrar_opciones(); });
+    CorreoAvisos::iniciar();
+    if (m_datos->webconfig(QStringLiteral("inicio")).toBool())
+        avisos.enviar_correo(TipoAviso::Inicio);
+    TimerMail = new QTimer(this);
+    connect(TimerMail, &QTimer::timeout, frmopciones, [this] { frmopciones->avisos().TimerMailTimer(); });
+    const qint64 periodo = avisos.periodo_ms();
+    if (periodo > 0) {
+        // Longer periods than the timer takes tick at its longest.
+        TimerMail->start(std::chrono::milliseconds(qMin<qint64>(periodo, std::numeric_limits<int>::max())));
+    }
+    if (FrmAcceso) {
+        connect(FrmAcceso, &TFrmAcceso::operadorCambiado, frmopciones, [this] {
+            if (m_datos->webconfig(QStringLiteral("cambio")).toBool())
+                frmopciones->avisos().enviar_correo(TipoAviso::CambioOperador);
+        });
+    }
+}
+
+void TFrmMain::mostrar_opciones()
+{
+    if (!frmopciones)
+        return;
+    const int entrada = qMax(0, m_contenido->lista()->seleccionado());
+    frmopciones->abrir(entrada, {}, m_contenido->lista()->texto(entrada));
+    m_contenido->lista()->setFocus();
 }
 
 void TFrmMain::preparar_navegacion()
@@ -349,6 +415,9 @@ void TFrmMain::FormClose()
         if (!ok)
             mostrar_error_unico(error);
     }
+    // The end notice, waited for at most 31 x 100 ms.
+    if (frmopciones)
+        frmopciones->avisos().cerrar();
     if (m_cargado)
         guardar_ventana();
     setAttribute(Qt::WA_DeleteOnClose);

@@ -24,6 +24,7 @@ class TPanelEstado;
 class TVistaSupervision;
 class TFrmAcceso;
 class TConsolaSala;
+class Tfrmopciones;
 
 // The main window's frame: the road along which the console comes up (creation, first
 // showing with the operator login, the one-shot loading step) and goes down (the close
@@ -71,6 +72,11 @@ public:
 
     // The window's font name and size for the bars, the panes' headers and the links.
     void aplicar_fuente();
+    // The settings dialog (after loading), for the entry selected in the parameters view.
+    Tfrmopciones *opciones() const { return frmopciones; }
+    void mostrar_opciones();
+    // The station links' ping period in milliseconds (wired by the station side).
+    std::function<void(int)> intervalo_ping;
     void cambiar_idioma(int idioma);
 
 signals:
@@ -127,6 +133,9 @@ private:
     bool m_mostrada = false;
     bool m_cargado = false;
     bool m_cerrada = false;
+    Tfrmopciones *frmopciones = nullptr;
+    QTimer *TimerMail = nullptr;
+    void preparar_opciones();
     QString m_ultimoErrorGuardado;
     TCuentaActual m_cuenta_actual;
 };

@@ -386,7 +386,9 @@ private slots:
         QVERIFY(abrir->isEnabled());
         QTest::mouseClick(abrir, Qt::LeftButton);
         QCOMPARE(listados, 1);   // the first report is selected on entry
-        // The parameters keep theirs greyed: their settings window is not there yet.
+        // The parameters open the settings dialog once it is registered.
+        QVERIFY(main->registro_acciones().registrada(QStringLiteral("mostrar_opciones")));
+        main->registro_acciones().quitar(QStringLiteral("mostrar_opciones"));
         navegacion()->setCurrentIndex(2);
         QVERIFY(!acciones()->item(0, QStringLiteral("abrir"))->isEnabled());
         QVERIFY(!w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("abrir"))->isEnabled());

@@ -1,0 +1,643 @@
+#include "Ufrmopciones.h"
+
+#include "Derechos.h"
+#include "Impresoras.h"
+#include "IniFile.h"
+#include "MessageBox.h"
+#include "Paths.h"
+#include "Umdatos.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const kDerechos[] = {"CONFOP", "CONFCUE", "CONFESQ", "CONFCON", "CONFBON",
+                                 "CONFBONCOPIAS", "CONFTIC", "CONFPRINTER", "CONFLOGS"};
+
+template<class W>
+W *nombrado(W *w, const char *nombre)
+{
+    w->setObjectName(QLatin1String(nombre));
+    return w;
+}
+
+void elegir_texto(QComboBox *c, const QString &texto)
+{
+    c->setCurrentIndex(c->findText(texto));
+}
+
+} // namespace
+
+Tfrmopciones::Tfrmopciones(TDatos &datos, TDerechos &derechos, QWidget *parent)
+    : QDialog(parent), m_datos(datos), m_derechos(derechos), m_traductor(QStringLiteral("frmopciones")),
+      m_ajustes(datos)
+{
+    setObjectName(QStringLiteral("frmopciones"));
+    m_avisos = std::make_unique<TAvisosCorreo>(m_datos, [this](const QString &k) { return m_traductor.text(k); });
+    m_avisos->operador = [this] { return operador ? operador() : m_derechos.operador(); };
+    construir();
+    connect(m_avisos.get(), &TAvisosCorreo::prueba_terminada, this,
+            [this](ResultadoEnvio r, const QString &destinatario) {
+                // A window closed by Escape gets nothing more.
+                if (frmenvio)
+                    frmenvio->resultado(r, destinatario, pausa_ms);
+            });
+    // FormCreate: the code boxes from printer.ini.
+    const IniFile impresora(Paths::printerIni());
+    for (int i = 0; i < codigos.size(); ++i)
+        codigos[i]->setText(impresora.readString(QStringLiteral("ASCIICodes"), QStringLiteral("Edit%1").arg(i + 1)));
+    cbPrinters->addItems(Impresoras::instaladas());
+    cbPrinters->setEditText(m_datos.opcion(QStringLiteral("impresoratick")).toString());
+}
+
+Tfrmopciones::~Tfrmopciones() = default;
+
+QString Tfrmopciones::t(const char *clave) const
+{
+    return m_traductor.text(QString::fromLatin1(clave));
+}
+
+void Tfrmopciones::construir()
+{
+    auto *raiz = new QVBoxLayout(this);
+    Pages1 = nombrado(new QStackedWidget(this), "Pages1");
+    Pages2 = nombrado(new QStackedWidget(this), "Pages2");
+    raiz->addWidget(Pages1);
+    raiz->addWidget(Pages2);
+
+    // 0: TGenerales
+    auto *p0 = nombrado(new QWidget, "TGenerales");
+    auto *f0 = new QFormLayout(p0);
+    siLangCombo = nombrado(new QComboBox, "siLangCombo");
+    siLangCombo->addItems(m_traductor.languageNames());
+    DBEdit3 = nombrado(new QLineEdit, "DBEdit3");
+    DBEdit3->setValidator(new QIntValidator(0, 999999, DBEdit3));
+    DBComboBox1 = nombrado(new QComboBox, "DBComboBox1");
+    for (int s : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 30, 60})
+        DBComboBox1->addItem(QString::number(s));
+    ComboAlto = nombrado(new QComboBox, "ComboAlto");
+    for (int i = 18; i <= 40; ++i)
+        ComboAlto->addItem(QString::number(i));
+    ComboFont = nombrado(new QComboBox, "ComboFont");
+    ComboFont->setEditable(true);
+    ComboSize = nombrado(new QComboBox, "ComboSize");
+    for (int i = 6; i <= 20; ++i)
+        ComboSize->addItem(QString::number(i));
+    chk_apertura_pre = nombrado(new QCheckBox(t("chk_apertura_pre")), "chk_apertura_pre");
+    chk_apertura_solo_pre = nombrado(new QCheckBox(t("chk_apertura_solo_pre")), "chk_apertura_solo_pre");
+    Cmb_apertura_modo = nombrado(new QComboBox, "Cmb_apertura_modo");
+    Label31 = nombrado(new QLabel(t("Label31")), "Label31");
+    dbedit_apertura_tiempo = nombrado(new QLineEdit, "dbedit_apertura_tiempo");
+    dbedit_apertura_tiempo->setValidator(new QIntValidator(0, 999999, dbedit_apertura_tiempo));
+    f0->addRow(t("Idioma"), siLangCombo);
+    f0->addRow(t("alarmaprepago"), DBEdit3);
+    f0->addRow(t("ping"), DBComboBox1);
+    f0->addRow(t("ComboAlto"), ComboAlto);
+    f0->addRow(t("ComboFont"), ComboFont);
+    f0->addRow(t("ComboSize"), ComboSize);
+    f0->addRow(chk_apertura_pre);
+    f0->addRow(chk_apertura_solo_pre);
+    f0->addRow(t("Cmb_apertura_modo"), Cmb_apertura_modo);
+    f0->addRow(Label31, dbedit_apertura_tiempo);
+    connect(Cmb_apertura_modo, &QComboBox::currentIndexChanged, this, &Tfrmopciones::Cmb_apertura_modoChange);
+
+    // 1: TCuentas
+    auto *p1 = nombrado(new QWidget, "TCuentas");
+    auto *f1 = new QFormLayout(p1);
+    op2_1 = nombrado(new QCheckBox(t("op2_1")), "op2_1");
+    cmbdigitos = nombrado(new QComboBox, "cmbdigitos");
+    cmbdigitos->addItems({QStringLiteral("4"), QStringLiteral("6"), QStringLiteral("8")});
+    op2_2 = new QButtonGroup(p1);
+    auto *radios = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        auto *r = new QRadioButton(m_traductor.text(QStringLiteral("op2_2_%1").arg(i)));
+        r->setObjectName(QStringLiteral("op2_2_%1").arg(i));
+        op2_2->addButton(r, i);
+        radios->addWidget(r);
+    }
+    connect(op2_2, &QButtonGroup::idClicked, this, &Tfrmopciones::op2_2Click);
+    Edit_pass = nombrado(new QLineEdit, "Edit_pass");
+    Edit_pass->setMaxLength(10);
+    connect(Edit_pass, &QLineEdit::textEdited, this, [this](const QString &s) {
+        const int pos = Edit_pass->cursorPosition();
+        Edit_pass->setText(s.toUpper());
+        Edit_pass->setCursorPosition(pos);
+    });
+    op2_6 = nombrado(new QCheckBox(t("op2_6")), "op2_6");
+    chk_ini_tiempo = nombrado(new QCheckBox(t("chk_ini_tiempo")), "chk_ini_tiempo");
+    cmb_ini_time = nombrado(new QComboBox, "cmb_ini_time");
+    chk_ini_copias = nombrado(new QCheckBox(t("chk_ini_copias")), "chk_ini_copias");
+    connect(chk_ini_copias, &QCheckBox::clicked, this, &Tfrmopciones::chk_ini_copiasClick);
+    cmb_ini_copias = nombrado(new QComboBox, "cmb_ini_copias");
+    chk_ini_pausar_imp = nombrado(new QCheckBox(t("chk_ini_pausar_imp")), "chk_ini_pausar_imp");
+    cmb_ini_esquema = nombrado(new QComboBox, "cmb_ini_esquema");
+    cmb_ini_control = nombrado(new QComboBox, "cmb_ini_control");
+    cmb_ini_level = nombrado(new QComboBox, "cmb_ini_level");
+    SpinCad_Cue = nombrado(new QSpinBox, "SpinCad_Cue");
+    SpinCad_Cue->setRange(0, 999);
+    CmbCadCue = nombrado(new QComboBox, "CmbCadCue");
+    CmbCadCue->addItems({t("cad_alta"), t("cad_ultima")});
+    f1->addRow(op2_1);
+    f1->addRow(t("cmbdigitos"), cmbdigitos);
+    f1->addRow(radios);
+    f1->addRow(t("Edit_pass"), Edit_pass);
+    f1->addRow(op2_6);
+    f1->addRow(chk_ini_tiempo, cmb_ini_time);
+    f1->addRow(chk_ini_copias, cmb_ini_copias);
+    f1->addRow(chk_ini_pausar_imp);
+    f1->addRow(t("cmb_ini_esquema"), cmb_ini_esquema);
+    f1->addRow(t("cmb_ini_control"), cmb_ini_control);
+    f1->addRow(t("cmb_ini_level"), cmb_ini_level);
+    f1->addRow(t("SpinCad_Cue"), SpinCad_Cue);
+    f1->addRow(t("CmbCadCue"), CmbCadCue);
+
+    Pages1->addWidget(p0);
+    Pages1->addWidget(p1);
+    for (const char *n : {"TEsquemas", "TControlhorario", "TBonosTiempo", "TBonosCopias"})
+        Pages1->addWidget(nombrado(new QWidget, n));
+
+    // 6: TTickets
+    auto *p6 = nombrado(new QWidget, "TTickets");
+    auto *f6 = new QFormLayout(p6);
+    cbPrinters = nombrado(new QComboBox, "cbPrinters");
+    cbPrinters->setEditable(true);
+    DBRichEdit3 = nombrado(new QPlainTextEdit, "DBRichEdit3");
+    DBRichEdit4 = nombrado(new QPlainTextEdit, "DBRichEdit4");
+    f6->addRow(t("cbPrinters"), cbPrinters);
+    auto *cortes = new QHBoxLayout;
+    for (int i = 1; i <= 15; ++i) {
+        auto *e = new QLineEdit;
+        e->setObjectName(QStringLiteral("Edit%1").arg(i));
+        e->setMaxLength(3);
+        // A byte: 0 to 255, digits only.
+        e->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[0-9]?[0-9]|")), e));
+        codigos << e;
+        cortes->addWidget(e);
+    }
+    f6->addRow(t("Codigos"), cortes);
+    f6->addRow(t("DBRichEdit3"), DBRichEdit3);
+    f6->addRow(t("DBRichEdit4"), DBRichEdit4);
+    Pages1->addWidget(p6);
+
+    // 7: TMonitorImp
+    auto *p7 = nombrado(new QWidget, "TMonitorImp");
+    auto *f7 = new QVBoxLayout(p7);
+    chk_act_imp = nombrado(new QCheckBox(t("chk_act_imp")), "chk_act_imp");
+    f7->addWidget(chk_act_imp);
+    Pages1->addWidget(p7);
+
+    // Mail pages
+    auto *m0 = nombrado(new QWidget, "TlogsProgramados");
+    auto *fm = new QFormLayout(m0);
+    DBEditSmtp = nombrado(new QLineEdit, "DBEditSmtp");
+    DBEditPort = nombrado(new QLineEdit, "DBEditPort");
+    DBEditDe = nombrado(new QLineEdit, "DBEditDe");
+    DBEditTo1 = nombrado(new QLineEdit, "DBEditTo1");
+    DBEditTo2 = nombrado(new QLineEdit, "DBEditTo2");
+    for (QLineEdit *e : {DBEditSmtp, DBEditPort, DBEditDe, DBEditTo1, DBEditTo2})
+        e->setMaxLength(50);
+    DBCheckBox1 = nombrado(new QCheckBox(t("DBCheckBox1")), "DBCheckBox1");
+    DBCheckBox2 = nombrado(new QCheckBox(t("DBCheckBox2")), "DBCheckBox2");
+    DBCheckBox3 = nombrado(new QCheckBox(t("DBCheckBox3")), "DBCheckBox3");
+    DBCheckBox4 = nombrado(new QCheckBox(t("DBCheckBox4")), "DBCheckBox4");
+    DBCheckBox6 = nombrado(new QCheckBox(t("DBCheckBox6")), "DBCheckBox6");
+    cmbfrecuencia = nombrado(new QComboBox, "cmbfrecuencia");
+    for (int f : TAjustesOpciones::frecuencias())
+        cmbfrecuencia->addItem(QString::number(f));
+    chk_autentif = nombrado(new QCheckBox(t("chk_autentif")), "chk_autentif");
+    connect(chk_autentif, &QCheckBox::toggled, this, &Tfrmopciones::chk_autentifClick);
+    BtnConfig = nombrado(new QPushButton(t("BtnConfig")), "BtnConfig");
+    connect(BtnConfig, &QPushButton::clicked, this, &Tfrmopciones::BtnConfigClick);
+    Probar = nombrado(new QPushButton(t("Probar")), "Probar");
+    connect(Probar, &QPushButton::clicked, this, &Tfrmopciones::ProbarClick);
+    fm->addRow(DBCheckBox1);
+    fm->addRow(DBCheckBox2);
+    fm->addRow(DBCheckBox3);
+    fm->addRow(DBCheckBox6, cmbfrecuencia);
+    fm->addRow(DBCheckBox4);
+    fm->addRow(t("DBEditSmtp"), DBEditSmtp);
+    fm->addRow(t("DBEditPort"), DBEditPort);
+    fm->addRow(t("DBEditDe"), DBEditDe);
+    fm->addRow(t("DBEditTo1"), DBEditTo1);
+    fm->addRow(t("DBEditTo2"), DBEditTo2);
+    fm->addRow(chk_autentif, BtnConfig);
+    fm->addRow(Probar);
+    Pages2->addWidget(m0);
+    Pages2->addWidget(nombrado(new QWidget, "TLogs"));
+
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    auto *ok = nombrado(new QPushButton(t("btnOK")), "btnOK");
+    auto *aplicar = nombrado(new QPushButton(t("Btnaplicar")), "Btnaplicar");
+    auto *cancelar = nombrado(new QPushButton(t("btnCancelar")), "btnCancelar");
+    ok->setDefault(true);
+    botones->addWidget(ok);
+    botones->addWidget(aplicar);
+    botones->addWidget(cancelar);
+    raiz->addLayout(botones);
+    connect(ok, &QPushButton::clicked, this, &Tfrmopciones::btnOKClick);
+    connect(aplicar, &QPushButton::clicked, this, &Tfrmopciones::BtnaplicarClick);
+    connect(cancelar, &QPushButton::clicked, this, &Tfrmopciones::btnCancelarClick);
+}
+
+bool Tfrmopciones::comprobar_permiso_opciones(int entrada)
+{
+    if (entrada < 0 || entrada > 8)
+        return true;
+    if (operador)
+        m_derechos.setOperador(operador());
+    switch (m_derechos.consultar(QString::fromLatin1(kDerechos[entrada]))) {
+    case TDerechos::Resultado::Concedido:
+        return true;
+    case TDerechos::Resultado::SinOperador:
+        return false;
+    case TDerechos::Resultado::Denegado:
+        break;
+    }
+    MessageBox::show(this, t("Atencion"), m_derechos.texto_rechazo(t("NoPermiso")), MessageBox::Icon::Warning);
+    return false;
+}
+
+bool Tfrmopciones::pagina_correo() const
+{
+    return m_entrada == EntradaOpciones::Correo;
+}
+
+bool Tfrmopciones::preparar(int entrada, const QIcon &icono, const QString &titulo)
+{
+    if (entrada < 0 || entrada > 8)
+        entrada = 0;
+    if (!comprobar_permiso_opciones(entrada))
+        return false;
+    m_entrada = EntradaOpciones(entrada);
+    Pages1->setVisible(!pagina_correo());
+    Pages2->setVisible(pagina_correo());
+    if (pagina_correo())
+        Pages2->setCurrentIndex(0);
+    else
+        Pages1->setCurrentIndex(entrada);
+    setWindowIcon(icono);
+    setWindowTitle(titulo);
+    FormShow();
+    return true;
+}
+
+void Tfrmopciones::abrir(int entrada, const QIcon &icono, const QString &titulo)
+{
+    if (preparar(entrada, icono, titulo))
+        exec();
+}
+
+void Tfrmopciones::llenar_combo(QComboBox *combo, const QString &tabla, const QString &col, const QString &valor)
+{
+    combo->clear();
+    combo->addItem(t("ninguno"));
+    QStringList visibles = m_ajustes.valores_tabla(tabla, tabla == QLatin1String("bonos") || tabla == QLatin1String("copias")
+                                                              ? QStringLiteral("DESCRIPCION") : col);
+    combo->addItems(visibles);
+    combo->setCurrentIndex(TAjustesOpciones::fila_de_valor(m_ajustes.valores_tabla(tabla, col), valor));
+}
+
+void Tfrmopciones::FormShow()
+{
+    m_copia = m_ajustes.cargar();
+    const QVariantMap &o = m_copia.opciones;
+    auto b = [&o](const char *c) { return o.value(QString::fromLatin1(c)).toInt() != 0; };
+    auto s = [&o](const char *c) { return o.value(QString::fromLatin1(c)).toString(); };
+    if (pagina_correo()) {
+        const QVariantMap &w = m_copia.webconfig;
+        auto ws = [&w](const char *c) { return w.value(QString::fromLatin1(c)).toString(); };
+        DBEditSmtp->setText(ws("smtp"));
+        DBEditPort->setText(ws("port"));
+        DBEditDe->setText(ws("de"));
+        DBEditTo1->setText(ws("to1"));
+        DBEditTo2->setText(ws("to2"));
+        DBCheckBox1->setChecked(w.value(QStringLiteral("inicio")).toInt() != 0);
+        DBCheckBox2->setChecked(w.value(QStringLiteral("cambio")).toInt() != 0);
+        DBCheckBox3->setChecked(w.value(QStringLiteral("fin")).toInt() != 0);
+        DBCheckBox4->setChecked(w.value(QStringLiteral("estado")).toInt() != 0);
+        DBCheckBox6->setChecked(w.value(QStringLiteral("cada")).toInt() != 0);
+        elegir_texto(cmbfrecuencia, ws("frecuencia"));
+        chk_autentif->setChecked(m_copia.autentificacion);
+        chk_autentifClick();
+        return;
+    }
+    switch (m_entrada) {
+    case EntradaOpciones::Generales: {
+        siLangCombo->setCurrentIndex(m_copia.idioma - 1);
+        DBEdit3->setText(s("alarmaprepago"));
+        elegir_texto(DBComboBox1, s("ping"));
+        elegir_texto(ComboAlto, QString::number(m_copia.alto_fila.value_or(21)));
+        ComboFont->clear();
+        ComboFont->addItems(QFontDatabase::families());
+        ComboFont->setEditText(m_copia.fuente);
+        elegir_texto(ComboSize, QString::number(m_copia.tamano.value_or(8)));
+        chk_apertura_pre->setChecked(b("Apertura_Pre"));
+        chk_apertura_solo_pre->setChecked(b("Apertura_Solo_Pre"));
+        Cmb_apertura_modo->clear();
+        Cmb_apertura_modo->addItems({t("modo_ilimitado"), t("modo_limitado")});
+        Cmb_apertura_modo->setCurrentIndex(b("Apertura_Modo") ? 1 : 0);
+        dbedit_apertura_tiempo->setText(s("Apertura_Tiempo"));
+        Cmb_apertura_modoChange();
+        break;
+    }
+    case EntradaOpciones::Cuentas:
+        op2_1->setChecked(b("op2_1"));
+        op2_6->setChecked(b("op2_6"));
+        cmbdigitos->setCurrentIndex(o.value(QStringLiteral("cmb_1")).isNull() ? -1 : s("cmb_1").toInt());
+        if (QAbstractButton *r = op2_2->button(s("op2_2").toInt()))
+            r->setChecked(true);
+        op2_2Click();
+        Edit_pass->setText(s("pass_ini").trimmed());
+        llenar_combo(cmb_ini_time, QStringLiteral("bonos"), QStringLiteral("CODIGO"), s("ini_time"));
+        llenar_combo(cmb_ini_copias, QStringLiteral("copias"), QStringLiteral("CODIGO"), s("ini_copias"));
+        llenar_combo(cmb_ini_esquema, QStringLiteral("esquemas"), QStringLiteral("NOM"), s("ini_esquema"));
+        llenar_combo(cmb_ini_control, QStringLiteral("limites"), QStringLiteral("des"), s("ini_control"));
+        cmb_ini_level->clear();
+        cmb_ini_level->addItems({t("level_pre"), t("level_des"), t("level_bajo"), t("level_medio"), t("level_alto")});
+        cmb_ini_level->setCurrentIndex(s("ini_level").toInt());
+        chk_ini_tiempo->setChecked(b("ini_time_act"));
+        chk_ini_copias->setChecked(b("ini_copias_act"));
+        chk_ini_pausar_imp->setChecked(b("ini_pausar_imp"));
+        chk_ini_pausar_imp->setEnabled(chk_ini_copias->isChecked());
+        SpinCad_Cue->setValue(s("dias_cad_cue").toInt());
+        CmbCadCue->setCurrentIndex(b("cad_cue") ? 1 : 0);
+        break;
+    case EntradaOpciones::Tickets:
+        cbPrinters->setEditText(s("impresoratick"));
+        DBRichEdit3->setPlainText(s("TXTCUENTA_INI"));
+        DBRichEdit4->setPlainText(s("TXTCUENTA_FIN"));
+        break;
+    case EntradaOpciones::Monitor:
+        chk_act_imp->setChecked(b("Activar_Monitor"));
+        break;
+    default:
+        break;
+    }
+}
+
+bool Tfrmopciones::guardar_opciones()
+{
+    QVariantMap &o = m_copia.opciones;
+    auto nulo_si = [](int i) { return i < 0 ? QVariant() : QVariant(i); };
+    switch (m_entrada) {
+    case EntradaOpciones::Generales: {
+        m_copia.idioma = siLangCombo->currentIndex() + 1;
+        o[QStringLiteral("alarmaprepago")] = DBEdit3->text().toLongLong();
+        o[QStringLiteral("ping")] = DBComboBox1->currentText().toInt();
+        m_copia.alto_fila.reset();
+        if (ComboAlto->currentIndex() >= 0)
+            m_copia.alto_fila = ComboAlto->currentText().toInt();
+        m_copia.tamano.reset();
+        if (ComboSize->currentIndex() >= 0)
+            m_copia.tamano = ComboSize->currentText().toInt();
+        m_copia.fuente = ComboFont->currentText();
+        o[QStringLiteral("Apertura_Pre")] = int(chk_apertura_pre->isChecked());
+        o[QStringLiteral("Apertura_Solo_Pre")] = int(chk_apertura_solo_pre->isChecked());
+        if (Cmb_apertura_modo->currentIndex() >= 0)
+            o[QStringLiteral("Apertura_Modo")] = Cmb_apertura_modo->currentIndex();
+        o[QStringLiteral("Apertura_Tiempo")] = dbedit_apertura_tiempo->text().toLongLong();
+        break;
+    }
+    case EntradaOpciones::Cuentas: {
+        o[QStringLiteral("op2_1")] = int(op2_1->isChecked());
+        o[QStringLiteral("cmb_1")] = nulo_si(cmbdigitos->currentIndex());
+        o[QStringLiteral("cmb_1_val")] = cmbdigitos->currentIndex() < 0 ? QVariant() : QVariant(cmbdigitos->currentText().toInt());
+        o[QStringLiteral("op2_2")] = qMax(0, op2_2->checkedId());
+        o[QStringLiteral("pass_ini")] = Edit_pass->text();
+        o[QStringLiteral("dias_cad_cue")] = SpinCad_Cue->value();
+        o[QStringLiteral("op2_6")] = int(op2_6->isChecked());
+        o[QStringLiteral("ini_time_act")] = int(chk_ini_tiempo->isChecked());
+        o[QStringLiteral("ini_pausar_imp")] = int(chk_ini_pausar_imp->isChecked());
+        o[QStringLiteral("ini_copias_act")] = int(chk_ini_copias->isChecked());
+        o[QStringLiteral("ini_time")] = TAjustesOpciones::valor_por_fila(
+            m_ajustes.valores_tabla(QStringLiteral("bonos"), QStringLiteral("CODIGO")), cmb_ini_time->currentIndex());
+        o[QStringLiteral("ini_copias")] = TAjustesOpciones::valor_por_fila(
+            m_ajustes.valores_tabla(QStringLiteral("copias"), QStringLiteral("CODIGO")), cmb_ini_copias->currentIndex());
+        o[QStringLiteral("ini_esquema")] = TAjustesOpciones::valor_por_fila(
+            m_ajustes.valores_tabla(QStringLiteral("esquemas"), QStringLiteral("NOM")), cmb_ini_esquema->currentIndex());
+        o[QStringLiteral("ini_control")] = TAjustesOpciones::valor_por_fila(
+            m_ajustes.valores_tabla(QStringLiteral("limites"), QStringLiteral("des")), cmb_ini_control->currentIndex());
+        o[QStringLiteral("ini_level")] = qMax(0, cmb_ini_level->currentIndex());
+        o[QStringLiteral("cad_cue")] = qMax(0, CmbCadCue->currentIndex());
+        break;
+    }
+    case EntradaOpciones::Tickets:
+        o[QStringLiteral("impresoratick")] = cbPrinters->currentText();
+        o[QStringLiteral("TXTCUENTA_INI")] = DBRichEdit3->toPlainText();
+        o[QStringLiteral("TXTCUENTA_FIN")] = DBRichEdit4->toPlainText();
+        for (int i = 0; i < codigos.size(); ++i)
+            m_copia.codigos[i] = codigos.at(i)->text();
+        break;
+    case EntradaOpciones::Monitor:
+        o[QStringLiteral("Activar_Monitor")] = int(chk_act_imp->isChecked());
+        break;
+    case EntradaOpciones::Correo: {
+        QVariantMap &w = m_copia.webconfig;
+        if (cmbfrecuencia->currentIndex() < 0)
+            cmbfrecuencia->setCurrentIndex(0);
+        w[QStringLiteral("frecuencia")] = cmbfrecuencia->currentText().toInt();
+        w[QStringLiteral("smtp")] = DBEditSmtp->text();
+        w[QStringLiteral("port")] = DBEditPort->text();
+        w[QStringLiteral("de")] = DBEditDe->text();
+        w[QStringLiteral("to1")] = DBEditTo1->text();
+        w[QStringLiteral("to2")] = DBEditTo2->text();
+        w[QStringLiteral("inicio")] = int(DBCheckBox1->isChecked());
+        w[QStringLiteral("cambio")] = int(DBCheckBox2->isChecked());
+        w[QStringLiteral("fin")] = int(DBCheckBox3->isChecked());
+        w[QStringLiteral("estado")] = int(DBCheckBox4->isChecked());
+        w[QStringLiteral("cada")] = int(DBCheckBox6->isChecked());
+        m_copia.autentificacion = chk_autentif->isChecked();
+        break;
+    }
+    default:
+        break;
+    }
+    TEfectosOpciones e = efectos;
+    if (!e.recargar_monitor)
+        e.recargar_monitor = recargar_monitor;
+    const QString error = m_ajustes.guardar(m_entrada, m_copia, e);
+    if (!error.isEmpty()) {
+        MessageBox::show(this, t("Atencion"), m_traductor.text(error), MessageBox::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
+void Tfrmopciones::btnOKClick()
+{
+    if (guardar_opciones())
+        accept();
+}
+
+void Tfrmopciones::BtnaplicarClick()
+{
+    if (guardar_opciones())
+        m_copia = m_ajustes.cargar();
+}
+
+void Tfrmopciones::btnCancelarClick()
+{
+    reject();
+}
+
+void Tfrmopciones::closeEvent(QCloseEvent *event)
+{
+    // What OK or Apply did not write is dropped with the copy.
+    m_copia = {};
+    QDialog::closeEvent(event);
+}
+
+void Tfrmopciones::op2_2Click()
+{
+    const bool inicial = op2_2->checkedId() <= 0;
+    if (inicial)
+        op2_6->setChecked(false);
+    op2_6->setEnabled(!inicial);
+}
+
+void Tfrmopciones::chk_ini_copiasClick()
+{
+    if (!chk_ini_copias->isChecked())
+        chk_ini_pausar_imp->setChecked(false);
+    chk_ini_pausar_imp->setEnabled(chk_ini_copias->isChecked());
+}
+
+void Tfrmopciones::Cmb_apertura_modoChange()
+{
+    const bool limitado = Cmb_apertura_modo->currentIndex() == 1;
+    Label31->setEnabled(limitado);
+    dbedit_apertura_tiempo->setEnabled(limitado);
+}
+
+void Tfrmopciones::chk_autentifClick()
+{
+    BtnConfig->setEnabled(chk_autentif->isChecked());
+}
+
+void Tfrmopciones::ProbarClick()
+{
+    const std::pair<QLineEdit *, const char *> campos[] = {
+        {DBEditDe, "field_de"}, {DBEditTo1, "field_para"}, {DBEditSmtp, "field_server"}, {DBEditPort, "field_port"}};
+    for (const auto &[edit, clave] : campos) {
+        if (edit->text().trimmed().isEmpty()) {
+            MessageBox::show(this, t("Atencion"), t(clave), MessageBox::Icon::Warning);
+            edit->setFocus();
+            return;
+        }
+    }
+    if (frmenvio)
+        frmenvio->close();
+    frmenvio = new TFrmenvio(this);
+    frmenvio->show();
+    const TAvisosCorreo::Campos c{DBEditDe->text(), DBEditTo1->text(), DBEditTo2->text(), DBEditSmtp->text(),
+                                  DBEditPort->text()};
+    // The pause before sending is a timer: the window thread keeps serving the stations.
+    QTimer::singleShot(pausa_ms, this, [this, c] { m_avisos->enviar_correo(TipoAviso::Prueba, c); });
+}
+
+void Tfrmopciones::BtnConfigClick()
+{
+    if (!m_smtp)
+        m_smtp = new TFrmSMTP(this);
+    m_smtp->cargar();
+    if (m_smtp->exec() != QDialog::Accepted)
+        return;
+    IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
+    setup.writeString(QStringLiteral("SMTP"), QStringLiteral("user"), m_smtp->Edit_cuenta->text());
+    setup.writeString(QStringLiteral("SMTP"), QStringLiteral("pass"), m_smtp->Edit_pass->text());
+}
+
+TFrmenvio::TFrmenvio(QWidget *parent) : QDialog(parent), m_traductor(QStringLiteral("Frmenvio"))
+{
+    setObjectName(QStringLiteral("Frmenvio"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *l = new QVBoxLayout(this);
+    m_texto = new QLabel(m_traductor.text(QStringLiteral("enviando")), this);
+    l->addWidget(m_texto);
+}
+
+QString TFrmenvio::texto() const
+{
+    return m_texto->text();
+}
+
+void TFrmenvio::resultado(ResultadoEnvio r, const QString &destinatario, int pausa_ms)
+{
+    if (r != ResultadoEnvio::Enviado) {
+        mostrar(m_traductor.text(r == ResultadoEnvio::SinConexion ? QStringLiteral("fallo2") : QStringLiteral("fallo1")));
+        QTimer::singleShot(pausa_ms, this, &QDialog::close);
+        return;
+    }
+    mostrar(m_traductor.text(QStringLiteral("eje")));
+    QTimer::singleShot(pausa_ms, this, [this, destinatario, pausa_ms] {
+        mostrar(m_traductor.text(QStringLiteral("fin1")) + destinatario);
+        QTimer::singleShot(pausa_ms, this, &QDialog::close);
+    });
+}
+
+void TFrmenvio::mostrar(const QString &texto)
+{
+    m_texto->setText(texto);
+    emit mostrado(texto);
+}
+
+TFrmSMTP::TFrmSMTP(QWidget *parent) : QDialog(parent), m_traductor(QStringLiteral("FrmSMTP"))
+{
+    setObjectName(QStringLiteral("FrmSMTP"));
+    auto *f = new QFormLayout(this);
+    Edit_cuenta = new QLineEdit(this);
+    Edit_cuenta->setObjectName(QStringLiteral("Edit_cuenta"));
+    Edit_pass = new QLineEdit(this);
+    Edit_pass->setObjectName(QStringLiteral("Edit_pass"));
+    Edit_pass->setEchoMode(QLineEdit::Password);
+    f->addRow(m_traductor.text(QStringLiteral("cuenta")), Edit_cuenta);
+    f->addRow(m_traductor.text(QStringLiteral("pass")), Edit_pass);
+    auto *botones = new QHBoxLayout;
+    auto *ok = new QPushButton(m_traductor.text(QStringLiteral("BtnOK")), this);
+    ok->setObjectName(QStringLiteral("BtnOK"));
+    auto *cancel = new QPushButton(m_traductor.text(QStringLiteral("BtnCancel")), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    botones->addWidget(ok);
+    botones->addWidget(cancel);
+    f->addRow(botones);
+    connect(ok, &QPushButton::clicked, this, &TFrmSMTP::BtnOKClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFrmSMTP::cargar()
+{
+    const IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
+    Edit_cuenta->setText(setup.readString(QStringLiteral("SMTP"), QStringLiteral("user")));
+    Edit_pass->setText(setup.readString(QStringLiteral("SMTP"), QStringLiteral("pass")));
+}
+
+void TFrmSMTP::BtnOKClick()
+{
+    if (Edit_cuenta->text().trimmed().isEmpty()) {
+        MessageBox::show(this, m_traductor.text(QStringLiteral("atencion")), m_traductor.text(QStringLiteral("msg_1")),
+                         MessageBox::Icon::Information);
+        Edit_cuenta->setFocus();
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+#include "AjustesOpciones.h"
+#include "CorreoAvisos.h"
+#include "LanguageFile.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QButtonGroup;
+class QSpinBox;
+class QStackedWidget;
+class TDatos;
+class TDerechos;
+class TFrmenvio;
+class TFrmSMTP;
+
+// The settings dialog: one entry of the parameters view per opening, on a working copy that OK
+// and Apply write back; the home of the e-mail notices for the whole run.
+class Tfrmopciones : public QDialog
+{
+    Q_OBJECT
+public:
+    Tfrmopciones(TDatos &datos, TDerechos &derechos, QWidget *parent = nullptr);
+    ~Tfrmopciones() override;
+
+    // Entries 0 to 8; false (with the refusal box when the operator has a row) when refused.
+    bool comprobar_permiso_opciones(int entrada);
+    // Checks the right, shows the entry's page and loads it; false when refused.
+    bool preparar(int entrada, const QIcon &icono = {}, const QString &titulo = {});
+    // preparar, then modal.
+    void abrir(int entrada, const QIcon &icono = {}, const QString &titulo = {});
+
+    void FormShow();
+    // Saves the shown entry; false when a check refused it (the message was shown).
+    bool guardar_opciones();
+    void btnOKClick();
+    void BtnaplicarClick();
+    void btnCancelarClick();
+    void ProbarClick();
+    void BtnConfigClick();
+
+    TAvisosCorreo &avisos() { return *m_avisos; }
+    // The logged-in operator (TFrmAcceso.Usuario).
+    std::function<QString()> operador;
+    TAjustesOpciones &ajustes() { return m_ajustes; }
+    TEfectosOpciones efectos;
+    // The print monitor reloads its printers (wired by the main window).
+    std::function<void()> recargar_monitor;
+    // The test's status window pauses (1500 ms; tests shorten them).
+    int pausa_ms = 1500;
+
+    EntradaOpciones entrada() const { return m_entrada; }
+    bool pagina_correo() const;
+    QStackedWidget *Pages1 = nullptr;
+    QStackedWidget *Pages2 = nullptr;
+
+    // Page 0
+    QComboBox *siLangCombo = nullptr;
+    QLineEdit *DBEdit3 = nullptr;
+    QComboBox *DBComboBox1 = nullptr;
+    QComboBox *ComboAlto = nullptr;
+    QComboBox *ComboFont = nullptr;
+    QComboBox *ComboSize = nullptr;
+    QCheckBox *chk_apertura_pre = nullptr;
+    QCheckBox *chk_apertura_solo_pre = nullptr;
+    QComboBox *Cmb_apertura_modo = nullptr;
+    QLabel *Label31 = nullptr;
+    QLineEdit *dbedit_apertura_tiempo = nullptr;
+    // Page 1
+    QCheckBox *op2_1 = nullptr;
+    QComboBox *cmbdigitos = nullptr;
+    QButtonGroup *op2_2 = nullptr;
+    QLineEdit *Edit_pass = nullptr;
+    QCheckBox *op2_6 = nullptr;
+    QCheckBox *chk_ini_tiempo = nullptr;
+    QComboBox *cmb_ini_time = nullptr;
+    QCheckBox *chk_ini_copias = nullptr;
+    QComboBox *cmb_ini_copias = nullptr;
+    QCheckBox *chk_ini_pausar_imp = nullptr;
+    QComboBox *cmb_ini_esquema = nullptr;
+    QComboBox *cmb_ini_control = nullptr;
+    QComboBox *cmb_ini_level = nullptr;
+    QSpinBox *SpinCad_Cue = nullptr;
+    QComboBox *CmbCadCue = nullptr;
+    // Page 6
+    QComboBox *cbPrinters = nullptr;
+    QPlainTextEdit *DBRichEdit3 = nullptr;
+    QPlainTextEdit *DBRichEdit4 = nullptr;
+    QList<QLineEdit *> codigos;   // Edit1..Edit15
+    // Page 7
+    QCheckBox *chk_act_imp = nullptr;
+    // Mail pages
+    QLineEdit *DBEditSmtp = nullptr;
+    QLineEdit *DBEditPort = nullptr;
+    QLineEdit *DBEditDe = nullptr;
+    QLineEdit *DBEditTo1 = nullptr;
+    QLineEdit *DBEditTo2 = nullptr;
+    QCheckBox *DBCheckBox1 = nullptr;
+    QCheckBox *DBCheckBox2 = nullptr;
+    QCheckBox *DBCheckBox3 = nullptr;
+    QCheckBox *DBCheckBox4 = nullptr;
+    QCheckBox *DBCheckBox6 = nullptr;
+    QComboBox *cmbfrecuencia = nullptr;
+    QCheckBox *chk_autentif = nullptr;
+    QPushButton *BtnConfig = nullptr;
+    QPushButton *Probar = nullptr;
+    QPointer<TFrmenvio> frmenvio;   // the status window of the test running now
+
+    const LanguageFile &traductor() const { return m_traductor; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QString t(const char *clave) const;
+    void construir();
+    void op2_2Click();
+    void chk_ini_copiasClick();
+    void Cmb_apertura_modoChange();
+    void chk_autentifClick();
+    void llenar_combo(QComboBox *combo, const QString &tabla, const QString &col, const QString &valor);
+
+    TDatos &m_datos;
+    TDerechos &m_derechos;
+    LanguageFile m_traductor;
+    TAjustesOpciones m_ajustes;
+    TCopiaOpciones m_copia;
+    EntradaOpciones m_entrada = EntradaOpciones::Generales;
+    std::unique_ptr<TAvisosCorreo> m_avisos;
+    TFrmSMTP *m_smtp = nullptr;
+};
+
+// The test notice's status window: what the worker reports, each text for a pause, then it
+// closes. Escape closes it at once; a later report is dropped.
+class TFrmenvio : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmenvio(QWidget *parent = nullptr);
+    void resultado(ResultadoEnvio r, const QString &destinatario, int pausa_ms);
+    QString texto() const;
+    const LanguageFile &traductor() const { return m_traductor; }
+
+signals:
+    void mostrado(const QString &texto);
+
+private:
+    void mostrar(const QString &texto);
+    LanguageFile m_traductor;
+    QLabel *m_texto = nullptr;
+};
+
+// The SMTP log-in of setup.ini.
+class TFrmSMTP : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmSMTP(QWidget *parent = nullptr);
+    QLineEdit *Edit_cuenta = nullptr;
+    QLineEdit *Edit_pass = nullptr;
+    void cargar();
+    void BtnOKClick();
+
+private:
+    LanguageFile m_traductor;
+};

@@ -1,0 +1,229 @@
+#include "AjustesOpciones.h"
+
+#include "Database.h"
+#include "IniFile.h"
+#include "LanguageFile.h"
+#include "Paths.h"
+#include "Umdatos.h"
+
+#include <QFile>
+
+namespace {
+
+const QString kGrid = QStringLiteral("JvContenidoStringGrid");
+const QString kBlancos5 = QStringLiteral("     ");
+
+QString brackets(const QString &name)
+{
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+} // namespace
+
+const QList<int> &TAjustesOpciones::frecuencias()
+{
+    static const QList<int> items = {5, 10, 20, 30, 45, 60, 90, 120, 180, 240, 300, 360};
+    return items;
+}
+
+QStringList TAjustesOpciones::columnas(EntradaOpciones entrada)
+{
+    switch (entrada) {
+    case EntradaOpciones::Generales:
+        return {QStringLiteral("alarmaprepago"), QStringLiteral("ping"), QStringLiteral("Apertura_Pre"),
+                QStringLiteral("Apertura_Solo_Pre"), QStringLiteral("Apertura_Modo"),
+                QStringLiteral("Apertura_Tiempo")};
+    case EntradaOpciones::Cuentas:
+        return {QStringLiteral("op2_1"), QStringLiteral("cmb_1"), QStringLiteral("cmb_1_val"),
+                QStringLiteral("op2_2"), QStringLiteral("pass_ini"), QStringLiteral("op2_6"),
+                QStringLiteral("ini_time_act"), QStringLiteral("ini_time"), QStringLiteral("ini_copias_act"),
+                QStringLiteral("ini_copias"), QStringLiteral("ini_pausar_imp"), QStringLiteral("ini_esquema"),
+                QStringLiteral("ini_control"), QStringLiteral("ini_level"), QStringLiteral("dias_cad_cue"),
+                QStringLiteral("cad_cue")};
+    case EntradaOpciones::Tickets:
+        return {QStringLiteral("impresoratick"), QStringLiteral("TXTCUENTA_INI"), QStringLiteral("TXTCUENTA_FIN")};
+    case EntradaOpciones::Monitor:
+        return {QStringLiteral("Activar_Monitor")};
+    case EntradaOpciones::Correo:
+        return {QStringLiteral("smtp"), QStringLiteral("port"), QStringLiteral("de"), QStringLiteral("to1"),
+                QStringLiteral("to2"), QStringLiteral("inicio"), QStringLiteral("cambio"), QStringLiteral("fin"),
+                QStringLiteral("estado"), QStringLiteral("cada"), QStringLiteral("frecuencia")};
+    default:
+        return {};
+    }
+}
+
+QString TAjustesOpciones::valor_por_fila(const QStringList &valores, int indice)
+{
+    if (indice < 1 || indice > valores.size())
+        return kBlancos5;
+    return valores.at(indice - 1);
+}
+
+int TAjustesOpciones::fila_de_valor(const QStringList &valores, const QString &valor)
+{
+    const int i = valores.indexOf(valor);
+    return i < 0 ? 0 : i + 1;
+}
+
+QStringList TAjustesOpciones::valores_tabla(const QString &tabla, const QString &col)
+{
+    QStringList valores;
+    Statement q = m_datos.db().query(
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(brackets(col), brackets(tabla)));
+    while (q.next())
+        valores << q.text(0);
+    return valores;
+}
+
+TCopiaOpciones TAjustesOpciones::cargar()
+{
+    TCopiaOpciones copia;
+    auto fila = [this](const QString &tabla, QVariantMap &valores, qint64 &id) {
+        Statement q = m_datos.db().query(QStringLiteral("SELECT * FROM %1 ORDER BY 1 LIMIT 1").arg(brackets(tabla)));
+        if (q.next()) {
+            for (int i = 0; i < q.columnCount(); ++i)
+                valores.insert(q.columnName(i), q.value(i));
+            id = q.value(0).toLongLong();
+        } else {
+            for (const QString &c : m_datos.db().columns(tabla))
+                valores.insert(c, QVariant());
+        }
+    };
+    fila(QStringLiteral("opciones"), copia.opciones, copia.id_opciones);
+    fila(QStringLiteral("webconfig"), copia.webconfig, copia.id_webconfig);
+
+    const IniFile config(Paths::configIni(), IniFile::Access::OwnerOnly);
+    copia.idioma = ActiveLanguage::instance().value();
+    for (int i = 0; i < 8; ++i)
+        copia.iconos << config.readString(kGrid, QStringLiteral("Icon%1").arg(i), QStringLiteral(","));
+    copia.alto_fila = config.readInteger(kGrid, QStringLiteral("RowHeight"), 21);
+    copia.fuente = config.readString(QStringLiteral("Color"), QStringLiteral("Font"));
+    copia.tamano = config.readInteger(QStringLiteral("Color"), QStringLiteral("Size"), 8);
+
+    const IniFile impresora(Paths::printerIni());
+    for (int i = 1; i <= 25; ++i)
+        copia.codigos << impresora.readString(QStringLiteral("ASCIICodes"), QStringLiteral("Edit%1").arg(i));
+
+    const IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
+    copia.autentificacion = setup.readBool(QStringLiteral("SMTP"), QStringLiteral("autentificacion"));
+    return copia;
+}
+
+bool TAjustesOpciones::actualizar(const QString &tabla, qint64 &id, const QStringList &cols,
+                                  const QVariantMap &fila)
+{
+    Database &db = m_datos.db();
+    if (id < 0) {
+        if (!db.exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(brackets(tabla))))
+            return false;
+        id = db.lastInsertId();
+    }
+    if (cols.isEmpty())
+        return true;
+    QStringList sets;
+    QVariantList valores;
+    for (const QString &c : cols) {
+        sets << brackets(c) + QStringLiteral(" = ?");
+        valores << fila.value(c);
+    }
+    valores << id;
+    const QString clave = tabla == QLatin1String("opciones") ? QStringLiteral("ID") : QStringLiteral("Id");
+    return db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(brackets(tabla), sets.join(QStringLiteral(", ")), clave),
+                   valores);
+}
+
+QString TAjustesOpciones::guardar(EntradaOpciones entrada, TCopiaOpciones &copia, const TEfectosOpciones &efectos)
+{
+    QVariantMap &o = copia.opciones;
+    // Everything is checked before anything is applied.
+    switch (entrada) {
+    case EntradaOpciones::Generales:
+        if (!copia.alto_fila || !copia.tamano)
+            return QStringLiteral("SinSeleccion");
+        break;
+    case EntradaOpciones::Cuentas:
+        if (o.value(QStringLiteral("cmb_1")).isNull() || o.value(QStringLiteral("cmb_1_val")).isNull())
+            return QStringLiteral("SinSeleccion");
+        break;
+    case EntradaOpciones::Tickets:
+        for (const QString &c : copia.codigos.mid(0, 15)) {
+            bool ok = true;
+            if (!c.trimmed().isEmpty() && (c.trimmed().toInt(&ok) > 255 || !ok))
+                return QStringLiteral("CodigoCorte");
+        }
+        break;
+    default:
+        break;
+    }
+
+    switch (entrada) {
+    case EntradaOpciones::Generales: {
+        if (copia.idioma != ActiveLanguage::instance().value() && efectos.cambiar_idioma)
+            efectos.cambiar_idioma(copia.idioma);
+        IniFile config(Paths::configIni(), IniFile::Access::OwnerOnly);
+        config.writeInteger(QStringLiteral("SiLang"), QStringLiteral("Language"), copia.idioma);
+        for (int i = 0; i < 8; ++i)
+            config.writeString(kGrid, QStringLiteral("Icon%1").arg(i), copia.iconos.value(i, QStringLiteral(",")));
+        config.writeInteger(kGrid, QStringLiteral("RowHeight"), *copia.alto_fila);
+        if (efectos.intervalo_ping)
+            efectos.intervalo_ping(o.value(QStringLiteral("ping")).toInt() * 1000);
+        if (efectos.aplicar_fuente)
+            efectos.aplicar_fuente(copia.fuente, *copia.tamano);
+        config.writeString(QStringLiteral("Color"), QStringLiteral("Font"), copia.fuente);
+        config.writeInteger(QStringLiteral("Color"), QStringLiteral("Size"), *copia.tamano);
+        if (o.value(QStringLiteral("Apertura_Modo")).toInt() == 0)
+            o.insert(QStringLiteral("Apertura_Tiempo"), 0);
+        break;
+    }
+    case EntradaOpciones::Cuentas:
+        if (o.value(QStringLiteral("pass_ini")).toString().isEmpty())
+            o.insert(QStringLiteral("pass_ini"), QString(10, QLatin1Char(' ')));
+        break;
+    case EntradaOpciones::Tickets: {
+        if (o.value(QStringLiteral("impresoratick")).toString().isEmpty())
+            o.insert(QStringLiteral("impresoratick"), QStringLiteral("NoPrinter"));
+        const QString ruta = Paths::printerIni();
+        if (QFile::exists(ruta))
+            QFile::setPermissions(ruta, QFile::permissions(ruta) | QFile::WriteOwner);
+        IniFile impresora(ruta);
+        for (int i = 1; i <= 25; ++i)
+            impresora.writeString(QStringLiteral("ASCIICodes"), QStringLiteral("Edit%1").arg(i),
+                                  i <= 15 ? copia.codigos.value(i - 1).trimmed() : QString());
+        break;
+    }
+    case EntradaOpciones::Monitor: {
+        const bool antes = m_datos.opcion(QStringLiteral("Activar_Monitor")).toBool();
+        const bool ahora = o.value(QStringLiteral("Activar_Monitor")).toBool();
+        recargar_monitor = recargar_monitor || antes != ahora;
+        break;
+    }
+    default:
+        break;
+    }
+
+    if (entrada != EntradaOpciones::Correo) {
+        if (!actualizar(QStringLiteral("opciones"), copia.id_opciones, columnas(entrada), o))
+            return QStringLiteral("ErrorGuardar");
+        if (entrada == EntradaOpciones::Monitor && recargar_monitor) {
+            if (efectos.recargar_monitor)
+                efectos.recargar_monitor();
+            recargar_monitor = false;
+        }
+        return {};
+    }
+
+    QVariantMap &w = copia.webconfig;
+    if (!frecuencias().contains(w.value(QStringLiteral("frecuencia")).toInt()))
+        w.insert(QStringLiteral("frecuencia"), frecuencias().first());
+    for (const char *c : {"de", "to1", "to2", "smtp", "port"}) {
+        const QString col = QString::fromLatin1(c);
+        if (w.value(col).toString().isEmpty())
+            w.insert(col, QStringLiteral(" "));
+    }
+    if (!actualizar(QStringLiteral("webconfig"), copia.id_webconfig, columnas(entrada), w))
+        return QStringLiteral("ErrorGuardar");
+    IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
+    setup.writeBool(QStringLiteral("SMTP"), QStringLiteral("autentificacion"), copia.autentificacion);
+    return {};
+}

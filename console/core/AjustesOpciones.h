@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+class TDatos;
+
+// The settings entries, by their position in the parameters view.
+enum class EntradaOpciones : int {
+    Generales = 0, Cuentas, Esquemas, Control, Bonos, Copias, Tickets, Monitor, Correo
+};
+
+// One opening of the settings: a copy of both rows and of the INI keys the dialog edits. The
+// dialog changes the copy; saving writes back only what the shown entry edits.
+struct TCopiaOpciones
+{
+    QVariantMap opciones;    // every column of the opciones row
+    QVariantMap webconfig;   // every column of the webconfig row
+    qint64 id_opciones = -1;
+    qint64 id_webconfig = -1;
+
+    // Config.ini
+    int idioma = 1;
+    QStringList iconos;               // Icon0..Icon7: "file,index" or ","
+    std::optional<int> alto_fila;     // RowHeight; none: nothing chosen
+    QString fuente;
+    std::optional<int> tamano;        // Color/Size; none: nothing chosen
+    // printer.ini ASCIICodes Edit1..Edit25
+    QStringList codigos;
+    // setup.ini SMTP/autentificacion
+    bool autentificacion = false;
+};
+
+// What saving entry 0 and 7 changes outside the files and the database.
+struct TEfectosOpciones
+{
+    std::function<void(int)> cambiar_idioma;
+    std::function<void(int)> intervalo_ping;   // milliseconds
+    std::function<void(const QString &, int)> aplicar_fuente;
+    std::function<void()> recargar_monitor;
+};
+
+class TAjustesOpciones
+{
+public:
+    explicit TAjustesOpciones(TDatos &datos) : m_datos(datos) {}
+
+    // Reads both rows and the INI keys. A missing row reads as an empty one (the first save adds it).
+    TCopiaOpciones cargar();
+
+    // Checks the copy for the entry first: on a refusal nothing is applied or written and the
+    // result is the language key of the message. Empty when saved.
+    QString guardar(EntradaOpciones entrada, TCopiaOpciones &copia, const TEfectosOpciones &efectos);
+
+    // The columns each entry edits (opciones; the mail entry: webconfig).
+    static QStringList columnas(EntradaOpciones entrada);
+    // Items of cmbfrecuencia and ComboAlto/ComboSize.
+    static const QList<int> &frecuencias();
+
+    // The values of a combo filled with "ninguno" then the rows: the row of a 1-based index, or
+    // five blanks for none or an index past the rows.
+    static QString valor_por_fila(const QStringList &valores, int indice);
+    // The 1-based row of valor, 0 when absent.
+    static int fila_de_valor(const QStringList &valores, const QString &valor);
+
+    // Column col of every row of table in table order.
+    QStringList valores_tabla(const QString &tabla, const QString &col);
+
+    // The print monitor's printers changed (set by the printer list, taken by saving entry 7).
+    bool recargar_monitor = false;
+
+private:
+    bool actualizar(const QString &tabla, qint64 &id, const QStringList &cols, const QVariantMap &fila);
+    TDatos &m_datos;
+};
