@@ -98,5 +98,7 @@ QList<PuestoWol> TTrabajoWol::filas_descubrir(TDatos &datos, const QList<qint32>
 
 bool TTrabajoWol::guardar_mac(TDatos &datos, qint32 npuesto, const QString &mac)
 {
+    if (mac.isEmpty() || mac == QLatin1String("00-00-00-00-00-00"))
+        return false;
     return datos.db().exec(QStringLiteral("UPDATE puestos SET mac = ? WHERE npuesto = ?"), {mac, npuesto});
 }

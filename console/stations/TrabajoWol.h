@@ -44,7 +44,7 @@ public:
     // Discovery: these station numbers in this order, each with the name to ask; numbers
     // without a row are skipped.
     static QList<PuestoWol> filas_descubrir(TDatos &datos, const QList<qint32> &numeros);
-    // A discovered MAC stored in the row.
+    // A discovered MAC stored in the row; false (the row kept) for an empty or zero one.
     static bool guardar_mac(TDatos &datos, qint32 npuesto, const QString &mac);
 
 signals:
