@@ -10,7 +10,13 @@
 #include "Uclient.h"
 #include "Uclient2.h"
 #include "VistaSupervision.h"
+#include "Database.h"
+#include "UFrmIntercPuestos.h"
+#include "UFrmVol.h"
+#include "UFrmWol.h"
+#include "Umdatos.h"
 
+#include <QLabel>
 #include <QProcess>
 
 namespace {
@@ -34,7 +40,6 @@ TAccionesSupervision::TAccionesSupervision(TAccionesPuesto &acciones, TListaPues
 
 void TAccionesSupervision::registrar(TRegistroAcciones &registro)
 {
-    // Chat, volume, swap and wake-on-LAN arrive with their own windows.
     const struct {
         const char *nombre;
         Accion accion;
@@ -57,6 +62,10 @@ void TAccionesSupervision::registrar(TRegistroAcciones &registro)
         registro.registrar(L(a.nombre), [this, accion, derecho] { asistente(int(accion), derecho); });
     }
     registro.registrar(L("ApagarEquiposClick"), [this] { apagar_equipos(); });
+    registro.registrar(L("IntercambiarPuestosClick"), [this] { intercambiar_puestos(); });
+    registro.registrar(L("VolumenAudioClick"), [this] { volumen_audio(); });
+    registro.registrar(L("EncenderEquipoClick"), [this] { encender(false); });
+    registro.registrar(L("EncenderEquiposClick"), [this] { encender(true); });
     registro.registrar(L("IniciarVisorClick"), [this] { iniciar_visor(0); });
     registro.registrar(L("IniciarSilencioClick"), [this] { iniciar_visor(1); });
     registro.registrar(L("FinalizarVisorClick"), [this] { iniciar_visor(2); });
@@ -112,4 +121,63 @@ void TAccionesSupervision::iniciar_visor(int modo)
         QProcess::startDetached(Paths::resolveIn(Paths::programFolder(), L("Ocularo")),
                                 {direccion, QString::number(numero)});
     m_vista.actualizar_acciones();
+}
+
+qint32 TAccionesSupervision::primer_seleccionado(qint32 *volumen)
+{
+    const QList<int> indices = m_vista.indices_seleccionados();
+    if (indices.isEmpty())
+        return 0;
+    auto bloqueo = m_lista.bloquear();
+    const TTareaCliente *p = bloqueo.puestos().value(indices.first());
+    if (!p)
+        return 0;
+    if (volumen)
+        *volumen = p->volumen_audio;
+    return p->num_puesto;
+}
+
+void TAccionesSupervision::intercambiar_puestos()
+{
+    const qint32 origen = primer_seleccionado();
+    if (origen == 0)
+        return;
+    const QList<qint32> destinos = m_acciones.destinos_intercambio(origen);
+    if (destinos.isEmpty()) {
+        MessageBox::show(m_ventana, TFrmIntercPuestos::texto("Atencion"), TFrmIntercPuestos::texto("NoPuestos"),
+                         MessageBox::Icon::Error);
+        return;
+    }
+    TFrmIntercPuestos ventana(origen, destinos, m_ventana);
+    if (ventana.exec() == QDialog::Accepted && m_acciones.intercambiar_puestos(origen, ventana.destino()))
+        m_vista.actualizar_acciones();
+}
+
+void TAccionesSupervision::volumen_audio()
+{
+    qint32 volumen = 0;
+    const qint32 numero = primer_seleccionado(&volumen);
+    if (numero == 0)
+        return;
+    TFrmVol ventana(m_acciones, numero, volumen, m_ventana);
+    ventana.exec();
+}
+
+void TAccionesSupervision::encender(bool todos)
+{
+    TFrmWol ventana(m_datos, m_ventana);
+    ventana.modo = TTrabajoWol::Modo::Despertar;
+    ventana.todos = todos;
+    if (todos) {
+        const QString grupo = m_grupo();
+        if (!grupo.isEmpty())
+            ventana.grupo = m_datos.db().scalar(L("SELECT ID FROM Grupos WHERE Nombre = ?"), {grupo}).toLongLong();
+        ventana.lbl_wol->show();
+    } else {
+        ventana.registro = primer_seleccionado();
+        if (ventana.registro == 0)
+            return;
+        ventana.lbl_wol_one->show();
+    }
+    ventana.exec();
 }

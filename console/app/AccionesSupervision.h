@@ -37,6 +37,12 @@ private:
     int asistente(int accion, OperacionAccion derecho);
     void apagar_equipos();
     void iniciar_visor(int modo);
+    void intercambiar_puestos();
+    void volumen_audio();
+    // Wake-on-LAN of the selected station, or of the selected group's (all without one).
+    void encender(bool todos);
+    // The number of the first selected station (0: none), and its volume.
+    qint32 primer_seleccionado(qint32 *volumen = nullptr);
 
     TAccionesPuesto &m_acciones;
     TListaPuestos &m_lista;

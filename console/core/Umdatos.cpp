@@ -178,6 +178,9 @@ bool TDatos::poner_opcion(const QString &column, const QVariant &value)
 {
     if (!schemaColumns().value(QStringLiteral("opciones")).contains(column, Qt::CaseInsensitive))
         return false;
+    // The row may have been added since the connection (a settings import, a fixture).
+    if (m_opciones_id < 0)
+        OpcionesAfterOpen();
     if (m_opciones_id < 0) {
         if (!m_db.exec(QStringLiteral("INSERT INTO opciones DEFAULT VALUES")))
             return false;

@@ -23,52 +23,6 @@ const char *const Driver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
 const char *const Socket = "/run/pcscd/pcscd.comm";
 } // namespace
 
-namespace EspacioPrivado {
-
-bool dentro()
-{
-    if (::geteuid() != 0)
-        return false;
-    QFile mapa(QStringLiteral("/proc/self/uid_map"));
-    if (!mapa.open(QIODevice::ReadOnly))
-        return false;
-    // The initial namespace maps every id onto itself.
-    const QList<QByteArray> campos = mapa.readAll().simplified().split(' ');
-    return !(campos.size() >= 3 && campos[0] == "0" && campos[1] == "0" && campos[2] == "4294967295");
-}
-
-bool preparar(QString *motivo)
-{
-    static bool hecho = false;
-    static QString error;
-    if (hecho)
-        return error.isEmpty() || (*motivo = error, false);
-    hecho = true;
-    if (!dentro()) {
-        error = QStringLiteral("not in a private namespace (run the test under unshare -rnm)");
-        *motivo = error;
-        return false;
-    }
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool lo = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &ifr) == 0 &&
-                    (ifr.ifr_flags |= IFF_UP, ::ioctl(s, SIOCSIFFLAGS, &ifr) == 0);
-    if (s >= 0)
-        ::close(s);
-    if (!lo)
-        error = QStringLiteral("cannot bring up the namespace's loopback");
-    else if (::mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=755") != 0)
-        error = QStringLiteral("cannot mount a private /run: ") + QString::fromLocal8Bit(std::strerror(errno));
-    else
-        ::mkdir("/run/pcscd", 0755);
-    qputenv("PCSCLITE_CSOCK_NAME", Socket);
-    if (!error.isEmpty())
-        *motivo = error;
-    return error.isEmpty();
-}
-
-} // namespace EspacioPrivado
 
 PcscdPrivado::PcscdPrivado(const QString &nombreLector) : m_nombre(nombreLector) {}
 

@@ -1,23 +1,13 @@
 #pragma once
 
+#include "EspacioPrivado.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <memory>
 
-// Peers that cannot be bound to loopback run inside a private user, network and mount
-// namespace: CTest starts such a test under `unshare -rnm`. Once per process this brings up
-// the namespace's loopback and mounts a private /run, so that nothing reaches the machine's
-// network or its /run.
-namespace EspacioPrivado {
-
-// Whether the process runs in a namespace of its own (as root of a user namespace).
-bool dentro();
-// Loopback up and a private /run; false with the reason when that cannot be done.
-bool preparar(QString *motivo);
-
-} // namespace EspacioPrivado
 
 // pcscd with the virtual reader vpcd, inside the private namespace. vpcd offers two slots,
 // "<nombre> 00 00" on port 35963 and "<nombre> 00 01" on 35964; a card emulator connects there.

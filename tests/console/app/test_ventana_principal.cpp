@@ -191,22 +191,22 @@ private slots:
     void unregisteredActionsAreDisabledEverywhere()
     {
         clicFila(1);
-        QToolButton *intercambiar = acciones()->item(0, QStringLiteral("IntercambiarPuestos"));
-        QAction *entrada = w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("IntercambiarPuestos"));
-        QVERIFY(acciones()->itemVisible(0, QStringLiteral("IntercambiarPuestos")));
-        QVERIFY(!intercambiar->isEnabled());
+        QToolButton *conversacion = acciones()->item(0, QStringLiteral("IniciarConversacion"));
+        QAction *entrada = w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("IniciarConversacion"));
+        QVERIFY(acciones()->itemVisible(0, QStringLiteral("IniciarConversacion")));
+        QVERIFY(!conversacion->isEnabled());
         QVERIFY(!entrada->isEnabled());
         QVERIFY(acciones()->item(0, QStringLiteral("AbrirPuesto"))->isEnabled());
 
         int veces = 0;
-        main->registro_acciones().registrar(QStringLiteral("IntercambiarPuestosClick"), [&] { ++veces; });
+        main->registro_acciones().registrar(QStringLiteral("IniciarConversacionClick"), [&] { ++veces; });
         arbol(1)->setCurrentItem(arbol(1)->topLevelItem(1));   // the movements, and back
         arbol(1)->setCurrentItem(arbol(1)->topLevelItem(0));
         clicFila(1);
-        intercambiar = acciones()->item(0, QStringLiteral("IntercambiarPuestos"));
-        entrada = w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("IntercambiarPuestos"));
-        QVERIFY(intercambiar->isEnabled() && entrada->isEnabled());
-        QTest::mouseClick(intercambiar, Qt::LeftButton);
+        conversacion = acciones()->item(0, QStringLiteral("IniciarConversacion"));
+        entrada = w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("IniciarConversacion"));
+        QVERIFY(conversacion->isEnabled() && entrada->isEnabled());
+        QTest::mouseClick(conversacion, Qt::LeftButton);
         entrada->trigger();
         QCOMPARE(veces, 2);
     }

@@ -1,0 +1,94 @@
+// The volume and swap dialogs over a room with fake agents; pictures of them are written to
+// $MV_CAPTURAS when it is set.
+#include "SalaEnRed.h"
+
+#include "UFrmIntercPuestos.h"
+#include "UFrmVol.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+namespace {
+
+void captura(QWidget &w, const QString &nombre)
+{
+    const QString carpeta = qEnvironmentVariable("MV_CAPTURAS");
+    if (!carpeta.isEmpty())
+        w.grab().save(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestDialogosPuesto : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SalaEnRed> s;
+
+private slots:
+    void init()
+    {
+        s = std::make_unique<SalaEnRed>();
+        for (int n : {1, 2, 3, 4})
+            QVERIFY(s->puesto_en_bd(n, QStringLiteral("127.0.0.%1").arg(n), n == 2 ? 22 : 11, n == 2 ? QStringLiteral("ana") : QString()));
+        QVERIFY(s->arrancar(SalaEnRed::arranque_de_prueba()));
+    }
+    void cleanup() { s.reset(); }
+
+    void volumeShowsThousandsAndSendsTheLastApplied()
+    {
+        FakeAgent *a = s->agente(1);
+        QVERIFY(a && a->sendPayload("MSG\t") && a->waitForTexts(1));
+        TFrmVol vol(*s->acciones, 1, 0);
+        vol.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&vol));
+        vol.TrackBar->setValue(5000);
+        QCOMPARE(vol.LCD->texto(), QStringLiteral("05"));
+        captura(vol, QStringLiteral("volumen-05"));
+        QTest::keyClick(vol.TrackBar, Qt::Key_Up);
+        QCOMPARE(vol.TrackBar->value(), 6000);
+        vol.TrackBar->setValue(vol.TrackBar->maximum());
+        QCOMPARE(vol.LCD->texto(), QStringLiteral("65"));
+        captura(vol, QStringLiteral("volumen-65"));
+        vol.TrackBar->setValue(12345);   // whole steps only
+        QCOMPARE(vol.TrackBar->value(), 12000);
+
+        // Two applies before the station's next send: only the last goes on the wire.
+        a->clearTexts();
+        vol.TrackBar->setValue(10000);
+        vol.BtnAplicar->click();
+        vol.TrackBar->setValue(20000);
+        vol.BtnAplicar->click();
+        QVERIFY(vol.isVisible());   // Apply leaves it open
+        QCOMPARE(SalaEnRed::esperar(*a, "VOL"), QByteArray("VOL\t20000"));
+        for (const QByteArray &t : a->texts())
+            QVERIFY2(t != "VOL\t10000", t.constData());
+
+        QTest::keyClick(&vol, Qt::Key_Escape);
+        QVERIFY(!vol.isVisible());
+    }
+
+    void swapListsTheTargets()
+    {
+        const QList<qint32> destinos = s->acciones->destinos_intercambio(2);
+        QCOMPARE(destinos, (QList<qint32>{1, 3, 4}));
+        TFrmIntercPuestos d(2, destinos);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QApplication::setActiveWindow(&d);
+        QCOMPARE(d.ComboBox2->count(), 3);
+        QCOMPARE(d.ComboBox2->itemText(1), QStringLiteral("3"));
+        QTRY_COMPARE(QApplication::focusWidget(), d.ComboBox2);
+        d.ComboBox2->setCurrentIndex(2);
+        QCOMPARE(d.destino(), 4);
+        QVERIFY(d.lbl_msg->text().contains(QStringLiteral("2")));
+        captura(d, QStringLiteral("intercambio"));
+    }
+};
+
+QTEST_MAIN(TestDialogosPuesto)
+#include "test_dialogos_puesto.moc"
