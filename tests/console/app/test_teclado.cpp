@@ -237,6 +237,8 @@ private slots:
         QCOMPARE(v.teclado->barra_marcada(), b0);
         QCOMPARE(v.teclado->elemento_marcado(), -1);
         QCOMPARE(marcos(b0).size(), 1);
+        if (const int ms = qEnvironmentVariableIntValue("MV_PAUSA"); ms > 0)
+            QTest::qWait(ms);
         v.panel->setItemVisible(0, QStringLiteral("a1"), false);
         // Header, item 0, item 2 (the second visible one), bar 1's header, its item, header.
         const QList<QPair<TBarraXP *, int>> esperado{{b0, -1}, {b0, 0}, {b0, 1}, {b1, -1}, {b1, 0}, {b0, -1}};
