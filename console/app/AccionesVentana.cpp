@@ -1,5 +1,6 @@
 #include "AccionesVentana.h"
 
+#include "Iconos.h"
 #include "LanguageFile.h"
 #include "PanelAcciones.h"
 #include "ReglasAcciones.h"
@@ -8,7 +9,7 @@
 void TAccionesVentana::construir(const ConjuntoAcciones &conjunto, bool final)
 {
     m_panel.construir(
-        conjunto, [this](const QString &clave) { return m_traductor.text(clave); }, [](int) { return QIcon(); },
+        conjunto, [this](const QString &clave) { return m_traductor.text(clave); }, [](int i) { return TIconos::principal().icono_accion(i); },
         &m_popup);
     // The views without a rule of their own are laid out at once.
     if (final) {

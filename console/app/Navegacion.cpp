@@ -1,5 +1,8 @@
 #include "Navegacion.h"
 
+#include "Columnas.h"
+#include "Iconos.h"
+
 #include "AccionesVentana.h"
 #include "Contenido.h"
 #include "LanguageFile.h"
@@ -68,7 +71,7 @@ TNavegacion::TNavegacion(const LanguageFile &traductor, TContenido &contenido, T
             capaCreacion->addWidget(m_crearGrupo);
             capa->addWidget(creacion);
         }
-        addItem(pagina, QString());
+        addItem(pagina, TIconos::principal().icono(TIconos::Panel, i), QString());
     }
     m_arboles[0]->setAcceptDrops(true);
     m_arboles[0]->viewport()->installEventFilter(this);
@@ -108,13 +111,17 @@ void TNavegacion::preparar()
         {L("Parametros"), L("Operadores"), L("Cuentas")},
         {L("TodosLosInformes")},
     };
+    // Node pictures of the small navigation list.
+    const QList<QList<int>> imagenes = {{19}, {12, 14}, {15, 16, 17}, {18}};
     for (size_t i = 0; i < m_arboles.size(); ++i) {
         if (m_arboles[i]->topLevelItemCount() > 0)
             continue;
+        qsizetype k = 0;
         for (const QString &clave : raices.at(qsizetype(i))) {
             auto *nodo = new QTreeWidgetItem(m_arboles[i], {m_traductor.text(clave)});
             nodo->setData(0, kId, 0);
             nodo->setData(0, kClave, clave);
+            nodo->setIcon(0, TIconos::principal().icono(TIconos::PanelSmall, imagenes.at(qsizetype(i)).at(k++)));
         }
     }
     if (m_supervision)
@@ -164,6 +171,7 @@ void TNavegacion::cargar_grupos_arbol(QTreeWidgetItem *raiz, bool supervision)
     for (const TDatos::Elemento &g : m_datos->grupos_vista()) {
         auto *nodo = new QTreeWidgetItem(raiz, {g.nombre});
         nodo->setData(0, kId, g.id);
+        nodo->setIcon(0, TIconos::principal().icono(TIconos::PanelSmall, supervision ? 13 : 20));
         if (supervision && m_supervision) {
             QList<TFilas_seleccionadas> &selecciones = m_supervision->rejilla().selecciones;
             const int indice = indice_absoluto(nodo);
@@ -209,9 +217,32 @@ void TNavegacion::rotular_informes()
         raiz->setText(0, m_traductor.text(L("TodosLosInformes")));
 }
 
-bool TNavegacion::JvNavegacionChanging(int, int)
+bool TNavegacion::JvNavegacionChanging(int desde, int hacia)
 {
-    // The column layouts of the page left and of the page entered are kept with their own work.
+    if (!m_columnas || desde == hacia)
+        return true;
+    switch (static_cast<Pagina>(desde)) {
+    case Pagina::Equipos:
+    case Pagina::Informes:
+        m_columnas->guardar_columnas_contenido();
+        break;
+    case Pagina::Supervision:
+        if (es_movimientos(m_arboles[1]->currentItem()))
+            m_columnas->guardar_columnas_contenido();
+        else
+            m_columnas->guardar_cabecera_supervision();
+        break;
+    case Pagina::Administracion:
+        if (m_arboles[2]->currentItem()) {
+            if (m_arboles[2]->indexOfTopLevelItem(m_arboles[2]->currentItem()) == 2)
+                m_columnas->guardar_columnas_cuentas();
+            else
+                m_columnas->guardar_columnas_contenido();
+        }
+        break;
+    }
+    if (static_cast<Pagina>(hacia) == Pagina::Supervision)
+        m_columnas->leer_cabecera_supervision();
     return true;
 }
 
@@ -263,6 +294,14 @@ bool TNavegacion::JvNavegacionTreeView1Changing(QTreeWidgetItem *desde, QTreeWid
 {
     // Back from the movements to the stations: the bars are built again.
     m_reconstruir[1] = es_movimientos(desde) && hacia && !es_movimientos(hacia) ? Reconstruir::Si : Reconstruir::No;
+    if (m_columnas && desde && hacia) {
+        if (es_movimientos(desde) && !es_movimientos(hacia)) {
+            m_columnas->guardar_columnas_contenido();
+            m_columnas->leer_cabecera_supervision();
+        } else if (!es_movimientos(desde) && es_movimientos(hacia)) {
+            m_columnas->guardar_cabecera_supervision();
+        }
+    }
     return true;
 }
 
@@ -295,9 +334,16 @@ void TNavegacion::JvNavegacionTreeView1Change()
     }
 }
 
-bool TNavegacion::JvNavegacionTreeView2Changing(QTreeWidgetItem *, QTreeWidgetItem *)
+bool TNavegacion::JvNavegacionTreeView2Changing(QTreeWidgetItem *desde, QTreeWidgetItem *hacia)
 {
-    // The column layouts of the node left are kept with their own work.
+    if (!m_columnas || !desde || desde == hacia)
+        return true;
+    const int previo = m_arboles[2]->indexOfTopLevelItem(desde);
+    if (previo == 2)
+        m_columnas->guardar_columnas_cuentas();
+    else if (previo >= 0)
+        m_columnas->guardar_columnas_contenido();
+    m_leer_cuentas = hacia && previo != 2 && m_arboles[2]->indexOfTopLevelItem(hacia) == 2;
     return true;
 }
 
@@ -325,6 +371,9 @@ void TNavegacion::JvNavegacionTreeView2Change()
         m_acciones.acciones_cuentas();
         if (!m_contenido.mostrar_cuentas())
             m_acciones.estado_acciones_cuentas(m_datos && m_datos->hay_cuentas(), 0);
+        if (m_columnas && m_leer_cuentas)
+            m_columnas->leer_columnas_cuentas();
+        m_leer_cuentas = false;
         break;
     }
 }

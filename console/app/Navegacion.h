@@ -12,6 +12,7 @@ class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAccionesVentana;
+class TColumnas;
 class TContenido;
 class TDatos;
 class TListaPuestos;
@@ -33,6 +34,8 @@ public:
     void setSala(TListaPuestos *lista, TVistaSupervision *supervision);
     // The right to change a station (dragging it onto a group).
     void setPermisoPuestos(std::function<bool()> permiso) { m_permisoPuestos = std::move(permiso); }
+    // The column layouts read and written at page and node changes.
+    void setColumnas(TColumnas *columnas) { m_columnas = columnas; }
 
     // Builds the trees, selects the supervision page and attaches the handlers.
     void preparar();
@@ -92,4 +95,6 @@ private:
     std::array<Reconstruir, 4> m_reconstruir{};
     QLabel *m_crearGrupo = nullptr;
     int m_pagina = -1;
+    TColumnas *m_columnas = nullptr;
+    bool m_leer_cuentas = false;   // the accounts node was entered from another node
 };

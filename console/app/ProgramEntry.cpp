@@ -6,6 +6,7 @@
 #include "TextosConsola.h"
 #include "UAcceso.h"
 #include "UMain.h"
+#include "USplash.h"
 #include "Ufichpass.h"
 #include "Umdatos.h"
 
@@ -21,6 +22,9 @@ bool ProgramEntry::start()
     if (!m_instance.acquire())
         return false;
     m_main = new TFrmMain;
+    QPointer<TFrmSplash> splash = new TFrmSplash;
+    splash->show();
+    splash->repaint();
     // A file of secrets left open to others that cannot be closed to them is told once, after
     // the step that found it.
     QObject::connect(&SecretFile::instance(), &SecretFile::notProtected, m_main,
@@ -34,6 +38,9 @@ bool ProgramEntry::start()
     m_datos = std::make_unique<TDatos>();
     m_main->setDatos(m_datos.get());
     m_main->setAcceso(new TFrmAcceso(*m_datos, &m_main->pass_bd(), m_main));
+    // The login window's creation ends the splash.
+    if (splash)
+        splash->close();
     m_main->show();
     return true;
 }

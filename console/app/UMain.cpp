@@ -11,6 +11,8 @@
 #include "AccionesSupervision.h"
 #include "AccionesVentana.h"
 #include "Umenus.h"
+#include "Columnas.h"
+#include "UFrmprogress.h"
 #include "Contenido.h"
 #include "Navegacion.h"
 #include "ConsolaSala.h"
@@ -37,9 +39,10 @@
 #include <QLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTreeWidget>
 
 namespace {
 
@@ -264,7 +267,12 @@ void TFrmMain::preparar_navegacion()
         return cuenta;
     });
     JvNavegacion->setSala(&m_consola->sala().lista_puestos, m_vista_supervision);
+    m_columnas->setRejillaSupervision(rejilla);
+    // Focus moves between these only as the keyboard filter directs.
+    JvNavegacion->arbol(Pagina::Supervision)->setFocusPolicy(Qt::ClickFocus);
+    rejilla->vista()->setFocusPolicy(Qt::ClickFocus);
     JvNavegacion->preparar();
+    m_columnas->leer_cabecera_supervision();
 }
 
 void TFrmMain::preparar_cuentas()
@@ -279,6 +287,7 @@ void TFrmMain::preparar_cuentas()
                          return m_rejilla_cuentas->login_actual() == login;
                      }});
     TGridCuentas *grid = m_rejilla_cuentas->JvContenidoDBGridCuentas();
+    m_columnas->setGridCuentas(grid);
     connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &p) {
         JvContenidoPopupMenu->popup(grid->viewport()->mapToGlobal(p));
     });
@@ -404,23 +413,36 @@ void TFrmMain::FormClose()
         return;
     m_cerrada = true;
     if (m_consola) {
-        QProgressDialog progreso(this);
-        progreso.setCancelButton(nullptr);
-        progreso.setMinimumDuration(0);
+        Frmprogress->ProgressBar->setValue(0);
+        Frmprogress->show();
         QString error;
         const bool ok = m_consola->guardar_al_cerrar(&error, [&](int pos, int total) {
-            progreso.setMaximum(total);
-            progreso.setValue(pos);
+            Frmprogress->ProgressBar->setMaximum(total);
+            Frmprogress->ProgressBar->setValue(pos);
+            Frmprogress->ProgressBar->repaint();
         });
+        Frmprogress->close();
         if (!ok)
             mostrar_error_unico(error);
     }
     // The end notice, waited for at most 31 x 100 ms.
     if (frmopciones)
         frmopciones->avisos().cerrar();
-    if (m_cargado)
+    if (m_cargado) {
         guardar_ventana();
+        guardar_columnas_al_cerrar();
+    }
     setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TFrmMain::guardar_columnas_al_cerrar()
+{
+    if (m_vista_supervision && m_vista_supervision->rejilla().vista()->isVisible())
+        m_columnas->guardar_cabecera_supervision();
+    if (m_contenido->lista()->isVisible())
+        m_columnas->guardar_columnas_contenido();
+    if (m_rejilla_cuentas && m_rejilla_cuentas->isVisible())
+        m_columnas->guardar_columnas_cuentas();
 }
 
 void TFrmMain::restaurar_ventana()

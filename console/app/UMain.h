@@ -16,6 +16,10 @@ class TAccionesSupervision;
 class TAccionesCuentas;
 class TAccionesVentana;
 class TRejillaCuentas;
+class TColumnas;
+class TTecladoPrincipal;
+class TFrmprogress;
+class TXPMenuItemPainter;
 class TContenido;
 class TDatos;
 class TNavegacion;
@@ -51,6 +55,12 @@ public:
     QString textoPanelEstado(int panel) const;
 
     bool cargado() const { return m_cargado; }
+    // The version shown in the about box's caption.
+    static QString texto_version() { return QStringLiteral("(01.00.0001) "); }
+    // The please-wait window of slow work, alive as long as the window.
+    TFrmprogress *progreso() const { return Frmprogress; }
+    // The menus' painter, for the docked windows' popups.
+    TXPMenuItemPainter *pintor_menus() const { return m_pintor_menus; }
 
     // The station side (room, registry, supervision, actions, login check, server socket and
     // their timers); nullptr until loading ran.
@@ -93,6 +103,7 @@ private:
     void FormClose();
     void restaurar_ventana();
     void guardar_ventana();
+    void guardar_columnas_al_cerrar();
     bool cargar(QString *error);
     void preparar_navegacion();
     void preparar_cuentas();
@@ -138,4 +149,8 @@ private:
     void preparar_opciones();
     QString m_ultimoErrorGuardado;
     TCuentaActual m_cuenta_actual;
+    std::unique_ptr<TColumnas> m_columnas;
+    TTecladoPrincipal *m_teclado = nullptr;
+    TFrmprogress *Frmprogress = nullptr;
+    TXPMenuItemPainter *m_pintor_menus = nullptr;
 };

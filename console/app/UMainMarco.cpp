@@ -4,6 +4,12 @@
 #include "ConsolaSala.h"
 
 #include "AccionesVentana.h"
+#include "Acercade.h"
+#include "Columnas.h"
+#include "Iconos.h"
+#include "UFrmprogress.h"
+#include "UXPMenu.h"
+#include "TecladoPrincipal.h"
 #include "Contenido.h"
 #include "Navegacion.h"
 #include "PanelAcciones.h"
@@ -38,6 +44,7 @@ QAction *accion(QMenu *menu, const char *nombre)
 
 void TFrmMain::crear_interfaz()
 {
+    TIconos::principal().cargar_iconos();
     auto *divisor = new QSplitter(this);
     // Created inside the window, so that their headers take the window's font.
     m_contenido = new TContenido(m_traductor, m_registro, divisor);
@@ -49,6 +56,15 @@ void TFrmMain::crear_interfaz()
     JvNavegacion = new TNavegacion(m_traductor, *m_contenido, *m_acciones_ventana, m_registro, divisor);
     JvNavegacion->setPermisoPuestos([this] { return comprobar_permiso_puestos(); });
     divisor->insertWidget(0, JvNavegacion);
+    m_columnas = std::make_unique<TColumnas>(*m_contenido->lista());
+    m_contenido->lista()->setAlConstruirColumnas([this] { m_columnas->leer_columnas_contenido(); });
+    JvNavegacion->setColumnas(m_columnas.get());
+    m_teclado = new TTecladoPrincipal(*this, *JvAcciones);
+    Frmprogress = new TFrmprogress(this);
+    m_registro.registrar(L("AcercaDeClick"), [this] {
+        TFrmAcercade acercade(texto_version(), font(), this);
+        acercade.exec();
+    });
     connect(JvNavegacion, &TNavegacion::limpiarEstado, this, [this] {
         poner_textos_estado(QString(), L(" "), L(" "), QString(), 0);
     });
@@ -70,6 +86,9 @@ void TFrmMain::crear_interfaz()
     divisor->setSizes({180, 600, 200});
     setCentralWidget(divisor);
     crear_menus();
+    menuBar()->setObjectName(L("JvMainMenu"));
+    m_pintor_menus = new TXPMenuItemPainter(this);
+    m_pintor_menus->aplicar(menuBar());
     aplicar_textos();
 }
 

@@ -1,5 +1,7 @@
 #include "VistaContenido.h"
 
+#include "IconosProvisionales.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
@@ -12,7 +14,25 @@ void TModeloContenido::poner(const QStringList &columnas, QList<FilaContenido> f
     beginResetModel();
     m_columnas = columnas;
     m_filas = std::move(filas);
+    m_marcas = QList<int>(columnas.size(), -1);
     endResetModel();
+}
+
+void TModeloContenido::poner_marcas(const QList<int> &marcas)
+{
+    for (qsizetype i = 0; i < m_marcas.size(); ++i)
+        m_marcas[i] = marcas.value(i, -1);
+    if (!m_marcas.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(m_marcas.size()) - 1);
+}
+
+void TModeloContenido::ordenar(ModoContenido modo, int codigo)
+{
+    emit layoutAboutToBeChanged();
+    std::stable_sort(m_filas.begin(), m_filas.end(), [&](const FilaContenido &a, const FilaContenido &b) {
+        return Columnas::comparar_filas(modo, a.textos, b.textos, codigo) < 0;
+    });
+    emit layoutChanged();
 }
 
 const FilaContenido *TModeloContenido::fila(int posicion) const
@@ -47,6 +67,14 @@ QVariant TModeloContenido::headerData(int section, Qt::Orientation orientation, 
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
         return m_columnas.value(section);
+    if (orientation == Qt::Horizontal && role == Qt::DecorationRole) {
+        const int m = m_marcas.value(section, -1);
+        if (m == 0 || m == 1) {
+            if (m_flechas[0].isNull())
+                const_cast<TModeloContenido *>(this)->m_flechas = IconosProvisionales::flechas_orden();
+            return m_flechas[size_t(m)];
+        }
+    }
     return {};
 }
 
@@ -74,6 +102,8 @@ TVistaContenido::TVistaContenido(QWidget *parent) : QStackedWidget(parent)
     m_informe = new QTreeView(this);
     m_informe->setRootIsDecorated(false);
     m_informe->setUniformRowHeights(true);
+    // Every column keeps its own width, the last one too.
+    m_informe->header()->setStretchLastSection(false);
     m_informe->setDragEnabled(true);
     m_informe->setModel(m_modelo);
     m_iconos = new QListView(this);
@@ -84,6 +114,7 @@ TVistaContenido::TVistaContenido(QWidget *parent) : QStackedWidget(parent)
     m_iconos->setWordWrap(true);
     m_iconos->setGridSize(QSize(110, 80));
     m_iconos->setModel(m_modelo);
+    connect(m_informe->header(), &QHeaderView::sectionClicked, this, &TVistaContenido::JvContenidoListViewColumnClick);
     addWidget(m_informe);
     addWidget(m_iconos);
     for (QAbstractItemView *v : {static_cast<QAbstractItemView *>(m_informe),
@@ -132,14 +163,15 @@ void TVistaContenido::mostrar(ModoContenido modo, bool iconos, const QList<QPair
         m_informe->setColumnHidden(int(i), false);
         m_informe->setColumnWidth(int(i), columnas.at(i).second);
     }
-    m_informe->header()->setSortIndicatorShown(ordenable);
+    // The marks are the header's pictures, not the toolkit's sort indicator.
+    m_informe->header()->setSortIndicatorShown(false);
     m_informe->header()->setSectionsClickable(ordenable);
-    if (ordenable) {
-        // Clicking a column sorts; the rows stay in their filled order until then.
-        m_informe->header()->setSortIndicator(-1, Qt::AscendingOrder);
-        m_informe->setSortingEnabled(true);
-    }
     setCurrentWidget(iconos ? static_cast<QWidget *>(m_iconos) : m_informe);
+    if (m_al_construir_columnas)
+        m_al_construir_columnas();
+    if (m_modo == ModoContenido::PuestosIP || m_modo == ModoContenido::PuestosHost ||
+        m_modo == ModoContenido::Operadores || m_modo == ModoContenido::Movimientos)
+        reordenar_contenido();
 }
 
 void TVistaContenido::setAnchoColumna(int columna, int ancho)
@@ -147,6 +179,40 @@ void TVistaContenido::setAnchoColumna(int columna, int ancho)
     m_informe->setColumnHidden(columna, ancho == 0);
     if (ancho > 0)
         m_informe->setColumnWidth(columna, ancho);
+}
+
+DisposicionColumnas TVistaContenido::disposicion() const
+{
+    DisposicionColumnas d;
+    for (int i = 0; i < m_modelo->columnas(); ++i)
+        d.anchos.append(m_informe->isColumnHidden(i) ? 0 : m_informe->columnWidth(i));
+    d.marcas = m_modelo->marcas();
+    return d;
+}
+
+void TVistaContenido::poner_disposicion(const DisposicionColumnas &d)
+{
+    for (qsizetype i = 0; i < d.anchos.size() && i < m_modelo->columnas(); ++i)
+        setAnchoColumna(int(i), d.anchos.at(i));
+    m_modelo->poner_marcas(d.marcas);
+}
+
+void TVistaContenido::JvContenidoListViewColumnClick(int columna)
+{
+    QList<int> marcas = m_modelo->marcas();
+    if (!Columnas::clic_columna(m_modo, marcas, columna))
+        return;
+    m_modelo->poner_marcas(marcas);
+    if (m_modo == ModoContenido::PuestosIP || m_modo == ModoContenido::PuestosHost ||
+        m_modo == ModoContenido::Operadores)
+        reordenar_contenido();
+}
+
+void TVistaContenido::reordenar_contenido()
+{
+    const int codigo = Columnas::codigo_orden(m_modelo->marcas());
+    if (codigo >= 0)
+        m_modelo->ordenar(m_modo, codigo);
 }
 
 int TVistaContenido::count() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Columnas.h"
 #include "ModosVentana.h"
 
 #include <QAbstractTableModel>
@@ -9,6 +10,9 @@
 #include <QStackedWidget>
 #include <QStringList>
 #include <QVariant>
+
+#include <array>
+#include <functional>
 
 class QListView;
 class QTreeView;
@@ -37,9 +41,19 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     void sort(int column, Qt::SortOrder order) override;
 
+    // The sort marks of the columns (0 ascending, 1 descending, -1 none), shown as the
+    // header's arrows; every column unmarked after poner.
+    int columnas() const { return int(m_columnas.size()); }
+    const QList<int> &marcas() const { return m_marcas; }
+    void poner_marcas(const QList<int> &marcas);
+    // Stable sort of the rows under a sort code (Columnas::comparar_filas).
+    void ordenar(ModoContenido modo, int codigo);
+
 private:
     QStringList m_columnas;
     QList<FilaContenido> m_filas;
+    QList<int> m_marcas;
+    std::array<QIcon, 2> m_flechas;
 };
 
 // The content list of the main window: a report (columns) or large icons over one model.
@@ -56,6 +70,18 @@ public:
     void mostrar(ModoContenido modo, bool iconos, const QList<QPair<QString, int>> &columnas,
                  bool ordenable, QList<FilaContenido> filas);
     void setAnchoColumna(int columna, int ancho);
+
+    // Called by mostrar right after the columns are built (the stored layout is read there).
+    void setAlConstruirColumnas(std::function<void()> f) { m_al_construir_columnas = std::move(f); }
+    int columnas() const { return m_modelo->columnas(); }
+    // Widths (0 for a hidden column) and marks of the report's columns.
+    DisposicionColumnas disposicion() const;
+    void poner_disposicion(const DisposicionColumnas &d);
+    // A click on a column's header: new marks, and in the operators' and stations' modes the
+    // list sorts by them.
+    void JvContenidoListViewColumnClick(int columna);
+    // Sorts by the first marked column, if any (after a refill).
+    void reordenar_contenido();
     int count() const;
     // Position of the selected item, or -1.
     int seleccionado() const;
@@ -77,4 +103,5 @@ private:
     QTreeView *m_informe;
     QListView *m_iconos;
     ModoContenido m_modo = ModoContenido::Ninguno;
+    std::function<void()> m_al_construir_columnas;
 };

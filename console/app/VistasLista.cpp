@@ -1,10 +1,16 @@
 #include "VistasLista.h"
 
+#include "Iconos.h"
 #include "LanguageFile.h"
 #include "Umdatos.h"
 #include "VistaContenido.h"
 
 namespace {
+
+QIcon contenido(int i)
+{
+    return TIconos::principal().icono(TIconos::Contenido, i);
+}
 
 QString blanco(const QString &s)
 {
@@ -26,7 +32,7 @@ void TVistaEquipos::mostrar(TDatos *datos, qint32 grupo)
         for (const TDatos::FilaPuesto &p : datos->puestos_vista(grupo))
             filas.append({{QStringLiteral("  ") + QString::number(p.npuesto), blanco(p.ip), blanco(p.host),
                            t(p.libre ? "Tipo_puesto1" : "Tipo_puesto2"), blanco(p.nombre_grupo)},
-                          QIcon(), QVariant(p.npuesto)});
+                          contenido(0), QVariant(p.npuesto)});
     }
     m_lista.mostrar(host ? ModoContenido::PuestosHost : ModoContenido::PuestosIP, false,
                     {{t("Equipo"), 50}, {t("IP"), 100}, {t("Host"), 100}, {t("Tipo"), 170}, {t("Grupo"), 100}},
@@ -40,7 +46,7 @@ void TVistaOperadores::mostrar(TDatos *datos)
     QList<FilaContenido> filas;
     if (datos) {
         for (const TDatos::Elemento &o : datos->operadores_vista())
-            filas.append({{o.nombre}, QIcon(), QVariant(o.id)});
+            filas.append({{o.nombre}, contenido(11), QVariant(o.id)});
     }
     m_lista.mostrar(ModoContenido::Operadores, false, {{t("Nombre"), 290}}, true, std::move(filas));
 }
@@ -48,9 +54,10 @@ void TVistaOperadores::mostrar(TDatos *datos)
 void TVistaParametros::mostrar()
 {
     QList<FilaContenido> filas;
+    int imagen = 2;
     for (const char *k : {"parametros0", "parametros1", "parametros2", "parametros3", "parametros4",
                           "parametros8", "parametros5", "parametros6", "parametros7"})
-        filas.append({{t(k)}, QIcon(), QVariant()});
+        filas.append({{t(k)}, contenido(imagen++), QVariant()});
     m_lista.mostrar(ModoContenido::Parametros, true, {{t("Opcion"), 290}}, false, std::move(filas));
 }
 
@@ -58,6 +65,6 @@ void TVistaInformes::mostrar()
 {
     QList<FilaContenido> filas;
     for (const char *k : {"informe0", "informe1", "informe2", "informe5", "informe4", "informe3"})
-        filas.append({{t(k)}, QIcon(), QVariant()});
+        filas.append({{t(k)}, contenido(12), QVariant()});
     m_lista.mostrar(ModoContenido::Informes, true, {{t("Nombre"), 290}}, false, std::move(filas));
 }

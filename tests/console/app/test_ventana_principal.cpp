@@ -1,3 +1,4 @@
+#include "Acercade.h"
 #include "FakeAgent.h"
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -356,10 +357,12 @@ private slots:
         for (const char *n : {"MonitorDeImpresiones", "Mensajes", "RestaurarEscritorioPredeterminado"})
             QVERIFY2(!item(n)->isEnabled(), n);
 
-        // The about box comes with its own work: until then the item is greyed.
-        QVERIFY(!item("AcercaDe")->isEnabled());
-        int acercaDe = 0;
-        main->registro_acciones().registrar(QStringLiteral("AcercaDeClick"), [&] { ++acercaDe; });
+        // The about box, with the version in its caption.
+        QString titulo;
+        answerNextModal<TFrmAcercade>([&](TFrmAcercade *a) {
+            titulo = a->windowTitle();
+            a->reject();
+        });
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main));
         arbol(1)->setFocus();
@@ -368,7 +371,7 @@ private slots:
         QVERIFY(QApplication::focusWidget() != arbol(1));
         QVERIFY(item("AcercaDe")->isEnabled());
         item("AcercaDe")->trigger();
-        QCOMPARE(acercaDe, 1);
+        QCOMPARE(titulo, QStringLiteral("Acerca de Menhirvista (01.00.0001) "));
     }
 
     // "abrir" does something only once the mode's own window is there.

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ModosVentana.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class IniFile;
+class QHeaderView;
+class TVistaContenido;
+class TRejillaSupervision;
+class QTableView;
+
+// A control's column layout as Config.ini keeps it: "Width<i>" per column, and for lists and
+// header sections the column carrying the sort mark (ColumnSort) and the mark (Sort: 0
+// ascending, 1 descending). marcas is empty for a data grid (widths only).
+struct DisposicionColumnas {
+    QList<int> anchos;
+    QList<int> marcas;
+};
+
+namespace Columnas {
+
+// Reads n columns from a section: widths default 50, the mark only on the column ColumnSort
+// names and only when Sort is 0 or 1.
+DisposicionColumnas leer(const IniFile &ini, const QString &seccion, int n, bool con_marca);
+// Writes the widths and, when a column carries a mark, ColumnSort and Sort. When none does,
+// the last ColumnSort and Sort stay.
+void guardar(IniFile &ini, const QString &seccion, const DisposicionColumnas &d);
+
+// The content list's section for a mode, empty for modes that keep no layout.
+QString seccion_contenido(ModoContenido modo);
+
+// A click on a column: ignored (false) in the parameters, reports and movements modes;
+// otherwise the column's mark turns 0 from -1 or 1 and 1 from 0, every other mark -1.
+bool clic_columna(ModoContenido modo, QList<int> &marcas, int columna);
+
+// The sort code of the first marked column: position x 10 + 1 ascending, x 10 descending;
+// -1 when no column is marked.
+int codigo_orden(const QList<int> &marcas);
+
+// Negative, 0 or positive as fila a sorts before, with or after fila b under a sort code.
+int comparar_filas(ModoContenido modo, const QStringList &a, const QStringList &b, int codigo);
+
+} // namespace Columnas
+
+// The column layouts of the main window's views kept in Config.ini: the content list by mode,
+// the supervision grid's header and the accounts grid. Each operation opens Config.ini for
+// the one call.
+class TColumnas
+{
+public:
+    explicit TColumnas(TVistaContenido &lista) : m_lista(lista) {}
+
+    void setRejillaSupervision(TRejillaSupervision *rejilla) { m_rejilla = rejilla; }
+    void setGridCuentas(QTableView *grid) { m_grid = grid; }
+
+    void leer_columnas_contenido();
+    void guardar_columnas_contenido();
+    void leer_cabecera_supervision();
+    void guardar_cabecera_supervision();
+    void leer_columnas_cuentas();
+    void guardar_columnas_cuentas();
+
+    // The pair for any header (the conversation list's too).
+    static void leer_columnas(const IniFile &ini, QHeaderView &cabecera, const QString &seccion,
+                              const std::function<void(int, int)> &poner_marca);
+    static void guardar_columnas(IniFile &ini, const QHeaderView &cabecera, const QString &seccion,
+                                 const std::function<int(int)> &marca);
+
+private:
+    TVistaContenido &m_lista;
+    TRejillaSupervision *m_rejilla = nullptr;
+    QTableView *m_grid = nullptr;
+};

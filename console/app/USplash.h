@@ -1,0 +1,38 @@
+#pragma once
+
+#include "LanguageFile.h"
+
+#include <QWidget>
+
+class QLabel;
+
+// The window shown while the console starts: its picture and four labels over it. It frees
+// itself when closed.
+class TFrmSplash : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFrmSplash(QWidget *parent = nullptr);
+
+    QLabel *Image = nullptr;
+    QLabel *lbl_program = nullptr;
+    QLabel *lbl_info = nullptr;
+    QLabel *lbl_comp = nullptr;
+    QLabel *lbl_version = nullptr;
+
+    // Topmost (true) or not, without moving, sizing or activating the window.
+    void poner_encima(bool encima);
+    bool encima() const { return m_encima; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    LanguageFile m_traductor;
+    bool m_encima = true;
+};
+
+// The picture of the splash window and the about box; null when the file is missing.
+QPixmap imagen_presentacion();
+// Centres a window of its fixed size on the primary screen.
+void centrar_en_pantalla(QWidget *w);
