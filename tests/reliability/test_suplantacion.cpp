@@ -27,7 +27,7 @@ struct Foto {
     QString cuenta;
     QString pass;
     quint8 orden = 0;
-    QString chat;
+    QStringList chat;
     QString cambio;
     quint64 conexion = 0;
     bool operator==(const Foto &) const = default;

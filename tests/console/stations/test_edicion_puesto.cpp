@@ -119,11 +119,11 @@ private slots:
         s->segundos(1);
         QVERIFY(!SalaEnRed::esperar(*a9, "PING").isEmpty());
         QCOMPARE(s->enviar(*a9, "127.0.0.9\t127.0.0.9\tMSG\thola"), s->puesto(5));
-        QCOMPARE(s->puesto(5)->chat_entrante, QStringLiteral("hola"));
+        QCOMPARE(s->puesto(5)->chat_entrante, QStringList{QStringLiteral("hola")});
         // The former address: neither under its own name nor under the new one.
         QCOMPARE(s->enviar(*a5, "127.0.0.5\t127.0.0.5\tMSG\tyo"), nullptr);
         QCOMPARE(s->enviar(*a5, "127.0.0.9\t127.0.0.9\tMSG\tyo"), nullptr);
-        QCOMPARE(s->puesto(5)->chat_entrante, QStringLiteral("hola"));
+        QCOMPARE(s->puesto(5)->chat_entrante, QStringList{QStringLiteral("hola")});
         a5->clearTexts();
         QVERIFY(SalaEnRed::esperar(*a5, "PING", 300).isEmpty());
     }
