@@ -151,7 +151,7 @@ void contenido(QPainter &p, int i, double)
 }
 
 // The main menu's View pictures: odd a shown pane (open eye), even a hidden one.
-void menu(QPainter &p, int i, double)
+[[maybe_unused]] void menu(QPainter &p, int i, double)
 {
     if (i < 1 || i > 10) {
         neutro(p);

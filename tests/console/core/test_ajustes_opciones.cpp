@@ -139,8 +139,9 @@ TEST_F(Ajustes, CadaEntradaEscribeSusColumnasYClaves)
         EXPECT_EQ(opc("contador").toInt(), contador);
         EXPECT_EQ(opc("inf").toInt(), 0);
         // Only the mail entry writes autentificacion.
-        if (caso.entrada != EntradaOpciones::Correo)
+        if (caso.entrada != EntradaOpciones::Correo) {
             EXPECT_FALSE(IniFile(Paths::setupIni()).valueExists("SMTP", "autentificacion"));
+        }
     }
 }
 
