@@ -330,21 +330,30 @@ void TAccionesEquipos::nuevo_grupo()
     foco_arbol();
 }
 
-void TAccionesEquipos::modificar_grupo()
+QTreeWidgetItem *TAccionesEquipos::grupo_seleccionado(qint64 *id, QString *nombre)
 {
-    if (!m_e.permiso_grupos() || !hay_filas("Grupos")) {
-        foco_arbol();
-        return;
-    }
+    if (!m_e.permiso_grupos() || !hay_filas("Grupos"))
+        return nullptr;
     QTreeWidgetItem *nodo = arbol()->currentItem();
     if (!es_grupo(nodo)) {
         aviso("selectgrupo", "atencion");
+        return nullptr;
+    }
+    *id = nodo->data(0, kId).toLongLong();
+    *nombre = m_e.datos->db().scalar(L("SELECT Nombre FROM Grupos WHERE ID = ?"), {*id}).toString();
+    return nodo;
+}
+
+void TAccionesEquipos::modificar_grupo()
+{
+    qint64 id = 0;
+    QString anterior;
+    QTreeWidgetItem *nodo = grupo_seleccionado(&id, &anterior);
+    if (!nodo) {
         foco_arbol();
         return;
     }
-    const qint64 id = nodo->data(0, kId).toLongLong();
     const int posicion = nodo->parent()->indexOfChild(nodo);
-    const QString anterior = m_e.datos->db().scalar(L("SELECT Nombre FROM Grupos WHERE ID = ?"), {id}).toString();
     TFrmNGrupo dialogo(*m_admin, t("ModificarGrupo"), m_e.ventana);
     dialogo.id_grupo = id;
     dialogo.nombre_anterior = anterior;
@@ -363,19 +372,9 @@ void TAccionesEquipos::modificar_grupo()
 
 void TAccionesEquipos::eliminar_grupo()
 {
-    if (!m_e.permiso_grupos() || !hay_filas("Grupos")) {
-        foco_arbol();
-        return;
-    }
-    QTreeWidgetItem *nodo = arbol()->currentItem();
-    if (!es_grupo(nodo)) {
-        aviso("selectgrupo", "atencion");
-        foco_arbol();
-        return;
-    }
-    const qint64 id = nodo->data(0, kId).toLongLong();
-    const QString nombre = m_e.datos->db().scalar(L("SELECT Nombre FROM Grupos WHERE ID = ?"), {id}).toString();
-    if (pregunta("BorrarGrupo", nombre)) {
+    qint64 id = 0;
+    QString nombre;
+    if (grupo_seleccionado(&id, &nombre) && pregunta("BorrarGrupo", nombre)) {
         QString e;
         if (!m_admin->eliminar_grupo(id, &e))
             error(e);

@@ -62,6 +62,9 @@ private:
     void foco_lista();
     void foco_arbol();
     bool hay_filas(const char *tabla);
+    // The selected group node with its ID and name, once the right is given and Grupos has a
+    // row; nullptr ("selectgrupo" shown when no group is selected).
+    QTreeWidgetItem *grupo_seleccionado(qint64 *id, QString *nombre);
     // The selected list item's station number, 0 with "selectPuesto" shown.
     qint32 puesto_seleccionado();
     // The group tree's current node again (the list is refilled), then the station's item.

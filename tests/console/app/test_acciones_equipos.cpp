@@ -172,13 +172,8 @@ private slots:
             "(1, '127.0.0.1', 127, 0, 0, 1, 'pc1', 1, '1'), (2, '127.0.0.2', 127, 0, 0, 2, 'pc2', 0, '1'), "
             "(7, '127.0.0.7', 127, 0, 0, 7, 'pc7', 1, '0');")));
         entry = std::make_unique<ProgramEntry>();
-        QVERIFY(entry->start());
-        main = entry->main();
-        main->resize(1100, 700);
-        QSignalSpy cargado(main.data(), &TFrmMain::cargaTerminada);
-        contestar_login_admin();
-        QVERIFY(cargado.wait(60000));
-        QCOMPARE(cargado.first().first().toBool(), true);
+        main = cargar_consola(*entry);
+        QVERIFY(main);
         navegacion()->setCurrentIndex(0);
     }
 
