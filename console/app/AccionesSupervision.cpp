@@ -11,6 +11,7 @@
 #include "Uclient2.h"
 #include "VistaSupervision.h"
 #include "Database.h"
+#include "RejillaSupervision.h"
 #include "UFrmIntercPuestos.h"
 #include "UFrmVol.h"
 #include "UFrmWol.h"
@@ -174,10 +175,24 @@ void TAccionesSupervision::encender(bool todos)
             ventana.grupo = m_datos.db().scalar(L("SELECT ID FROM Grupos WHERE Nombre = ?"), {grupo}).toLongLong();
         ventana.lbl_wol->show();
     } else {
-        ventana.registro = primer_seleccionado();
-        if (ventana.registro == 0)
+        ventana.registro = puesto_ultimo_clic();
+        if (ventana.registro == 0 ||
+            !m_datos.db().scalar(L("SELECT COUNT(*) FROM puestos WHERE npuesto = ?"), {ventana.registro}).toBool())
             return;
         ventana.lbl_wol_one->show();
     }
     ventana.exec();
+    if (todos)
+        m_ventana->update();
+}
+
+qint32 TAccionesSupervision::puesto_ultimo_clic()
+{
+    const TRejillaSupervision &rejilla = m_vista.rejilla();
+    const int fila = rejilla.selecciones.value(rejilla.indice_nodo).filas_marcadas.value(0);
+    if (fila < 1 || fila > rejilla.mapa_filas.size())
+        return 0;
+    auto bloqueo = m_lista.bloquear();
+    const TTareaCliente *p = bloqueo.puestos().value(rejilla.mapa_filas.at(fila - 1));
+    return p ? p->num_puesto : 0;
 }

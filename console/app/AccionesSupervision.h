@@ -43,6 +43,8 @@ private:
     void encender(bool todos);
     // The number of the first selected station (0: none), and its volume.
     qint32 primer_seleccionado(qint32 *volumen = nullptr);
+    // The station of the grid row of the last plain click (0: none).
+    qint32 puesto_ultimo_clic();
 
     TAccionesPuesto &m_acciones;
     TListaPuestos &m_lista;

@@ -6,6 +6,7 @@
 #include "UFrmlistados.h"
 #include "VistaContenido.h"
 
+#include "AccionesEquipos.h"
 #include "AccionesMovimientos.h"
 #include "AccionesPuesto.h"
 #include "AccionesSupervision.h"
@@ -248,6 +249,7 @@ void TFrmMain::preparar_navegacion()
         [this](OperacionAccion op) { return comprobar_permiso_accion(op); },
         [this] { return JvNavegacion->grupo_supervision(); }, this);
     m_acciones_supervision->registrar(m_registro);
+    (new TAccionesEquipos({this, m_datos, m_consola.get(), JvNavegacion, m_contenido, JvAcciones, m_vista_supervision, &m_traductor, [this] { return comprobar_permiso_puestos(); }, [this] { return comprobar_permiso_grupos(); }}, this))->registrar(m_registro);
     m_registro.registrar(QStringLiteral("leer_tarjeta"), [this] { leer_tarjeta(); });
     m_registro.registrar(QStringLiteral("grabar_tarjeta"), [this] { grabar_tarjeta(); });
     auto *movimientos = new TAccionesMovimientos(*m_contenido, *m_datos, [this](bool sel, bool items, bool inf) {

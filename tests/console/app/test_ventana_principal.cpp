@@ -220,8 +220,7 @@ private slots:
         auto *enlace = w<QLabel>("JvLabelCrearGrupo");
         navegacion()->setCurrentIndex(0);
         QCOMPARE(enlace->text(), QStringLiteral("Crear nuevo grupo ..."));
-        QVERIFY(!enlace->isEnabled());
-        QVERIFY(!entrada("modpuesto")->isEnabled());
+        QVERIFY(enlace->isEnabled());
 
         QStringList hechas;
         for (const char *a : {"nuevo_puesto", "modificar_puesto", "eliminar_puesto", "nuevo_grupo",
@@ -237,7 +236,7 @@ private slots:
         // The root with three stations listed.
         for (const char *k : {"addpuesto", "modpuesto", "erasepuesto", "addgrupo"})
             QVERIFY2(entrada(k)->isEnabled(), k);
-        for (const char *k : {"modgrupo", "erasegrupo", "HabWOL", "ordIP"})
+        for (const char *k : {"modgrupo", "erasegrupo"})
             QVERIFY2(!entrada(k)->isEnabled(), k);
         arbol(0)->setCurrentItem(arbol(0)->topLevelItem(0)->child(0));
         QVERIFY(entrada("modgrupo")->isEnabled() && entrada("erasegrupo")->isEnabled());

@@ -23,10 +23,21 @@
 // answered from a queue (Ok when the queue is empty).
 struct EntornoCuentas
 {
-    ManualClock reloj{QDateTime(QDate(2026, 12, 16), QTime(10, 0))};
-    ConnectedDatabase bd;
-    TCuentas cuentas{bd.datos};
-    TSala sala;
+private:
+    // The clock, database, accounts and room of its own, when none are given.
+    struct Propios {
+        ManualClock reloj{QDateTime(QDate(2026, 12, 16), QTime(10, 0))};
+        ConnectedDatabase bd;
+        TCuentas cuentas{bd.datos};
+        TSala sala;
+    };
+    std::unique_ptr<Propios> m_propios;
+
+public:
+    ManualClock &reloj;
+    ConnectedDatabase &bd;
+    TCuentas &cuentas;
+    TSala &sala;
     LanguageFile traductor{QStringLiteral("FrmMain")};
     QWidget ventana;
     QString operador = QStringLiteral("ADMIN");
@@ -36,7 +47,24 @@ struct EntornoCuentas
     std::unique_ptr<TRejillaCuentas> rejilla;
     std::unique_ptr<TAccionesCuentas> acciones;
 
-    EntornoCuentas()
+    EntornoCuentas() : EntornoCuentas(std::make_unique<Propios>()) {}
+    // Over a room that runs on the network (SalaEnRed): its clock, database, accounts and
+    // logins in use.
+    EntornoCuentas(ManualClock &r, ConnectedDatabase &b, TCuentas &c, TSala &s)
+        : reloj(r), bd(b), cuentas(c), sala(s)
+    {
+        preparar();
+    }
+
+private:
+    explicit EntornoCuentas(std::unique_ptr<Propios> p)
+        : m_propios(std::move(p)), reloj(m_propios->reloj), bd(m_propios->bd), cuentas(m_propios->cuentas),
+          sala(m_propios->sala)
+    {
+        preparar();
+    }
+
+    void preparar()
     {
         Clock::set(&reloj);
         bd.datos.OpcionesAfterOpen();
@@ -69,6 +97,7 @@ struct EntornoCuentas
         e.estado = [this](bool filas, int orden) { estados << qMakePair(filas, orden); };
         acciones = std::make_unique<TAccionesCuentas>(e, *rejilla);
     }
+public:
     ~EntornoCuentas()
     {
         acciones.reset();

@@ -1,6 +1,7 @@
 // The account search over the grid's rows and the purge of idle accounts, through the
 // accounts view's actions over a keyed database.
 #include "EntornoCuentas.h"
+#include "SalaEnRed.h"
 
 #include "BusquedaCuentas.h"
 #include "DayNumber.h"
@@ -26,6 +27,8 @@ private slots:
     void purga_data();
     void purga();
     void purga_con_cuentas_en_uso();
+    void purga_con_sesion_en_un_puesto_data();
+    void purga_con_sesion_en_un_puesto();
     void purga_sin_derecho();
 };
 
@@ -225,6 +228,64 @@ void TestBusquedaCuentas::purga_con_cuentas_en_uso()
     e.acciones->eliminar_cuentas_caducadas();
     QCOMPARE(e.cajas.size(), 1);
     QCOMPARE(e.filas("SELECT COUNT(*) FROM cuentas"), 3);
+}
+
+void TestBusquedaCuentas::purga_con_sesion_en_un_puesto_data()
+{
+    QTest::addColumn<int>("criterio");
+    QTest::newRow("by creation") << 0;
+    QTest::newRow("by last use") << 1;
+}
+
+// An account logged in at a station by its agent: one message, nothing deleted, whatever the
+// criterion; once its use is charged the purge goes through and the access code stays.
+void TestBusquedaCuentas::purga_con_sesion_en_un_puesto()
+{
+    QFETCH(int, criterio);
+    SalaEnRed red;
+    const int hoy = DayNumber::fromDate(red.reloj.today());
+    QVERIFY(red.sql("INSERT INTO puestos (npuesto, ip) VALUES (1, '127.0.0.1')"));
+    for (const char *login : {"uno", "dos"})
+        QVERIFY(red.sql("INSERT INTO cuentas (Login, Pass, Tipo, Alta, Ultima) VALUES (?, 'clave', '0', ?, ?)",
+                        {QString::fromLatin1(login), hoy - 10, hoy - 10}));
+    QVERIFY(red.sql("INSERT INTO cuentas (Login, Pass, Tipo, Alta, Ultima) VALUES ('codigo', 'x', '9', ?, ?)",
+                    {hoy - 100, hoy - 100}));
+    QVERIFY(red.arrancar());
+    FakeAgent *a = red.agente(1);
+    QVERIFY(a);
+    QCOMPARE(red.enviar(*a, "127.0.0.1\t127.0.0.1\tCLI\tuno\tclave"), red.puesto(1));
+    QVERIFY(!SalaEnRed::esperar(*a, "PING\tOCUPADO\t").isEmpty());
+    QVERIFY(red.sala->cuenta_activa(QStringLiteral("uno")));
+
+    EntornoCuentas e(red.reloj, red, red.consola->cuentas(), *red.sala);
+    QVERIFY(e.bd.sql("UPDATE opciones SET dias_cad_cue = 1, cad_cue = ?", {criterio}));
+    e.acciones->mostrar();
+    auto purgar = [&e] {
+        e.cajas.clear();
+        e.respuestas << QMessageBox::Yes;
+        answerNextModal<TFrmCodigoscaducidad>([](TFrmCodigoscaducidad *d) {
+            d->findChild<QPushButton *>(QStringLiteral("BtnAceptar"))->click();
+        });
+        e.acciones->eliminar_cuentas_caducadas();
+    };
+    purgar();
+    const QString error = LanguageFile(QStringLiteral("FrmCodigoscaducidad")).text(QStringLiteral("MensajeError"));
+    QCOMPARE(e.textos().count(error), 1);
+    QCOMPARE(e.filas("SELECT COUNT(*) FROM cuentas"), 3);
+
+    // The station is closed: the tick after the one that noted the use charges it and frees the login.
+    red.segundos(1);
+    red.puesto(1)->estado_puesto = LIBRE;
+    red.segundos(1);
+    QVERIFY(!red.sala->cuenta_activa(QStringLiteral("uno")));
+    QVERIFY(e.bd.sql("UPDATE cuentas SET Ultima = ? WHERE Login = 'uno'", {hoy - 10}));
+    purgar();
+    QCOMPARE(e.textos().count(error), 0);
+    QStringList quedan;
+    Statement q = e.bd.db().query(QStringLiteral("SELECT Login FROM cuentas ORDER BY Login"));
+    while (q.next())
+        quedan << q.text(0);
+    QCOMPARE(quedan, QStringList{QStringLiteral("codigo")});
 }
 
 // The right is asked before anything, also on an empty grid.

@@ -3,6 +3,7 @@
 #include "BoxRecorder.h"
 #include "ConnectedDatabase.h"
 #include "ModalAnswer.h"
+#include "SalaEnRed.h"
 
 #include "UFrmRates.h"
 #include "UFrmnRate.h"
@@ -50,6 +51,7 @@ class TestEditorEsquema : public QObject
 
 private slots:
     void recorrido();
+    void bandas_del_editor_en_el_login();
 };
 
 void TestEditorEsquema::recorrido()
@@ -128,6 +130,49 @@ void TestEditorEsquema::recorrido()
     e.findChild<QPushButton *>(QStringLiteral("BtnAceptar"))->click();
     QCOMPARE(e.result(), int(QDialog::Accepted));
     Clock::set(nullptr);
+}
+
+// The bands the editor writes decide a station's login: inside the allowed band the agent
+// gets its account's use, outside it the refusal 4.
+void TestEditorEsquema::bandas_del_editor_en_el_login()
+{
+    SalaEnRed red;   // Wednesday 10:00
+    BoxRecorder cajas;
+    QVERIFY(red.sql("INSERT INTO puestos (npuesto, ip) VALUES (1, '127.0.0.1'), (2, '127.0.0.2')"));
+    QVERIFY(red.sql("INSERT INTO esquemas (ID_ESQ, NOM) VALUES (7, 'dia')"));
+    for (const char *login : {"alba", "beto"})
+        QVERIFY(red.sql("INSERT INTO cuentas (Login, Pass, Tipo, Alta, Ultima, ID_ESQUEMA) VALUES (?, 'x', '1', ?, ?, 7)",
+                        {QString::fromLatin1(login), DayNumber::fromDate(red.reloj.today()),
+                         DayNumber::fromDate(red.reloj.today())}));
+    {
+        TFrmRates e(red.db(), 7);
+        e.show();
+        anadir(e, QTime(8, 0), 1);
+        anadir(e, QTime(20, 0), 0);   // 08:00-20:00 allowed, 20:00-08:00 not
+        e.Edit_esquema->setText(QStringLiteral("dia"));
+        e.findChild<QPushButton *>(QStringLiteral("BtnAceptar"))->click();
+        QCOMPARE(e.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(red.valor("SELECT COUNT(*) FROM franjas WHERE id_esq = 7 AND dia = 2").toInt(), 2);
+    QVERIFY(red.arrancar());
+
+    FakeAgent *a1 = red.agente(1);
+    QVERIFY(a1);
+    QCOMPARE(red.enviar(*a1, "127.0.0.1\t127.0.0.1\tCLI\talba\tx"), red.puesto(1));
+    // Once the tick has taken the use up: ten hours left until the band ends at 20:00.
+    red.segundos(0);
+    const QByteArray esperado("PING\tPREPAGO\t0\t10:00:00\t0\talba\tx\t0\t0123456789\t0");
+    QByteArray ping;
+    for (int i = 0; i < 5 && ping != esperado; ++i)
+        ping = SalaEnRed::esperar(*a1, "PING\tPREPAGO\t");
+    QCOMPARE(ping, esperado);
+
+    red.reloj.advance(11 * 3600 * 1000);   // 21:00
+    FakeAgent *a2 = red.agente(2);
+    QVERIFY(a2);
+    QCOMPARE(red.enviar(*a2, "127.0.0.2\t127.0.0.2\tCLI\tbeto\tx"), red.puesto(2));
+    QCOMPARE(SalaEnRed::esperar(*a2, "NOCLI\t"), QByteArray("NOCLI\t4"));
+    QCOMPARE(red.puesto(2)->cuenta_sesion, QString());
 }
 
 QTEST_MAIN(TestEditorEsquema)
