@@ -381,7 +381,9 @@ void Tfrmopciones::PTListView_P6Change()
     TLimite limite;
     if (!item || !ListasOpciones::leer_limite(m_datos.db(), item->data(0, kClave).toLongLong(), &limite))
         return;
-    lbl_des->setText(ListasOpciones::descripcion_limite(limite, [this](const QString &k) { return m_traductor.text(k); }));
+    // The description's carriage returns break the label's lines.
+    lbl_des->setText(ListasOpciones::descripcion_limite(limite, [this](const QString &k) { return m_traductor.text(k); })
+                         .replace(QLatin1Char('\r'), QLatin1Char('\n')));
 }
 
 // Vouchers

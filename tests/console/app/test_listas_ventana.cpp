@@ -125,6 +125,17 @@ QByteArray ico(int n)
     return out;
 }
 
+// The window as a picture, when MV_SCREENSHOT_DIR names a folder.
+void captura(QWidget *w, const char *nombre)
+{
+    const QString carpeta = qEnvironmentVariable("MV_SCREENSHOT_DIR");
+    if (carpeta.isEmpty())
+        return;
+    w->show();
+    w->grab().save(carpeta + QLatin1Char('/') + QLatin1String(nombre));
+    w->hide();
+}
+
 QColor centro(const QIcon &icono)
 {
     return icono.pixmap(16, 16).toImage().pixelColor(8, 8);
@@ -254,6 +265,7 @@ void TestListasVentana::limites()
     QVERIFY2(v.dialogo.lbl_des->text().startsWith(v.t("str_1") + QStringLiteral("1:30:00 ")), qPrintable(v.dialogo.lbl_des->text()));
     QCOMPARE(v.listas.lista_limites().size(), 1);
     QCOMPARE(v.listas.lista_limites().first().lim_men, 90);
+    captura(&v.dialogo, "opciones_limites.png");
 
     int horas = -1, minutos = -1;
     answerNextModal<Tfrmntarfija>([&](Tfrmntarfija *e) {
@@ -386,6 +398,7 @@ void TestListasVentana::impresoras()
     QCOMPARE(ofrecidas, QStringList({QStringLiteral("Otra"), QStringLiteral("Tickets")}));
     QCOMPARE(v.bd.valor("SELECT Nom || '/' || cod_art FROM impresoras").toString(), QStringLiteral("Tickets/IMP2"));
     QCOMPARE(v.dialogo.DBGrid_Imp->topLevelItemCount(), 1);
+    captura(&v.dialogo, "opciones_impresoras.png");
 
     // A name a row bears in other case is refused and the picker stays open.
     QVERIFY(v.bd.sql("INSERT INTO impresoras (Nom, cod_art) VALUES ('OTRA', '')"));
@@ -464,6 +477,8 @@ void TestListasVentana::iconos_estado()
     QCOMPARE(principal.fichero[3], fichero + QStringLiteral(",12"));
     QCOMPARE(centro(principal.iconos[3]), color(12));
     QCOMPARE(alto, 30);
+    QVERIFY(v.dialogo.preparar(0));
+    captura(&v.dialogo, "opciones_generales.png");
     {
         // The grid draws a station in administrator mode with it.
         RejillaPrueba r;
