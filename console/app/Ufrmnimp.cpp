@@ -1,13 +1,11 @@
 #include "Ufrmnimp.h"
 
+#include "EditorCatalogo.h"
 #include "ListasOpciones.h"
 #include "MessageBox.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 Tfrmnimp::Tfrmnimp(Database &db, QWidget *parent)
     : QDialog(parent), cbPrinters(new QComboBox(this)), m_db(db), m_traductor(QStringLiteral("Frmnimp"))
@@ -17,22 +15,9 @@ Tfrmnimp::Tfrmnimp(Database &db, QWidget *parent)
         setFont(parent->font());
     setWindowTitle(m_traductor.text(QStringLiteral("Frmnimp")));
     cbPrinters->setObjectName(QStringLiteral("cbPrinters"));
-    auto *main = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
+    QFormLayout *form = EditorCatalogo::montar(this, m_traductor);
     form->addRow(m_traductor.text(QStringLiteral("Label1")), cbPrinters);
-    main->addLayout(form);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    auto *ok = new QPushButton(m_traductor.text(QStringLiteral("BtnOK")), this);
-    ok->setObjectName(QStringLiteral("BtnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(m_traductor.text(QStringLiteral("BtnCancel")), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    botones->addWidget(ok);
-    botones->addWidget(cancel);
-    main->addLayout(botones);
-    connect(ok, &QPushButton::clicked, this, &Tfrmnimp::BtnOKClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(findChild<QPushButton *>(QStringLiteral("BtnAceptar")), &QPushButton::clicked, this, &Tfrmnimp::BtnOKClick);
 }
 
 void Tfrmnimp::nueva(const QStringList &instaladas, const QString &predeterminada)

@@ -82,6 +82,16 @@ QTreeWidgetItem *actual(QTreeWidget *l, bool rejilla)
     return rejilla && l->topLevelItemCount() > 0 ? l->topLevelItem(0) : nullptr;
 }
 
+// The grid's current row once the operator said Yes to the question; nullptr otherwise.
+QTreeWidgetItem *fila_a_borrar(QWidget *padre, QTreeWidget *rejilla, const QString &titulo, const QString &texto)
+{
+    QTreeWidgetItem *item = actual(rejilla, true);
+    if (!item || MessageBox::show(padre, titulo, texto, MessageBox::Icon::Question, QMessageBox::Yes | QMessageBox::No) !=
+                     QMessageBox::Yes)
+        return nullptr;
+    return item;
+}
+
 const char *const kImagenes[] = {"ImageDesactivado", "ImageAdministrador", "ImageLibre",
                                  "ImageOcupado", "ImageDetenido", "ImageUsoLibre"};
 const char *const kBotones[] = {"ButtonDesactivado", "ButtonAdministrador", "ButtonLibre",
@@ -418,9 +428,8 @@ void Tfrmopciones::Btn6_2Click()
 
 void Tfrmopciones::Btn6_3Click()
 {
-    QTreeWidgetItem *item = actual(DBGridbonos, true);
-    if (!item || MessageBox::show(this, t("Atencion"), t("MensajeEliminar"), MessageBox::Icon::Question,
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    QTreeWidgetItem *item = fila_a_borrar(this, DBGridbonos, t("Atencion"), t("MensajeEliminar"));
+    if (!item)
         return;
     ListasOpciones::borrar_bono(m_datos.db(), item->data(0, kClave).toString());
     cargar_bonos();
@@ -454,9 +463,8 @@ void Tfrmopciones::Btn3_2Click()
 
 void Tfrmopciones::Btn3_3Click()
 {
-    QTreeWidgetItem *item = actual(DBGridCopias, true);
-    if (!item || MessageBox::show(this, t("Atencion"), t("MensajeEliminar"), MessageBox::Icon::Question,
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    QTreeWidgetItem *item = fila_a_borrar(this, DBGridCopias, t("Atencion"), t("MensajeEliminar"));
+    if (!item)
         return;
     ListasOpciones::borrar_copia(m_datos.db(), item->data(0, kClave).toString());
     cargar_copias();
@@ -495,9 +503,8 @@ void Tfrmopciones::ModPrinterClick()
 
 void Tfrmopciones::DelPrinterClick()
 {
-    QTreeWidgetItem *item = actual(DBGrid_Imp, true);
-    if (!item || MessageBox::show(this, t("Atencion"), t("BorrarImpresora"), MessageBox::Icon::Question,
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    QTreeWidgetItem *item = fila_a_borrar(this, DBGrid_Imp, t("Atencion"), t("BorrarImpresora"));
+    if (!item)
         return;
     if (ListasOpciones::borrar_impresora(m_datos.db(), item->data(0, kClave).toLongLong()))
         m_ajustes.recargar_monitor = true;
