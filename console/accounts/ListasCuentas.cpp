@@ -95,6 +95,13 @@ void TListasCuentas::renombrar_esquema(qint64 id, const QString &nom)
             e.NOM = nom;
 }
 
+void TListasCuentas::cambiar_limite(const TLimites &limite)
+{
+    for (TLimites &l : m_limites)
+        if (l.ID == limite.ID)
+            l = limite;
+}
+
 void TListasCuentas::quitar_esquema(qint64 id)
 {
     m_esquemas.removeIf([id](const TEsquemas &e) { return e.ID_ESQ == id; });

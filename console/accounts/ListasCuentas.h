@@ -44,6 +44,8 @@ public:
 
     // Keeps the lists in step with the settings: a renamed schedule, a deleted entry.
     void renombrar_esquema(qint64 id, const QString &nom);
+    // The entry with limite's ID takes its description and limits.
+    void cambiar_limite(const TLimites &limite);
     void quitar_esquema(qint64 id);
     void quitar_limite(qint64 id);
 

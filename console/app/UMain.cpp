@@ -31,6 +31,7 @@
 #include "Supervision.h"
 #include "UAcceso.h"
 #include "UFrmVentaTar.h"
+#include "Ucuentas.h"
 #include "Uclient.h"
 #include "Umdatos.h"
 
@@ -173,6 +174,15 @@ void TFrmMain::preparar_opciones()
         m_derechos = std::make_unique<TDerechos>(*m_datos);
     frmopciones = new Tfrmopciones(*m_datos, *m_derechos, this);
     frmopciones->operador = [this] { return operador(); };
+    frmopciones->listas = &m_consola->cuentas().listas();
+    frmopciones->iconos_estado = &m_iconos_estado;
+    frmopciones->aplicar_rejilla = [this](int alto) {
+        TRejillaSupervision &rejilla = m_vista_supervision->rejilla();
+        if (alto > 0)
+            rejilla.poner_altura_filas(alto);
+        rejilla.poner_iconos_estado(&m_iconos_estado.iconos);
+    };
+    frmopciones->efectos.recargar_monitor = [this] { emit recargarMonitor(); };
     frmopciones->efectos.cambiar_idioma = [this](int idioma) { cambiar_idioma(idioma); };
     frmopciones->efectos.intervalo_ping = [this](int ms) {
         if (intervalo_ping)
@@ -270,6 +280,11 @@ void TFrmMain::preparar_navegacion()
     });
     JvNavegacion->setSala(&m_consola->sala().lista_puestos, m_vista_supervision);
     m_columnas->setRejillaSupervision(rejilla);
+    // The state pictures and the row height the settings chose.
+    const IniFile config(Paths::configIni());
+    m_iconos_estado.cargar(config);
+    rejilla->poner_iconos_estado(&m_iconos_estado.iconos);
+    rejilla->poner_altura_filas(config.readInteger(QStringLiteral("JvContenidoStringGrid"), QStringLiteral("RowHeight"), 21));
     // Focus moves between these only as the keyboard filter directs.
     JvNavegacion->arbol(Pagina::Supervision)->setFocusPolicy(Qt::ClickFocus);
     rejilla->vista()->setFocusPolicy(Qt::ClickFocus);

@@ -2,6 +2,7 @@
 
 #include "CuentaActual.h"
 #include "Derechos.h"
+#include "IconosEstado.h"
 #include "LanguageFile.h"
 #include "RegistroAcciones.h"
 
@@ -89,9 +90,15 @@ public:
     std::function<void(int)> intervalo_ping;
     void cambiar_idioma(int idioma);
 
+    // The station-state pictures of the grid and their sources (Config.ini, loaded at loading).
+    TIconosEstado &iconos_estado() { return m_iconos_estado; }
+
 signals:
     // The loading step ended; ok is false when one of its steps failed.
     void cargaTerminada(bool ok);
+    // The monitored printers changed: the print monitor reloads them (connected by whoever
+    // creates the monitor, to TMonitorImpresion::cargar_impresoras).
+    void recargarMonitor();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -153,4 +160,5 @@ private:
     TTecladoPrincipal *m_teclado = nullptr;
     TFrmprogress *Frmprogress = nullptr;
     TXPMenuItemPainter *m_pintor_menus = nullptr;
+    TIconosEstado m_iconos_estado;
 };

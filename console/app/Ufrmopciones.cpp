@@ -1,12 +1,15 @@
 #include "Ufrmopciones.h"
 
 #include "Derechos.h"
+#include "IconosEstado.h"
 #include "Impresoras.h"
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "Paths.h"
+#include "Report.h"
 #include "Umdatos.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,6 +17,8 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QTreeWidget>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -51,9 +56,14 @@ Tfrmopciones::Tfrmopciones(TDatos &datos, TDerechos &derechos, QWidget *parent)
       m_ajustes(datos)
 {
     setObjectName(QStringLiteral("frmopciones"));
+    iconos_fichero = QStringList(8, QStringLiteral(","));
+    if (parent)
+        setFont(parent->font());
     m_avisos = std::make_unique<TAvisosCorreo>(m_datos, [this](const QString &k) { return m_traductor.text(k); });
     m_avisos->operador = [this] { return operador ? operador() : m_derechos.operador(); };
     construir();
+    marcar_textos();
+    connect(&ActiveLanguage::instance(), &ActiveLanguage::changed, this, &Tfrmopciones::traducir);
     connect(m_avisos.get(), &TAvisosCorreo::prueba_terminada, this,
             [this](ResultadoEnvio r, const QString &destinatario) {
                 // A window closed by Escape gets nothing more.
@@ -69,6 +79,51 @@ Tfrmopciones::Tfrmopciones(TDatos &datos, TDerechos &derechos, QWidget *parent)
 }
 
 Tfrmopciones::~Tfrmopciones() = default;
+
+void Tfrmopciones::marcar_textos()
+{
+    // Each caption remembers its key, so that a change of language retitles it.
+    const IniFile sil(Paths::resolveIn(Paths::languageFolder(), QStringLiteral("frmopciones.sil")));
+    QHash<QString, QString> claves;
+    for (const QString &k : sil.keyNames(QStringLiteral("1")))
+        claves.insert(m_traductor.text(k), k);
+    auto marcar = [&claves](QWidget *w, const QString &texto) {
+        const auto it = claves.constFind(texto);
+        if (!texto.isEmpty() && it != claves.constEnd())
+            w->setProperty("clave", *it);
+    };
+    for (QLabel *w : findChildren<QLabel *>())
+        marcar(w, w->text());
+    for (QAbstractButton *w : findChildren<QAbstractButton *>())
+        marcar(w, w->text());
+    for (QGroupBox *w : findChildren<QGroupBox *>())
+        marcar(w, w->title());
+}
+
+void Tfrmopciones::traducir()
+{
+    for (QWidget *w : findChildren<QWidget *>()) {
+        const QString clave = w->property("clave").toString();
+        if (clave.isEmpty())
+            continue;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            l->setText(m_traductor.text(clave));
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            b->setText(m_traductor.text(clave));
+        else if (auto *g = qobject_cast<QGroupBox *>(w))
+            g->setTitle(m_traductor.text(clave));
+    }
+    const std::pair<QTreeWidget *, QStringList> cabeceras[] = {
+        {DBGridbonos, {QStringLiteral("Titbon0"), QStringLiteral("Titbon1"), QStringLiteral("Titbon3"), QStringLiteral("Titbon2")}},
+        {DBGridCopias, {QStringLiteral("Titcop0"), QStringLiteral("Titcop1"), QStringLiteral("Titcop2")}},
+        {DBGrid_Imp, {QStringLiteral("Titimp")}}};
+    for (const auto &[lista, claves] : cabeceras) {
+        QStringList textos;
+        for (const QString &k : claves)
+            textos << m_traductor.text(k);
+        lista->setHeaderLabels(textos);
+    }
+}
 
 QString Tfrmopciones::t(const char *clave) const
 {
@@ -117,6 +172,7 @@ void Tfrmopciones::construir()
     f0->addRow(chk_apertura_solo_pre);
     f0->addRow(t("Cmb_apertura_modo"), Cmb_apertura_modo);
     f0->addRow(Label31, dbedit_apertura_tiempo);
+    f0->addRow(construir_colores());
     connect(Cmb_apertura_modo, &QComboBox::currentIndexChanged, this, &Tfrmopciones::Cmb_apertura_modoChange);
 
     // 1: TCuentas
@@ -171,8 +227,7 @@ void Tfrmopciones::construir()
 
     Pages1->addWidget(p0);
     Pages1->addWidget(p1);
-    for (const char *n : {"TEsquemas", "TControlhorario", "TBonosTiempo", "TBonosCopias"})
-        Pages1->addWidget(nombrado(new QWidget, n));
+    construir_listas();
 
     // 6: TTickets
     auto *p6 = nombrado(new QWidget, "TTickets");
@@ -203,6 +258,7 @@ void Tfrmopciones::construir()
     auto *f7 = new QVBoxLayout(p7);
     chk_act_imp = nombrado(new QCheckBox(t("chk_act_imp")), "chk_act_imp");
     f7->addWidget(chk_act_imp);
+    construir_impresoras(p7);
     Pages1->addWidget(p7);
 
     // Mail pages
@@ -358,6 +414,17 @@ void Tfrmopciones::FormShow()
         Cmb_apertura_modo->setCurrentIndex(b("Apertura_Modo") ? 1 : 0);
         dbedit_apertura_tiempo->setText(s("Apertura_Tiempo"));
         Cmb_apertura_modoChange();
+        // The pictures of the main window, where its source differs from the dialog's.
+        const QStringList fuentes = iconos_estado ? iconos_estado->fichero.mid(0, 8) : m_copia.iconos;
+        for (int slot = 0; slot < 8; ++slot) {
+            const QString fuente = fuentes.value(slot);
+            if (fuente != iconos_fichero.value(slot) || iconos_dialogo[size_t(slot)].isNull())
+                iconos_dialogo[size_t(slot)] = iconos_estado ? iconos_estado->iconos[size_t(slot)]
+                                                             : TIconosEstado::integrado(slot);
+            iconos_fichero[slot] = fuente;
+        }
+        for (int i = 0; i < 6; ++i)
+            imagenes[size_t(i)]->setPixmap(iconos_dialogo[size_t(i + 2)].pixmap(16, 16));
         break;
     }
     case EntradaOpciones::Cuentas:
@@ -389,8 +456,10 @@ void Tfrmopciones::FormShow()
         break;
     case EntradaOpciones::Monitor:
         chk_act_imp->setChecked(b("Activar_Monitor"));
+        cargar_pagina_listas();
         break;
     default:
+        cargar_pagina_listas();
         break;
     }
 }
@@ -416,6 +485,7 @@ bool Tfrmopciones::guardar_opciones()
         if (Cmb_apertura_modo->currentIndex() >= 0)
             o[QStringLiteral("Apertura_Modo")] = Cmb_apertura_modo->currentIndex();
         o[QStringLiteral("Apertura_Tiempo")] = dbedit_apertura_tiempo->text().toLongLong();
+        m_copia.iconos = iconos_fichero;
         break;
     }
     case EntradaOpciones::Cuentas: {
@@ -480,6 +550,8 @@ bool Tfrmopciones::guardar_opciones()
         MessageBox::show(this, t("Atencion"), m_traductor.text(error), MessageBox::Icon::Warning);
         return false;
     }
+    if (m_entrada == EntradaOpciones::Generales)
+        aplicar_iconos();
     return true;
 }
 
@@ -557,19 +629,21 @@ void Tfrmopciones::ProbarClick()
 
 void Tfrmopciones::BtnConfigClick()
 {
-    if (!m_smtp)
-        m_smtp = new TFrmSMTP(this);
-    m_smtp->cargar();
-    if (m_smtp->exec() != QDialog::Accepted)
+    // Made per use: it takes the font and language of the moment.
+    TFrmSMTP smtp(this);
+    smtp.cargar();
+    if (smtp.exec() != QDialog::Accepted)
         return;
     IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
-    setup.writeString(QStringLiteral("SMTP"), QStringLiteral("user"), m_smtp->Edit_cuenta->text());
-    setup.writeString(QStringLiteral("SMTP"), QStringLiteral("pass"), m_smtp->Edit_pass->text());
+    setup.writeString(QStringLiteral("SMTP"), QStringLiteral("user"), smtp.Edit_cuenta->text());
+    setup.writeString(QStringLiteral("SMTP"), QStringLiteral("pass"), smtp.Edit_pass->text());
 }
 
 TFrmenvio::TFrmenvio(QWidget *parent) : QDialog(parent), m_traductor(QStringLiteral("Frmenvio"))
 {
     setObjectName(QStringLiteral("Frmenvio"));
+    if (parent)
+        setFont(parent->font());
     setAttribute(Qt::WA_DeleteOnClose);
     auto *l = new QVBoxLayout(this);
     m_texto = new QLabel(m_traductor.text(QStringLiteral("enviando")), this);
@@ -604,6 +678,8 @@ void TFrmenvio::mostrar(const QString &texto)
 TFrmSMTP::TFrmSMTP(QWidget *parent) : QDialog(parent), m_traductor(QStringLiteral("FrmSMTP"))
 {
     setObjectName(QStringLiteral("FrmSMTP"));
+    if (parent)
+        setFont(parent->font());
     auto *f = new QFormLayout(this);
     Edit_cuenta = new QLineEdit(this);
     Edit_cuenta->setObjectName(QStringLiteral("Edit_cuenta"));

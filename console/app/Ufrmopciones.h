@@ -5,9 +5,12 @@
 #include "LanguageFile.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QPointer>
 
+#include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -18,7 +21,11 @@ class QPushButton;
 class QButtonGroup;
 class QSpinBox;
 class QStackedWidget;
+class QTreeWidget;
+class Report;
 class TDatos;
+class TIconosEstado;
+class TListasCuentas;
 class TDerechos;
 class TFrmenvio;
 class TFrmSMTP;
@@ -75,6 +82,19 @@ public:
     QComboBox *Cmb_apertura_modo = nullptr;
     QLabel *Label31 = nullptr;
     QLineEdit *dbedit_apertura_tiempo = nullptr;
+    // Page 0: pictures of states 2 to 7 (ImageDesactivado .. ImageUsoLibre) and their buttons
+    std::array<QLabel *, 6> imagenes{};
+    std::array<QPushButton *, 6> botones_icono{};
+    QPushButton *Restore = nullptr;
+    // The dialog's sources of slots 0 to 7 ("file,index"; empty: built in) and pictures.
+    QStringList iconos_fichero;
+    std::array<QIcon, 8> iconos_dialogo;
+    // The main window's state pictures, which page 0 edits (none in tests that do not ask).
+    TIconosEstado *iconos_estado = nullptr;
+    // The grid takes a row height and redraws its pictures (wired by the main window).
+    std::function<void(int)> aplicar_rejilla;
+    void ButtonIconoClick(int slot);
+    void RestoreClick();
     // Page 1
     QCheckBox *op2_1 = nullptr;
     QComboBox *cmbdigitos = nullptr;
@@ -91,6 +111,42 @@ public:
     QComboBox *cmb_ini_level = nullptr;
     QSpinBox *SpinCad_Cue = nullptr;
     QComboBox *CmbCadCue = nullptr;
+    // Pages 2 to 5 and 7: lists whose rows are written at once
+    TListasCuentas *listas = nullptr;   // the main window's limits and schedules
+    QTreeWidget *PTListView_P5 = nullptr;
+    QTreeWidget *PTListView_P6 = nullptr;
+    QLabel *lbl_des = nullptr;
+    QTreeWidget *DBGridbonos = nullptr;
+    QTreeWidget *DBGridCopias = nullptr;
+    QTreeWidget *DBGrid_Imp = nullptr;
+    QPushButton *ModPrinter = nullptr;
+    QPushButton *BtnResumen = nullptr;
+    void cargar_esquemas();
+    void cargar_limites();
+    void cargar_bonos();
+    void cargar_copias();
+    void cargar_impresoras();
+    void Btn5_1Click();
+    void Btn5_2Click();
+    void Btn5_3Click();
+    void Btn4_1Click();
+    void Btn4_2Click();
+    void Btn4_3Click();
+    void PTListView_P6Change();
+    void Btn6_1Click();
+    void Btn6_2Click();
+    void Btn6_3Click();
+    void Btn3_1Click();
+    void Btn3_2Click();
+    void Btn3_3Click();
+    void AddPrinterClick();
+    void ModPrinterClick();
+    void DelPrinterClick();
+    void BtnResumenClick();
+    static int minutos_de(double horas, double minutos);
+    // The printers offered by the picker and its preset (the installed ones by default).
+    std::function<QStringList()> impresoras_instaladas;
+    std::function<QString()> impresora_predeterminada;
     // Page 6
     QComboBox *cbPrinters = nullptr;
     QPlainTextEdit *DBRichEdit3 = nullptr;
@@ -123,6 +179,13 @@ protected:
 private:
     QString t(const char *clave) const;
     void construir();
+    QWidget *construir_colores();
+    void construir_listas();
+    void marcar_textos();
+    void traducir();
+    void construir_impresoras(QWidget *pagina);
+    void cargar_pagina_listas();
+    void aplicar_iconos();
     void op2_2Click();
     void chk_ini_copiasClick();
     void Cmb_apertura_modoChange();
@@ -136,7 +199,7 @@ private:
     TCopiaOpciones m_copia;
     EntradaOpciones m_entrada = EntradaOpciones::Generales;
     std::unique_ptr<TAvisosCorreo> m_avisos;
-    TFrmSMTP *m_smtp = nullptr;
+    std::unique_ptr<Report> informe_resumen;
 };
 
 // The test notice's status window: what the worker reports, each text for a pause, then it

@@ -1,5 +1,6 @@
 #include "ReportDesigner.h"
 
+#include "LanguageFile.h"
 #include "MessageBox.h"
 #include "Report.h"
 #include "ReportViewer.h"
@@ -50,6 +51,19 @@ bool fromJson(const QJsonObject &o, ReportComponent *c)
     *c = t.bands[ReportTemplate::Detail].components.at(0);
     return true;
 }
+// The property editor's texts, from the designer's language file; the key is the English
+// caption without blanks.
+const LanguageFile &textos()
+{
+    static const LanguageFile file(QStringLiteral("ReportDesigner"));
+    return file;
+}
+
+QString texto(const char *caption)
+{
+    return textos().text(QString::fromLatin1(caption).remove(QLatin1Char(' ')));
+}
+
 } // namespace
 
 // The page with its bands one under the other, each with its title strip.
@@ -190,6 +204,8 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     , m_template(report.reportTemplate())
 {
     setObjectName(QStringLiteral("ppDesigner"));
+    if (parent)
+        setFont(parent->font());
     setWindowTitle(QStringLiteral("Template"));
     resize(1100, 760);
     auto *main = new QVBoxLayout(this);
@@ -213,7 +229,7 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     auto line = [this, form](QLineEdit *&e, const char *label) {
         e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(label));
-        form->addRow(QString::fromLatin1(label), e);
+        form->addRow(texto(label), e);
         connect(e, &QLineEdit::editingFinished, this, &ReportDesigner::applyProperties);
     };
     auto spin = [this, form](QDoubleSpinBox *&s, const char *label, double max) {
@@ -221,7 +237,7 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         s->setObjectName(QString::fromLatin1(label));
         s->setRange(-max, max);
         s->setDecimals(1);
-        form->addRow(QString::fromLatin1(label), s);
+        form->addRow(texto(label), s);
         connect(s, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyProperties);
     };
     auto combo = [this, form](QComboBox *&c, const char *label, const QStringList &items, bool editable) {
@@ -229,11 +245,11 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         c->setObjectName(QString::fromLatin1(label));
         c->addItems(items);
         c->setEditable(editable);
-        form->addRow(QString::fromLatin1(label), c);
+        form->addRow(texto(label), c);
         connect(c, &QComboBox::currentTextChanged, this, &ReportDesigner::applyProperties);
     };
     auto check = [this, form](QCheckBox *&c, const char *label) {
-        c = new QCheckBox(QString::fromLatin1(label), this);
+        c = new QCheckBox(texto(label), this);
         c->setObjectName(QString::fromLatin1(label));
         form->addRow(QString(), c);
         connect(c, &QCheckBox::toggled, this, &ReportDesigner::applyProperties);
@@ -269,12 +285,12 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
 
     m_band = new QComboBox(this);
     m_band->setObjectName(QStringLiteral("Band"));
-    form->addRow(QStringLiteral("Band"), m_band);
+    form->addRow(texto("Band"), m_band);
     m_bandHeight = new QDoubleSpinBox(this);
     m_bandHeight->setObjectName(QStringLiteral("BandHeight"));
     m_bandHeight->setRange(0, 500);
-    form->addRow(QStringLiteral("Band height"), m_bandHeight);
-    auto *addGroup = new QPushButton(QStringLiteral("Group on field"), this);
+    form->addRow(texto("Band height"), m_bandHeight);
+    auto *addGroup = new QPushButton(texto("Group on field"), this);
     addGroup->setObjectName(QStringLiteral("AddGroup"));
     form->addRow(QString(), addGroup);
     auto refreshBands = [this] {
@@ -315,7 +331,7 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         s->setObjectName(QString::fromLatin1(label));
         s->setRange(0, 100);
         s->setValue(value);
-        form->addRow(QString::fromLatin1(label), s);
+        form->addRow(texto(label), s);
         connect(s, &QDoubleSpinBox::valueChanged, this, [this] {
             m_template.page.marginLeft = m_marginL->value();
             m_template.page.marginTop = m_marginT->value();
@@ -332,12 +348,12 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     m_columns->setObjectName(QStringLiteral("Columns"));
     m_columns->setRange(1, 10);
     m_columns->setValue(m_template.page.columns);
-    form->addRow(QStringLiteral("Columns"), m_columns);
+    form->addRow(texto("Columns"), m_columns);
     connect(m_columns, &QSpinBox::valueChanged, this, [this](int n) {
         m_template.page.columns = n;
         changed();
     });
-    m_landscape = new QCheckBox(QStringLiteral("Landscape"), this);
+    m_landscape = new QCheckBox(texto("Landscape"), this);
     m_landscape->setObjectName(QStringLiteral("Landscape"));
     m_landscape->setChecked(m_template.page.landscape);
     form->addRow(QString(), m_landscape);
@@ -345,10 +361,10 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         m_template.page.landscape = on;
         changed();
     });
-    m_tabs->addTab(designPage, QStringLiteral("Design"));
+    m_tabs->addTab(designPage, texto("Design"));
 
     m_preview = new ReportViewer(m_tabs);
-    m_tabs->addTab(m_preview, QStringLiteral("Preview"));
+    m_tabs->addTab(m_preview, texto("Preview"));
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 1)
             showPreview();
@@ -357,10 +373,10 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     auto *buttons = new QHBoxLayout;
     main->addLayout(buttons);
     buttons->addStretch();
-    auto *saveButton = new QPushButton(QStringLiteral("&Save"), this);
+    auto *saveButton = new QPushButton(texto("Save"), this);
     saveButton->setObjectName(QStringLiteral("Save"));
     buttons->addWidget(saveButton);
-    auto *closeButton = new QPushButton(QStringLiteral("&Close"), this);
+    auto *closeButton = new QPushButton(texto("Close"), this);
     closeButton->setObjectName(QStringLiteral("Close"));
     buttons->addWidget(closeButton);
     connect(saveButton, &QPushButton::clicked, this, [this] {
@@ -384,7 +400,7 @@ void ReportDesigner::setPalette(const QStringList &kinds)
         if (kinds.contains(k))
             m_kinds << k;
     m_palette->clear();
-    QAction *pointer = m_palette->addAction(QStringLiteral("Select"));
+    QAction *pointer = m_palette->addAction(texto("Select"));
     pointer->setObjectName(QStringLiteral("palette_select"));
     connect(pointer, &QAction::triggered, this, [this] { m_armedKind.clear(); });
     for (const QString &k : std::as_const(m_kinds)) {
@@ -483,9 +499,9 @@ bool ReportDesigner::rename(const QString &oldName, const QString &newName)
         return true;
     QString reason;
     if (!ReportTemplate::validName(newName))
-        reason = QStringLiteral("\"%1\" is not a valid component name.").arg(newName);
+        reason = texto("InvalidName").arg(newName);
     else if (newName.compare(c->name, Qt::CaseInsensitive) != 0 && m_template.find(newName))
-        reason = QStringLiteral("A component named \"%1\" already exists.").arg(newName);
+        reason = texto("NameTaken").arg(newName);
     if (!reason.isEmpty()) {
         MessageBox::show(this, windowTitle(), reason, MessageBox::Icon::Error);
         return false;
@@ -669,7 +685,7 @@ bool ReportDesigner::askToSave()
 {
     if (!m_modified)
         return true;
-    const auto answer = MessageBox::show(this, windowTitle(), QStringLiteral("Save the changes to %1?").arg(m_path),
+    const auto answer = MessageBox::show(this, windowTitle(), texto("SaveChanges").arg(m_path),
                                          MessageBox::Icon::Question,
                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)

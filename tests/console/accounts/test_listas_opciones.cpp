@@ -96,4 +96,30 @@ TEST_F(Listas, Impresoras)
     EXPECT_EQ(n("SELECT COUNT(*) FROM impresoras"), 2);
 }
 
+// The description: each key's text, then its limit as h:mm:ss, blanks and carriage returns
+// where the list's label breaks.
+TEST_F(Listas, DescripcionDelLimite)
+{
+    TLimite l;
+    l.lim_men = 90;
+    l.lim_sem = 600;
+    for (int d = 0; d < 7; ++d)
+        l.lim_dia[d] = d * 61;
+    const QString texto = ListasOpciones::descripcion_limite(l, [](const QString &k) -> QString { return "<" + k + ">"; });
+    EXPECT_EQ(texto.toStdString(),
+              "<str_1>1:30:00 <str_2>10:00:00 \r\r<str_3>0:00:00 <str_4>1:01:00 <str_5>2:02:00 \r"
+              "<str_6>3:03:00 <str_7>4:04:00 <str_8>5:05:00 <str_9>6:06:00");
+}
+
+// A new schedule row is "new"; a renamed key that is gone reports it.
+TEST_F(Listas, EsquemaNuevoYRenombrado)
+{
+    const qint64 id = ListasOpciones::nuevo_esquema(bd.db());
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(bd.valor("SELECT NOM FROM esquemas WHERE ID_ESQ = ?", {id}).toString(), "new");
+    EXPECT_TRUE(ListasOpciones::renombrar_esquema(bd.db(), id, "O'Brien"));
+    EXPECT_EQ(ListasOpciones::esquemas(bd.db()).first().texto, "O'Brien");
+    EXPECT_FALSE(ListasOpciones::renombrar_esquema(bd.db(), id + 1, "x"));
+}
+
 } // namespace
