@@ -6,6 +6,7 @@
 #include "RegistroAcciones.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -29,6 +30,8 @@ class TVistaSupervision;
 class TFrmAcceso;
 class TConsolaSala;
 class Tfrmopciones;
+class TFrmMonitor;
+class TFrmColaMensajes;
 
 // The main window's frame: the road along which the console comes up (creation, first
 // showing with the operator login, the one-shot loading step) and goes down (the close
@@ -88,6 +91,10 @@ public:
     // The station links' ping period in milliseconds (wired by the station side).
     std::function<void(int)> intervalo_ping;
     void cambiar_idioma(int idioma);
+    // The print monitor's and the conversations' windows, owned by the program entry.
+    void poner_ventanas_cola(TFrmMonitor *monitor, TFrmColaMensajes *cola);
+    TFrmMonitor *frm_monitor() const;
+    TFrmColaMensajes *frm_cola() const;
 
 signals:
     // The loading step ended; ok is false when one of its steps failed.
@@ -153,4 +160,7 @@ private:
     TTecladoPrincipal *m_teclado = nullptr;
     TFrmprogress *Frmprogress = nullptr;
     TXPMenuItemPainter *m_pintor_menus = nullptr;
+    QPointer<TFrmMonitor> m_frm_monitor;
+    QPointer<TFrmColaMensajes> m_frm_cola;
+    void preparar_ventanas_cola();
 };

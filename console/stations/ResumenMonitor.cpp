@@ -1,0 +1,74 @@
+#include "ResumenMonitor.h"
+
+#include "LanguageFile.h"
+#include "Paths.h"
+#include "Report.h"
+#include "TextosFecha.h"
+#include "Trabajo.h"
+
+namespace ResumenMonitor {
+
+const QList<CampoResumen> &campos()
+{
+    static const QList<CampoResumen> c = {
+        {QStringLiteral("ppDocumento0"), QStringLiteral("ppDocument")},
+        {QStringLiteral("ppPaginas0"), QStringLiteral("ppPages")},
+        {QStringLiteral("ppCopias0"), QStringLiteral("ppCopies")},
+        {QStringLiteral("ppImpresora0"), QStringLiteral("ppPrinter")},
+        {QStringLiteral("ppPuesto0"), QStringLiteral("ppTerminal")},
+        {QStringLiteral("ppGrupo0"), QString()},
+        {QStringLiteral("ppUsuario0"), QStringLiteral("ppUser")},
+        {QStringLiteral("ppFecha0"), QStringLiteral("ppDate")},
+        {QStringLiteral("ppHora0"), QStringLiteral("ppTime")},
+    };
+    return c;
+}
+
+QString componente(const QString &nombre)
+{
+    for (const CampoResumen &c : campos()) {
+        if (c.componente.compare(nombre, Qt::CaseInsensitive) == 0
+            || (!c.diseno.isEmpty() && c.diseno.compare(nombre, Qt::CaseInsensitive) == 0))
+            return c.componente;
+    }
+    return {};
+}
+
+QHash<QString, QString> textos(const TTrabajo &t, const LanguageFile &idioma, const QDateTime &ahora)
+{
+    return {
+        {QStringLiteral("ppDocumento0"), t.nombre_documento},
+        {QStringLiteral("ppPaginas0"), QString::number(t.num_paginas)},
+        {QStringLiteral("ppCopias0"), QString::number(t.copias_pedidas)},
+        {QStringLiteral("ppImpresora0"), t.nombre_impresora},
+        {QStringLiteral("ppPuesto0"), QString::number(t.num_puesto)},
+        {QStringLiteral("ppGrupo0"), t.nombre_grupo},
+        {QStringLiteral("ppUsuario0"),
+         t.cuenta_trabajo.isEmpty() ? idioma.text(QStringLiteral("Anonimo")) : t.cuenta_trabajo},
+        {QStringLiteral("ppFecha0"), TextosFecha::fecha_corta(ahora.date())},
+        {QStringLiteral("ppHora0"), TextosFecha::hora(ahora.time())},
+    };
+}
+
+int rellenar(Report &informe, const QHash<QString, QString> &textos)
+{
+    int n = 0;
+    for (const QString &nombre : informe.reportTemplate().componentNames()) {
+        const QString propio = componente(nombre);
+        if (!propio.isEmpty() && textos.contains(propio) && informe.setText(nombre, textos.value(propio)))
+            ++n;
+    }
+    return n;
+}
+
+QString nombre_documento(const TTrabajo &t)
+{
+    return QStringLiteral("Resumen ID ") + QString::number(t.id_trabajo);
+}
+
+QString plantilla()
+{
+    return Paths::resolve(QStringLiteral("reports/Monitor.rtm"));
+}
+
+} // namespace ResumenMonitor
