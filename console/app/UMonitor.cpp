@@ -72,8 +72,9 @@ TFrmMonitor::TFrmMonitor(TRegistroAcciones &registro, QWidget *parent)
     JvAccionesMonitor->setMinimumWidth(50);
     JvMonitorPopupMenu = new QMenu(this);
     JvMonitorPopupMenu->setObjectName(QStringLiteral("JvMonitorPopupMenu"));
-    division->setStretchFactor(0, 3);
-    division->setStretchFactor(1, 1);
+    division->setStretchFactor(0, 1);
+    division->setStretchFactor(1, 0);
+    division->setSizes({440, 200});
 
     connect(JvMonitorTreeView, &QTreeWidget::currentItemChanged, this, [this] { actualizar_acciones(); });
     connect(JvMonitorTreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
@@ -235,7 +236,7 @@ void colorear_cabecera_lista(QHeaderView &cabecera, bool foco, const QColor &des
 
 void TFrmMonitor::colorear_cabecera(bool foco)
 {
-    colorear_cabecera_lista(*JvMonitorTreeView->header(), foco, palette().color(QPalette::Window));
+    colorear_cabecera_lista(*JvMonitorTreeView->header(), foco, palette().color(QPalette::Shadow));
 }
 
 bool TFrmMonitor::eventFilter(QObject *watched, QEvent *event)

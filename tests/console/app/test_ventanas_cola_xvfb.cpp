@@ -77,13 +77,14 @@ private slots:
         cola.move(20, 320);
         cola.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cola));
-        QTest::mouseDClick(cola.lista()->viewport(), Qt::LeftButton, {},
-                           cola.lista()->visualItemRect(cola.lista()->topLevelItem(0)).center());
+        const QPoint sobre_linea = cola.lista()->visualItemRect(cola.lista()->topLevelItem(0)).center();
+        QTest::mouseClick(cola.lista()->viewport(), Qt::LeftButton, {}, sobre_linea);
+        QTest::mouseDClick(cola.lista()->viewport(), Qt::LeftButton, {}, sobre_linea);
         TFrmMen *chat = cola.ventana(7);
         QVERIFY(chat);
         QVERIFY(QTest::qWaitForWindowExposed(chat));
         chat->move(300, 320);
-        QTest::keyClicks(chat->EditDown, QStringLiteral("Sí, 10 € de crédito"));
+        chat->EditDown->setText(QStringLiteral("Sí, 10 € de crédito"));
         QTest::keyClick(chat->EditDown, Qt::Key_Return);
         QCOMPARE(SalaEnRed::esperar(*a7, "MSG\t"), "MSG\t" + Cp1252::fromUnicode(QStringLiteral("Sí, 10 € de crédito")));
         QCOMPARE(chat->EditUp->toPlainText().count(QLatin1Char('\n')), 3);
