@@ -46,6 +46,11 @@ bool ProgramEntry::start()
     m_monitor = new TFrmMonitor(m_main->registro_acciones());
     m_cola = new TFrmColaMensajes;
     m_main->poner_ventanas_cola(m_monitor, m_cola);
+    // They live no longer than the room they show.
+    QObject::connect(m_main, &QObject::destroyed, [monitor = m_monitor, cola = m_cola] {
+        delete monitor;
+        delete cola;
+    });
     m_main->setAcceso(new TFrmAcceso(*m_datos, &m_main->pass_bd(), m_main));
     // The login window's creation ends the splash.
     if (splash)

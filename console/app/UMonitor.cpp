@@ -355,8 +355,10 @@ bool TFrmMonitor::imprimir_resumen(const TTrabajo &trabajo, QString *error)
     Report informe;
     if (!informe.load(ResumenMonitor::plantilla(), error))
         return false;
-    ResumenMonitor::rellenar(informe,
-                             ResumenMonitor::textos(trabajo, m_idioma, Clock::current().now().toLocalTime()));
+    ResumenMonitor::rellenar(
+        informe.reportTemplate().componentNames(),
+        [&informe](const QString &nombre, const QString &texto) { return informe.setText(nombre, texto); },
+        ResumenMonitor::textos(trabajo, m_idioma, Clock::current().now().toLocalTime()));
     informe.layout();
     return ReportPrint::toQueue(informe, trabajo.nombre_impresora, ResumenMonitor::nombre_documento(trabajo), error);
 }

@@ -2,7 +2,6 @@
 
 #include "LanguageFile.h"
 #include "Paths.h"
-#include "Report.h"
 #include "TextosFecha.h"
 #include "Trabajo.h"
 
@@ -50,12 +49,13 @@ QHash<QString, QString> textos(const TTrabajo &t, const LanguageFile &idioma, co
     };
 }
 
-int rellenar(Report &informe, const QHash<QString, QString> &textos)
+int rellenar(const QStringList &componentes, const std::function<bool(const QString &, const QString &)> &poner,
+             const QHash<QString, QString> &textos)
 {
     int n = 0;
-    for (const QString &nombre : informe.reportTemplate().componentNames()) {
+    for (const QString &nombre : componentes) {
         const QString propio = componente(nombre);
-        if (!propio.isEmpty() && textos.contains(propio) && informe.setText(nombre, textos.value(propio)))
+        if (!propio.isEmpty() && textos.contains(propio) && poner(nombre, textos.value(propio)))
             ++n;
     }
     return n;

@@ -4,9 +4,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class LanguageFile;
-class Report;
 struct TTrabajo;
 
 // The print monitor's summary sheet: the nine labels of reports/Monitor.rtm and what fills
@@ -29,8 +31,10 @@ QString componente(const QString &nombre);
 // The texts of the nine labels by their own names; the date and time are the moment's.
 QHash<QString, QString> textos(const TTrabajo &trabajo, const LanguageFile &idioma, const QDateTime &ahora);
 
-// Fills every label of the report that the table names (by either name); returns how many.
-int rellenar(Report &informe, const QHash<QString, QString> &textos);
+// Fills every component of a template (its names) that the table names, by either name, through
+// poner (name, text; false when not set); returns how many were set.
+int rellenar(const QStringList &componentes, const std::function<bool(const QString &, const QString &)> &poner,
+             const QHash<QString, QString> &textos);
 
 // The print job's name.
 QString nombre_documento(const TTrabajo &trabajo);

@@ -150,6 +150,16 @@ private slots:
         ventana->cargar_impresoras(false);
         QCOMPARE(arbol(), QStringList({QStringLiteral("0 Monitor de impresión no iniciado"),
                                        QStringLiteral("2 Trabajos impresos - 0")}));
+        // Closing hides the window and tells the main window.
+        QSignalSpy cerrado(ventana.get(), &TFrmMonitor::cerrado);
+        ventana->close();
+        QCOMPARE(cerrado.size(), 1);
+        QVERIFY(!ventana->isVisible());
+        // Another language: every node retitled.
+        ActiveLanguage::instance().set(2);
+        ventana->cambiar_idioma(2);
+        ActiveLanguage::instance().set(1);
+        QCOMPARE(arbol(), QStringList({QStringLiteral("0 Print monitor not started"), QStringLiteral("2 Printed jobs - 0")}));
     }
 
     void theOperatorsHandlers()
@@ -306,7 +316,10 @@ private slots:
         t.nombre_documento = QStringLiteral("carta.doc");
         const auto textos = ResumenMonitor::textos(t, LanguageFile(QStringLiteral("FrmMonitor")),
                                                    QDateTime(QDate(2026, 12, 16), QTime(10, 5, 7)));
-        QCOMPARE(ResumenMonitor::rellenar(informe, textos), 9);
+        QCOMPARE(ResumenMonitor::rellenar(
+                     informe.reportTemplate().componentNames(),
+                     [&](const QString &n, const QString &t) { return informe.setText(n, t); }, textos),
+                 9);
         QCOMPARE(informe.component(QStringLiteral("ppDocument"))->text, QStringLiteral("carta.doc"));
         QCOMPARE(informe.component(QStringLiteral("ppTime"))->text, QStringLiteral("10:05:07"));
         QCOMPARE(informe.component(QStringLiteral("ppUsuario0"))->text, QStringLiteral("Anónimo"));
