@@ -5,7 +5,9 @@
 #include "SecretFile.h"
 #include "TextosConsola.h"
 #include "UAcceso.h"
+#include "UColaMensajes.h"
 #include "UMain.h"
+#include "UMonitor.h"
 #include "USplash.h"
 #include "Ufichpass.h"
 #include "Umdatos.h"
@@ -14,6 +16,9 @@ ProgramEntry::ProgramEntry() : m_instance(QStringLiteral("Menhirvista")) {}
 
 ProgramEntry::~ProgramEntry()
 {
+    // The monitor's logic refers to the main window's room: the windows go first.
+    delete m_monitor;
+    delete m_cola;
     delete m_main;
 }
 
@@ -37,6 +42,15 @@ bool ProgramEntry::start()
     m_main->pass_bd() = leer_pass_bd();
     m_datos = std::make_unique<TDatos>();
     m_main->setDatos(m_datos.get());
+    // The print monitor and the conversations exist before the login.
+    m_monitor = new TFrmMonitor(m_main->registro_acciones());
+    m_cola = new TFrmColaMensajes;
+    m_main->poner_ventanas_cola(m_monitor, m_cola);
+    // They live no longer than the room they show.
+    QObject::connect(m_main, &QObject::destroyed, [monitor = m_monitor, cola = m_cola] {
+        delete monitor;
+        delete cola;
+    });
     m_main->setAcceso(new TFrmAcceso(*m_datos, &m_main->pass_bd(), m_main));
     // The login window's creation ends the splash.
     if (splash)

@@ -10,6 +10,8 @@
 
 class TDatos;
 class TFrmAcceso;
+class TFrmColaMensajes;
+class TFrmMonitor;
 
 // The program entry: the single-instance guard and the windows and objects that live for the
 // whole run, created in their order. The QApplication must exist.
@@ -29,6 +31,8 @@ private:
     SingleInstance m_instance;
     std::unique_ptr<TDatos> m_datos;
     QPointer<TFrmMain> m_main;
+    QPointer<TFrmMonitor> m_monitor;
+    QPointer<TFrmColaMensajes> m_cola;
 };
 
 // Runs the console; the result is the process's exit code.

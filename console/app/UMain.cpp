@@ -163,6 +163,7 @@ bool TFrmMain::cargar(QString *error)
     preparar_navegacion();
     preparar_cuentas();
     preparar_opciones();
+    preparar_ventanas_cola();
     JvAcciones->tag = TPanelAcciones::Disposicion::Final;
     JvNavegacion->JvNavegacionTreeView1Change();
     return true;

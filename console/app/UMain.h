@@ -7,6 +7,7 @@
 #include "RegistroAcciones.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <array>
@@ -30,6 +31,8 @@ class TVistaSupervision;
 class TFrmAcceso;
 class TConsolaSala;
 class Tfrmopciones;
+class TFrmMonitor;
+class TFrmColaMensajes;
 
 // The main window's frame: the road along which the console comes up (creation, first
 // showing with the operator login, the one-shot loading step) and goes down (the close
@@ -89,6 +92,10 @@ public:
     // The station links' ping period in milliseconds (wired by the station side).
     std::function<void(int)> intervalo_ping;
     void cambiar_idioma(int idioma);
+    // The print monitor's and the conversations' windows, owned by the program entry.
+    void poner_ventanas_cola(TFrmMonitor *monitor, TFrmColaMensajes *cola);
+    TFrmMonitor *frm_monitor() const;
+    TFrmColaMensajes *frm_cola() const;
 
     // The station-state pictures of the grid and their sources (Config.ini, loaded at loading).
     TIconosEstado &iconos_estado() { return m_iconos_estado; }
@@ -161,4 +168,7 @@ private:
     TFrmprogress *Frmprogress = nullptr;
     TXPMenuItemPainter *m_pintor_menus = nullptr;
     TIconosEstado m_iconos_estado;
+    QPointer<TFrmMonitor> m_frm_monitor;
+    QPointer<TFrmColaMensajes> m_frm_cola;
+    void preparar_ventanas_cola();
 };

@@ -1,6 +1,9 @@
 // The main window's frame: its panes, menus, font and language.
 #include "UMain.h"
 
+#include "UColaMensajes.h"
+#include "UMonitor.h"
+
 #include "ConsolaSala.h"
 
 #include "AccionesVentana.h"
@@ -198,6 +201,10 @@ void TFrmMain::cambiar_idioma(int idioma)
     poner_textos_estado(m_traductor.text(L("Operador")) + QLatin1Char(' ') + operador(), L(" "), L(" "),
                         QString(), 0);
     m_panelesEstado[3]->update();
+    if (m_frm_monitor)
+        m_frm_monitor->cambiar_idioma(idioma);
+    if (m_frm_cola)
+        m_frm_cola->cambiar_idioma(idioma);
 }
 
 QString TFrmMain::operador() const

@@ -542,10 +542,7 @@ bool Tfrmopciones::guardar_opciones()
     default:
         break;
     }
-    TEfectosOpciones e = efectos;
-    if (!e.recargar_monitor)
-        e.recargar_monitor = recargar_monitor;
-    const QString error = m_ajustes.guardar(m_entrada, m_copia, e);
+    const QString error = m_ajustes.guardar(m_entrada, m_copia, efectos);
     if (!error.isEmpty()) {
         MessageBox::show(this, t("Atencion"), m_traductor.text(error), MessageBox::Icon::Warning);
         return false;

@@ -60,8 +60,6 @@ public:
     std::function<QString()> operador;
     TAjustesOpciones &ajustes() { return m_ajustes; }
     TEfectosOpciones efectos;
-    // The print monitor reloads its printers (wired by the main window).
-    std::function<void()> recargar_monitor;
     // The test's status window pauses (1500 ms; tests shorten them).
     int pausa_ms = 1500;
 

@@ -8,7 +8,7 @@
 #include "ListasCuentas.h"
 #include "ListasOpciones.h"
 #include "MessageBox.h"
-#include "NombresResumen.h"
+#include "ResumenMonitor.h"
 #include "Paths.h"
 #include "Report.h"
 #include "ReportDesigner.h"
@@ -582,7 +582,7 @@ void Tfrmopciones::BtnResumenClick()
     ppDesigner1.onCreateComponent = [&ppDesigner1](const QString &tipo, const QString &generado) {
         QStringList colocados = ppDesigner1.workingTemplate().componentNames();
         colocados.removeAll(generado);
-        const QStringList libres = NombresResumen::libres(colocados);
+        const QStringList libres = ResumenMonitor::libres(colocados);
         // Names already borne are left out here, so the dialog's own filter sees none.
         return nombrar_componente(&ppDesigner1, tipo, generado, libres, {});
     };

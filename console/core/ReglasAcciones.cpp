@@ -57,4 +57,33 @@ ReglaAcciones cuentas(bool filas, int orden)
     return r;
 }
 
+int barra_monitor(NodoMonitor nodo)
+{
+    switch (nodo) {
+    case NodoMonitor::Impresora:
+    case NodoMonitor::Retenido: return 0;
+    case NodoMonitor::NodoImpresos:
+    case NodoMonitor::Impreso: return 1;
+    case NodoMonitor::Ninguno: break;
+    }
+    return -1;
+}
+
+ReglaAcciones monitor(NodoMonitor nodo, bool con_trabajos)
+{
+    const bool retenido = nodo == NodoMonitor::Retenido;
+    const bool impreso = nodo == NodoMonitor::Impreso;
+    ReglaAcciones r;
+    r.items = {{0, L("ImprimirTrabajoItem"), retenido},
+               {0, L("ImprimirConResumen"), retenido},
+               {0, L("CancelarTrabajoItem"), retenido},
+               {0, L("CancelarTodosLosTrabajos"), retenido || (nodo == NodoMonitor::Impresora && con_trabajos)},
+               {1, L("IntentarReimprimirItem"), impreso},
+               {1, L("EliminarTrabajoItem"), impreso},
+               {1, L("EliminarTodosLosTrabajos"), impreso || (nodo == NodoMonitor::NodoImpresos && con_trabajos)}};
+    for (const ItemRegla &i : r.items)
+        r.popup.insert(i.clave, i.activo);
+    return r;
+}
+
 } // namespace ReglasAcciones

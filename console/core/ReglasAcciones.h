@@ -31,4 +31,11 @@ ReglaAcciones lista(bool seleccion);
 // Accounts view: filas, the accounts query holds a record; orden, 0 by login, 1 by name.
 ReglaAcciones cuentas(bool filas, int orden);
 
+// The print monitor's tree selection.
+enum class NodoMonitor { Ninguno, Impresora, Retenido, NodoImpresos, Impreso };
+// Print monitor: the bar of the selection's group (0 queue, 1 printed, -1 none) and its items;
+// con_trabajos, the selected printer or printed-jobs node has jobs.
+int barra_monitor(NodoMonitor nodo);
+ReglaAcciones monitor(NodoMonitor nodo, bool con_trabajos);
+
 } // namespace ReglasAcciones

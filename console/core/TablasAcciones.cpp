@@ -153,4 +153,25 @@ const ConjuntoAcciones &cuentas()
     return c;
 }
 
+const ConjuntoAcciones &monitor()
+{
+    static const ConjuntoAcciones c = [] {
+        ConjuntoAcciones r;
+        r.barras = {
+            {L("Cola"),
+             {item("ImprimirTrabajoItem", -1, "ImprimirTrabajoClick"),
+              item("ImprimirConResumen", -1, "ImprimirConResumenClick"),
+              item("CancelarTrabajoItem", -1, "CancelarTrabajoClick"),
+              item("CancelarTodosLosTrabajos", -1, "CancelarTodosLosTrabajosClick")}},
+            {L("Impresos"),
+             {item("IntentarReimprimirItem", -1, "IntentarReimprimirClick"),
+              item("EliminarTrabajoItem", -1, "EliminarTrabajoClick"),
+              item("EliminarTodosLosTrabajos", -1, "EliminarTodosLosTrabajosClick")}},
+        };
+        r.popup = popupDeBarras(r.barras, false);
+        return r;
+    }();
+    return c;
+}
+
 } // namespace TablasAcciones

@@ -34,5 +34,7 @@ const ConjuntoAcciones &movimientos();
 const ConjuntoAcciones &informes();    // also the parameters view
 const ConjuntoAcciones &operadores();
 const ConjuntoAcciones &cuentas();
+// The print monitor: the queue bar, the printed bar and their popup.
+const ConjuntoAcciones &monitor();
 
 } // namespace TablasAcciones

@@ -105,3 +105,34 @@ TEST(ReglasAcciones, CuentasAndLista)
     EXPECT_EQ(activos(ReglasAcciones::lista(true)), QStringList{L("0:abrir")});
     EXPECT_TRUE(habilitadas(ReglasAcciones::lista(false)).isEmpty());
 }
+
+TEST(ReglasAcciones, Monitor)
+{
+    using N = ReglasAcciones::NodoMonitor;
+    struct Caso {
+        N nodo;
+        bool con_trabajos;
+        int barra;
+        QStringList items;
+    };
+    const QString cola = L("0:CancelarTodosLosTrabajos");
+    const QStringList retenido = {L("0:ImprimirTrabajoItem"), L("0:ImprimirConResumen"), L("0:CancelarTrabajoItem"), cola};
+    const QStringList impreso = {L("1:IntentarReimprimirItem"), L("1:EliminarTrabajoItem"), L("1:EliminarTodosLosTrabajos")};
+    const Caso casos[] = {
+        {N::Ninguno, false, -1, {}},
+        {N::Impresora, false, 0, {}},
+        {N::Impresora, true, 0, {cola}},
+        {N::Retenido, false, 0, retenido},
+        {N::NodoImpresos, false, 1, {}},
+        {N::NodoImpresos, true, 1, {L("1:EliminarTodosLosTrabajos")}},
+        {N::Impreso, false, 1, impreso},
+    };
+    for (const Caso &c : casos) {
+        const ReglaAcciones r = ReglasAcciones::monitor(c.nodo, c.con_trabajos);
+        EXPECT_EQ(ReglasAcciones::barra_monitor(c.nodo), c.barra) << int(c.nodo);
+        EXPECT_EQ(activos(r), c.items) << int(c.nodo) << c.con_trabajos;
+        EXPECT_EQ(r.popup.size(), 7);
+        for (const ItemRegla &i : r.items)
+            EXPECT_EQ(r.popup.value(i.clave), i.activo);
+    }
+}

@@ -5,6 +5,8 @@
 #include "ModalAnswer.h"
 #include "Paths.h"
 #include "ProgramEntry.h"
+#include "UColaMensajes.h"
+#include "UMonitor.h"
 #include "ProgramFolderFixture.h"
 #include "SecretFile.h"
 #include "UAcceso.h"
@@ -22,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -96,6 +99,11 @@ private slots:
             QCOMPARE(main->consola()->sala().lista_puestos.contar(), 1);
             QVERIFY(main->consola()->servidor().activo());
             QVERIFY(main->consola()->TimerPuestos().isActive() && main->consola()->TimerAutoGuardar().isActive());
+            // The print monitor and the conversations, made before the login, are wired.
+            QVERIFY(main->frm_monitor() && main->frm_cola());
+            QCOMPARE(main->frm_monitor()->arbol()->currentItem(), main->frm_monitor()->arbol()->topLevelItem(0));
+            for (const char *a : {"ImprimirTrabajoClick", "EliminarTodosLosTrabajosClick", "IniciarConversacionClick"})
+                QVERIFY(main->registro_acciones().registrada(QLatin1String(a)));
             main->consola()->sala().lista_puestos.buscar(1)->tiempo_ms = 120500;
             // A refused right names the operator as typed at login.
             QVERIFY(entry.datos()->db().exec(QStringLiteral("UPDATE operadores SET DESACTIVA = 0")));

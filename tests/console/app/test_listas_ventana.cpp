@@ -382,7 +382,7 @@ void TestListasVentana::impresoras()
     Ventana v;
     QVERIFY(v.bd.sql("INSERT INTO articulos (CODIGO, ARTICULO, PRECIO) VALUES ('IMP2', 'B', 0)"));
     int recargas = 0;
-    v.dialogo.recargar_monitor = [&recargas] { ++recargas; };
+    v.dialogo.efectos.recargar_monitor = [&recargas] { ++recargas; };
     QVERIFY(v.dialogo.preparar(7));
 
     QStringList ofrecidas;

@@ -191,6 +191,10 @@ private slots:
     // where the rule shows it; once registered it runs from both.
     void unregisteredActionsAreDisabledEverywhere()
     {
+        // The chat action, taken out for the test; the bars are built again.
+        main->registro_acciones().quitar(QStringLiteral("IniciarConversacionClick"));
+        arbol(1)->setCurrentItem(arbol(1)->topLevelItem(1));
+        arbol(1)->setCurrentItem(arbol(1)->topLevelItem(0));
         clicFila(1);
         QToolButton *conversacion = acciones()->item(0, QStringLiteral("IniciarConversacion"));
         QAction *entrada = w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("IniciarConversacion"));

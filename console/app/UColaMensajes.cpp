@@ -1,0 +1,217 @@
+#include "UColaMensajes.h"
+
+#include "Columnas.h"
+#include "IniFile.h"
+#include "Paths.h"
+#include "UMonitor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSeccion = QStringLiteral("JvListViewMensajes0");
+
+} // namespace
+
+TFrmColaMensajes::TFrmColaMensajes(QWidget *parent)
+    : QWidget(parent, Qt::Tool), m_idioma(QStringLiteral("FrmColaMensajes"))
+{
+    setObjectName(QStringLiteral("FrmColaMensajes"));
+    auto *capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    JvListViewMensajes = new QTreeWidget(this);
+    JvListViewMensajes->setObjectName(QStringLiteral("JvListViewMensajes"));
+    JvListViewMensajes->setColumnCount(2);
+    JvListViewMensajes->setRootIsDecorated(false);
+    JvListViewMensajes->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    JvListViewMensajes->setContextMenuPolicy(Qt::CustomContextMenu);
+    JvListViewMensajes->header()->setStretchLastSection(false);
+    JvListViewMensajes->header()->resizeSection(0, 120);
+    JvListViewMensajes->header()->resizeSection(1, 100);
+    JvListViewMensajes->installEventFilter(this);
+    capa->addWidget(JvListViewMensajes);
+    colorear_cabecera(false);
+
+    JvListViewMensajesPopup = new QMenu(this);
+    BorrarConversacion = JvListViewMensajesPopup->addAction(QString());
+    BorrarConversacion->setObjectName(QStringLiteral("BorrarConversacion"));
+    Borrartodaslasconversaciones = JvListViewMensajesPopup->addAction(QString());
+    Borrartodaslasconversaciones->setObjectName(QStringLiteral("Borrartodaslasconversaciones"));
+    connect(BorrarConversacion, &QAction::triggered, this, &TFrmColaMensajes::BorrarConversacionClick);
+    connect(Borrartodaslasconversaciones, &QAction::triggered, this,
+            &TFrmColaMensajes::BorrartodaslasconversacionesClick);
+
+    connect(JvListViewMensajes, &QTreeWidget::itemDoubleClicked, this,
+            [this] { JvListViewMensajesDblClick(); });
+    // Over a line the popup opens for it; elsewhere the selection is cleared and no menu opens.
+    connect(JvListViewMensajes, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        QTreeWidgetItem *i = JvListViewMensajes->itemAt(p);
+        if (!i) {
+            JvListViewMensajes->clearSelection();
+            JvListViewMensajes->setCurrentItem(nullptr);
+            return;
+        }
+        JvListViewMensajes->setCurrentItem(i);
+        JvListViewMensajesPopup->popup(JvListViewMensajes->viewport()->mapToGlobal(p));
+    });
+    connect(&m_cola, &TColaMensajes::cambiado, this, &TFrmColaMensajes::redibujar);
+    resize(240, 200);
+    cambiar_idioma(0);
+    m_con_texto_puesto = false;
+    redibujar();
+}
+
+TFrmColaMensajes::~TFrmColaMensajes() = default;
+
+QString TFrmColaMensajes::titulo(qint32 puesto) const
+{
+    return m_con_texto_puesto ? TColaMensajes::titulo(puesto, m_idioma.text(QStringLiteral("Puesto")) + QLatin1Char(' '))
+                              : TColaMensajes::titulo(puesto);
+}
+
+void TFrmColaMensajes::redibujar()
+{
+    const QTreeWidgetItem *actual = JvListViewMensajes->currentItem();
+    const int seleccionado = actual ? actual->data(0, kRolPuesto).toInt() : -1;
+    const QSignalBlocker bloqueo(JvListViewMensajes);
+    JvListViewMensajes->clear();
+    for (const TConversacion &c : m_cola.conversaciones()) {
+        auto *i = new QTreeWidgetItem(QStringList{titulo(c.puesto), c.hora});
+        i->setData(0, kRolPuesto, c.puesto);
+        i->setData(0, kRolNoLeido, c.no_leido ? 120 : 0);
+        i->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxInformation));
+        QFont f = i->font(0);
+        f.setBold(c.no_leido);
+        i->setFont(0, f);
+        JvListViewMensajes->addTopLevelItem(i);
+        if (c.puesto == seleccionado)
+            JvListViewMensajes->setCurrentItem(i);
+    }
+}
+
+TFrmMen *TFrmColaMensajes::ventana(qint32 puesto) const
+{
+    const auto it = m_ventanas.find(puesto);
+    return it == m_ventanas.end() ? nullptr : it->second.get();
+}
+
+void TFrmColaMensajes::MensajeRecibido(qint32 puesto, const QString &texto)
+{
+    TFrmMen *v = ventana(puesto);
+    const bool abierta = v && v->isVisible() && QApplication::activeWindow() == v;
+    for (const QString &t : m_cola.MensajeRecibido(puesto, texto, abierta))
+        v->mostrar_recibido(t);
+}
+
+void TFrmColaMensajes::LoadListViewConversacion(qint32 puesto, const QString &texto, bool no_leido)
+{
+    m_cola.LoadListViewConversacion(puesto, texto, no_leido);
+}
+
+void TFrmColaMensajes::MuestraConversacion(qint32 puesto, const QStringList &textos)
+{
+    TFrmMen *v = ventana(puesto);
+    if (!v) {
+        auto nueva = std::make_unique<TFrmMen>(
+            puesto, [this](qint32 n, const QString &t) { return enviar_mensaje ? enviar_mensaje(n, t) : false; });
+        nueva->setFont(font());
+        if (m_con_texto_puesto)
+            nueva->cambiar_idioma(TColaMensajes::titulo(puesto, m_idioma.text(QStringLiteral("Conversacion")) + QLatin1Char(' ')));
+        v = nueva.get();
+        m_ventanas.emplace(puesto, std::move(nueva));
+    }
+    for (const QString &t : textos)
+        v->mostrar_recibido(t);
+    v->show();
+    v->raise();
+    v->activateWindow();
+}
+
+void TFrmColaMensajes::cerrar_conversacion(qint32 puesto)
+{
+    m_ventanas.erase(puesto);
+}
+
+void TFrmColaMensajes::IniciarConversacion(qint32 puesto)
+{
+    LoadListViewConversacion(puesto, {}, false);
+    MuestraConversacion(puesto, {});
+}
+
+void TFrmColaMensajes::JvListViewMensajesDblClick()
+{
+    const QTreeWidgetItem *i = JvListViewMensajes->currentItem();
+    if (!i)
+        return;
+    const qint32 puesto = i->data(0, kRolPuesto).toInt();
+    MuestraConversacion(puesto, m_cola.abrir(puesto));
+}
+
+void TFrmColaMensajes::BorrarConversacionClick()
+{
+    const QTreeWidgetItem *i = JvListViewMensajes->currentItem();
+    if (!i)
+        return;
+    const qint32 puesto = i->data(0, kRolPuesto).toInt();
+    cerrar_conversacion(puesto);
+    m_cola.borrar(puesto);
+}
+
+void TFrmColaMensajes::BorrartodaslasconversacionesClick()
+{
+    m_ventanas.clear();
+    m_cola.borrar_todas();
+}
+
+void TFrmColaMensajes::cambiar_idioma(int idioma)
+{
+    setWindowTitle(m_idioma.text(QStringLiteral("Caption")));
+    JvListViewMensajes->setHeaderLabels(
+        {m_idioma.text(QStringLiteral("HeaderConversacion")), m_idioma.text(QStringLiteral("HeaderHora"))});
+    BorrarConversacion->setText(m_idioma.text(QStringLiteral("BorrarConversacion")));
+    Borrartodaslasconversaciones->setText(m_idioma.text(QStringLiteral("Borrartodaslasconversaciones")));
+    if (idioma <= 0)
+        return;
+    m_con_texto_puesto = true;
+    redibujar();
+    for (auto &[puesto, v] : m_ventanas)
+        v->cambiar_idioma(TColaMensajes::titulo(puesto, m_idioma.text(QStringLiteral("Conversacion")) + QLatin1Char(' ')));
+}
+
+void TFrmColaMensajes::leer_columnas()
+{
+    const IniFile ini(Paths::configIni());
+    TColumnas::leer_columnas(ini, *JvListViewMensajes->header(), kSeccion, {});
+}
+
+void TFrmColaMensajes::guardar_columnas()
+{
+    IniFile ini(Paths::configIni());
+    TColumnas::guardar_columnas(ini, *JvListViewMensajes->header(), kSeccion, {});
+}
+
+void TFrmColaMensajes::colorear_cabecera(bool foco)
+{
+    colorear_cabecera_lista(*JvListViewMensajes->header(), foco);
+}
+
+bool TFrmColaMensajes::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == JvListViewMensajes && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        colorear_cabecera(event->type() == QEvent::FocusIn);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmColaMensajes::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    guardar_columnas();
+    hide();
+    emit cerrado();
+}

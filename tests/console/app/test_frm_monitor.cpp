@@ -1,0 +1,387 @@
+// The print monitor's window over fake agents: the tree, the operator's questions and
+// messages, what each handler sends, the bars shown for each selection, and the summary
+// sheet sent as a PDF through a private print server.
+#include "SalaEnRed.h"
+
+#include "CupsPrivado.h"
+#include "MessageBox.h"
+#include "MonitorImpresion.h"
+#include "PanelAcciones.h"
+#include "RegistroAcciones.h"
+#include "Report.h"
+#include "ResumenMonitor.h"
+#include "TestPaths.h"
+#include "TextosFecha.h"
+#include "UMonitor.h"
+#include "URegistroActividad.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using ReglasAcciones::NodoMonitor;
+
+namespace {
+
+QByteArray de3(const QByteArray &carga)
+{
+    return "127.0.0.3\t127.0.0.3\t" + carga;
+}
+
+} // namespace
+
+class TestFrmMonitor : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<SalaEnRed> s;
+    std::unique_ptr<TRegistroAcciones> registro;
+    std::unique_ptr<TFrmMonitor> ventana;
+    FakeAgent *a3 = nullptr;
+    // Boxes shown, as "caption|text|icon"; each answered with respuesta.
+    QStringList cajas;
+    QMessageBox::StandardButton respuesta = QMessageBox::Yes;
+
+    QString texto(const char *clave) { return LanguageFile(QStringLiteral("FrmMonitor")).text(QLatin1String(clave)); }
+    QString caja(const char *clave, MessageBox::Icon icono)
+    {
+        return texto("Atencion") + QLatin1Char('|') + texto(clave) + QLatin1Char('|') + QString::number(int(icono));
+    }
+    QStringList arbol()
+    {
+        QStringList l;
+        QTreeWidget *t = ventana->arbol();
+        for (int i = 0; i < t->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *n = t->topLevelItem(i);
+            l << QString::number(n->data(0, TFrmMonitor::kRolImagen).toInt()) + QLatin1Char(' ') + n->text(0);
+            for (int j = 0; j < n->childCount(); ++j)
+                l << QStringLiteral("  ") + QString::number(n->child(j)->data(0, TFrmMonitor::kRolImagen).toInt())
+                        + QLatin1Char(' ') + n->child(j)->text(0);
+        }
+        return l;
+    }
+    QTreeWidgetItem *nodo(int arriba, int hijo = -1)
+    {
+        QTreeWidgetItem *n = ventana->arbol()->topLevelItem(arriba);
+        return n && hijo >= 0 ? n->child(hijo) : n;
+    }
+    void elegir(QTreeWidgetItem *n) { ventana->arbol()->setCurrentItem(n); }
+    QByteArray impcon() { return SalaEnRed::esperar(*a3, "IMPCON\t"); }
+    QStringList eventos6()
+    {
+        QStringList lineas, l;
+        const QString f = RegistroActividad::fichero_del_dia(s->reloj.today());
+        if (QFile::exists(f))
+            RegistroActividad::leer_registro(f, &lineas);
+        for (const QString &linea : lineas) {
+            const QStringList c = RegistroActividad::campos(linea);
+            if (c.value(2) == QLatin1String("6"))
+                l << c.value(1) + QLatin1Char(' ') + c.value(5);
+        }
+        return l;
+    }
+    void sesion(const char *cuenta, int credito, bool pausado)
+    {
+        auto bloqueo = s->sala->lista_puestos.bloquear();
+        TTareaCliente *p = s->puesto(3);
+        p->cuenta_sesion = QLatin1String(cuenta);
+        p->credito_copias = credito;
+        p->pausar_trabajos = pausado;
+        p->grupo_nombre = QStringLiteral("Sala Norte");
+    }
+
+private slots:
+    void init()
+    {
+        s = std::make_unique<SalaEnRed>();
+        QDir().mkpath(s->folder.path() + QStringLiteral("/reports"));
+        QFile::copy(QStringLiteral(MV_RESOURCES_DIR "/reports/Monitor.rtm"),
+                    s->folder.path() + QStringLiteral("/reports/Monitor.rtm"));
+        QVERIFY(s->puesto_en_bd(3, QStringLiteral("127.0.0.3")));
+        QVERIFY(s->sql("INSERT INTO impresoras (Nom) VALUES ('HP'), ('Laser')"));
+        QVERIFY(s->sql("UPDATE opciones SET Activar_Monitor = 1"));
+        QVERIFY(s->sql("INSERT INTO cuentas (Login, BonoCopias, BonoCopias_act) VALUES ('ANA', 0, 1)"));
+        QVERIFY2(s->arrancar(), qPrintable(s->errores.join(QLatin1Char('\n'))));
+        registro = std::make_unique<TRegistroAcciones>();
+        ventana = std::make_unique<TFrmMonitor>(*registro);
+        auto monitor = std::make_unique<TMonitorImpresion>(*s->sala, s->consola->cuentas(), s->datos);
+        monitor->escuchar(s->consola->manejador());
+        ventana->setMonitor(std::move(monitor));
+        ventana->registrar(*registro);
+        ventana->cargar_impresoras(true);
+        ventana->show();
+        a3 = s->agente(3);
+        QVERIFY(a3);
+        cajas.clear();
+        respuesta = QMessageBox::Yes;
+        MessageBox::setAnswerer([this](const MessageBox::Shown &c) {
+            cajas << c.caption + QLatin1Char('|') + c.text + QLatin1Char('|') + QString::number(int(c.icon));
+            return c.icon == MessageBox::Icon::Question ? respuesta : QMessageBox::Ok;
+        });
+    }
+    void cleanup()
+    {
+        MessageBox::setAnswerer({});
+        ventana.reset();
+        registro.reset();
+        s.reset();
+    }
+
+    void theTreeShowsPrintersJobsAndThePrintedNode()
+    {
+        QCOMPARE(arbol(), QStringList({QStringLiteral("0 HP - 0 documentos en cola"),
+                                       QStringLiteral("0 Laser - 0 documentos en cola"),
+                                       QStringLiteral("2 Trabajos impresos - 0")}));
+        QCOMPARE(ventana->arbol()->currentItem(), nodo(0));
+        sesion("", -1, true);
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t17\t<b>carta</b>.doc\t3\t2")));
+        QCOMPARE(arbol().mid(0, 2),
+                 QStringList({QStringLiteral("0 HP - 1 documentos en cola"),
+                              QStringLiteral("  1 Puesto 3 - <b>carta</b>.doc, Páginas: 3, Copias: 2 - Usuario: "
+                                             "Anónimo - 10:00:00")}));
+        // The job just added is selected.
+        QCOMPARE(ventana->arbol()->currentItem(), nodo(0, 0));
+        QVERIFY(s->sql("UPDATE opciones SET Activar_Monitor = 0"));
+        ventana->cargar_impresoras(false);
+        QCOMPARE(arbol(), QStringList({QStringLiteral("0 Monitor de impresión no iniciado"),
+                                       QStringLiteral("2 Trabajos impresos - 0")}));
+        // Closing hides the window and tells the main window.
+        QSignalSpy cerrado(ventana.get(), &TFrmMonitor::cerrado);
+        ventana->close();
+        QCOMPARE(cerrado.size(), 1);
+        QVERIFY(!ventana->isVisible());
+        // Another language: every node retitled.
+        ActiveLanguage::instance().set(2);
+        ventana->cambiar_idioma(2);
+        ActiveLanguage::instance().set(1);
+        QCOMPARE(arbol(), QStringList({QStringLiteral("0 Print monitor not started"), QStringLiteral("2 Printed jobs - 0")}));
+    }
+
+    void theOperatorsHandlers()
+    {
+        sesion("ANA", 5, true);
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t3\t2")));
+        elegir(nodo(0, 0));
+        // Another account on the station now.
+        sesion("BEA", 5, true);
+        ventana->ImprimirTrabajoClick();
+        QCOMPARE(cajas, QStringList{caja("NoUsuario", MessageBox::Icon::Error)});
+        // Back to ANA, not enough credit.
+        cajas.clear();
+        sesion("ANA", 5, true);
+        ventana->ImprimirConResumenClick();
+        QCOMPARE(cajas, QStringList({caja("ImprimirTrabajo", MessageBox::Icon::Question),
+                                     caja("NoCreditoImpresion", MessageBox::Icon::Error)}));
+        // Answered No: nothing is sent.
+        cajas.clear();
+        respuesta = QMessageBox::No;
+        ventana->CancelarTrabajoClick();
+        QCOMPARE(cajas, QStringList{caja("CancelarTrabajo", MessageBox::Icon::Question)});
+        QCOMPARE(ventana->monitor()->trabajos_de(QStringLiteral("HP")).size(), 1);
+        respuesta = QMessageBox::Yes;
+        ventana->CancelarTrabajoClick();
+        QCOMPARE(impcon(), QByteArray("IMPCON\t0\tHP\t17"));
+        QCOMPARE(nodo(0)->text(0), QStringLiteral("HP - 0 documentos en cola"));
+
+        // Released by the operator, confirmed, then tried again and deleted.
+        sesion("ANA", 100, true);
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t18\tb.doc\t1\t1")));
+        elegir(nodo(0, 0));
+        ventana->ImprimirTrabajoClick();
+        QCOMPARE(impcon(), QByteArray("IMPCON\t2\tHP\t18"));
+        QVERIFY(s->enviar(*a3, de3("IMPCON\t2\tHP\t18\t1")));
+        QCOMPARE(nodo(2)->text(0), QStringLiteral("Trabajos impresos - 1"));
+        QCOMPARE(nodo(2, 0)->data(0, TFrmMonitor::kRolImagen).toInt(), 3);
+        elegir(nodo(2, 0));
+        cajas.clear();
+        ventana->IntentarReimprimirClick();
+        QCOMPARE(cajas, QStringList{caja("IntentarReimprimir", MessageBox::Icon::Question)});
+        QCOMPARE(impcon(), QByteArray("IMPCON\t3\tHP\t18"));
+        QCOMPARE(nodo(2)->childCount(), 1);
+        ventana->EliminarTrabajoClick();
+        QCOMPARE(nodo(2)->text(0), QStringLiteral("Trabajos impresos - 0"));
+
+        // Cancel all on a printer node, delete all on the printed node.
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t19\tc.doc\t1\t1")));
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t20\tc.doc\t1\t1")));
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tLaser\t21\tc.doc\t1\t1")));
+        elegir(nodo(1, 0));
+        ventana->ImprimirTrabajoClick();
+        QCOMPARE(impcon(), QByteArray("IMPCON\t2\tLaser\t21"));
+        QVERIFY(s->enviar(*a3, de3("IMPCON\t2\tLaser\t21\t1")));
+        elegir(nodo(0));
+        cajas.clear();
+        ventana->CancelarTodosLosTrabajosClick();
+        QCOMPARE(cajas, QStringList{caja("CancelarTrabajos", MessageBox::Icon::Question)});
+        QCOMPARE(impcon(), QByteArray("IMPCON\t0\tHP\t0"));
+        QCOMPARE(nodo(0)->text(0), QStringLiteral("HP - 0 documentos en cola"));
+        elegir(nodo(2));
+        cajas.clear();
+        ventana->EliminarTodosLosTrabajosClick();
+        QCOMPARE(cajas, QStringList{caja("EliminarTrabajos", MessageBox::Icon::Question)});
+        QVERIFY(ventana->monitor()->lista_trabajos().isEmpty());
+        QCOMPARE(nodo(2)->text(0), QStringLiteral("Trabajos impresos - 0"));
+    }
+
+    // A box may let the station's messages in: a job gone meanwhile is left alone.
+    void aJobCancelledWhileAskedIsLeftAlone()
+    {
+        sesion("ANA", 100, true);
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t1\t1")));
+        elegir(nodo(0, 0));
+        MessageBox::setAnswerer([this](const MessageBox::Shown &) {
+            ventana->monitor()->cancelar_todos(QStringLiteral("HP"));
+            return QMessageBox::Yes;
+        });
+        ventana->CancelarTrabajoClick();
+        QCOMPARE(impcon(), QByteArray("IMPCON\t0\tHP\t0"));
+        QVERIFY(SalaEnRed::esperar(*a3, "IMPCON\t", 300).isEmpty());
+    }
+
+    void theBarsFollowTheSelection_data()
+    {
+        QTest::addColumn<int>("arriba");
+        QTest::addColumn<int>("hijo");
+        QTest::addColumn<int>("barra");
+        QTest::addColumn<QStringList>("visibles");
+        const auto l = [](std::initializer_list<const char *> k) {
+            QStringList r;
+            for (const char *c : k)
+                r << QLatin1String(c);
+            return r;
+        };
+        QTest::newRow("printer with jobs") << 0 << -1 << 0 << l({"CancelarTodosLosTrabajos"});
+        QTest::newRow("held job") << 0 << 0 << 0
+                                  << l({"ImprimirTrabajoItem", "ImprimirConResumen", "CancelarTrabajoItem",
+                                        "CancelarTodosLosTrabajos"});
+        QTest::newRow("printer without jobs") << 1 << -1 << 0 << QStringList{};
+        QTest::newRow("printed node with jobs") << 2 << -1 << 1 << l({"EliminarTodosLosTrabajos"});
+        QTest::newRow("printed job") << 2 << 0 << 1
+                                     << l({"IntentarReimprimirItem", "EliminarTrabajoItem", "EliminarTodosLosTrabajos"});
+    }
+    void theBarsFollowTheSelection()
+    {
+        QFETCH(int, arriba);
+        QFETCH(int, hijo);
+        QFETCH(int, barra);
+        QFETCH(QStringList, visibles);
+        sesion("ANA", 100, true);
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t1\ta\t1\t1")));
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t2\tb\t1\t1")));
+        elegir(nodo(0, 1));
+        ventana->ImprimirTrabajoClick();
+        QCOMPARE(impcon(), QByteArray("IMPCON\t2\tHP\t2"));
+        QVERIFY(s->enviar(*a3, de3("IMPCON\t2\tHP\t2\t1")));
+        // From the other group first, so every row crosses groups or stays within one.
+        elegir(nodo(arriba == 2 ? 0 : 2));
+        elegir(nodo(arriba, hijo));
+        QCOMPARE(ventana->barra_visible(), barra);
+        TPanelAcciones *panel = ventana->panel();
+        QCOMPARE(panel->barra(0)->isVisibleTo(ventana.get()), barra == 0);
+        QCOMPARE(panel->barra(1)->isVisibleTo(ventana.get()), barra == 1);
+        QStringList vistos, habilitados;
+        for (int b = 0; b < 2; ++b) {
+            for (QToolButton *i : panel->barra(b)->items()) {
+                if (panel->itemVisible(b, i->objectName()))
+                    vistos << i->objectName();
+            }
+        }
+        for (QAction *a : ventana->popup()->actions()) {
+            if (!a->isSeparator() && a->isEnabled())
+                habilitados << a->objectName();
+        }
+        QCOMPARE(vistos, visibles);
+        QCOMPARE(habilitados, visibles);
+    }
+
+    void theSummaryNamesAcceptTheDesignersNames()
+    {
+        QCOMPARE(ResumenMonitor::componente(QStringLiteral("ppdocument")), QStringLiteral("ppDocumento0"));
+        QCOMPARE(ResumenMonitor::componente(QStringLiteral("ppTerminal")), QStringLiteral("ppPuesto0"));
+        QCOMPARE(ResumenMonitor::componente(QStringLiteral("PPGRUPO0")), QStringLiteral("ppGrupo0"));
+        QCOMPARE(ResumenMonitor::componente(QStringLiteral("TextoDocumento0")), QString());
+        QCOMPARE(ResumenMonitor::campos().size(), 9);
+        Report informe;
+        QString error;
+        QVERIFY2(informe.load(ResumenMonitor::plantilla(), &error), qPrintable(error));
+        // A designer's template names its labels its own way.
+        informe.component(QStringLiteral("ppDocumento0"))->name = QStringLiteral("ppDocument");
+        informe.component(QStringLiteral("ppHora0"))->name = QStringLiteral("ppTime");
+        TTrabajo t;
+        t.nombre_documento = QStringLiteral("carta.doc");
+        const auto textos = ResumenMonitor::textos(t, LanguageFile(QStringLiteral("FrmMonitor")),
+                                                   QDateTime(QDate(2026, 12, 16), QTime(10, 5, 7)));
+        QCOMPARE(ResumenMonitor::rellenar(
+                     informe.reportTemplate().componentNames(),
+                     [&](const QString &n, const QString &t) { return informe.setText(n, t); }, textos),
+                 9);
+        QCOMPARE(informe.component(QStringLiteral("ppDocument"))->text, QStringLiteral("carta.doc"));
+        QCOMPARE(informe.component(QStringLiteral("ppTime"))->text, QStringLiteral("10:05:07"));
+        QCOMPARE(informe.component(QStringLiteral("ppUsuario0"))->text, QStringLiteral("Anónimo"));
+    }
+
+    void theSummaryGoesToTheJobsPrinterAsPdf()
+    {
+        const QString falta = CupsPrivado::no_disponible();
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (!falta.isEmpty() || pdftotext.isEmpty()) {
+            if (qgetenv("CI") == "true")
+                QFAIL(qPrintable(falta + QStringLiteral(" pdftotext")));
+            QSKIP(qPrintable(falta.isEmpty() ? QStringLiteral("pdftotext is missing") : falta));
+        }
+        CupsPrivado cups;
+        QString error;
+        QVERIFY2(cups.arrancar(&error), qPrintable(error));
+        ReceptorImpresora receptor;
+        QVERIFY2(cups.crear_cola(QStringLiteral("HP"), receptor.puerto(), &error), qPrintable(error));
+
+        sesion("ANA", 100, true);
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t3\t2")));
+        elegir(nodo(0, 0));
+        ventana->ImprimirConResumenClick();
+        QCOMPARE(impcon(), QByteArray("IMPCON\t2\tHP\t17"));
+        cajas.clear();
+        QVERIFY(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")));
+        QVERIFY2(receptor.esperar(1), qPrintable(cups.registro()));
+        QVERIFY(receptor.trabajos().at(0).startsWith("%PDF"));
+        QTemporaryDir dir;
+        QFile pdf(dir.filePath(QStringLiteral("resumen.pdf")));
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write(receptor.trabajos().at(0));
+        pdf.close();
+        QProcess p;
+        p.start(pdftotext, {pdf.fileName(), QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString hoja = QString::fromUtf8(p.readAllStandardOutput());
+        const QStringList lineas = hoja.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &esperado : {QStringLiteral("carta.doc"), QStringLiteral("3"), QStringLiteral("2"),
+                                        QStringLiteral("HP"), QStringLiteral("Sala Norte"), QStringLiteral("ANA"),
+                                        TextosFecha::fecha_corta(QDate(2026, 12, 16)), QStringLiteral("10:00:00")})
+            QVERIFY2(lineas.contains(esperado), qPrintable(esperado + QLatin1Char('\n') + hoja));
+        QVERIFY(cups.titulos_trabajos().contains(QStringLiteral("Resumen ID 17")));
+        QVERIFY(cajas.isEmpty());
+
+        // No HP queue: one error, the charge and the event still there.
+        QVERIFY(cups.quitar_cola(QStringLiteral("HP")));
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t18\tb.doc\t1\t1")));
+        elegir(nodo(0, 0));
+        ventana->ImprimirConResumenClick();
+        QCOMPARE(impcon(), QByteArray("IMPCON\t2\tHP\t18"));
+        cajas.clear();
+        QVERIFY(s->enviar(*a3, de3("IMPCON\t2\tHP\t18\t1")));
+        QTRY_COMPARE(cajas.size(), 1);
+        QVERIFY2(cajas.at(0).contains(QStringLiteral("HP")), qPrintable(cajas.at(0)));
+        QCoreApplication::processEvents();
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(s->valor("SELECT COUNT(*) FROM movcuentas").toInt(), 2);
+        QCOMPARE(eventos6(), QStringList({QStringLiteral("3 6"), QStringLiteral("3 1")}));
+    }
+};
+
+QTEST_MAIN(TestFrmMonitor)
+#include "test_frm_monitor.moc"
