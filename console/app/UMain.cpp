@@ -46,8 +46,6 @@
 
 namespace {
 
-const QString kMainSection = QStringLiteral("FrmMain");
-
 QFont fontFromConfig(const IniFile &config)
 {
     const QString family = config.readString(QStringLiteral("Color"), QStringLiteral("Font"),
@@ -91,7 +89,6 @@ TFrmMain::TFrmMain(QWidget *parent)
     m_panelesEstado[3]->setDibujado(&m_traductor, {style()->standardIcon(QStyle::SP_MessageBoxWarning),
                                                    style()->standardIcon(QStyle::SP_MessageBoxInformation)});
     statusBar()->setObjectName(QStringLiteral("JvStatusBar"));
-    setMinimumSize(640, 480);
     crear_interfaz();
     aplicar_fuente();
 }
@@ -122,7 +119,7 @@ void TFrmMain::FormShow()
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
-    restaurar_ventana();
+    restaurar_escritorio();
     poner_textos_estado(m_traductor.text(QStringLiteral("Operador")) + QLatin1Char(' ') +
                             FrmAcceso->Usuario(),
                         QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), -1);
@@ -429,7 +426,7 @@ void TFrmMain::FormClose()
     if (frmopciones)
         frmopciones->avisos().cerrar();
     if (m_cargado) {
-        guardar_ventana();
+        guardar_escritorio();
         guardar_columnas_al_cerrar();
     }
     setAttribute(Qt::WA_DeleteOnClose);
@@ -443,38 +440,4 @@ void TFrmMain::guardar_columnas_al_cerrar()
         m_columnas->guardar_columnas_contenido();
     if (m_rejilla_cuentas && m_rejilla_cuentas->isVisible())
         m_columnas->guardar_columnas_cuentas();
-}
-
-void TFrmMain::restaurar_ventana()
-{
-    const IniFile config(Paths::configIni());
-    if (!config.sectionExists(kMainSection))
-        return;
-    auto value = [&](const char *key, int def) {
-        return config.readInteger(kMainSection, QLatin1String(key), def);
-    };
-    const QRect current = geometry();
-    setGeometry(value("Left", current.x()), value("Top", current.y()),
-                value("Width", current.width()), value("Height", current.height()));
-    if (config.readBool(kMainSection, QStringLiteral("Maximized")))
-        showMaximized();
-}
-
-void TFrmMain::guardar_ventana()
-{
-    IniFile config(Paths::configIni());
-    const QRect normal = isMaximized() ? normalGeometry() : geometry();
-    const bool ok = config.writeBool(kMainSection, QStringLiteral("Maximized"), isMaximized()) &&
-                    config.writeBool(kMainSection, QStringLiteral("Visible"), true) &&
-                    config.writeInteger(kMainSection, QStringLiteral("Left"), normal.x()) &&
-                    config.writeInteger(kMainSection, QStringLiteral("Top"), normal.y()) &&
-                    config.writeInteger(kMainSection, QStringLiteral("Width"), normal.width()) &&
-                    config.writeInteger(kMainSection, QStringLiteral("Height"), normal.height()) &&
-                    config.writeInteger(kMainSection, QStringLiteral("UndockWidth"), normal.width()) &&
-                    config.writeInteger(kMainSection, QStringLiteral("UndockHeight"), normal.height()) &&
-                    config.writeBool(kMainSection, QStringLiteral("Floating"), false);
-    if (!ok)
-        MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")),
-                         m_traductor.text(QStringLiteral("NoGuardaEscritorio")).arg(config.path()),
-                         MessageBox::Icon::Error);
 }
