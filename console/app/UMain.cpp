@@ -13,6 +13,7 @@
 #include "Umenus.h"
 #include "Columnas.h"
 #include "UFrmprogress.h"
+#include "TecladoPrincipal.h"
 #include "Contenido.h"
 #include "Navegacion.h"
 #include "ConsolaSala.h"
@@ -265,6 +266,7 @@ void TFrmMain::preparar_navegacion()
     });
     JvNavegacion->setSala(&m_consola->sala().lista_puestos, m_vista_supervision);
     m_columnas->setRejillaSupervision(rejilla);
+    m_teclado->setAlEntrarRejilla([this] { JvContenidoStringGridEnter(); });
     // Focus moves between these only as the keyboard filter directs.
     JvNavegacion->arbol(Pagina::Supervision)->setFocusPolicy(Qt::ClickFocus);
     rejilla->vista()->setFocusPolicy(Qt::ClickFocus);

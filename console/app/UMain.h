@@ -126,6 +126,7 @@ public slots:
     void JvMensajesDockDrop(QWidget *ventana);
     void JvMensajesUnDock(const QRect &flotando);
     void JvMensajesAnclajeLabelClick();
+    void JvContenidoStringGridEnter();
 
 signals:
     // The loading step ended; ok is false when one of its steps failed.

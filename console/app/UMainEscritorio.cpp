@@ -593,6 +593,33 @@ void TFrmMain::RestaurarEscritorioPredeterminadoClick()
     setUpdatesEnabled(true);
 }
 
+void TFrmMain::JvContenidoStringGridEnter()
+{
+    // The node's marked rows drawn again, and its current row (row 1 selected when none).
+    if (!m_vista_supervision)
+        return;
+    TRejillaSupervision &rejilla = m_vista_supervision->rejilla();
+    if (rejilla.mapa_filas.isEmpty() || rejilla.indice_nodo < 0 || rejilla.indice_nodo >= rejilla.selecciones.size())
+        return;
+    QList<qint32> &marcas = rejilla.selecciones[rejilla.indice_nodo].filas_marcadas;
+    if (marcas.size() < 2)
+        return;
+    for (qsizetype i = marcas.size() - 1; i >= 1; --i) {
+        if (marcas.at(i) != 0)
+            rejilla.repintar_fila(int(i));
+    }
+    int fila = marcas.at(0);
+    if (fila == 0) {
+        fila = 1;
+        marcas[0] = 1;
+        marcas[1] = 1;
+    }
+    TVistaPuestos *vista = rejilla.vista();
+    vista->selectionModel()->setCurrentIndex(vista->model()->index(fila - 1, qMax(0, vista->currentIndex().column())),
+                                             QItemSelectionModel::NoUpdate);
+    rejilla.repintar_fila(fila);
+}
+
 void TFrmMain::restaurar_escritorio()
 {
     const IniFile ini(Paths::configIni());

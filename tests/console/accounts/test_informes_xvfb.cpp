@@ -1,6 +1,7 @@
 // The reports as a new operator meets them, on a real X display (Xvfb): log in, "Informes",
 // the accounts list, a sort key dragged to the top, "&Vista previa", page width, the next
 // page, and printing to a PDF file through the print dialog.
+#include "PantallaXvfb.h"
 #include "LoginAdmin.h"
 #include "ProgramFolderFixture.h"
 #include "TestPaths.h"
@@ -38,7 +39,6 @@
 #include <QToolButton>
 
 namespace {
-QProcess *g_xvfb = nullptr;
 QString g_skip;
 } // namespace
 
@@ -156,37 +156,11 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-        g_skip = QStringLiteral("Xvfb is missing (xvfb)");
-    } else {
-        g_xvfb = new QProcess;
-        g_xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QByteArray number;
-        while (!number.contains('\n') && g_xvfb->waitForReadyRead(15000))
-            number += g_xvfb->readAllStandardOutput();
-        if (number.trimmed().isEmpty()) {
-            g_skip = QStringLiteral("Xvfb did not start");
-        } else {
-            qputenv("DISPLAY", ":" + number.trimmed());
-            qputenv("QT_QPA_PLATFORM", "xcb");
-        }
-    }
-    if (!g_skip.isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int rc;
-    {
-        QApplication app(argc, argv);
-        TestInformesXvfb t;
-        rc = QTest::qExec(&t, argc, argv);
-    }
-    if (g_xvfb) {
-        g_xvfb->terminate();
-        g_xvfb->waitForFinished(5000);
-        delete g_xvfb;
-    }
-    return rc;
+    PantallaXvfb pantalla;
+    g_skip = pantalla.motivo();
+    QApplication app(argc, argv);
+    TestInformesXvfb t;
+    return QTest::qExec(&t, argc, argv);
 }
 
 #include "test_informes_xvfb.moc"

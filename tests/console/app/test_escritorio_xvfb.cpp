@@ -16,6 +16,7 @@
 #include "Umdatos.h"
 #include "VistaContenido.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -168,7 +169,8 @@ private slots:
             QCOMPARE(ini.readInteger(QLatin1String(s), QStringLiteral("Sort"), -1), 0);
         }
         QTest::qWait(200);
-        const QString png = QDir::temp().filePath(QStringLiteral("mv-escritorio-predeterminado.png"));
+        const QString carpeta = qEnvironmentVariable("MV_SCREENSHOT_DIR", QDir::tempPath());
+        const QString png = QDir(carpeta).filePath(QStringLiteral("mv-escritorio-predeterminado.png"));
         QVERIFY(main->screen()->grabWindow(0).save(png));
         qInfo("screenshot: %s (%dx%d)", qPrintable(png), W, H);
     }
@@ -299,6 +301,39 @@ private slots:
         item("Mensajes")->trigger();
         QVERIFY(w("JvAccionesMensajes")->isHidden());
         QVERIFY(tab_desde_lista()->objectName().startsWith(QLatin1String("JvNavegacionTreeView")));
+    }
+
+    void gridFocusRestoresTheNodesCurrentRow()
+    {
+        {
+            TDatos datos;
+            QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+            QVERIFY(datos.db().execScript(QStringLiteral(
+                "INSERT INTO puestos (npuesto, ip, grupo) VALUES (3, '127.0.0.3', 0), (4, '127.0.0.4', 0), "
+                "(5, '127.0.0.5', 0);")));
+        }
+        arrancar();
+        QApplication::setActiveWindow(main);
+        QTRY_VERIFY(main->isActiveWindow());
+        auto *rejilla = w<QAbstractItemView>("JvContenidoStringGrid");
+        QTRY_VERIFY(!rejilla->model()->index(2, 0).data().toString().isEmpty());
+        auto *lista = w<TVistaContenido>("JvContenidoListView");
+        const auto entrar = [&] {
+            lista->vistaActiva()->setFocus();
+            QTest::qWaitFor([&] { return lista->vistaActiva()->hasFocus(); });
+            rejilla->setFocus();
+            QTest::qWaitFor([&] { return rejilla->hasFocus(); });
+        };
+        // No current row yet: row 1.
+        rejilla->selectionModel()->clearCurrentIndex();
+        entrar();
+        QCOMPARE(rejilla->currentIndex().row(), 0);
+        // Row 3 clicked, the current index moved elsewhere: entering brings row 3 back.
+        QTest::mouseClick(rejilla->viewport(), Qt::LeftButton, {},
+                          rejilla->visualRect(rejilla->model()->index(2, 0)).center());
+        rejilla->selectionModel()->setCurrentIndex(rejilla->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        entrar();
+        QCOMPARE(rejilla->currentIndex().row(), 2);
     }
 };
 
