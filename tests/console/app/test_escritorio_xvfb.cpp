@@ -19,6 +19,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QColor>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
@@ -286,6 +287,9 @@ private slots:
         };
         // Panes shown: the action panel.
         QCOMPARE(tab_desde_lista()->objectName(), QStringLiteral("JvAccionesPanelXPBar"));
+        const auto color = [&](const char *cabecera) { return w(cabecera)->property("color_cabecera").value<QColor>(); };
+        QCOMPARE(color("JvAccionesHeader"), QColor(143, 163, 231));
+        QCOMPARE(color("JvContenidoHeader"), QColor(95, 95, 95));
         // Actions hidden: the print monitor.
         item("Acciones")->trigger();
         QCOMPARE(tab_desde_lista(), monitor.data());
@@ -300,7 +304,10 @@ private slots:
         // The conversations hidden too: the navigation tree.
         item("Mensajes")->trigger();
         QVERIFY(w("JvAccionesMensajes")->isHidden());
-        QVERIFY(tab_desde_lista()->objectName().startsWith(QLatin1String("JvNavegacionTreeView")));
+        QCOMPARE(tab_desde_lista()->objectName(), QStringLiteral("JvNavegacionTreeView1"));
+        QCOMPARE(color("JvNavegacionHeader"), QColor(143, 163, 231));
+        for (const char *n : {"JvNavegacionHeader0", "JvNavegacionHeader2", "JvNavegacionHeader3"})
+            QVERIFY(w<QLabel>(n));
     }
 
     void gridFocusRestoresTheNodesCurrentRow()
