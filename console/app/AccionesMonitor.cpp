@@ -26,6 +26,11 @@ void TFrmMain::poner_ventanas_cola(TFrmMonitor *monitor, TFrmColaMensajes *cola)
         monitor->cambiar_idioma(idioma);
     if (cola)
         cola->cambiar_idioma(0);
+    acoplar_ventanas(monitor, cola);
+    if (monitor)
+        connect(monitor, &TFrmMonitor::cerrado, this, &TFrmMain::FrmMonitorClose);
+    if (cola)
+        connect(cola, &TFrmColaMensajes::cerrado, this, &TFrmMain::FrmColaMensajesClose);
 }
 
 TFrmMonitor *TFrmMain::frm_monitor() const

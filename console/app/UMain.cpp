@@ -12,8 +12,11 @@
 #include "AccionesSupervision.h"
 #include "AccionesVentana.h"
 #include "Umenus.h"
+#include "UColaMensajes.h"
+#include "UMonitor.h"
 #include "Columnas.h"
 #include "UFrmprogress.h"
+#include "TecladoPrincipal.h"
 #include "Contenido.h"
 #include "Navegacion.h"
 #include "ConsolaSala.h"
@@ -47,8 +50,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-const QString kMainSection = QStringLiteral("FrmMain");
 
 QFont fontFromConfig(const IniFile &config)
 {
@@ -93,7 +94,6 @@ TFrmMain::TFrmMain(QWidget *parent)
     m_panelesEstado[3]->setDibujado(&m_traductor, {style()->standardIcon(QStyle::SP_MessageBoxWarning),
                                                    style()->standardIcon(QStyle::SP_MessageBoxInformation)});
     statusBar()->setObjectName(QStringLiteral("JvStatusBar"));
-    setMinimumSize(640, 480);
     crear_interfaz();
     aplicar_fuente();
 }
@@ -105,7 +105,12 @@ void TFrmMain::setDatos(TDatos *datos)
     JvNavegacion->setDatos(datos);
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain()
+{
+    // The docked windows show the room this window owns: they go before it.
+    delete m_frm_monitor;
+    delete m_frm_cola;
+}
 
 void TFrmMain::showEvent(QShowEvent *event)
 {
@@ -124,7 +129,7 @@ void TFrmMain::FormShow()
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
-    restaurar_ventana();
+    restaurar_escritorio();
     poner_textos_estado(m_traductor.text(QStringLiteral("Operador")) + QLatin1Char(' ') +
                             FrmAcceso->Usuario(),
                         QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), -1);
@@ -286,6 +291,7 @@ void TFrmMain::preparar_navegacion()
     m_iconos_estado.cargar(config);
     rejilla->poner_iconos_estado(&m_iconos_estado.iconos);
     rejilla->poner_altura_filas(config.readInteger(QStringLiteral("JvContenidoStringGrid"), QStringLiteral("RowHeight"), 21));
+    m_teclado->setAlEntrarRejilla([this] { JvContenidoStringGridEnter(); });
     // Focus moves between these only as the keyboard filter directs.
     JvNavegacion->arbol(Pagina::Supervision)->setFocusPolicy(Qt::ClickFocus);
     rejilla->vista()->setFocusPolicy(Qt::ClickFocus);
@@ -447,7 +453,7 @@ void TFrmMain::FormClose()
     if (frmopciones)
         frmopciones->avisos().cerrar();
     if (m_cargado) {
-        guardar_ventana();
+        guardar_escritorio();
         guardar_columnas_al_cerrar();
     }
     setAttribute(Qt::WA_DeleteOnClose);
@@ -461,38 +467,4 @@ void TFrmMain::guardar_columnas_al_cerrar()
         m_columnas->guardar_columnas_contenido();
     if (m_rejilla_cuentas && m_rejilla_cuentas->isVisible())
         m_columnas->guardar_columnas_cuentas();
-}
-
-void TFrmMain::restaurar_ventana()
-{
-    const IniFile config(Paths::configIni());
-    if (!config.sectionExists(kMainSection))
-        return;
-    auto value = [&](const char *key, int def) {
-        return config.readInteger(kMainSection, QLatin1String(key), def);
-    };
-    const QRect current = geometry();
-    setGeometry(value("Left", current.x()), value("Top", current.y()),
-                value("Width", current.width()), value("Height", current.height()));
-    if (config.readBool(kMainSection, QStringLiteral("Maximized")))
-        showMaximized();
-}
-
-void TFrmMain::guardar_ventana()
-{
-    IniFile config(Paths::configIni());
-    const QRect normal = isMaximized() ? normalGeometry() : geometry();
-    const bool ok = config.writeBool(kMainSection, QStringLiteral("Maximized"), isMaximized()) &&
-                    config.writeBool(kMainSection, QStringLiteral("Visible"), true) &&
-                    config.writeInteger(kMainSection, QStringLiteral("Left"), normal.x()) &&
-                    config.writeInteger(kMainSection, QStringLiteral("Top"), normal.y()) &&
-                    config.writeInteger(kMainSection, QStringLiteral("Width"), normal.width()) &&
-                    config.writeInteger(kMainSection, QStringLiteral("Height"), normal.height()) &&
-                    config.writeInteger(kMainSection, QStringLiteral("UndockWidth"), normal.width()) &&
-                    config.writeInteger(kMainSection, QStringLiteral("UndockHeight"), normal.height()) &&
-                    config.writeBool(kMainSection, QStringLiteral("Floating"), false);
-    if (!ok)
-        MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")),
-                         m_traductor.text(QStringLiteral("NoGuardaEscritorio")).arg(config.path()),
-                         MessageBox::Icon::Error);
 }

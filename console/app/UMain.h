@@ -3,6 +3,7 @@
 #include "CuentaActual.h"
 #include "Derechos.h"
 #include "IconosEstado.h"
+#include "Escritorio.h"
 #include "LanguageFile.h"
 #include "RegistroAcciones.h"
 
@@ -13,7 +14,10 @@
 #include <array>
 #include <memory>
 
+class QAction;
+class QLabel;
 class QMenu;
+class QSplitter;
 class TAccionesSupervision;
 class TAccionesCuentas;
 class TAccionesVentana;
@@ -100,6 +104,40 @@ public:
     // The station-state pictures of the grid and their sources (Config.ini, loaded at loading).
     TIconosEstado &iconos_estado() { return m_iconos_estado; }
 
+    // The print monitor into JvMonitor and the conversation list into JvMensajes (objectNames
+    // "FrmMonitor" and "FrmColaMensajes"); either may be nullptr.
+    void acoplar_ventanas(QWidget *frmMonitor, QWidget *frmColaMensajes);
+
+    static Escritorio::Reparto repartir_tamano(int total_antiguo, int contenido, int min_contenido, int lateral,
+                                              int min_lateral, int &total_nuevo)
+    {
+        return Escritorio::repartir_tamano(total_antiguo, contenido, min_contenido, lateral, min_lateral,
+                                           total_nuevo);
+    }
+
+public slots:
+    // The docked windows closed: their "Ver" items are clicked.
+    void FrmMonitorClose();
+    void FrmColaMensajesClose();
+
+    void PanelDeNavegacionClick();
+    void AccionesClick();
+    void MonitorDeImpresionesClick();
+    void MensajesClick();
+    void BarraDeEstadoClick();
+    void RestaurarEscritorioPredeterminadoClick();
+    void AccionesMensajesClick();
+
+    bool JvMonitorGetSiteInfo(QWidget *ventana) const;
+    void JvMonitorDockDrop(QWidget *ventana);
+    void JvMonitorUnDock(const QRect &flotando);
+    void JvMonitorAnclajeLabelClick();
+    bool JvMensajesGetSiteInfo(QWidget *ventana) const;
+    void JvMensajesDockDrop(QWidget *ventana);
+    void JvMensajesUnDock(const QRect &flotando);
+    void JvMensajesAnclajeLabelClick();
+    void JvContenidoStringGridEnter();
+
 signals:
     // The loading step ended; ok is false when one of its steps failed.
     void cargaTerminada(bool ok);
@@ -109,14 +147,41 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormShow();
     void TimerLoadTimer();
     void FormClose();
-    void restaurar_ventana();
-    void guardar_ventana();
+    // The desktop: panes, splitters, status panels and their Config.ini sections.
+    struct SitioAnclaje {
+        QWidget *sitio = nullptr;      // the dock site pane
+        QWidget *anclaje = nullptr;    // its placeholder
+        QSplitter *divisor = nullptr;  // the splitter whose handle 1 sizes it
+        QAction *item = nullptr;       // its "Ver" item
+        QString nombre;                // the one window it takes
+        QPointer<QWidget> ventana;
+        bool flotante = false;
+        QRect geometria_flotante;
+    };
+    void crear_paneles();
+    void crear_cabeceras();
+    QWidget *crear_anclaje(SitioAnclaje &s, const char *nombre);
+    void acoplar(SitioAnclaje &s, QWidget *ventana);
+    void desacoplar(SitioAnclaje &s, const QRect &flotando);
+    void poner_item_ver(QAction *item, bool mostrado);
+    bool mostrado(const QWidget *w) const;
+    Escritorio::Disposicion disposicion() const;
+    void aplicar_redimension(const Escritorio::Redimension &r);
+    void crecer_ventana(int ancho, int alto);
+    void ajustar_paneles_estado();
+    void SpNavegacionMoved(int n);
+    void SpAccionesMensajesMoved(int n);
+    void restaurar_escritorio();
+    void guardar_escritorio();
+    void panel_lateral(QWidget *panel, int alto_otro);
     void guardar_columnas_al_cerrar();
     bool cargar(QString *error);
     void preparar_navegacion();
@@ -171,4 +236,14 @@ private:
     QPointer<TFrmMonitor> m_frm_monitor;
     QPointer<TFrmColaMensajes> m_frm_cola;
     void preparar_ventanas_cola();
+
+    QSplitter *m_divisor = nullptr;            // navigation | middle | side column
+    QSplitter *JvContenidoMonitor = nullptr;   // content over the print monitor
+    QSplitter *JvAccionesMensajes = nullptr;   // actions over the conversations
+    QWidget *m_panel_acciones = nullptr;       // the actions pane: header and bars
+    SitioAnclaje m_monitor;
+    SitioAnclaje m_mensajes;
+    bool m_regla = true;                       // the resize rule is on
+    QSize m_tamano_ventana;                    // the window's size the panes were last shared for
+    int m_ancho_acciones_monitor = 100;        // FrmMonitor.JvAcciones when the window has none
 };

@@ -28,6 +28,7 @@
 #include <QTreeWidget>
 #include <QStatusBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -48,17 +49,24 @@ QAction *accion(QMenu *menu, const char *nombre)
 void TFrmMain::crear_interfaz()
 {
     TIconos::principal().cargar_iconos();
-    auto *divisor = new QSplitter(this);
+    m_divisor = new QSplitter(Qt::Horizontal, this);
+    JvContenidoMonitor = new QSplitter(Qt::Vertical, m_divisor);
+    JvAccionesMensajes = new QSplitter(Qt::Vertical, m_divisor);
     // Created inside the window, so that their headers take the window's font.
-    m_contenido = new TContenido(m_traductor, m_registro, divisor);
-    JvAcciones = new TPanelAcciones(m_registro, divisor);
-    JvAcciones->setMinimumWidth(100);
+    m_contenido = new TContenido(m_traductor, m_registro, JvContenidoMonitor);
+    m_panel_acciones = new QWidget(JvAccionesMensajes);
+    m_panel_acciones->setObjectName(L("JvAccionesPanel"));
+    auto *capaAcciones = new QVBoxLayout(m_panel_acciones);
+    capaAcciones->setContentsMargins(0, 0, 0, 0);
+    capaAcciones->setSpacing(0);
+    JvAcciones = new TPanelAcciones(m_registro, m_panel_acciones);
+    capaAcciones->addWidget(JvAcciones);
     JvContenidoPopupMenu = new QMenu(this);
     JvContenidoPopupMenu->setObjectName(L("JvContenidoPopupMenu"));
     m_acciones_ventana = std::make_unique<TAccionesVentana>(*JvAcciones, *JvContenidoPopupMenu, m_traductor);
-    JvNavegacion = new TNavegacion(m_traductor, *m_contenido, *m_acciones_ventana, m_registro, divisor);
+    JvNavegacion = new TNavegacion(m_traductor, *m_contenido, *m_acciones_ventana, m_registro, m_divisor);
     JvNavegacion->setPermisoPuestos([this] { return comprobar_permiso_puestos(); });
-    divisor->insertWidget(0, JvNavegacion);
+    m_divisor->insertWidget(0, JvNavegacion);
     m_columnas = std::make_unique<TColumnas>(*m_contenido->lista());
     m_contenido->lista()->setAlConstruirColumnas([this] { m_columnas->leer_columnas_contenido(); });
     JvNavegacion->setColumnas(m_columnas.get());
@@ -85,9 +93,9 @@ void TFrmMain::crear_interfaz()
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint &p) { JvContenidoPopupMenu->popup(w->mapToGlobal(p)); });
     }
-    divisor->setStretchFactor(1, 1);
-    divisor->setSizes({180, 600, 200});
-    setCentralWidget(divisor);
+    setCentralWidget(m_divisor);
+    crear_paneles();
+    m_divisor->setSizes({180, 600, 200});
     crear_menus();
     menuBar()->setObjectName(L("JvMainMenu"));
     m_pintor_menus = new TXPMenuItemPainter(this);
@@ -125,26 +133,29 @@ void TFrmMain::crear_menus()
 
 void TFrmMain::crear_ver(QMenu *ver)
 {
+    // Each item shows its odd picture while its pane is shown, the next one while hidden.
     const struct {
         const char *nombre;
-        QWidget *panel;
-    } paneles[] = {
-        {"PanelDeNavegacion", JvNavegacion},
-        {"Acciones", JvAcciones},
-        {"MonitorDeImpresiones", nullptr},   // the print monitor and the conversations
-        {"Mensajes", nullptr},               // arrive with their windows
-        {"BarraDeEstado", statusBar()},
+        void (TFrmMain::*click)();
+        int imagen;
+    } items[] = {
+        {"PanelDeNavegacion", &TFrmMain::PanelDeNavegacionClick, 1},
+        {"Acciones", &TFrmMain::AccionesClick, 3},
+        {"MonitorDeImpresiones", &TFrmMain::MonitorDeImpresionesClick, 5},
+        {"Mensajes", &TFrmMain::MensajesClick, 7},
+        {"BarraDeEstado", &TFrmMain::BarraDeEstadoClick, 9},
     };
-    for (const auto &p : paneles) {
-        QAction *a = accion(ver, p.nombre);
-        a->setCheckable(true);
-        a->setChecked(p.panel != nullptr);
-        a->setEnabled(p.panel != nullptr);
-        if (QWidget *panel = p.panel)
-            connect(a, &QAction::toggled, panel, &QWidget::setVisible);
+    for (const auto &i : items) {
+        QAction *a = accion(ver, i.nombre);
+        a->setProperty("imagen_mostrado", i.imagen);
+        poner_item_ver(a, true);
+        connect(a, &QAction::triggered, this, i.click);
     }
+    m_monitor.item = ver->findChild<QAction *>(L("MonitorDeImpresiones"));
+    m_mensajes.item = ver->findChild<QAction *>(L("Mensajes"));
     ver->addSeparator();
-    accion(ver, "RestaurarEscritorioPredeterminado")->setEnabled(false);
+    connect(accion(ver, "RestaurarEscritorioPredeterminado"), &QAction::triggered, this,
+            &TFrmMain::RestaurarEscritorioPredeterminadoClick);
 }
 
 void TFrmMain::JvMainMenuClick()
@@ -166,6 +177,16 @@ void TFrmMain::aplicar_textos()
     }
     JvNavegacion->aplicar_textos();
     m_contenido->detalle()->aplicar_textos();
+    for (int i = 0; i < JvNavegacion->count(); ++i) {
+        const QString nombre = i == 1 ? L("JvNavegacionHeader") : QStringLiteral("JvNavegacionHeader%1").arg(i);
+        if (auto *cabecera = findChild<QLabel *>(nombre))
+            cabecera->setText(JvNavegacion->itemText(i));
+    }
+    for (const char *n : {"JvAccionesHeader", "JvMonitorAnclajeHeader", "JvMonitorAnclajeLabel",
+                          "JvMensajesAnclajeHeader", "JvMensajesAnclajeLabel"}) {
+        if (auto *l = findChild<QLabel *>(L(n)))
+            l->setText(m_traductor.text(L(n)));
+    }
 }
 
 void TFrmMain::aplicar_fuente()

@@ -1,10 +1,10 @@
 // The reports as a new operator meets them, on a real X display (Xvfb): log in, "Informes",
 // the accounts list, a sort key dragged to the top, "&Vista previa", page width, the next
 // page, and printing to a PDF file through the print dialog.
+#include "PantallaXvfb.h"
 #include "LoginAdmin.h"
 #include "ProgramFolderFixture.h"
 #include "TestPaths.h"
-#include "XvfbPropio.h"
 
 #include "../../platform/informes/PdfText.h"
 
@@ -156,8 +156,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    XvfbPropio xvfb;
-    g_skip = xvfb.falta();
+    PantallaXvfb pantalla;
+    g_skip = pantalla.motivo();
     QApplication app(argc, argv);
     TestInformesXvfb t;
     return QTest::qExec(&t, argc, argv);

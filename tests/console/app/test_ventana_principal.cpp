@@ -357,8 +357,14 @@ private slots:
         QVERIFY(!acciones()->isVisible());
         item("BarraDeEstado")->trigger();
         QVERIFY(!main->statusBar()->isVisible());
-        for (const char *n : {"MonitorDeImpresiones", "Mensajes", "RestaurarEscritorioPredeterminado"})
-            QVERIFY2(!item(n)->isEnabled(), n);
+        // The actions and the conversations hidden: the whole side column goes.
+        QVERIFY(!w<QWidget>("JvAccionesMensajes")->isHidden());
+        item("Mensajes")->trigger();
+        QVERIFY(w<QWidget>("JvAccionesMensajes")->isHidden());
+        QCOMPARE(item("Mensajes")->property("imagen").toInt(), 8);
+        item("Mensajes")->trigger();
+        QVERIFY(!w<QWidget>("JvAccionesMensajes")->isHidden());
+        QVERIFY(acciones()->isHidden() || !acciones()->isVisible());
 
         // The about box, with the version in its caption.
         QString titulo;

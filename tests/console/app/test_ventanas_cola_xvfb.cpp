@@ -8,7 +8,7 @@
 #include "RegistroAcciones.h"
 #include "UColaMensajes.h"
 #include "UMonitor.h"
-#include "XvfbPropio.h"
+#include "PantallaXvfb.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -103,8 +103,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    XvfbPropio xvfb(QStringLiteral("1024x768x24"));
-    g_skip = xvfb.falta();
+    PantallaXvfb xvfb(QStringLiteral("1024x768x24"));
+    g_skip = xvfb.motivo();
     QApplication app(argc, argv);
     TestVentanasColaXvfb t;
     return QTest::qExec(&t, argc, argv);

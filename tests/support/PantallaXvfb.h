@@ -4,16 +4,18 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 
-// A private X display for window tests that want a real one: starts Xvfb and points Qt at it.
-// Made before the QApplication; when Xvfb cannot run, Qt runs offscreen and falta() says why.
-class XvfbPropio
+// A private X display for a window test: Xvfb on a display number it picks itself, set as
+// DISPLAY for the program before its QApplication exists. Without Xvfb (or when it does not
+// come up) the program runs offscreen and motivo() says why, for QSKIP.
+class PantallaXvfb
 {
 public:
-    explicit XvfbPropio(const QString &pantalla = QStringLiteral("1280x1024x24"))
+    explicit PantallaXvfb(const QString &pantalla = QStringLiteral("1280x1024x24"))
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-            m_falta = QStringLiteral("Xvfb is missing (xvfb)");
+            m_motivo = QStringLiteral("Xvfb is missing (xvfb)");
         } else {
             m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                   QStringLiteral("-screen"), QStringLiteral("0"), pantalla,
@@ -22,28 +24,29 @@ public:
             while (!numero.contains('\n') && m_xvfb.waitForReadyRead(15000))
                 numero += m_xvfb.readAllStandardOutput();
             if (numero.trimmed().isEmpty()) {
-                m_falta = QStringLiteral("Xvfb did not start");
+                m_motivo = QStringLiteral("Xvfb did not start");
             } else {
                 qputenv("DISPLAY", ":" + numero.trimmed());
                 qputenv("QT_QPA_PLATFORM", "xcb");
             }
         }
-        if (!m_falta.isEmpty())
+        if (!m_motivo.isEmpty())
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    ~XvfbPropio()
+    ~PantallaXvfb()
     {
         if (m_xvfb.state() != QProcess::NotRunning) {
             m_xvfb.terminate();
             m_xvfb.waitForFinished(5000);
         }
     }
-    XvfbPropio(const XvfbPropio &) = delete;
-    XvfbPropio &operator=(const XvfbPropio &) = delete;
+    PantallaXvfb(const PantallaXvfb &) = delete;
+    PantallaXvfb &operator=(const PantallaXvfb &) = delete;
 
-    QString falta() const { return m_falta; }
+    // Empty when the display is up.
+    const QString &motivo() const { return m_motivo; }
 
 private:
     QProcess m_xvfb;
-    QString m_falta;
+    QString m_motivo;
 };

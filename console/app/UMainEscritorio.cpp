@@ -1,0 +1,759 @@
+// The main window's desktop: panes, splitters, the "Ver" menu, the default desktop, the two
+// dock sites and the layout kept in Config.ini.
+#include "UMain.h"
+
+#include "Columnas.h"
+#include "Contenido.h"
+#include "Iconos.h"
+#include "IniFile.h"
+#include "MessageBox.h"
+#include "Navegacion.h"
+#include "PanelAcciones.h"
+#include "PanelEstado.h"
+#include "Paths.h"
+#include "TecladoPrincipal.h"
+#include "VistaPuestos.h"
+#include "RejillaCuentas.h"
+#include "RejillaSupervision.h"
+#include "ModeloPuestos.h"
+#include "VistaContenido.h"
+#include "VistaSupervision.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+using namespace Escritorio;
+
+namespace {
+
+QString L(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+// The splitter's children take the given sizes; the child at relleno takes what is left.
+void poner_tamanos(QSplitter *s, QList<int> tamanos, int relleno)
+{
+    const bool horizontal = s->orientation() == Qt::Horizontal;
+    int total = horizontal ? s->width() : s->height();
+    for (int i = 0; i < s->count(); ++i) {
+        if (i > 0 && !s->widget(i)->isHidden())
+            total -= s->handleWidth();
+    }
+    int resto = total;
+    for (int i = 0; i < s->count(); ++i) {
+        if (i != relleno && !s->widget(i)->isHidden())
+            resto -= tamanos[i];
+    }
+    tamanos[relleno] = qMax(0, resto);
+    s->setSizes(tamanos);
+}
+
+int alto(const QWidget *w)
+{
+    return w->height();
+}
+
+} // namespace
+
+void TFrmMain::crear_paneles()
+{
+    m_divisor->setObjectName(L("JvEscritorio"));
+    JvContenidoMonitor->setObjectName(L("JvContenidoMonitor"));
+    JvAccionesMensajes->setObjectName(L("JvAccionesMensajes"));
+    for (QSplitter *s : {m_divisor, JvContenidoMonitor, JvAccionesMensajes})
+        s->setChildrenCollapsible(false);
+
+    m_monitor.nombre = L("FrmMonitor");
+    m_mensajes.nombre = L("FrmColaMensajes");
+    m_monitor.divisor = JvContenidoMonitor;
+    m_mensajes.divisor = JvAccionesMensajes;
+    m_monitor.sitio = crear_anclaje(m_monitor, "JvMonitor");
+    m_mensajes.sitio = crear_anclaje(m_mensajes, "JvMensajes");
+    JvContenidoMonitor->addWidget(m_monitor.sitio);
+    JvAccionesMensajes->addWidget(m_mensajes.sitio);
+
+    // The minimums of the panes; each splitter keeps them.
+    JvNavegacion->setMinimumSize(100, 100);
+    JvContenidoMonitor->setMinimumWidth(100);
+    m_contenido->setMinimumHeight(50);
+    m_monitor.sitio->setMinimumHeight(50);
+    JvAccionesMensajes->setMinimumWidth(100);
+    m_panel_acciones->setMinimumHeight(50);
+    m_mensajes.sitio->setMinimumHeight(50);
+    for (QSplitter *s : {m_divisor, JvContenidoMonitor, JvAccionesMensajes}) {
+        for (int i = 0; i < s->count(); ++i)
+            s->setStretchFactor(i, i == 1 && s == m_divisor ? 1 : 0);
+    }
+    m_divisor->handle(1)->setObjectName(L("SpNavegacion"));
+    m_divisor->handle(2)->setObjectName(L("SpAccionesMensajes"));
+    JvContenidoMonitor->handle(1)->setObjectName(L("SpMonitor"));
+    JvAccionesMensajes->handle(1)->setObjectName(L("SpMensajes"));
+    connect(m_divisor, &QSplitter::splitterMoved, this, [this] { ajustar_paneles_estado(); });
+    m_divisor->installEventFilter(this);
+
+    // Above the group-creation link: a splitter that never moves.
+    if (QWidget *pagina = JvNavegacion->findChild<QWidget *>(L("JvNavegacionPage0"))) {
+        auto *creacion = pagina->findChild<QWidget *>(L("JvCreacionGrupo"));
+        auto *arbol = pagina->findChild<QWidget *>(L("JvNavegacionTreeView0"));
+        auto *sp = new QSplitter(Qt::Vertical, pagina);
+        sp->setChildrenCollapsible(false);
+        sp->addWidget(arbol);
+        sp->addWidget(creacion);
+        sp->setStretchFactor(0, 1);
+        sp->handle(1)->setObjectName(L("SpCreacionGrupo"));
+        sp->handle(1)->setEnabled(false);
+        pagina->layout()->addWidget(sp);
+    }
+    crear_cabeceras();
+}
+
+void TFrmMain::crear_cabeceras()
+{
+    // One header per navigation page (the supervision page's without a number) and one over
+    // the action bars.
+    static const char *nombres[] = {"JvNavegacionHeader0", "JvNavegacionHeader", "JvNavegacionHeader2",
+                                    "JvNavegacionHeader3"};
+    for (int i = 0; i < 4; ++i) {
+        QWidget *pagina = JvNavegacion->findChild<QWidget *>(QStringLiteral("JvNavegacionPage%1").arg(i));
+        if (!pagina || pagina->findChild<QLabel *>(L(nombres[i])))
+            continue;
+        auto *capa = static_cast<QVBoxLayout *>(pagina->layout());
+        capa->insertWidget(0, crear_cabecera(pagina, L(nombres[i])));
+    }
+    if (!m_panel_acciones->findChild<QLabel *>(L("JvAccionesHeader")))
+        static_cast<QVBoxLayout *>(m_panel_acciones->layout())
+            ->insertWidget(0, crear_cabecera(m_panel_acciones, L("JvAccionesHeader")));
+}
+
+QWidget *TFrmMain::crear_anclaje(SitioAnclaje &s, const char *nombre)
+{
+    auto *sitio = new QWidget;
+    sitio->setObjectName(L(nombre));
+    auto *capa = new QVBoxLayout(sitio);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->setSpacing(0);
+    s.anclaje = new QWidget(sitio);
+    s.anclaje->setObjectName(L(nombre) + L("Anclaje"));
+    auto *capaAnclaje = new QVBoxLayout(s.anclaje);
+    capaAnclaje->setContentsMargins(0, 0, 0, 0);
+    capaAnclaje->addWidget(crear_cabecera(s.anclaje, L(nombre) + L("AnclajeHeader")));
+    auto *enlace = new QLabel(s.anclaje);
+    enlace->setObjectName(L(nombre) + L("AnclajeLabel"));
+    enlace->setStyleSheet(L("QLabel { color: blue; text-decoration: underline; padding: 6px; }"));
+    enlace->setCursor(Qt::PointingHandCursor);
+    enlace->setWordWrap(true);
+    enlace->installEventFilter(this);
+    capaAnclaje->addWidget(enlace);
+    capaAnclaje->addStretch();
+    capa->addWidget(s.anclaje);
+    s.anclaje->hide();
+    return sitio;
+}
+
+void TFrmMain::acoplar_ventanas(QWidget *frmMonitor, QWidget *frmColaMensajes)
+{
+    for (auto [s, v] : {std::pair{&m_monitor, frmMonitor}, std::pair{&m_mensajes, frmColaMensajes}}) {
+        if (!v || v->objectName() != s->nombre)
+            continue;
+        v->installEventFilter(this);
+        acoplar(*s, v);
+    }
+    // Tab reaches the docked windows, floating or not.
+    m_teclado->setMonitor([this] { return m_monitor.ventana.data(); });
+    m_teclado->setMensajes([this] { return m_mensajes.ventana.data(); });
+}
+
+void TFrmMain::acoplar(SitioAnclaje &s, QWidget *ventana)
+{
+    if (s.flotante && s.ventana)
+        s.geometria_flotante = s.ventana->geometry();
+    s.ventana = ventana;
+    s.flotante = false;
+    const bool visible = !s.sitio->isHidden();
+    ventana->setParent(s.sitio, Qt::Widget);
+    s.sitio->layout()->addWidget(ventana);
+    ventana->setVisible(visible);
+    s.anclaje->hide();
+    s.divisor->handle(1)->setEnabled(true);
+}
+
+void TFrmMain::desacoplar(SitioAnclaje &s, const QRect &flotando)
+{
+    if (!s.ventana || s.flotante)
+        return;
+    QWidget *v = s.ventana;
+    s.sitio->layout()->removeWidget(v);
+    s.flotante = true;
+    v->setParent(this, Qt::Tool);
+    const QRect g = flotando.isValid() ? flotando
+                                       : QRect(v->mapToGlobal(QPoint(0, 0)), s.geometria_flotante.isValid()
+                                                                                 ? s.geometria_flotante.size()
+                                                                                 : v->size());
+    v->setGeometry(g);
+    s.geometria_flotante = g;
+    v->setVisible(!s.sitio->isHidden());
+    s.anclaje->show();
+    s.divisor->handle(1)->setEnabled(false);
+    poner_tamanos(s.divisor, {0, 50}, 0);
+}
+
+bool TFrmMain::JvMonitorGetSiteInfo(QWidget *ventana) const
+{
+    return ventana && ventana->objectName() == m_monitor.nombre;
+}
+
+bool TFrmMain::JvMensajesGetSiteInfo(QWidget *ventana) const
+{
+    return ventana && ventana->objectName() == m_mensajes.nombre;
+}
+
+void TFrmMain::JvMonitorDockDrop(QWidget *ventana)
+{
+    if (JvMonitorGetSiteInfo(ventana))
+        acoplar(m_monitor, ventana);
+}
+
+void TFrmMain::JvMensajesDockDrop(QWidget *ventana)
+{
+    if (JvMensajesGetSiteInfo(ventana))
+        acoplar(m_mensajes, ventana);
+}
+
+void TFrmMain::JvMonitorUnDock(const QRect &flotando)
+{
+    desacoplar(m_monitor, flotando);
+}
+
+void TFrmMain::JvMensajesUnDock(const QRect &flotando)
+{
+    desacoplar(m_mensajes, flotando);
+}
+
+void TFrmMain::JvMonitorAnclajeLabelClick()
+{
+    if (m_monitor.ventana)
+        acoplar(m_monitor, m_monitor.ventana);
+}
+
+void TFrmMain::JvMensajesAnclajeLabelClick()
+{
+    if (m_mensajes.ventana)
+        acoplar(m_mensajes, m_mensajes.ventana);
+}
+
+void TFrmMain::FrmMonitorClose()
+{
+    m_monitor.item->trigger();
+}
+
+void TFrmMain::FrmColaMensajesClose()
+{
+    m_mensajes.item->trigger();
+}
+
+bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_divisor && event->type() == QEvent::Resize && isVisible()) {
+        // The panes' sizes before the splitter shares the change out on its own: the
+        // resize rule shares a change of the window; a change of the client area alone (the
+        // status bar shown or hidden) goes to the content.
+        const auto *e = static_cast<QResizeEvent *>(event);
+        Disposicion d = disposicion();
+        d.ancho = e->oldSize().width();
+        d.alto = e->oldSize().height();
+        const bool ventana = size() != m_tamano_ventana;
+        m_tamano_ventana = size();
+        if (d.ancho <= 0 || d.alto <= 0 || (ventana && !m_regla))
+            return false;
+        Redimension r;
+        if (ventana) {
+            r = redimensionar(d, e->size().width(), e->size().height());
+        } else {
+            r = {e->size().width(), e->size().height(), d.ancho_lateral, d.alto_monitor, d.alto_mensajes, 0, 0};
+        }
+        static_cast<QObject *>(m_divisor)->event(event);
+        aplicar_redimension(r);
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched->objectName() == QLatin1String("JvMonitorAnclajeLabel"))
+            JvMonitorAnclajeLabelClick();
+        else if (watched->objectName() == QLatin1String("JvMensajesAnclajeLabel"))
+            JvMensajesAnclajeLabelClick();
+        return false;
+    }
+    // A floating window closed by its title bar hides its pane through the menu.
+    if (event->type() == QEvent::Close) {
+        if (watched == m_monitor.ventana && m_monitor.flotante && !m_monitor.sitio->isHidden())
+            QTimer::singleShot(0, this, &TFrmMain::FrmMonitorClose);
+        else if (watched == m_mensajes.ventana && m_mensajes.flotante && !m_mensajes.sitio->isHidden())
+            QTimer::singleShot(0, this, &TFrmMain::FrmColaMensajesClose);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFrmMain::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    ajustar_paneles_estado();
+}
+
+bool TFrmMain::mostrado(const QWidget *w) const
+{
+    return !w->isHidden();
+}
+
+Disposicion TFrmMain::disposicion() const
+{
+    Disposicion d;
+    d.ancho = m_divisor->width();
+    d.alto = m_divisor->height();
+    d.navegacion = mostrado(JvNavegacion);
+    d.alto_navegacion = JvNavegacion->height();
+    d.ancho_contenido_monitor = JvContenidoMonitor->width();
+    d.lateral = mostrado(JvAccionesMensajes);
+    d.ancho_lateral = JvAccionesMensajes->width();
+    d.alto_contenido = m_contenido->height();
+    d.monitor = mostrado(m_monitor.sitio);
+    d.alto_monitor = m_monitor.sitio->height();
+    d.acciones = mostrado(m_panel_acciones);
+    d.alto_acciones = m_panel_acciones->height();
+    d.mensajes = mostrado(m_mensajes.sitio);
+    d.alto_mensajes = m_mensajes.sitio->height();
+    return d;
+}
+
+void TFrmMain::aplicar_redimension(const Redimension &r)
+{
+    if (mostrado(JvAccionesMensajes))
+        poner_tamanos(m_divisor, {JvNavegacion->width(), 0, r.ancho_lateral}, 1);
+    if (mostrado(m_monitor.sitio))
+        poner_tamanos(JvContenidoMonitor, {0, r.alto_monitor}, 0);
+    if (mostrado(m_panel_acciones) && mostrado(m_mensajes.sitio))
+        poner_tamanos(JvAccionesMensajes, {0, r.alto_mensajes}, 0);
+    // Room the minimums need: the window grows by it.
+    const int dw = r.ancho - m_divisor->width();
+    const int dh = r.alto - m_divisor->height();
+    if ((dw > 0 || dh > 0) && !isMaximized())
+        QTimer::singleShot(0, this, [this, dw, dh] { crecer_ventana(qMax(0, dw), qMax(0, dh)); });
+}
+
+void TFrmMain::crecer_ventana(int ancho, int alto)
+{
+    if (ancho <= 0 && alto <= 0)
+        return;
+    // The other panes keep their sizes: the rule is off while the window takes its size.
+    const QList<int> antes = m_divisor->sizes();
+    m_regla = false;
+    resize(width() + ancho, height() + alto);
+    m_regla = true;
+    QList<int> tamanos = antes;
+    tamanos[1] += ancho;
+    m_divisor->setSizes(tamanos);
+}
+
+void TFrmMain::ajustar_paneles_estado()
+{
+    const int navegacion = mostrado(JvNavegacion) ? JvNavegacion->width() : 0;
+    const auto p = paneles_estado(navegacion, JvContenidoMonitor->width(), statusBar()->width());
+    for (int i = 0; i < 3; ++i)
+        m_panelesEstado[size_t(i)]->setFixedWidth(qMax(0, p[size_t(i)]));
+}
+
+void TFrmMain::poner_item_ver(QAction *item, bool visible)
+{
+    const int impar = item->property("imagen_mostrado").toInt();
+    const int imagen = visible ? impar : impar + 1;
+    item->setProperty("imagen", imagen);
+    item->setIcon(TIconos::principal().icono(TIconos::Menu, imagen));
+}
+
+void TFrmMain::PanelDeNavegacionClick()
+{
+    QAction *item = menuBar()->findChild<QAction *>(L("PanelDeNavegacion"));
+    const int n = JvNavegacion->width();
+    const int c = JvContenidoMonitor->width();
+    const int s = JvAccionesMensajes->width();
+    const bool lateral = mostrado(JvAccionesMensajes);
+    if (mostrado(JvNavegacion)) {
+        JvNavegacion->hide();
+        if (lateral) {
+            int total = c + s + n + m_divisor->handleWidth();
+            const Reparto r = repartir_tamano(c + s, c, 100, s, 100, total);
+            m_divisor->setSizes({0, r.contenido, r.lateral});
+        }
+    } else {
+        int crecer = 0;
+        Reparto r{c - n, s};
+        const int libre = c + s - n - m_divisor->handleWidth();
+        if (lateral) {
+            int total = libre;
+            r = repartir_tamano(c + s, c, 100, s, 100, total);
+            crecer = total - libre;
+        } else if (c - n - m_divisor->handleWidth() < 100) {
+            crecer = 100 - (c - n - m_divisor->handleWidth());
+        }
+        const int falta_alto = qMax(0, 100 - m_divisor->height());
+        crecer_ventana(crecer, falta_alto);
+        JvNavegacion->show();
+        m_divisor->setSizes({n, r.contenido, lateral ? r.lateral : 0});
+    }
+    poner_item_ver(item, mostrado(JvNavegacion));
+    ajustar_paneles_estado();
+}
+
+void TFrmMain::panel_lateral(QWidget *panel, int alto_otro)
+{
+    // Showing a pane of the side column above or below the other one: the window grows when
+    // the other would fall below its 50.
+    const int falta = 50 + JvAccionesMensajes->handleWidth() - (alto_otro - 50);
+    if (falta > 0)
+        crecer_ventana(0, falta);
+    panel->show();
+}
+
+void TFrmMain::AccionesClick()
+{
+    QAction *item = menuBar()->findChild<QAction *>(L("Acciones"));
+    if (mostrado(m_panel_acciones)) {
+        m_panel_acciones->hide();
+        if (!mostrado(m_mensajes.sitio))
+            AccionesMensajesClick();
+    } else if (mostrado(m_mensajes.sitio)) {
+        const int mensajes = alto(m_mensajes.sitio);
+        panel_lateral(m_panel_acciones, mensajes);
+        poner_tamanos(JvAccionesMensajes, {0, qMin(mensajes, JvAccionesMensajes->height() - 50 -
+                                                                  JvAccionesMensajes->handleWidth())}, 0);
+    } else {
+        m_panel_acciones->show();
+        AccionesMensajesClick();
+        crecer_ventana(0, qMax(0, 50 - m_divisor->height()));
+    }
+    poner_item_ver(item, mostrado(m_panel_acciones));
+}
+
+void TFrmMain::MensajesClick()
+{
+    SitioAnclaje &s = m_mensajes;
+    if (mostrado(s.sitio)) {
+        s.sitio->hide();
+        if (!mostrado(m_panel_acciones))
+            AccionesMensajesClick();
+        if (s.ventana)
+            s.ventana->hide();
+    } else {
+        if (mostrado(m_panel_acciones)) {
+            const int acciones = alto(m_panel_acciones);
+            panel_lateral(s.sitio, acciones);
+            poner_tamanos(JvAccionesMensajes, {0, qMax(50, acciones / 2)}, 0);
+        } else {
+            s.sitio->show();
+            AccionesMensajesClick();
+            crecer_ventana(0, qMax(0, 50 - m_divisor->height()));
+        }
+        if (s.ventana)
+            s.ventana->show();
+    }
+    poner_item_ver(s.item, mostrado(s.sitio));
+}
+
+void TFrmMain::MonitorDeImpresionesClick()
+{
+    SitioAnclaje &s = m_monitor;
+    if (mostrado(s.sitio)) {
+        s.sitio->hide();
+        if (s.ventana)
+            s.ventana->hide();
+    } else {
+        const int alto_monitor = s.flotante ? 50 : qMax(50, s.sitio->height());
+        const int falta = 50 - (m_contenido->height() - alto_monitor - JvContenidoMonitor->handleWidth());
+        if (falta > 0)
+            crecer_ventana(0, falta);
+        if (s.ventana)
+            s.ventana->show();
+        s.sitio->show();
+        poner_tamanos(JvContenidoMonitor, {0, alto_monitor}, 0);
+    }
+    poner_item_ver(s.item, mostrado(s.sitio));
+}
+
+void TFrmMain::BarraDeEstadoClick()
+{
+    statusBar()->setVisible(statusBar()->isHidden());
+    poner_item_ver(menuBar()->findChild<QAction *>(L("BarraDeEstado")), mostrado(statusBar()));
+}
+
+void TFrmMain::AccionesMensajesClick()
+{
+    if (mostrado(JvAccionesMensajes)) {
+        const QList<int> antes = m_divisor->sizes();
+        JvAccionesMensajes->hide();
+        m_divisor->setSizes({antes[0], antes[1] + antes[2] + m_divisor->handleWidth(), 0});
+        return;
+    }
+    const QList<int> antes = m_divisor->sizes();
+    const int lateral = qMax(100, JvAccionesMensajes->width());
+    const int falta = 100 - (JvContenidoMonitor->width() - lateral - m_divisor->handleWidth());
+    if (falta > 0)
+        crecer_ventana(falta, 0);
+    JvAccionesMensajes->show();
+    poner_tamanos(m_divisor, {antes[0], 0, lateral}, 1);
+}
+
+void TFrmMain::RestaurarEscritorioPredeterminadoClick()
+{
+    setUpdatesEnabled(false);
+    m_regla = false;
+    showMaximized();
+    QApplication::processEvents();
+    const int w = width();
+    const int h = height();
+    if (!mostrado(JvNavegacion))
+        PanelDeNavegacionClick();
+    if (!mostrado(m_panel_acciones))
+        AccionesClick();
+    if (!mostrado(m_mensajes.sitio))
+        MensajesClick();
+    if (m_mensajes.ventana) {
+        m_mensajes.ventana->show();
+        if (m_mensajes.flotante)
+            acoplar(m_mensajes, m_mensajes.ventana);
+    }
+    if (!mostrado(m_monitor.sitio))
+        MonitorDeImpresionesClick();
+    if (m_monitor.ventana) {
+        m_monitor.ventana->show();
+        if (m_monitor.flotante)
+            acoplar(m_monitor, m_monitor.ventana);
+    }
+    poner_tamanos(m_divisor, {w / 4, 0, w / 5}, 1);
+    poner_tamanos(JvAccionesMensajes, {0, h / 3}, 0);
+    poner_tamanos(JvContenidoMonitor, {0, h / 4}, 0);
+    if (m_monitor.ventana) {
+        if (auto *acciones = m_monitor.ventana->findChild<QWidget *>(L("JvAcciones")))
+            acciones->resize(m_monitor.sitio->width() / 4, acciones->height());
+    }
+    m_ancho_acciones_monitor = m_monitor.sitio->width() / 4;
+    if (!mostrado(statusBar()))
+        BarraDeEstadoClick();
+    ajustar_paneles_estado();
+
+    // The columns of the central list, the supervision header, the accounts grid and the
+    // conversation list.
+    TVistaContenido *lista = m_contenido->lista();
+    for (int i = 0; i < lista->columnas(); ++i)
+        lista->setAnchoColumna(i, 100);
+    {
+        IniFile ini(Paths::configIni());
+        guardar_columnas_predeterminadas(ini);
+    }
+    if (m_vista_supervision) {
+        TRejillaSupervision &rejilla = m_vista_supervision->rejilla();
+        QHeaderView *cabecera = rejilla.cabecera();
+        cabecera->setMinimumSectionSize(3);
+        for (int i = 0; i < cabecera->count(); ++i)
+            cabecera->resizeSection(i, 100);
+        rejilla.anchos_cabecera.fill(100);
+        rejilla.modelo()->poner_marca(2, -1);
+        rejilla.modelo()->poner_marca(3, -1);
+        if (rejilla.vista()->isVisible()) {
+            QTreeWidget *arbol = JvNavegacion->arbol(Pagina::Supervision);
+            const QTreeWidgetItem *actual = arbol->currentItem();
+            if (arbol->topLevelItemCount() > 0 && actual != arbol->topLevelItem(0))
+                arbol->setCurrentItem(arbol->topLevelItem(0));
+            else
+                rejilla.JvContenidoHeaderStringGridSectionClick(2);
+        }
+        m_columnas->guardar_cabecera_supervision();
+    }
+    if (m_rejilla_cuentas) {
+        QHeaderView *cabecera = m_rejilla_cuentas->JvContenidoDBGridCuentas()->horizontalHeader();
+        for (int i = 0; i < 2 && i < cabecera->count(); ++i)
+            cabecera->resizeSection(i, 100);
+        m_columnas->guardar_columnas_cuentas();
+    }
+    if (m_mensajes.ventana) {
+        if (auto *chat = m_mensajes.ventana->findChild<QTreeView *>(L("JvListViewMensajes0"))) {
+            chat->header()->resizeSection(0, 120);
+            chat->header()->resizeSection(1, 100);
+        }
+    }
+    m_regla = true;
+    setUpdatesEnabled(true);
+}
+
+void TFrmMain::JvContenidoStringGridEnter()
+{
+    // The node's marked rows drawn again, and its current row (row 1 selected when none).
+    if (!m_vista_supervision)
+        return;
+    TRejillaSupervision &rejilla = m_vista_supervision->rejilla();
+    if (rejilla.mapa_filas.isEmpty() || rejilla.indice_nodo < 0 || rejilla.indice_nodo >= rejilla.selecciones.size())
+        return;
+    QList<qint32> &marcas = rejilla.selecciones[rejilla.indice_nodo].filas_marcadas;
+    if (marcas.size() < 2)
+        return;
+    for (qsizetype i = marcas.size() - 1; i >= 1; --i) {
+        if (marcas.at(i) != 0)
+            rejilla.repintar_fila(int(i));
+    }
+    int fila = marcas.at(0);
+    if (fila == 0) {
+        fila = 1;
+        marcas[0] = 1;
+        marcas[1] = 1;
+    }
+    TVistaPuestos *vista = rejilla.vista();
+    vista->selectionModel()->setCurrentIndex(vista->model()->index(fila - 1, qMax(0, vista->currentIndex().column())),
+                                             QItemSelectionModel::NoUpdate);
+    rejilla.repintar_fila(fila);
+}
+
+void TFrmMain::restaurar_escritorio()
+{
+    const IniFile ini(Paths::configIni());
+    if (!ini.sectionExists(kVentana)) {
+        if (mostrado(m_monitor.sitio))
+            MonitorDeImpresionesClick();
+        RestaurarEscritorioPredeterminadoClick();
+        return;
+    }
+    m_regla = false;
+    const EstadoControl ventana = leer(ini, kVentana);
+    if (!ventana.maximizado) {
+        showNormal();
+        setGeometry(ventana.left, ventana.top, ventana.width, ventana.height);
+    }
+    QApplication::processEvents();
+    const auto seccion = [&](const char *nombre) { return leer(ini, L(nombre)); };
+
+    const EstadoControl navegacion = seccion("JvNavegacion");
+    if (navegacion.visible)
+        poner_tamanos(m_divisor, {navegacion.width, 0, JvAccionesMensajes->width()}, 1);
+    else
+        PanelDeNavegacionClick();
+
+    const EstadoControl mensajes = seccion("JvMensajes");
+    if (mensajes.visible)
+        poner_tamanos(JvAccionesMensajes, {0, mensajes.height}, 0);
+    else
+        MensajesClick();
+
+    const auto ventana_acoplable = [&](SitioAnclaje &s) {
+        const EstadoControl e = leer(ini, s.nombre);
+        if (!s.ventana)
+            return;
+        QRect g(0, 0, e.undock_width, e.undock_height);
+        if (e.visible) {
+            s.ventana->show();
+            g = QRect(e.left, e.top, e.width, e.height);
+        }
+        s.geometria_flotante = QRect(g.topLeft(), QSize(e.undock_width, e.undock_height));
+        if (e.flotante)
+            desacoplar(s, g);
+    };
+    ventana_acoplable(m_mensajes);
+
+    const EstadoControl acciones = seccion("JvAcciones");
+    if (!acciones.visible)
+        AccionesClick();
+
+    const EstadoControl lateral = seccion("JvAccionesMensajes");
+    if (lateral.visible) {
+        if (!mostrado(JvAccionesMensajes))
+            AccionesMensajesClick();
+        poner_tamanos(m_divisor, {JvNavegacion->width(), 0, lateral.width}, 1);
+    }
+
+    const EstadoControl monitor = seccion("JvMonitor");
+    if (monitor.visible)
+        poner_tamanos(JvContenidoMonitor, {0, monitor.height}, 0);
+    else
+        MonitorDeImpresionesClick();
+    ventana_acoplable(m_monitor);
+
+    m_ancho_acciones_monitor = seccion("FrmMonitor.JvAcciones").width;
+    if (m_monitor.ventana) {
+        if (auto *a = m_monitor.ventana->findChild<QWidget *>(L("JvAcciones")))
+            a->resize(m_ancho_acciones_monitor, a->height());
+    }
+
+    if (!seccion("JvStatusBar").visible)
+        BarraDeEstadoClick();
+    if (ventana.maximizado)
+        showMaximized();
+    ajustar_paneles_estado();
+    m_regla = true;
+}
+
+void TFrmMain::guardar_escritorio()
+{
+    IniFile ini(Paths::configIni());
+    const auto de = [](const QWidget *w, bool visible) {
+        EstadoControl e;
+        e.visible = visible;
+        e.left = w->x();
+        e.top = w->y();
+        e.width = w->width();
+        e.height = w->height();
+        e.undock_width = w->width();
+        e.undock_height = w->height();
+        return e;
+    };
+    const auto acoplable = [&](const SitioAnclaje &s) {
+        if (!s.ventana)
+            return EstadoControl{};
+        EstadoControl e = de(s.ventana, s.flotante ? s.ventana->isVisible() : mostrado(s.sitio));
+        if (s.flotante) {
+            e.undock_width = s.ventana->width();
+            e.undock_height = s.ventana->height();
+        } else if (s.geometria_flotante.isValid()) {
+            e.undock_width = s.geometria_flotante.width();
+            e.undock_height = s.geometria_flotante.height();
+        }
+        e.flotante = s.flotante;
+        return e;
+    };
+    EstadoControl ventana = de(this, true);
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    ventana.maximizado = isMaximized();
+    ventana.left = normal.x();
+    ventana.top = normal.y();
+    ventana.width = ventana.undock_width = normal.width();
+    ventana.height = ventana.undock_height = normal.height();
+    EstadoControl acciones_monitor;
+    acciones_monitor.width = m_ancho_acciones_monitor;
+    if (m_monitor.ventana) {
+        if (auto *a = m_monitor.ventana->findChild<QWidget *>(L("JvAcciones")))
+            acciones_monitor = de(a, a->isVisibleTo(m_monitor.ventana));
+    }
+    const QList<EstadoControl> estados = {
+        ventana,
+        de(JvNavegacion, mostrado(JvNavegacion)),
+        de(m_mensajes.sitio, mostrado(m_mensajes.sitio)),
+        acoplable(m_mensajes),
+        de(m_panel_acciones, mostrado(m_panel_acciones)),
+        de(JvAccionesMensajes, mostrado(JvAccionesMensajes)),
+        de(m_monitor.sitio, mostrado(m_monitor.sitio)),
+        acoplable(m_monitor),
+        acciones_monitor,
+        de(statusBar(), mostrado(statusBar())),
+    };
+    bool ok = true;
+    for (int i = 0; i < estados.size(); ++i)
+        ok = guardar(ini, secciones().at(i), estados.at(i)) && ok;
+    if (!ok)
+        MessageBox::show(this, m_traductor.text(L("Atencion")),
+                         m_traductor.text(L("NoGuardaEscritorio")).arg(ini.path()), MessageBox::Icon::Error);
+}

@@ -1,0 +1,356 @@
+// The desktop as a new operator meets it on a real X display: the first start's default
+// desktop, a layout changed and kept across a restart, undocking and docking back, and Tab
+// over panes shown, hidden and floating.
+// Plain literals read best in the tables below.
+#undef QT_NO_CAST_FROM_ASCII
+#undef QT_NO_CAST_TO_ASCII
+#include "IniFile.h"
+#include "LoginAdmin.h"
+#include "MessageBox.h"
+#include "PanelEstado.h"
+#include "PantallaXvfb.h"
+#include "Paths.h"
+#include "ProgramEntry.h"
+#include "ProgramFolderFixture.h"
+#include "UMain.h"
+#include "Umdatos.h"
+#include "VistaContenido.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QColor>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QSplitterHandle>
+#include <QStatusBar>
+#include <QTest>
+
+namespace {
+
+PantallaXvfb *g_pantalla = nullptr;
+
+// The stand-ins of the two docked windows.
+QWidget *ventana(const char *nombre, const char *color)
+{
+    auto *w = new QWidget;
+    w->setObjectName(QLatin1String(nombre));
+    w->setFocusPolicy(Qt::StrongFocus);
+    w->setAutoFillBackground(true);
+    w->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(color)));
+    return w;
+}
+
+// The lines of Config.ini, grouped by section in file order.
+QList<QPair<QString, QStringList>> secciones_ini()
+{
+    QFile f(Paths::configIni());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QPair<QString, QStringList>> s;
+    for (const QByteArray &l : f.readAll().split('\n')) {
+        const QString t = QString::fromUtf8(l).trimmed();
+        if (t.startsWith(QLatin1Char('[')))
+            s.append({t.mid(1, t.size() - 2), {}});
+        else if (!t.isEmpty() && !s.isEmpty())
+            s.last().second.append(t);
+    }
+    return s;
+}
+
+} // namespace
+
+class TestEscritorioXvfb : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFolderFixture> folder;
+    std::unique_ptr<ProgramEntry> entry;
+    QPointer<TFrmMain> main;
+    QPointer<QWidget> monitor, mensajes;
+
+    template <typename T = QWidget>
+    T *w(const char *nombre) const
+    {
+        T *hijo = main->findChild<T *>(QLatin1String(nombre));
+        if (!hijo)
+            qFatal("no widget %s", nombre);
+        return hijo;
+    }
+    QAction *item(const char *nombre) const { return main->menuBar()->findChild<QAction *>(QLatin1String(nombre)); }
+
+    void arrancar()
+    {
+        entry = std::make_unique<ProgramEntry>();
+        QVERIFY(entry->start());
+        main = entry->main();
+        // Without a window manager a maximized window keeps its size.
+        main->resize(1200, 800);
+        monitor = ventana("FrmMonitor", "#c8e0c8");
+        mensajes = ventana("FrmColaMensajes", "#e0d8c0");
+        main->acoplar_ventanas(monitor, mensajes);
+        QSignalSpy cargado(main.data(), &TFrmMain::cargaTerminada);
+        contestar_login_admin();
+        QVERIFY(cargado.wait(60000));
+        QCOMPARE(cargado.first().first().toBool(), true);
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QTest::qWait(50);
+    }
+
+    void cerrar()
+    {
+        if (main)
+            main->close();
+        entry.reset();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!g_pantalla->motivo().isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL(qPrintable(g_pantalla->motivo()));
+            QSKIP(qPrintable(g_pantalla->motivo()));
+        }
+        qputenv("MENHIRVISTA_PORT", "0");
+        MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
+    }
+
+    void init()
+    {
+        folder = std::make_unique<ProgramFolderFixture>();
+        folder->makeDatabase();
+    }
+
+    void cleanup()
+    {
+        cerrar();
+        folder.reset();
+    }
+
+    void firstStartBuildsTheDefaultDesktop()
+    {
+        {
+            IniFile ini(Paths::configIni());
+            QVERIFY(!ini.sectionExists(QStringLiteral("FrmMain")));
+            QVERIFY(ini.writeString(QStringLiteral("Otra"), QStringLiteral("Clave"), QStringLiteral("x")));
+        }
+        arrancar();
+        const int W = main->width(), H = main->height();
+        QCOMPARE(w("JvNavegacion")->width(), W / 4);
+        QCOMPARE(w("JvAccionesMensajes")->width(), W / 5);
+        QCOMPARE(w("JvMensajes")->height(), H / 3);
+        QCOMPARE(w("JvMonitor")->height(), H / 4);
+        QCOMPARE(monitor->parentWidget(), w("JvMonitor"));
+        QCOMPARE(mensajes->parentWidget(), w("JvMensajes"));
+        QVERIFY(monitor->isVisible() && mensajes->isVisible());
+        // Status panels from the panes.
+        QCOMPARE(w("JvStatusBarPanel0")->width(), W / 4 + 1);
+        const int medio = w("JvContenidoMonitor")->width() + 3;
+        QCOMPARE(w("JvStatusBarPanel1")->width(), medio / 2);
+        QCOMPARE(w("JvStatusBarPanel2")->width(), medio - medio / 2);
+        // Every "Ver" item shows its pane's picture.
+        const QList<QPair<const char *, int>> imagenes = {
+            {"PanelDeNavegacion", 1}, {"Acciones", 3}, {"MonitorDeImpresiones", 5}, {"Mensajes", 7}, {"BarraDeEstado", 9}};
+        for (const auto &[nombre, imagen] : imagenes)
+            QCOMPARE(item(nombre)->property("imagen").toInt(), imagen);
+        const IniFile ini(Paths::configIni());
+        const QList<QPair<int, int>> anchos = {{0, 5}, {1, 7}, {2, 1}, {3, 1}, {4, 1}};
+        for (const auto &[lista, n] : anchos) {
+            const QString s = QStringLiteral("JvContenidoListView%1").arg(lista);
+            for (int i = 0; i < n; ++i)
+                QCOMPARE(ini.readInteger(s, QStringLiteral("Width%1").arg(i), -1), 100);
+        }
+        for (const char *s : {"JvContenidoListView0", "JvContenidoListView3"}) {
+            QCOMPARE(ini.readInteger(QLatin1String(s), QStringLiteral("ColumnSort"), -1), 0);
+            QCOMPARE(ini.readInteger(QLatin1String(s), QStringLiteral("Sort"), -1), 0);
+        }
+        QTest::qWait(200);
+        const QString carpeta = qEnvironmentVariable("MV_SCREENSHOT_DIR", QDir::tempPath());
+        const QString png = QDir(carpeta).filePath(QStringLiteral("mv-escritorio-predeterminado.png"));
+        QVERIFY(main->screen()->grabWindow(0).save(png));
+        qInfo("screenshot: %s (%dx%d)", qPrintable(png), W, H);
+    }
+
+    void layoutRoundTripsAndDocksBack()
+    {
+        arrancar();
+        main->showNormal();
+        main->setGeometry(40, 30, 900, 700);
+        QTRY_COMPARE(main->size(), QSize(900, 700));
+        item("PanelDeNavegacion")->trigger();
+        QVERIFY(w("JvNavegacion")->isHidden());
+        QCOMPARE(item("PanelDeNavegacion")->property("imagen").toInt(), 2);
+        auto *lateral = w<QSplitter>("JvAccionesMensajes");
+        lateral->setSizes({lateral->height() - 180 - lateral->handleWidth(), 180});
+        QCOMPARE(w("JvMensajes")->height(), 180);
+        main->JvMonitorUnDock(QRect(300, 200, 400, 250));
+        QTRY_COMPARE(monitor->geometry(), QRect(300, 200, 400, 250));
+        QVERIFY(monitor->isWindow() && monitor->isVisible());
+        QCOMPARE(w("JvMonitor")->height(), 50);
+        QVERIFY(w("JvMonitorAnclaje")->isVisible());
+        QVERIFY(!w("SpMonitor")->isEnabled());
+        QCOMPARE(w<QLabel>("JvMonitorAnclajeLabel")->text(), QStringLiteral("Aquí puede anclar el monitor de impresiones"));
+        item("BarraDeEstado")->trigger();
+        QVERIFY(main->statusBar()->isHidden());
+        const auto antes = secciones_ini();
+        const QPoint pos = main->geometry().topLeft();
+        cerrar();
+
+        const auto despues = secciones_ini();
+        static const QStringList claves = {"Visible", "Left", "Top", "Width", "Height", "UndockWidth", "UndockHeight",
+                                           "Floating"};
+        QStringList nombres;
+        QMap<QString, QMap<QString, QString>> valores;
+        for (const auto &[seccion, lineas] : despues) {
+            nombres << seccion;
+            QStringList orden;
+            for (const QString &l : lineas) {
+                orden << l.section(QLatin1Char('='), 0, 0);
+                valores[seccion][orden.last()] = l.section(QLatin1Char('='), 1);
+            }
+            if (Escritorio::secciones().contains(seccion))
+                QCOMPARE(orden, seccion == QLatin1String("FrmMain") ? QStringList{"Maximized"} + claves : claves);
+        }
+        // The ten sections in their order; every other section as it was.
+        QStringList diez;
+        for (const QString &n : nombres)
+            if (Escritorio::secciones().contains(n))
+                diez << n;
+        QCOMPARE(diez, Escritorio::secciones());
+        for (const auto &[seccion, lineas] : antes) {
+            if (!Escritorio::secciones().contains(seccion) && !seccion.startsWith(QLatin1String("JvContenido")))
+                QCOMPARE(lineas, (std::find_if(despues.begin(), despues.end(), [&](const auto &p) {
+                                     return p.first == seccion;
+                                 }))->second);
+        }
+        const QList<std::tuple<const char *, const char *, QString>> esperado = {
+            {"FrmMain", "Maximized", "0"},        {"FrmMain", "Left", QString::number(pos.x())},
+            {"FrmMain", "Top", QString::number(pos.y())}, {"FrmMain", "Width", "900"},
+            {"FrmMain", "Height", "700"},         {"JvNavegacion", "Visible", "0"},
+            {"JvMensajes", "Height", "180"},      {"FrmColaMensajes", "Floating", "0"},
+            {"JvMonitor", "Visible", "1"},        {"JvMonitor", "Height", "50"},
+            {"FrmMonitor", "Visible", "1"},       {"FrmMonitor", "Left", "300"},
+            {"FrmMonitor", "Top", "200"},         {"FrmMonitor", "Width", "400"},
+            {"FrmMonitor", "Height", "250"},      {"FrmMonitor", "UndockWidth", "400"},
+            {"FrmMonitor", "UndockHeight", "250"}, {"FrmMonitor", "Floating", "1"},
+            {"JvStatusBar", "Visible", "0"},
+        };
+        for (const auto &[s, k, v] : esperado)
+            QCOMPARE(valores[QLatin1String(s)][QLatin1String(k)], v);
+
+        // A restart restores it.
+        arrancar();
+        QTRY_COMPARE(main->size(), QSize(900, 700));
+        QVERIFY(!main->isMaximized());
+        QVERIFY(w("JvNavegacion")->isHidden());
+        QCOMPARE(w("JvMensajes")->height(), 180);
+        QVERIFY(main->statusBar()->isHidden());
+        QVERIFY(monitor->isWindow());
+        QTRY_COMPARE(monitor->geometry(), QRect(300, 200, 400, 250));
+        QVERIFY(w("JvMonitorAnclaje")->isVisible());
+        QVERIFY(!w("SpMonitor")->isEnabled());
+
+        // The link docks it back, filling the pane.
+        QTest::mouseClick(w("JvMonitorAnclajeLabel"), Qt::LeftButton);
+        QCOMPARE(monitor->parentWidget(), w("JvMonitor"));
+        QVERIFY(!monitor->isWindow());
+        QVERIFY(w("JvMonitorAnclaje")->isHidden());
+        QVERIFY(w("SpMonitor")->isEnabled());
+        QTRY_COMPARE(monitor->height(), w("JvMonitor")->height());
+        // The default desktop docks a floating conversation list back too.
+        main->JvMensajesUnDock(QRect(100, 100, 300, 200));
+        QVERIFY(mensajes->isWindow());
+        QVERIFY(w("JvMensajesAnclaje")->isVisible());
+        item("RestaurarEscritorioPredeterminado")->trigger();
+        QCOMPARE(mensajes->parentWidget(), w("JvMensajes"));
+        QVERIFY(w("JvMensajesAnclaje")->isHidden());
+        QVERIFY(!w("JvNavegacion")->isHidden());
+        QVERIFY(!main->statusBar()->isHidden());
+    }
+
+    void tabOverPanesShownHiddenAndFloating()
+    {
+        arrancar();
+        QApplication::setActiveWindow(main);
+        QTRY_VERIFY(main->isActiveWindow());
+        auto *lista = w<TVistaContenido>("JvContenidoListView");
+        const auto tab_desde_lista = [&]() -> QWidget * {
+            lista->vistaActiva()->setFocus();
+            QTest::qWaitFor([&] { return lista->vistaActiva()->hasFocus(); });
+            QTest::keyClick(lista->vistaActiva(), Qt::Key_Tab);
+            return QApplication::focusWidget();
+        };
+        // Panes shown: the action panel.
+        QCOMPARE(tab_desde_lista()->objectName(), QStringLiteral("JvAccionesPanelXPBar"));
+        const auto color = [&](const char *cabecera) { return w(cabecera)->property("color_cabecera").value<QColor>(); };
+        QCOMPARE(color("JvAccionesHeader"), QColor(143, 163, 231));
+        QCOMPARE(color("JvContenidoHeader"), QColor(95, 95, 95));
+        // Actions hidden: the print monitor.
+        item("Acciones")->trigger();
+        QCOMPARE(tab_desde_lista(), monitor.data());
+        // The print monitor floating and shown: still the print monitor.
+        main->JvMonitorUnDock(QRect(300, 200, 300, 200));
+        QApplication::setActiveWindow(main);
+        QCOMPARE(tab_desde_lista(), monitor.data());
+        // The print monitor hidden: the conversations.
+        item("MonitorDeImpresiones")->trigger();
+        QVERIFY(!monitor->isVisible());
+        QCOMPARE(tab_desde_lista(), mensajes.data());
+        // The conversations hidden too: the navigation tree.
+        item("Mensajes")->trigger();
+        QVERIFY(w("JvAccionesMensajes")->isHidden());
+        QCOMPARE(tab_desde_lista()->objectName(), QStringLiteral("JvNavegacionTreeView1"));
+        QCOMPARE(color("JvNavegacionHeader"), QColor(143, 163, 231));
+        for (const char *n : {"JvNavegacionHeader0", "JvNavegacionHeader2", "JvNavegacionHeader3"})
+            QVERIFY(w<QLabel>(n));
+    }
+
+    void gridFocusRestoresTheNodesCurrentRow()
+    {
+        {
+            TDatos datos;
+            QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+            QVERIFY(datos.db().execScript(QStringLiteral(
+                "INSERT INTO puestos (npuesto, ip, grupo) VALUES (3, '127.0.0.3', 0), (4, '127.0.0.4', 0), "
+                "(5, '127.0.0.5', 0);")));
+        }
+        arrancar();
+        QApplication::setActiveWindow(main);
+        QTRY_VERIFY(main->isActiveWindow());
+        auto *rejilla = w<QAbstractItemView>("JvContenidoStringGrid");
+        QTRY_VERIFY(!rejilla->model()->index(2, 0).data().toString().isEmpty());
+        auto *lista = w<TVistaContenido>("JvContenidoListView");
+        const auto entrar = [&] {
+            lista->vistaActiva()->setFocus();
+            QTest::qWaitFor([&] { return lista->vistaActiva()->hasFocus(); });
+            rejilla->setFocus();
+            QTest::qWaitFor([&] { return rejilla->hasFocus(); });
+        };
+        // No current row yet: row 1.
+        rejilla->selectionModel()->clearCurrentIndex();
+        entrar();
+        QCOMPARE(rejilla->currentIndex().row(), 0);
+        // Row 3 clicked, the current index moved elsewhere: entering brings row 3 back.
+        QTest::mouseClick(rejilla->viewport(), Qt::LeftButton, {},
+                          rejilla->visualRect(rejilla->model()->index(2, 0)).center());
+        rejilla->selectionModel()->setCurrentIndex(rejilla->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        entrar();
+        QCOMPARE(rejilla->currentIndex().row(), 2);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    PantallaXvfb pantalla;
+    g_pantalla = &pantalla;
+    QApplication app(argc, argv);
+    TestEscritorioXvfb t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_escritorio_xvfb.moc"

@@ -1,0 +1,166 @@
+// Plain literals read best in the tables below.
+#undef QT_NO_CAST_FROM_ASCII
+#undef QT_NO_CAST_TO_ASCII
+#include "Escritorio.h"
+
+#include "IniFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+using namespace Escritorio;
+
+namespace {
+
+struct CasoReparto {
+    const char *nombre;
+    int antiguo, c, min_c, s, min_s, nuevo;
+    int c2, s2, total2;
+};
+
+class Reparto : public ::testing::TestWithParam<CasoReparto> {};
+
+TEST_P(Reparto, repartir_tamano)
+{
+    const CasoReparto &k = GetParam();
+    int total = k.nuevo;
+    const Escritorio::Reparto r = repartir_tamano(k.antiguo, k.c, k.min_c, k.s, k.min_s, total);
+    EXPECT_EQ(r.contenido, k.c2) << k.nombre;
+    EXPECT_EQ(r.lateral, k.s2) << k.nombre;
+    EXPECT_EQ(total, k.total2) << k.nombre;
+    // Both parts always add up to the old ones plus the change the total took.
+    EXPECT_EQ(r.contenido + r.lateral, k.c + k.s + total - k.antiguo) << k.nombre;
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, Reparto, ::testing::Values(
+    CasoReparto{"grown by 90", 800, 400, 100, 200, 100, 890, 460, 230, 890},
+    CasoReparto{"shrunk, side at its minimum: content takes the loss", 800, 400, 100, 100, 100, 740, 340, 100, 740},
+    CasoReparto{"content under its minimum: side gives", 800, 110, 100, 400, 100, 500, 100, 110, 500},
+    CasoReparto{"both at their minimums: no shrinking", 800, 100, 100, 100, 100, 780, 100, 100, 800},
+    CasoReparto{"side at minimum, content 120, shrink 60: window stops at content 100", 800, 120, 100, 100, 100, 740,
+                100, 100, 780},
+    CasoReparto{"both parts 0: the side takes the whole change", 500, 0, 0, 0, 0, 530, 0, 30, 530},
+    CasoReparto{"both parts 0 with minimums: grows to them", 500, 0, 50, 0, 50, 500, 50, 50, 600}));
+
+Disposicion base()
+{
+    Disposicion d;
+    d.ancho = 1000;
+    d.alto = 700;
+    d.alto_navegacion = 600;
+    d.ancho_contenido_monitor = 400;
+    d.ancho_lateral = 200;
+    d.alto_contenido = 400;
+    d.alto_monitor = 200;
+    d.alto_acciones = 400;
+    d.alto_mensajes = 200;
+    d.panel1 = 201;
+    d.panel2 = 202;
+    return d;
+}
+
+TEST(Redimension, widthSharedBetweenMiddleAndSideAndPanelsFollow)
+{
+    const Redimension r = redimensionar(base(), 1090, 700);
+    EXPECT_EQ(r.ancho, 1090);
+    EXPECT_EQ(r.ancho_lateral, 230);
+    // The middle column took 60: panels 1 and 2 share 403 + 60.
+    EXPECT_EQ(r.panel1, 231);
+    EXPECT_EQ(r.panel2, 232);
+    EXPECT_EQ(r.alto, 700);
+}
+
+TEST(Redimension, noShrinkingBelowTheMiddleColumnsMinimum)
+{
+    Disposicion d = base();
+    d.ancho_contenido_monitor = 100;
+    d.ancho_lateral = 100;
+    const Redimension r = redimensionar(d, 900, 700);
+    EXPECT_EQ(r.ancho, 1000);
+    EXPECT_EQ(r.ancho_lateral, 100);
+}
+
+TEST(Redimension, heightSharedAndGrownForTheMinimums)
+{
+    // Shrink by 300: content 400 -> 200, monitor 200 -> 100; actions 200, conversations 100.
+    Redimension r = redimensionar(base(), 1000, 400);
+    EXPECT_EQ(r.alto, 400);
+    EXPECT_EQ(r.alto_monitor, 100);
+    EXPECT_EQ(r.alto_mensajes, 100);
+    // The navigation pane stops the window at its 100.
+    r = redimensionar(base(), 1000, 150);
+    EXPECT_EQ(r.alto, 200);
+    // Monitor hidden: the content alone keeps 50.
+    Disposicion d = base();
+    d.monitor = false;
+    d.navegacion = false;
+    d.lateral = false;
+    r = redimensionar(d, 1000, 300);
+    EXPECT_EQ(r.alto, 350);
+    // Only the conversations in the side column: they keep their 50 and the monitor is
+    // shared again for the grown height.
+    d = base();
+    d.navegacion = false;
+    d.acciones = false;
+    d.alto_contenido = 300;
+    d.alto_mensajes = 250;
+    r = redimensionar(d, 1000, 400);
+    EXPECT_EQ(r.alto, 500);
+    EXPECT_EQ(r.alto_monitor, 120);
+}
+
+TEST(Paneles, fromThePanesAndTheSplitters)
+{
+    EXPECT_EQ(paneles_estado(250, 600, 1200), (std::array<int, 4>{251, 301, 302, 346}));
+    EXPECT_EQ(partir_paneles(7), (std::array<int, 2>{3, 4}));
+}
+
+QStringList lineas(const QString &ruta)
+{
+    QFile f(ruta);
+    f.open(QIODevice::ReadOnly);
+    QStringList l = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString &s : l)
+        s = s.trimmed();
+    return l;
+}
+
+TEST(Secciones, savedInOrderWithEveryKeyAndReadWithDefaults)
+{
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath(QStringLiteral("Config.ini"));
+    {
+        QFile f(ruta);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Color]\nFont=Tahoma\n");
+    }
+    IniFile ini(ruta);
+    EstadoControl e;
+    e.maximizado = false;
+    e.left = 30;
+    e.top = 40;
+    e.width = 900;
+    e.height = 700;
+    ASSERT_TRUE(guardar(ini, kVentana, e));
+    EstadoControl n;
+    n.visible = false;
+    n.flotante = true;
+    ASSERT_TRUE(guardar(ini, QStringLiteral("JvNavegacion"), n));
+    EXPECT_EQ(lineas(ruta), (QStringList{
+        "[Color]", "Font=Tahoma",
+        "[FrmMain]", "Maximized=0", "Visible=1", "Left=30", "Top=40", "Width=900", "Height=700",
+        "UndockWidth=100", "UndockHeight=100", "Floating=0",
+        "[JvNavegacion]", "Visible=0", "Left=0", "Top=0", "Width=100", "Height=100",
+        "UndockWidth=100", "UndockHeight=100", "Floating=1"}));
+    IniFile otra(ruta);
+    EXPECT_EQ(leer(otra, kVentana), e);
+    // A missing section: Visible 1, Maximized 1, sizes 100, not floating.
+    EXPECT_EQ(leer(otra, QStringLiteral("JvMonitor")), EstadoControl{});
+    EXPECT_EQ(secciones(), (QStringList{"FrmMain", "JvNavegacion", "JvMensajes", "FrmColaMensajes", "JvAcciones",
+                                        "JvAccionesMensajes", "JvMonitor", "FrmMonitor", "FrmMonitor.JvAcciones",
+                                        "JvStatusBar"}));
+}
+
+} // namespace
