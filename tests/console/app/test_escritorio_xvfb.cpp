@@ -12,7 +12,9 @@
 #include "Paths.h"
 #include "ProgramEntry.h"
 #include "ProgramFolderFixture.h"
+#include "UColaMensajes.h"
 #include "UMain.h"
+#include "UMonitor.h"
 #include "Umdatos.h"
 #include "VistaContenido.h"
 
@@ -35,14 +37,10 @@ namespace {
 PantallaXvfb *g_pantalla = nullptr;
 
 // The stand-ins of the two docked windows.
-QWidget *ventana(const char *nombre, const char *color)
+// Whether the focus is in the window or one of its children.
+bool dentro(QWidget *foco, QWidget *ventana)
 {
-    auto *w = new QWidget;
-    w->setObjectName(QLatin1String(nombre));
-    w->setFocusPolicy(Qt::StrongFocus);
-    w->setAutoFillBackground(true);
-    w->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(color)));
-    return w;
+    return foco && ventana && (foco == ventana || ventana->isAncestorOf(foco));
 }
 
 // The lines of Config.ini, grouped by section in file order.
@@ -90,9 +88,9 @@ class TestEscritorioXvfb : public QObject
         main = entry->main();
         // Without a window manager a maximized window keeps its size.
         main->resize(1200, 800);
-        monitor = ventana("FrmMonitor", "#c8e0c8");
-        mensajes = ventana("FrmColaMensajes", "#e0d8c0");
-        main->acoplar_ventanas(monitor, mensajes);
+        monitor = main->frm_monitor();
+        mensajes = main->frm_cola();
+        QVERIFY(monitor && mensajes);
         QSignalSpy cargado(main.data(), &TFrmMain::cargaTerminada);
         contestar_login_admin();
         QVERIFY(cargado.wait(60000));
@@ -292,15 +290,15 @@ private slots:
         QCOMPARE(color("JvContenidoHeader"), QColor(95, 95, 95));
         // Actions hidden: the print monitor.
         item("Acciones")->trigger();
-        QCOMPARE(tab_desde_lista(), monitor.data());
+        QVERIFY(dentro(tab_desde_lista(), monitor));
         // The print monitor floating and shown: still the print monitor.
         main->JvMonitorUnDock(QRect(300, 200, 300, 200));
         QApplication::setActiveWindow(main);
-        QCOMPARE(tab_desde_lista(), monitor.data());
+        QVERIFY(dentro(tab_desde_lista(), monitor));
         // The print monitor hidden: the conversations.
         item("MonitorDeImpresiones")->trigger();
         QVERIFY(!monitor->isVisible());
-        QCOMPARE(tab_desde_lista(), mensajes.data());
+        QVERIFY(dentro(tab_desde_lista(), mensajes));
         // The conversations hidden too: the navigation tree.
         item("Mensajes")->trigger();
         QVERIFY(w("JvAccionesMensajes")->isHidden());
