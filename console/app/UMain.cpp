@@ -169,6 +169,8 @@ bool TFrmMain::cargar(QString *error)
     preparar_cuentas();
     preparar_opciones();
     preparar_ventanas_cola();
+    if (m_primer_arranque)
+        columnas_predeterminadas();
     JvAcciones->tag = TPanelAcciones::Disposicion::Final;
     JvNavegacion->JvNavegacionTreeView1Change();
     return true;

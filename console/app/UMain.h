@@ -180,6 +180,8 @@ private:
     void SpNavegacionMoved(int n);
     void SpAccionesMensajesMoved(int n);
     void restaurar_escritorio();
+    // Steps 7 and 8 of the default desktop: every list's default column widths.
+    void columnas_predeterminadas();
     void guardar_escritorio();
     void panel_lateral(QWidget *panel, int alto_otro);
     void guardar_columnas_al_cerrar();
@@ -245,5 +247,6 @@ private:
     SitioAnclaje m_mensajes;
     bool m_regla = true;                       // the resize rule is on
     QSize m_tamano_ventana;                    // the window's size the panes were last shared for
+    bool m_primer_arranque = false;            // no desktop saved: the grids made at loading take the default columns
     int m_ancho_acciones_monitor = 100;        // FrmMonitor.JvAcciones when the window has none
 };

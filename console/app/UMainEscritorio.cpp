@@ -541,14 +541,20 @@ void TFrmMain::RestaurarEscritorioPredeterminadoClick()
     poner_tamanos(JvAccionesMensajes, {0, h / 3}, 0);
     poner_tamanos(JvContenidoMonitor, {0, h / 4}, 0);
     if (m_monitor.ventana) {
-        if (auto *acciones = m_monitor.ventana->findChild<QWidget *>(L("JvAcciones")))
+        if (auto *acciones = m_monitor.ventana->findChild<QWidget *>(L("JvAccionesMonitor")))
             acciones->resize(m_monitor.sitio->width() / 4, acciones->height());
     }
     m_ancho_acciones_monitor = m_monitor.sitio->width() / 4;
     if (!mostrado(statusBar()))
         BarraDeEstadoClick();
     ajustar_paneles_estado();
+    columnas_predeterminadas();
+    m_regla = true;
+    setUpdatesEnabled(true);
+}
 
+void TFrmMain::columnas_predeterminadas()
+{
     // The columns of the central list, the supervision header, the accounts grid and the
     // conversation list.
     TVistaContenido *lista = m_contenido->lista();
@@ -584,13 +590,11 @@ void TFrmMain::RestaurarEscritorioPredeterminadoClick()
         m_columnas->guardar_columnas_cuentas();
     }
     if (m_mensajes.ventana) {
-        if (auto *chat = m_mensajes.ventana->findChild<QTreeView *>(L("JvListViewMensajes0"))) {
+        if (auto *chat = m_mensajes.ventana->findChild<QTreeView *>(L("JvListViewMensajes"))) {
             chat->header()->resizeSection(0, 120);
             chat->header()->resizeSection(1, 100);
         }
     }
-    m_regla = true;
-    setUpdatesEnabled(true);
 }
 
 void TFrmMain::JvContenidoStringGridEnter()
@@ -624,6 +628,7 @@ void TFrmMain::restaurar_escritorio()
 {
     const IniFile ini(Paths::configIni());
     if (!ini.sectionExists(kVentana)) {
+        m_primer_arranque = true;
         if (mostrado(m_monitor.sitio))
             MonitorDeImpresionesClick();
         RestaurarEscritorioPredeterminadoClick();
@@ -685,7 +690,7 @@ void TFrmMain::restaurar_escritorio()
 
     m_ancho_acciones_monitor = seccion("FrmMonitor.JvAcciones").width;
     if (m_monitor.ventana) {
-        if (auto *a = m_monitor.ventana->findChild<QWidget *>(L("JvAcciones")))
+        if (auto *a = m_monitor.ventana->findChild<QWidget *>(L("JvAccionesMonitor")))
             a->resize(m_ancho_acciones_monitor, a->height());
     }
 
@@ -735,7 +740,7 @@ void TFrmMain::guardar_escritorio()
     EstadoControl acciones_monitor;
     acciones_monitor.width = m_ancho_acciones_monitor;
     if (m_monitor.ventana) {
-        if (auto *a = m_monitor.ventana->findChild<QWidget *>(L("JvAcciones")))
+        if (auto *a = m_monitor.ventana->findChild<QWidget *>(L("JvAccionesMonitor")))
             acciones_monitor = de(a, a->isVisibleTo(m_monitor.ventana));
     }
     const QList<EstadoControl> estados = {

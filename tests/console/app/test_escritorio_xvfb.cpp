@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -31,6 +32,7 @@
 #include <QSplitterHandle>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -145,6 +147,11 @@ private slots:
         QCOMPARE(w("JvMonitor")->height(), H / 4);
         QCOMPARE(monitor->parentWidget(), w("JvMonitor"));
         QCOMPARE(mensajes->parentWidget(), w("JvMensajes"));
+        // The grids made at loading take the default columns too.
+        const QHeaderView *chat = mensajes->findChild<QTreeWidget *>(QStringLiteral("JvListViewMensajes"))->header();
+        QCOMPARE(chat->sectionSize(0), 120);
+        QCOMPARE(chat->sectionSize(1), 100);
+        QCOMPARE(w<QHeaderView>("JvContenidoHeaderStringGrid")->sectionSize(1), 100);
         QVERIFY(monitor->isVisible() && mensajes->isVisible());
         // Status panels from the panes.
         QCOMPARE(w("JvStatusBarPanel0")->width(), W / 4 + 1);
