@@ -11,6 +11,7 @@
 #include "TecladoPrincipal.h"
 #include "UColaMensajes.h"
 #include "UMonitor.h"
+#include "UXPMenu.h"
 #include "Uclient.h"
 #include "Ufrmopciones.h"
 
@@ -27,6 +28,11 @@ void TFrmMain::poner_ventanas_cola(TFrmMonitor *monitor, TFrmColaMensajes *cola)
     if (cola)
         cola->cambiar_idioma(0);
     acoplar_ventanas(monitor, cola);
+    // Their popups are painted as the main menu is.
+    if (m_pintor_menus && monitor)
+        m_pintor_menus->aplicar(monitor->popup());
+    if (m_pintor_menus && cola)
+        m_pintor_menus->aplicar(cola->popup());
     if (monitor)
         connect(monitor, &TFrmMonitor::cerrado, this, &TFrmMain::FrmMonitorClose);
     if (cola)

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSignalSpy>
@@ -147,6 +148,9 @@ private slots:
         QCOMPARE(w("JvMonitor")->height(), H / 4);
         QCOMPARE(monitor->parentWidget(), w("JvMonitor"));
         QCOMPARE(mensajes->parentWidget(), w("JvMensajes"));
+        // The two windows' popups are painted as the main menu is.
+        QCOMPARE(main->frm_monitor()->popup()->style(), main->menuBar()->style());
+        QCOMPARE(main->frm_cola()->popup()->style(), main->menuBar()->style());
         // The grids made at loading take the default columns too.
         const QHeaderView *chat = mensajes->findChild<QTreeWidget *>(QStringLiteral("JvListViewMensajes"))->header();
         QCOMPARE(chat->sectionSize(0), 120);
