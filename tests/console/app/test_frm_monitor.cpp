@@ -337,6 +337,14 @@ private slots:
         CupsPrivado cups;
         QString error;
         QVERIFY2(cups.arrancar(&error), qPrintable(error));
+        // The sheet as the designer saved it: the user's label under the designer's name.
+        {
+            Report hoja;
+            const QString ruta = s->folder.path() + QStringLiteral("/reports/Monitor.rtm");
+            QVERIFY2(hoja.load(ruta, &error), qPrintable(error));
+            hoja.component(QStringLiteral("ppUsuario0"))->name = QStringLiteral("ppUser");
+            QVERIFY2(hoja.save(ruta, &error), qPrintable(error));
+        }
         ReceptorImpresora receptor;
         QVERIFY2(cups.crear_cola(QStringLiteral("HP"), receptor.puerto(), &error), qPrintable(error));
 
