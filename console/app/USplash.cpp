@@ -18,19 +18,36 @@ void centrar_en_pantalla(QWidget *w)
         w->move(s->availableGeometry().center() - QPoint(w->width() / 2, w->height() / 2));
 }
 
-namespace {
-
-QLabel *etiqueta(QWidget *parent, const char *nombre, const QRect &r)
+Presentacion poner_presentacion(QWidget *w, const LanguageFile &textos)
 {
-    auto *l = new QLabel(parent);
-    l->setObjectName(QLatin1String(nombre));
-    l->setAttribute(Qt::WA_TranslucentBackground);
-    l->setStyleSheet(QStringLiteral("background: transparent;"));
-    l->setGeometry(r);
-    return l;
+    const auto etiqueta = [w](const char *nombre, const QRect &r) {
+        auto *l = new QLabel(w);
+        l->setObjectName(QLatin1String(nombre));
+        l->setAttribute(Qt::WA_TranslucentBackground);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        l->setStyleSheet(QStringLiteral("background: transparent;"));
+        l->setGeometry(r);
+        return l;
+    };
+    Presentacion p;
+    p.Image = new QLabel(w);
+    p.Image->setObjectName(QStringLiteral("Image"));
+    p.Image->setGeometry(w->rect());
+    p.Image->setPixmap(imagen_presentacion());
+    p.lbl_program = etiqueta("lbl_program", QRect(16, 150, 327, 24));
+    p.lbl_info = etiqueta("lbl_info", QRect(16, 178, 327, 18));
+    p.lbl_comp = etiqueta("lbl_comp", QRect(16, 236, 240, 18));
+    p.lbl_version = etiqueta("lbl_version", QRect(256, 236, 95, 18));
+    QFont f = p.lbl_program->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 4);
+    p.lbl_program->setFont(f);
+    p.lbl_program->setText(textos.text(QStringLiteral("lbl_program")));
+    p.lbl_info->setText(textos.text(QStringLiteral("lbl_info")));
+    p.lbl_comp->setText(textos.text(QStringLiteral("lbl_comp")));
+    p.lbl_version->setText(QStringLiteral("(01.00.0001) "));
+    return p;
 }
-
-} // namespace
 
 TFrmSplash::TFrmSplash(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -42,22 +59,12 @@ TFrmSplash::TFrmSplash(QWidget *parent)
     setFixedSize(359, 266);
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
-    Image = new QLabel(this);
-    Image->setObjectName(QStringLiteral("Image"));
-    Image->setGeometry(rect());
-    Image->setPixmap(imagen_presentacion());
-    lbl_program = etiqueta(this, "lbl_program", QRect(16, 150, 327, 24));
-    lbl_info = etiqueta(this, "lbl_info", QRect(16, 178, 327, 18));
-    lbl_comp = etiqueta(this, "lbl_comp", QRect(16, 236, 240, 18));
-    lbl_version = etiqueta(this, "lbl_version", QRect(256, 236, 95, 18));
-    QFont f = lbl_program->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 4);
-    lbl_program->setFont(f);
-    lbl_program->setText(m_traductor.text(QStringLiteral("lbl_program")));
-    lbl_info->setText(m_traductor.text(QStringLiteral("lbl_info")));
-    lbl_comp->setText(m_traductor.text(QStringLiteral("lbl_comp")));
-    lbl_version->setText(QStringLiteral("(01.00.0001) "));
+    const Presentacion p = poner_presentacion(this, m_traductor);
+    Image = p.Image;
+    lbl_program = p.lbl_program;
+    lbl_info = p.lbl_info;
+    lbl_comp = p.lbl_comp;
+    lbl_version = p.lbl_version;
     centrar_en_pantalla(this);
 }
 

@@ -32,6 +32,18 @@ private:
     bool m_encima = true;
 };
 
+// The picture and the four labels the splash window and the about box share, made on w (of its
+// fixed size) with the texts of its language file.
+struct Presentacion
+{
+    QLabel *Image = nullptr;
+    QLabel *lbl_program = nullptr;
+    QLabel *lbl_info = nullptr;
+    QLabel *lbl_comp = nullptr;
+    QLabel *lbl_version = nullptr;
+};
+Presentacion poner_presentacion(QWidget *w, const LanguageFile &textos);
+
 // The picture of the splash window and the about box; null when the file is missing.
 QPixmap imagen_presentacion();
 // Centres a window of its fixed size on the primary screen.
