@@ -290,7 +290,7 @@ private slots:
         auto *lista = w<TVistaContenido>("JvContenidoListView");
         const auto tab_desde_lista = [&]() -> QWidget * {
             lista->vistaActiva()->setFocus();
-            QTest::qWaitFor([&] { return lista->vistaActiva()->hasFocus(); });
+            (void)QTest::qWaitFor([&] { return lista->vistaActiva()->hasFocus(); });
             QTest::keyClick(lista->vistaActiva(), Qt::Key_Tab);
             return QApplication::focusWidget();
         };
@@ -336,9 +336,9 @@ private slots:
         auto *lista = w<TVistaContenido>("JvContenidoListView");
         const auto entrar = [&] {
             lista->vistaActiva()->setFocus();
-            QTest::qWaitFor([&] { return lista->vistaActiva()->hasFocus(); });
+            (void)QTest::qWaitFor([&] { return lista->vistaActiva()->hasFocus(); });
             rejilla->setFocus();
-            QTest::qWaitFor([&] { return rejilla->hasFocus(); });
+            (void)QTest::qWaitFor([&] { return rejilla->hasFocus(); });
         };
         // No current row yet: row 1.
         rejilla->selectionModel()->clearCurrentIndex();
