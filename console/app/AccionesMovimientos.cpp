@@ -18,6 +18,8 @@ void TAccionesMovimientos::registrar(TRegistroAcciones &r)
     r.registrar(QStringLiteral("contabilizar_todos"), [this] { contabilizar_todos(); });
     r.registrar(QStringLiteral("ordenar_movimientos_asc"), [this] { ordenar_movimientos_asc(); });
     r.registrar(QStringLiteral("ordenar_movimientos_desc"), [this] { ordenar_movimientos_desc(); });
+    if (imprimir_ticket_movimiento)
+        r.registrar(QStringLiteral("imprimir_comprobante"), [this] { imprimir_comprobante(); });
 }
 
 void TAccionesMovimientos::estado_acciones_movimientos()
@@ -45,6 +47,17 @@ void TAccionesMovimientos::contabilizar_movimiento()
         lista->seleccionar(0);
     enfocar();
     estado_acciones_movimientos();
+}
+
+void TAccionesMovimientos::imprimir_comprobante()
+{
+    const TVistaContenido *lista = m_contenido.lista();
+    const int fila = lista->seleccionado();
+    if (fila < 0)
+        return;
+    if (const FilaContenido *f = lista->modelo()->fila(fila))
+        imprimir_ticket_movimiento(f->textos);
+    enfocar();
 }
 
 void TAccionesMovimientos::contabilizar_todos()

@@ -24,6 +24,10 @@ public:
     void contabilizar_todos();
     void ordenar_movimientos_asc();
     void ordenar_movimientos_desc();
+    // The receipt of the selected movement; nothing without a selection.
+    void imprimir_comprobante();
+    // Prints a movement receipt from the row's seven texts (wired to the settings dialog).
+    std::function<void(const QStringList &)> imprimir_ticket_movimiento;
     void estado_acciones_movimientos();
 
 private:

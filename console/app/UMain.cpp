@@ -273,6 +273,10 @@ void TFrmMain::preparar_navegacion()
     auto *movimientos = new TAccionesMovimientos(*m_contenido, *m_datos, [this](bool sel, bool items, bool inf) {
         m_acciones_ventana->estado_acciones_movimientos(sel, items, inf);
     }, this);
+    movimientos->imprimir_ticket_movimiento = [this](const QStringList &campos) {
+        if (frmopciones)
+            frmopciones->imprimir_ticket_movimiento(campos, this);
+    };
     movimientos->registrar(m_registro);
     auto *operadores = new TAccionesOperadores(m_datos->db(), *m_contenido, m_traductor, [this] { return operador(); }, this);
     operadores->registrar(m_registro);
@@ -330,6 +334,10 @@ void TFrmMain::preparar_cuentas()
         return derechos.consultar(columna) == TDerechos::Resultado::Concedido;
     };
     e.estado = [this](bool filas, int orden) { m_acciones_ventana->estado_acciones_cuentas(filas, orden); };
+    e.imprimir_ticket_cuenta = [this](const QString &login, const QString &password, const QString &credito) {
+        if (frmopciones)
+            frmopciones->imprimir_ticket_cuenta(login, password, credito, this);
+    };
     m_acciones_cuentas = new TAccionesCuentas(e, *m_rejilla_cuentas, this);
     m_acciones_cuentas->registrar(m_registro);
     m_contenido->setAlMostrarCuentas([this] { m_acciones_cuentas->mostrar(); });

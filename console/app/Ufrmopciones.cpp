@@ -74,11 +74,49 @@ Tfrmopciones::Tfrmopciones(TDatos &datos, TDerechos &derechos, QWidget *parent)
     const IniFile impresora(Paths::printerIni());
     for (int i = 0; i < codigos.size(); ++i)
         codigos[i]->setText(impresora.readString(QStringLiteral("ASCIICodes"), QStringLiteral("Edit%1").arg(i + 1)));
-    cbPrinters->addItems(Impresoras::instaladas());
+    m_instaladas = Impresoras::instaladas();
+    cbPrinters->addItems(m_instaladas);
     cbPrinters->setEditText(m_datos.opcion(QStringLiteral("impresoratick")).toString());
 }
 
 Tfrmopciones::~Tfrmopciones() = default;
+
+bool Tfrmopciones::imprimir_recibo(const std::function<TRecibos::Resultado(TRecibos &, QString *)> &imprimir,
+                                   QWidget *caja)
+{
+    TRecibos recibos;
+    recibos.cabecera = m_datos.opcion(QStringLiteral("TXTCUENTA_INI")).toString();
+    recibos.pie = m_datos.opcion(QStringLiteral("TXTCUENTA_FIN")).toString();
+    recibos.elegir(m_instaladas, m_datos.opcion(QStringLiteral("impresoratick")).toString());
+    QString error;
+    switch (imprimir(recibos, &error)) {
+    case TRecibos::Resultado::Impreso:
+        return true;
+    case TRecibos::Resultado::SinEleccion:
+        MessageBox::show(caja, t("Atencion"), t("conf_imp"), MessageBox::Icon::None);
+        return false;
+    case TRecibos::Resultado::Error:
+        break;
+    }
+    MessageBox::show(caja, t("Atencion"), error, MessageBox::Icon::Error);
+    return false;
+}
+
+bool Tfrmopciones::imprimir_ticket_cuenta(const QString &login, const QString &password, const QString &credito,
+                                          QWidget *caja)
+{
+    return imprimir_recibo([&](TRecibos &r, QString *error) {
+        return r.imprimir_ticket_cuenta(login, password, credito, error);
+    }, caja);
+}
+
+bool Tfrmopciones::imprimir_ticket_movimiento(const QStringList &c, QWidget *caja)
+{
+    return imprimir_recibo([&](TRecibos &r, QString *error) {
+        return r.imprimir_ticket_movimiento(c.value(0), c.value(1), c.value(2), c.value(3), c.value(4), c.value(5),
+                                            c.value(6), error);
+    }, caja);
+}
 
 void Tfrmopciones::marcar_textos()
 {

@@ -3,6 +3,7 @@
 #include "AjustesOpciones.h"
 #include "CorreoAvisos.h"
 #include "LanguageFile.h"
+#include "Recibos.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -56,6 +57,14 @@ public:
     void BtnConfigClick();
 
     TAvisosCorreo &avisos() { return *m_avisos; }
+
+    // Receipts on the receipt printer (the entry equal to impresoratick among the printers
+    // installed at loading), under the header and footer of the settings. No choice: the box
+    // "conf_imp"; a failure: its box, over caja. True when printed.
+    bool imprimir_ticket_cuenta(const QString &login, const QString &password, const QString &credito,
+                                QWidget *caja);
+    // The account, date, time, concept, balance before, movement and balance after.
+    bool imprimir_ticket_movimiento(const QStringList &campos, QWidget *caja);
     // The logged-in operator (TFrmAcceso.Usuario).
     std::function<QString()> operador;
     TAjustesOpciones &ajustes() { return m_ajustes; }
@@ -175,6 +184,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    bool imprimir_recibo(const std::function<TRecibos::Resultado(TRecibos &, QString *)> &imprimir, QWidget *caja);
+    QStringList m_instaladas;   // the printers installed at loading
     QString t(const char *clave) const;
     void construir();
     QWidget *construir_colores();

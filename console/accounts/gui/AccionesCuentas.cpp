@@ -1,5 +1,6 @@
 #include "AccionesCuentas.h"
 
+#include "DuracionTexto.h"
 #include "LanguageFile.h"
 #include "MessageBox.h"
 #include "RegistroAcciones.h"
@@ -26,7 +27,7 @@ QString L(const char *s)
 }
 
 // The numbered rights of the account actions.
-enum : uint { CUEADD = 0, CUEMOD = 1, CUEELI = 2, CUECRE = 3, CUECOP = 4, PRINTLABEL1 = 6, DELCUECAD = 10 };
+enum : uint { CUEADD = 0, CUEMOD = 1, CUEELI = 2, CUECRE = 3, CUECOP = 4, PRINTLABEL1 = 6, IMPLOGPAS = 9, DELCUECAD = 10 };
 
 } // namespace
 
@@ -49,6 +50,8 @@ void TAccionesCuentas::registrar(TRegistroAcciones &r)
     r.registrar(L("modificar_credito_tiempo"), [this] { modificar_credito_tiempo(); });
     r.registrar(L("modificar_credito_copias"), [this] { modificar_credito_copias(); });
     r.registrar(L("imprimir_etiquetas"), [this] { imprimir_etiquetas(); });
+    if (m_e.imprimir_ticket_cuenta)
+        r.registrar(L("imprimir_login"), [this] { imprimir_login(); });
     r.registrar(L("buscar_cuenta"), [this] { buscar_cuenta(); });
     r.registrar(L("eliminar_cuentas_caducadas"), [this] { eliminar_cuentas_caducadas(); });
     r.registrar(L("ordenar_cuentas_login"), [this] { ordenar_cuentas_login(); });
@@ -201,6 +204,20 @@ void TAccionesCuentas::eliminar_cuenta()
     recargar();
     contar_cuentas();
     estado_acciones_cuentas();
+}
+
+void TAccionesCuentas::imprimir_login()
+{
+    if (!hay_filas() || (m_e.permiso && !m_e.permiso(IMPLOGPAS)))
+        return;
+    const QString login = m_rejilla.login_actual();
+    Statement q = m_e.datos->db().query(L("SELECT PASS, BONOTIEMPO FROM cuentas WHERE Login = ?"), {login});
+    if (!q.next()) {
+        if (!q.ok())
+            error(q.error());
+        return;
+    }
+    m_e.imprimir_ticket_cuenta(login, q.text(0), segundos_a_texto(qint32(q.value(1).toLongLong())));
 }
 
 void TAccionesCuentas::enviar_email()

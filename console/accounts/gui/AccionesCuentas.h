@@ -31,6 +31,9 @@ public:
         std::function<bool(uint)> permiso;            // comprobar_permiso_cuentas
         std::function<bool(const QString &)> derecho; // a right of the operator, asked silently
         std::function<void(bool, int)> estado;        // estado_acciones_cuentas (rows, order)
+        // Prints the credentials receipt (login, password, time credit text); the settings
+        // dialog shows what refused it.
+        std::function<void(const QString &, const QString &, const QString &)> imprimir_ticket_cuenta;
     };
 
     TAccionesCuentas(const Entorno &entorno, TRejillaCuentas &rejilla, QObject *parent = nullptr);
@@ -50,6 +53,7 @@ public:
     void modificar_credito_tiempo();
     void modificar_credito_copias();
     void imprimir_etiquetas();
+    void imprimir_login();
     void buscar_cuenta();
     void eliminar_cuentas_caducadas();
     void ordenar_cuentas_login();

@@ -268,7 +268,7 @@ private slots:
         QVERIFY(panel->item(1, QStringLiteral("ordasc"))->isEnabled());
         QVERIFY(!panel->item(1, QStringLiteral("orddes"))->isEnabled());
         QVERIFY(!panel->item(0, QStringLiteral("guardartodos"))->isEnabled());   // nothing listed
-        QVERIFY(!panel->item(0, QStringLiteral("imprimirComp"))->isEnabled());   // not registered
+        QVERIFY(!panel->item(0, QStringLiteral("imprimirComp"))->isEnabled());   // nothing selected
         arbol(1)->setCurrentItem(arbol(1)->topLevelItem(0));   // back: the bars are built again
         QCOMPARE(panel->barra(0)->items().size(), 7);
 
@@ -286,7 +286,7 @@ private slots:
         QVERIFY(panel->itemVisible(0, QStringLiteral("mod")));
         QVERIFY(panel->itemVisible(2, QStringLiteral("buscar")));
         QVERIFY(w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("mod"))->isEnabled());
-        QVERIFY(!w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("implogin"))->isEnabled());
+        QVERIFY(w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("implogin"))->isEnabled());
     }
 
     void statusPanelThreeShowsTheTextOfItsKey()

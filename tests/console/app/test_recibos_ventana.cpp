@@ -1,0 +1,176 @@
+// The two receipts asked for from the main window, through a print server of the test's own:
+// the credentials of the accounts view's current account and the journal's selected movement.
+#include "CupsPrivado.h"
+#include "LoginAdmin.h"
+#include "MessageBox.h"
+#include "ProgramEntry.h"
+#include "ProgramFolderFixture.h"
+
+#include "Clock.h"
+#include "Contenido.h"
+#include "DayNumber.h"
+#include "Impresoras.h"
+#include "LanguageFile.h"
+#include "Recibos.h"
+#include "RejillaCuentas.h"
+#include "UMain.h"
+#include "Umdatos.h"
+#include "VistaContenido.h"
+
+#include <QTest>
+#include <QToolBox>
+#include <QTreeWidget>
+
+class TestRecibosVentana : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CupsPrivado> cups;
+    std::unique_ptr<ReceptorImpresora> receptor;
+    std::unique_ptr<ProgramFolderFixture> folder;
+    std::unique_ptr<ProgramEntry> entry;
+    QPointer<TFrmMain> main;
+    TDatos datos;
+    QList<MessageBox::Shown> cajas;
+
+    // What the receipt printer must get: the text under the settings' header and footer, then
+    // the 15 cut codes (no printer.ini: zeros).
+    static TRecibos recibos()
+    {
+        TRecibos r;
+        r.cabecera = QStringLiteral("CIBER");
+        r.pie = QStringLiteral("Gracias");
+        return r;
+    }
+
+    void arrancar()
+    {
+        entry = std::make_unique<ProgramEntry>();
+        main = cargar_consola(*entry);
+        QVERIFY(main);
+    }
+
+    // The accounts view, as the operator opens it.
+    void mostrar_cuentas()
+    {
+        main->findChild<QToolBox *>(QStringLiteral("JvNavegacion"))->setCurrentIndex(2);
+        auto *arbol = main->findChild<QTreeWidget *>(QStringLiteral("JvNavegacionTreeView2"));
+        arbol->setCurrentItem(arbol->topLevelItem(2));
+        main->rejilla_cuentas()->ir_a(QStringLiteral("ANA"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString falta = CupsPrivado::no_disponible();
+        if (!falta.isEmpty()) {
+            if (qgetenv("CI") == "true")
+                QFAIL(qPrintable(falta));
+            QSKIP(qPrintable(falta));
+        }
+        qputenv("MENHIRVISTA_PORT", "0");
+        cups = std::make_unique<CupsPrivado>();
+        QString error;
+        QVERIFY2(cups->arrancar(&error), qPrintable(error));
+        receptor = std::make_unique<ReceptorImpresora>();
+        QVERIFY2(cups->crear_cola(QStringLiteral("Tickets"), receptor->puerto(), &error), qPrintable(error));
+    }
+
+    void cleanupTestCase()
+    {
+        receptor.reset();
+        cups.reset();
+    }
+
+    void init()
+    {
+        cajas.clear();
+        MessageBox::setAnswerer([this](const MessageBox::Shown &s) {
+            cajas << s;
+            return QMessageBox::Ok;
+        });
+        folder = std::make_unique<ProgramFolderFixture>();
+        folder->makeDatabase();
+        QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+        QVERIFY(datos.db().execScript(QStringLiteral(
+            "UPDATE opciones SET impresoratick = 'Tickets', TXTCUENTA_INI = 'CIBER', TXTCUENTA_FIN = 'Gracias';"
+            "INSERT INTO cuentas (Login, PASS, BONOTIEMPO, Tipo) VALUES ('ANA', 's3cr3t', 5400, '0');")));
+        QVERIFY(datos.db().exec(QStringLiteral("INSERT INTO movcuentas (CUENTA, TIPOMOV, FECHA, HORA, CONCEPTO, "
+                                               "SALDOTI_ANT_BONO, SALDOTI_MOV, SALDOTI_FIN_BONO, CONTA) "
+                                               "VALUES ('ANA', 1, ?, 36000, 'Pack 10', 5, '10', 15, 0)"),
+                                {DayNumber::fromDate(Clock::current().today())}));
+    }
+
+    void cleanup()
+    {
+        if (main)
+            main->close();
+        entry.reset();
+        datos.desconectar();
+        folder.reset();
+        MessageBox::setAnswerer({});
+    }
+
+    void credentialsOfTheCurrentAccount()
+    {
+        arrancar();
+        QVERIFY(main->registro_acciones().registrada(QStringLiteral("imprimir_login")));
+        mostrar_cuentas();
+        const int antes = int(receptor->trabajos().size());
+        QVERIFY(main->registro_acciones().ejecutar(QStringLiteral("imprimir_login")));
+        QVERIFY(cajas.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(int(receptor->trabajos().size()), antes + 1, 30000);
+        // The date line is the moment of printing: compare the rest whole.
+        const QByteArray recibido = receptor->trabajos().constLast();
+        const QByteArray esperado = recibos().texto_cuenta(QStringLiteral("ANA"), QStringLiteral("s3cr3t"),
+                                                          QStringLiteral("1:30:00")).toLatin1()
+                                    + QByteArray(15, '\0');
+        const auto sin_fecha = [](QByteArray b) {
+            const int i = int(b.indexOf("FECHA: "));
+            return i < 0 ? b : b.left(i) + b.mid(b.indexOf('\n', i));
+        };
+        QCOMPARE(sin_fecha(recibido), sin_fecha(esperado));
+        QVERIFY(cups->titulos_trabajos().contains(QStringLiteral("Tarvenol ticket")));
+    }
+
+    void theSelectedMovement()
+    {
+        arrancar();
+        QVERIFY(main->registro_acciones().registrada(QStringLiteral("imprimir_comprobante")));
+        auto *contenido = main->findChild<TContenido *>();
+        QVERIFY(contenido);
+        contenido->mostrar_movimientos();
+        TVistaContenido *lista = contenido->lista();
+        QCOMPARE(lista->count(), 1);
+        // Nothing selected: nothing printed.
+        const int antes = int(receptor->trabajos().size());
+        lista->seleccionar(-1);
+        main->registro_acciones().ejecutar(QStringLiteral("imprimir_comprobante"));
+        lista->seleccionar(0);
+        const QStringList campos = lista->modelo()->fila(0)->textos;
+        QCOMPARE(campos.size(), 7);
+        main->registro_acciones().ejecutar(QStringLiteral("imprimir_comprobante"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(receptor->trabajos().size()), antes + 1, 30000);
+        QVERIFY(cajas.isEmpty());
+        const QString texto = recibos().texto_movimiento(campos.at(0), campos.at(1), campos.at(2), campos.at(3),
+                                                         campos.at(4), campos.at(5), campos.at(6));
+        QCOMPARE(receptor->trabajos().constLast(), texto.toLatin1() + QByteArray(15, '\0'));
+        QVERIFY(texto.contains(QStringLiteral("Pack 10")));
+    }
+
+    void noReceiptPrinterChosen()
+    {
+        QVERIFY(datos.db().exec(QStringLiteral("UPDATE opciones SET impresoratick = 'NoPrinter'")));
+        arrancar();
+        mostrar_cuentas();
+        const int antes = int(receptor->trabajos().size());
+        main->registro_acciones().ejecutar(QStringLiteral("imprimir_login"));
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas.at(0).text, LanguageFile(QStringLiteral("frmopciones")).text(QStringLiteral("conf_imp")));
+        QTest::qWait(200);
+        QCOMPARE(int(receptor->trabajos().size()), antes);
+    }
+};
+
+QTEST_MAIN(TestRecibosVentana)
+#include "test_recibos_ventana.moc"
