@@ -171,6 +171,10 @@ private:
     QWidget *crear_anclaje(SitioAnclaje &s, const char *nombre);
     void acoplar(SitioAnclaje &s, QWidget *ventana);
     void desacoplar(SitioAnclaje &s, const QRect &flotando);
+    // The window's bar dragged to global (floats a docked window, moves a floating one) and
+    // released there (docks it back over its own pane).
+    void arrastrar(SitioAnclaje &s, const QPoint &global, const QPoint &agarre);
+    void soltar(SitioAnclaje &s, const QPoint &global);
     void poner_item_ver(QAction *item, bool mostrado);
     bool mostrado(const QWidget *w) const;
     Escritorio::Disposicion disposicion() const;

@@ -2,6 +2,7 @@
 // dock sites and the layout kept in Config.ini.
 #include "UMain.h"
 
+#include "AsaAnclaje.h"
 #include "Columnas.h"
 #include "Contenido.h"
 #include "Iconos.h"
@@ -167,6 +168,13 @@ void TFrmMain::acoplar_ventanas(QWidget *frmMonitor, QWidget *frmColaMensajes)
         if (!v || v->objectName() != s->nombre)
             continue;
         v->installEventFilter(this);
+        if (!v->findChild<TAsaAnclaje *>()) {
+            auto *asa = new TAsaAnclaje(v);
+            SitioAnclaje *sitio = s;
+            connect(asa, &TAsaAnclaje::arrastrada, this,
+                    [this, sitio](const QPoint &global, const QPoint &agarre) { arrastrar(*sitio, global, agarre); });
+            connect(asa, &TAsaAnclaje::soltada, this, [this, sitio](const QPoint &global) { soltar(*sitio, global); });
+        }
         acoplar(*s, v);
     }
     // Tab reaches the docked windows, floating or not.
@@ -206,6 +214,35 @@ void TFrmMain::desacoplar(SitioAnclaje &s, const QRect &flotando)
     s.anclaje->show();
     s.divisor->handle(1)->setEnabled(false);
     poner_tamanos(s.divisor, {0, 50}, 0);
+}
+
+void TFrmMain::arrastrar(SitioAnclaje &s, const QPoint &global, const QPoint &agarre)
+{
+    if (!s.ventana)
+        return;
+    const QPoint esquina = global - agarre;
+    if (!s.flotante) {
+        const QSize tamano = s.geometria_flotante.isValid() ? s.geometria_flotante.size() : s.ventana->size();
+        if (&s == &m_monitor)
+            JvMonitorUnDock(QRect(esquina, tamano));
+        else
+            JvMensajesUnDock(QRect(esquina, tamano));
+        return;
+    }
+    s.ventana->move(esquina);
+}
+
+void TFrmMain::soltar(SitioAnclaje &s, const QPoint &global)
+{
+    if (!s.ventana || !s.flotante)
+        return;
+    // Only over its own pane: each pane takes one window.
+    if (!s.sitio->isVisible() || !QRect(s.sitio->mapToGlobal(QPoint(0, 0)), s.sitio->size()).contains(global))
+        return;
+    if (&s == &m_monitor)
+        JvMonitorDockDrop(s.ventana);
+    else
+        JvMensajesDockDrop(s.ventana);
 }
 
 bool TFrmMain::JvMonitorGetSiteInfo(QWidget *ventana) const

@@ -1,6 +1,6 @@
 // The desktop as a new operator meets it on a real X display: the first start's default
 // desktop, a layout changed and kept across a restart, undocking and docking back, and Tab
-// over panes shown, hidden and floating.
+// over panes shown, hidden and floating; a window's bar dragged out and back.
 // Plain literals read best in the tables below.
 #undef QT_NO_CAST_FROM_ASCII
 #undef QT_NO_CAST_TO_ASCII
@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -280,6 +281,74 @@ private slots:
         QVERIFY(w("JvMensajesAnclaje")->isHidden());
         QVERIFY(!w("JvNavegacion")->isHidden());
         QVERIFY(!main->statusBar()->isHidden());
+    }
+
+    // The window's bar dragged with the mouse: out of its pane it floats and follows the
+    // mouse; released anywhere but over its own pane it stays floating; over it, it docks.
+    void barDragFloatsAndDropsBack()
+    {
+        arrancar();
+        main->showNormal();
+        main->setGeometry(40, 30, 1000, 700);
+        QTRY_COMPARE(main->size(), QSize(1000, 700));
+        auto *asa = monitor->findChild<QLabel *>(QStringLiteral("FrmMonitorAsa"));
+        QVERIFY(asa && asa->isVisible());
+        QCOMPARE(asa->text(), monitor->windowTitle());
+        QVERIFY(mensajes->findChild<QLabel *>(QStringLiteral("FrmColaMensajesAsa")));
+        const auto raton = [asa](QEvent::Type tipo, const QPoint &global) {
+            const Qt::MouseButtons botones = tipo == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(tipo, QPointF(asa->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, botones,
+                          Qt::NoModifier);
+            QApplication::sendEvent(asa, &e);
+        };
+        const auto centro = [](QWidget *v) { return v->mapToGlobal(v->rect().center()); };
+        // Returns where the bar took the window, in the window's coordinates.
+        const auto arrastrar = [&](const QPoint &hasta) {
+            const QPoint punto(10, asa->height() / 2);
+            const QPoint agarre = asa->mapTo(monitor, punto);
+            const QPoint desde = asa->mapToGlobal(punto);
+            raton(QEvent::MouseButtonPress, desde);
+            raton(QEvent::MouseMove, desde + QPoint(1, 1));
+            raton(QEvent::MouseMove, hasta + QPoint(-15, -15));
+            raton(QEvent::MouseMove, hasta);
+            raton(QEvent::MouseButtonRelease, hasta);
+            return agarre;
+        };
+
+        // A move shorter than the drag distance leaves it docked.
+        const QPoint inicio = asa->mapToGlobal(QPoint(10, asa->height() / 2));
+        raton(QEvent::MouseButtonPress, inicio);
+        raton(QEvent::MouseMove, inicio + QPoint(1, 0));
+        raton(QEvent::MouseButtonRelease, inicio + QPoint(1, 0));
+        QCOMPARE(monitor->parentWidget(), w("JvMonitor"));
+
+        // Out over the content: it floats, its corner following the mouse.
+        const QPoint contenido = centro(w("JvContenido"));
+        QPoint agarre = arrastrar(contenido);
+        QVERIFY(monitor->isWindow() && monitor->isVisible());
+        QTRY_COMPARE(monitor->pos(), contenido - agarre);
+        QVERIFY(w("JvMonitorAnclaje")->isVisible());
+        QVERIFY(!w("SpMonitor")->isEnabled());
+        QCOMPARE(w("JvMonitor")->height(), 50);
+
+        // Over the other pane it stays floating, where it was dropped.
+        const QPoint otro = centro(w("JvMensajes"));
+        agarre = arrastrar(otro);
+        QVERIFY(monitor->isWindow());
+        QTRY_COMPARE(monitor->pos(), otro - agarre);
+        QCOMPARE(mensajes->parentWidget(), w("JvMensajes"));
+
+        // Over its own pane it docks, filling it; the size it floated at is kept.
+        const QSize flotando = monitor->size();
+        arrastrar(centro(w("JvMonitor")));
+        QCOMPARE(monitor->parentWidget(), w("JvMonitor"));
+        QVERIFY(!monitor->isWindow());
+        QVERIFY(w("JvMonitorAnclaje")->isHidden());
+        QVERIFY(w("SpMonitor")->isEnabled());
+        QTRY_COMPARE(monitor->height(), w("JvMonitor")->height());
+        arrastrar(contenido);
+        QVERIFY(monitor->isWindow());
+        QTRY_COMPARE(monitor->size(), flotando);
     }
 
     void tabOverPanesShownHiddenAndFloating()
