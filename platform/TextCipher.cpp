@@ -4,6 +4,8 @@
 #include <nettle/cfb.h>
 #include <nettle/sha1.h>
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 
 namespace {
@@ -19,15 +21,25 @@ const uint8_t *bytesOf(const QByteArray &array)
 }
 
 // Strict Base64: the standard alphabet with "=" padding, nothing else, and only the one
-// spelling that encoding the decoded bytes gives back.
+// spelling that encoding the decoded bytes gives back. Every character but the padding is
+// used when the decoded length is what the text's length promises; then only the last
+// group can be spelt another way (stray bits), so only it is encoded again.
 bool decodeBase64(const QByteArray &text, QByteArray *out)
 {
-    const auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    if (text.size() % 4 != 0)
+        return false;
+    auto result = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (result.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
         return false;
-    if (result.decoded.toBase64() != text)
+    const qsizetype padding = text.endsWith("==") ? 2 : text.endsWith('=') ? 1 : 0;
+    if (result.decoded.size() != text.size() / 4 * 3 - padding)
         return false;
-    *out = result.decoded;
+    if (!text.isEmpty()) {
+        const qsizetype tail = 3 - padding;
+        if (result.decoded.right(tail).toBase64() != text.right(4))
+            return false;
+    }
+    *out = std::move(result.decoded);
     return true;
 }
 
@@ -42,18 +54,41 @@ struct TextCipher::Keyed
 namespace {
 
 // Runs the 8-bit CFB stream over data from the initial vector.
-QByteArray cfb8(const blowfish_ctx &ctx, const uint8_t *initial, const QByteArray &data, bool encrypting)
+QByteArray cfb8Encrypt(const blowfish_ctx &ctx, const uint8_t *initial, const QByteArray &data)
 {
     uint8_t iv[BLOWFISH_BLOCK_SIZE];
     std::copy_n(initial, BLOWFISH_BLOCK_SIZE, iv);
+    QByteArray out(data.size(), Qt::Uninitialized);
+    cfb8_encrypt(&ctx, encryptBlocks, BLOWFISH_BLOCK_SIZE, iv, static_cast<size_t>(data.size()),
+                 reinterpret_cast<uint8_t *>(out.data()), bytesOf(data));
+    return out;
+}
+
+// Deciphering needs no output to go on: byte i's register is the eight bytes at i of the
+// initial vector followed by the cipher text, so the registers of many bytes are enciphered
+// in one call.
+QByteArray cfb8Decrypt(const blowfish_ctx &ctx, const uint8_t *initial, const QByteArray &data)
+{
+    constexpr size_t kBloque = BLOWFISH_BLOCK_SIZE;
+    constexpr size_t kPorLlamada = 64;
+    const auto length = static_cast<size_t>(data.size());
+    QVarLengthArray<uint8_t, 512> registro(qsizetype(length + kBloque));
+    std::copy_n(initial, kBloque, registro.data());
+    std::copy_n(bytesOf(data), length, registro.data() + kBloque);
 
     QByteArray out(data.size(), Qt::Uninitialized);
     auto *dst = reinterpret_cast<uint8_t *>(out.data());
-    const auto length = static_cast<size_t>(data.size());
-    if (encrypting)
-        cfb8_encrypt(&ctx, encryptBlocks, BLOWFISH_BLOCK_SIZE, iv, length, dst, bytesOf(data));
-    else
-        cfb8_decrypt(&ctx, encryptBlocks, BLOWFISH_BLOCK_SIZE, iv, length, dst, bytesOf(data));
+    const uint8_t *src = bytesOf(data);
+    uint8_t entradas[kPorLlamada * kBloque];
+    uint8_t salidas[kPorLlamada * kBloque];
+    for (size_t inicio = 0; inicio < length; inicio += kPorLlamada) {
+        const size_t n = std::min(kPorLlamada, length - inicio);
+        for (size_t j = 0; j < n; ++j)
+            std::copy_n(registro.data() + inicio + j, kBloque, entradas + j * kBloque);
+        blowfish_encrypt(&ctx, n * kBloque, salidas, entradas);
+        for (size_t j = 0; j < n; ++j)
+            dst[inicio + j] = uint8_t(src[inicio + j] ^ salidas[j * kBloque]);
+    }
     return out;
 }
 
@@ -76,7 +111,7 @@ TextCipher::TextCipher(const QByteArray &passPhrase)
 
 QByteArray TextCipher::encrypt(const QByteArray &plain) const
 {
-    return cfb8(m_keyed->ctx, m_keyed->iv, plain, true).toBase64();
+    return cfb8Encrypt(m_keyed->ctx, m_keyed->iv, plain).toBase64();
 }
 
 bool TextCipher::decrypt(const QByteArray &base64, QByteArray *plain) const
@@ -84,6 +119,6 @@ bool TextCipher::decrypt(const QByteArray &base64, QByteArray *plain) const
     QByteArray cipher;
     if (!decodeBase64(base64, &cipher))
         return false;
-    *plain = cfb8(m_keyed->ctx, m_keyed->iv, cipher, false);
+    *plain = cfb8Decrypt(m_keyed->ctx, m_keyed->iv, cipher);
     return true;
 }

@@ -160,16 +160,28 @@ bool leer_lineas(const QString &fichero, const TextCipher &cipher, QList<QByteAr
     file.close();
 
     QList<QByteArray> result;
-    const QList<QByteArray> stored = content.split('\n');
-    result.reserve(stored.size());
-    for (qsizetype i = 0; i < stored.size(); ++i) {
-        const QByteArray line = stored.at(i).trimmed();
-        if (line.isEmpty())
+    result.reserve(content.size() / 64 + 1);
+    // Each line is looked at in place, without a copy of its own, trimmed as QByteArray::trimmed.
+    const auto blanco = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char *base = content.constData();
+    const qsizetype total = content.size();
+    qsizetype numero = 0;
+    for (qsizetype inicio = 0; inicio <= total; ++numero) {
+        const void *nl = std::memchr(base + inicio, '\n', size_t(total - inicio));
+        const qsizetype fin = nl ? static_cast<const char *>(nl) - base : total;
+        qsizetype a = inicio;
+        qsizetype b = fin;
+        while (a < b && blanco(base[a]))
+            ++a;
+        while (b > a && blanco(base[b - 1]))
+            --b;
+        inicio = fin + 1;
+        if (a == b)
             continue;
         QByteArray plain;
-        if (!cipher.decrypt(line, &plain))
+        if (!cipher.decrypt(QByteArray::fromRawData(base + a, b - a), &plain))
             return fail(error, texto_principal("LineaNoRegistro")
-                                   .arg(i + 1).arg(fichero));
+                                   .arg(numero + 1).arg(fichero));
         result << plain;
     }
     *planas = std::move(result);

@@ -30,7 +30,7 @@ QFont fontOf(const ReportComponent &c)
 
 bool stretches(const ReportComponent &c)
 {
-    return (c.kind == QLatin1String("memo") || c.kind == QLatin1String("dbmemo")) && c.autoSize;
+    return c.autoSize && (c.kind == QLatin1String("memo") || c.kind == QLatin1String("dbmemo"));
 }
 
 struct Accumulator {
@@ -232,8 +232,22 @@ int Report::layout()
     bool pageHasBody = false;
     std::vector<int> openGroups;   // groups whose header has printed and footer has not
 
+    // Details of a fixed height without totals go into runs: a year's listing holds one entry
+    // per run, not one per record.
+    const bool detailRuns = std::none_of(detail.components.cbegin(), detail.components.cend(),
+                                         [](const ReportComponent &c) { return stretches(c); });
     auto place = [&](int code, int record, double x, double height) {
-        m_placed.push_back({code, record, float(x), float(y), snapshot(*band(code))});
+        const int calcs = snapshot(*band(code));
+        if (code == ReportTemplate::Detail && detailRuns && calcs < 0 && m_placed.size() > m_pages.back()) {
+            Placed &last = m_placed.back();
+            if (last.band == code && last.calcs < 0 && last.x == float(x) && last.record + last.count == record &&
+                last.step == float(height) && std::abs(last.y + float(last.count) * last.step - float(y)) < 1e-3f) {
+                ++last.count;
+                y += height;
+                return;
+            }
+        }
+        m_placed.push_back({code, record, float(x), float(y), calcs, 1, float(height)});
         y += height;
     };
     std::function<void()> newPage;
@@ -278,9 +292,9 @@ int Report::layout()
         }
     };
 
-    newPage();
     const bool hasPipeline = m_pipeline != nullptr;
     const int records = hasPipeline ? m_pipeline->recordCount() : 1;
+    newPage();
     std::vector<QVariant> last;
     last.resize(size_t(groupCount));
     for (int r = 0; r < records; ++r) {
@@ -513,8 +527,14 @@ void Report::paintPage(QPainter &painter, int page) const
         return;
     const size_t from = m_pages[size_t(page)];
     const size_t to = size_t(page) + 1 < m_pages.size() ? m_pages[size_t(page) + 1] : m_placed.size();
-    for (size_t i = from; i < to; ++i)
-        paintBand(painter, m_placed[i], page);
+    for (size_t i = from; i < to; ++i) {
+        Placed one = m_placed[i];
+        for (int k = 0; k < m_placed[i].count; ++k) {
+            one.record = m_placed[i].record + k;
+            one.y = m_placed[i].y + float(k) * m_placed[i].step;
+            paintBand(painter, one, page);
+        }
+    }
 }
 
 bool Report::render(QPagedPaintDevice &device, int from, int to) const

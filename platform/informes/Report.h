@@ -82,12 +82,16 @@ public:
     static QString formatValue(const QVariant &value, const QString &format);
 
 private:
+    // One band placed on a page, or a run of count detail bands of one height, one under
+    // the other, for consecutive records.
     struct Placed {
         int band;      // ReportTemplate::BandType, or 100 + group (header), 200 + group (footer)
         int record;
         float x;
         float y;
         int calcs;     // index into m_snapshots, or -1
+        int count = 1;
+        float step = 0;
     };
     const ReportBand *band(int code) const;
     double bandHeight(const ReportBand &band, int record) const;

@@ -4,7 +4,12 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <thread>
+
+#include <sys/mman.h>
 
 int ReportPipeline::recordCount() const
 {
@@ -84,26 +89,81 @@ bool TextPipeline::open(const QString &path, QString *error)
     if (size > 0) {
         uchar *data = m_file->map(0, size);
         if (data) {
+#ifdef MADV_POPULATE_READ
+            // The pages are mapped in one call rather than faulted in one by one.
+            ::madvise(data, size_t(size), MADV_POPULATE_READ);
+#endif
             m_content = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
         } else {
             m_content = m_file->readAll();
             m_file.reset();
         }
     }
-    const char *base = m_content.constData();
-    const qsizetype total = m_content.size();
-    qsizetype start = 0;
-    while (start < total) {
-        const void *nl = std::memchr(base + start, '\n', size_t(total - start));
-        const qsizetype end = nl ? static_cast<const char *>(nl) - base : total;
+    indexLines();
+    return true;
+}
+
+namespace {
+
+// Calls each(start, length) for every line of base[from, to) that is not empty; a line ends
+// at LF, a CR before it is not part of it.
+template <typename Each>
+void forEachLine(const char *base, qsizetype from, qsizetype to, Each each)
+{
+    qsizetype start = from;
+    while (start < to) {
+        const void *nl = std::memchr(base + start, '\n', size_t(to - start));
+        const qsizetype end = nl ? static_cast<const char *>(nl) - base : to;
         qsizetype length = end - start;
         if (length > 0 && base[start + length - 1] == '\r')
             --length;
         if (length > 0)
-            m_lines.emplace_back(start, length);
+            each(start, length);
         start = end + 1;
     }
-    return true;
+}
+
+} // namespace
+
+void TextPipeline::indexLines()
+{
+    m_lines.clear();
+    const char *base = m_content.constData();
+    const qsizetype total = m_content.size();
+    // A large file is cut at line ends into parts that threads go through together: each
+    // counts its lines, then writes them at its place in the index.
+    constexpr qsizetype kPorHilo = qsizetype(8) << 20;
+    const int hilos = int(std::clamp<qsizetype>(total / kPorHilo, 1,
+                                                qsizetype(std::max(1u, std::thread::hardware_concurrency()))));
+    std::vector<qsizetype> cortes(size_t(hilos) + 1, total);
+    cortes[0] = 0;
+    for (int i = 1; i < hilos; ++i) {
+        const qsizetype desde = std::max(cortes[size_t(i) - 1], total / hilos * i);
+        const void *nl = std::memchr(base + desde, '\n', size_t(total - desde));
+        cortes[size_t(i)] = nl ? static_cast<const char *>(nl) - base + 1 : total;
+    }
+    std::vector<size_t> primeras(size_t(hilos) + 1, 0);
+    auto enParalelo = [hilos](const std::function<void(int)> &parte) {
+        std::vector<std::thread> pool;
+        for (int i = 1; i < hilos; ++i)
+            pool.emplace_back(parte, i);
+        parte(0);
+        for (std::thread &t : pool)
+            t.join();
+    };
+    enParalelo([&](int i) {
+        size_t n = 0;
+        forEachLine(base, cortes[size_t(i)], cortes[size_t(i) + 1], [&n](qsizetype, qsizetype) { ++n; });
+        primeras[size_t(i) + 1] = n;
+    });
+    for (int i = 0; i < hilos; ++i)
+        primeras[size_t(i) + 1] += primeras[size_t(i)];
+    m_lines.resize(primeras.back());
+    enParalelo([&](int i) {
+        size_t at = primeras[size_t(i)];
+        forEachLine(base, cortes[size_t(i)], cortes[size_t(i) + 1],
+                    [&](qsizetype start, qsizetype length) { m_lines[at++] = {start, length}; });
+    });
 }
 
 QStringList TextPipeline::fields() const

@@ -79,6 +79,8 @@ public:
     QVariant rawValue(int record, int field) const override;
 
 private:
+    void indexLines();
+
     QList<Field> m_declared;
     std::unique_ptr<QFile> m_file;
     QByteArray m_content;   // the mapped file, not copied

@@ -156,6 +156,30 @@ TEST_F(RegistroTest, LinesReadBackAsWritten)
     EXPECT_NE(stored.at(2), stored.at(3));
 }
 
+// Blank lines and blanks around a stored line are passed over; a bad line is still named by
+// its number in the file.
+TEST_F(RegistroTest, BlankLinesAndBlanksAroundALineArePassedOver)
+{
+    const QByteArray a = "46027.5\t1\t1\tANA\tPREPAGO\t60\t\t\tADMIN\t";
+    const QByteArray b = "46027.6\t2\t6\tBEA\tPREPAGO\t3\t\t\tADMIN\t";
+    {
+        QFile file(logOf(2026, 1, 5));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(cifrar_linea(a) + "\r\n\r\n \t" + cifrar_linea(b) + " \r\n\n");
+    }
+    QStringList lines;
+    QString error;
+    ASSERT_TRUE(leer_registro(logOf(2026, 1, 5), &lines, &error)) << error.toStdString();
+    EXPECT_EQ(lines, (QStringList{QString::fromLatin1(a), QString::fromLatin1(b)}));
+    {
+        QFile file(logOf(2026, 1, 5));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("  QUJD\r\nQUJ\r\n");
+    }
+    EXPECT_FALSE(leer_registro(logOf(2026, 1, 5), &lines, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("La línea 6 "))) << error.toStdString();
+}
+
 // Account and operator are Windows-1252 like the rest of the line, as the reports read it:
 // one byte per letter, "ñ" as 0xF1.
 TEST_F(RegistroTest, AccountAndOperatorAreWindows1252)

@@ -163,6 +163,44 @@ TEST_F(ReportEngine, LongReportsBreakPagesWithoutSplittingBands)
     EXPECT_EQ(lines.count(QStringLiteral("Suma zona 18300")), 2);
     EXPECT_TRUE(lines.contains(QStringLiteral("Filas 120")));
     EXPECT_EQ(lines.filter(QStringLiteral("Sur-60 600")).size(), 1);
+    // Every record once, in its order, across the page breaks.
+    QStringList details;
+    for (const QString &l : lines)
+        if (l.startsWith(QLatin1String("Norte-")) || l.startsWith(QLatin1String("Sur-")))
+            details << l.section(QLatin1Char(' '), 0, 0);
+    QStringList expected;
+    for (const char *zona : {"Norte", "Sur"})
+        for (int i = 1; i <= 60; ++i)
+            expected << QStringLiteral("%1-%2").arg(QLatin1String(zona)).arg(i);
+    EXPECT_EQ(details, expected);
+}
+
+// A file of some tens of megabytes is indexed by several threads, each over a part cut at a
+// line end: no line is lost, split or counted twice where the parts meet.
+TEST_F(ReportEngine, ALargeTextFileIsIndexedWhole)
+{
+    QByteArray content;
+    content.reserve(30 << 20);
+    int records = 0;
+    while (content.size() < (26 << 20)) {
+        content += QByteArray::number(records) + "\tnombre-" + QByteArray::number(records) + "\t";
+        content += records % 7 == 0 ? "\r\n" : "\n";
+        if (records % 1000 == 0)
+            content += "\n";
+        ++records;
+    }
+    TextPipeline p;
+    p.declare({{QStringLiteral("N"), QStringLiteral("N"), 10, true},
+               {QStringLiteral("Nombre"), QStringLiteral("Nombre"), 20, false}});
+    QString error;
+    ASSERT_TRUE(p.open(write(QStringLiteral("grande.txt"), content), &error)) << error.toStdString();
+    ASSERT_EQ(p.recordCount(), records);
+    for (int r = 0; r < records; ++r) {
+        ASSERT_EQ(p.value(r, 0).toLongLong(), r);
+        if (r % 7 == 0) {
+            ASSERT_EQ(p.value(r, 1).toString(), QStringLiteral("nombre-%1").arg(r));
+        }
+    }
 }
 
 TEST_F(ReportEngine, TextPipelineDeclaredFieldsRangesAndNoPipeline)
