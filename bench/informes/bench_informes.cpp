@@ -10,6 +10,7 @@
 #include "Report.h"
 #include "ReportViewer.h"
 #include "TestPaths.h"
+#include "TextCipher.h"
 #include "URegistroActividad.h"
 
 #include <QApplication>
@@ -128,6 +129,31 @@ int main(int argc, char **argv)
     std::printf("CPUs: %u\n", std::thread::hardware_concurrency());
     layLogs();
 
+    // The baseline, measured in the same run: every day's log read and deciphered by as many
+    // threads, and nothing else. What a report takes beyond it is its own work.
+    double baseline = 0;
+    {
+        const TextCipher cifra = RegistroActividad::cifra_registro();
+        QElapsedTimer t;
+        t.start();
+        std::atomic<int> next{0};
+        std::atomic<qint64> lines{0};
+        std::vector<std::thread> pool;
+        for (unsigned i = 0; i < std::thread::hardware_concurrency(); ++i)
+            pool.emplace_back([&] {
+                for (int d = next++; d < kDays; d = next++) {
+                    QList<QByteArray> planas;
+                    RegistroActividad::leer_lineas(RegistroActividad::fichero_del_dia(kFirst.addDays(d)), cifra, &planas);
+                    lines += planas.size();
+                }
+            });
+        for (std::thread &th : pool)
+            th.join();
+        baseline = t.nsecsElapsed() / 1e9;
+        std::printf("baseline: the year's logs read and deciphered in %.3f s (%lld lines, %u threads)\n", baseline,
+                    static_cast<long long>(lines.load()), std::thread::hardware_concurrency());
+    }
+
     const LanguageFile textos(QStringLiteral("Frmlistados"));
     const Run runs[] = {
         {"kind 2, one day", 2, false, 1},     {"kind 2, the year", 2, false, kDays},
@@ -182,6 +208,9 @@ int main(int argc, char **argv)
                     res.segundos_escritura, static_cast<long long>(res.lineas_leidas),
                     static_cast<long long>(res.lineas_datos), res.hilos, opened, laidOut, firstPage, report->pageCount(),
                     viewer.pagesPainted(), peakMb());
+        if (r.days == kDays)
+            std::printf("%-26s first page %.3f s, the baseline %.3f s: %+.3f s over it\n", r.name, firstPage, baseline,
+                        firstPage - baseline);
         std::fflush(stdout);
         if (r.tipo == 2 && r.days == kDays)
             yearListing = std::move(report);

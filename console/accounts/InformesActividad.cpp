@@ -48,12 +48,24 @@ struct Dia {
     QString error;
 };
 
+// H:MM:SS of the seconds' time of day.
 void horaDelDia(qint64 segundos, QByteArray *out)
 {
-    const qint64 s = ((segundos % 86400) + 86400) % 86400;
-    char buffer[32];
-    const int n = std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                                static_cast<long long>((s / 60) % 60), static_cast<long long>(s % 60));
+    const int s = int(((segundos % 86400) + 86400) % 86400);
+    const int h = s / 3600;
+    const int m = (s / 60) % 60;
+    const int x = s % 60;
+    char buffer[8];
+    int n = 0;
+    if (h >= 10)
+        buffer[n++] = char('0' + h / 10);
+    buffer[n++] = char('0' + h % 10);
+    buffer[n++] = ':';
+    buffer[n++] = char('0' + m / 10);
+    buffer[n++] = char('0' + m % 10);
+    buffer[n++] = ':';
+    buffer[n++] = char('0' + x / 10);
+    buffer[n++] = char('0' + x % 10);
     out->append(buffer, n);
 }
 
@@ -169,7 +181,8 @@ private:
             out += '\t';
             bool esNumero = false;
             const int codigo = QByteArray::fromRawData(f[2].data(), f[2].size()).toInt(&esNumero);
-            if (esNumero && codigo >= 0 && codigo < m_sucesos.size() && QByteArray::number(codigo) == f[2])
+            // Only the number's own spelling: one digit, as the codes are below ten.
+            if (esNumero && codigo >= 0 && codigo < m_sucesos.size() && f[2].size() == 1)
                 out += m_sucesos.at(codigo);
             else
                 out += m_o.texto(QStringLiteral("log") + Cp1252::toUnicode(f[2].toByteArray())).toUtf8();
