@@ -21,6 +21,10 @@ public:
         return QProcess::execute(python(), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")}) == 0;
     }
 
+    // Under CI the sink must be there (the install script puts aiosmtpd in): a missing one fails.
+    static const char *falta() { return "no /usr/bin/python3 with aiosmtpd"; }
+    static bool exigido() { return qEnvironmentVariableIsSet("CI"); }
+
     explicit SumideroSmtp(const QStringList &opciones = {})
     {
         m_proceso.setProcessChannelMode(QProcess::SeparateChannels);

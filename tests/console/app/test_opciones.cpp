@@ -178,8 +178,11 @@ void TestOpciones::prueba_de_correo()
     QFETCH(QString, sumidero);
     QFETCH(QString, caja);
     QFETCH(QStringList, textos);
-    if (!SumideroSmtp::disponible())
-        QSKIP("no /usr/bin/python3 with aiosmtpd");
+    if (!SumideroSmtp::disponible()) {
+        if (SumideroSmtp::exigido())
+            QFAIL(SumideroSmtp::falta());
+        QSKIP(SumideroSmtp::falta());
+    }
     Ventana v;
     QVERIFY(v.bd.db().exec(QStringLiteral("INSERT INTO operadores (NOMBRE, PASS, CONFLOGS) VALUES ('MARTA', 'x', 1)")));
     QVERIFY(v.dialogo.preparar(8));
@@ -225,8 +228,11 @@ void TestOpciones::prueba_de_correo()
 // A worker that ends after Escape closed its window changes nothing.
 void TestOpciones::escape_suelta_la_ventana()
 {
-    if (!SumideroSmtp::disponible())
-        QSKIP("no /usr/bin/python3 with aiosmtpd");
+    if (!SumideroSmtp::disponible()) {
+        if (SumideroSmtp::exigido())
+            QFAIL(SumideroSmtp::falta());
+        QSKIP(SumideroSmtp::falta());
+    }
     Ventana v;
     QVERIFY(v.bd.db().exec(QStringLiteral("INSERT INTO operadores (NOMBRE, PASS, CONFLOGS) VALUES ('MARTA', 'x', 1)")));
     QVERIFY(v.dialogo.preparar(8));

@@ -141,8 +141,11 @@ struct Avisos : ::testing::Test
     void SetUp() override
     {
         app();
-        if (!SumideroSmtp::disponible())
-            GTEST_SKIP() << "no /usr/bin/python3 with aiosmtpd";
+        if (!SumideroSmtp::disponible()) {
+            if (SumideroSmtp::exigido())
+                FAIL() << SumideroSmtp::falta();
+            GTEST_SKIP() << SumideroSmtp::falta();
+        }
         avisos = std::make_unique<TAvisosCorreo>(bd.datos, texto);
         avisos->operador = [] { return QStringLiteral("Marta"); };
         avisos->cabeceras = [] { return kCabeceras; };
