@@ -6,6 +6,7 @@
 #include "Sala.h"
 #include "ServidorPuestos.h"
 #include "Supervision.h"
+#include "TextosConsola.h"
 #include "Uclient.h"
 #include "Ucuentas.h"
 #include "Umdatos.h"
@@ -39,9 +40,7 @@ void TConsolaSala::cablear()
     // After the tick's walk, every record hands its texts over to the link.
     connect(&m_timerPuestos, &QTimer::timeout, m_servidor.get(), &TServidorPuestos::publicar_todos);
     connect(&m_servidor->enlace(), &TEnlacePuestos::limiteFicherosBajo, this, [this](qint64 limite, qint64 necesarios) {
-        anotar_error(QStringLiteral("The open-file limit (%1) is below what the stations need (%2).")
-                         .arg(limite)
-                         .arg(necesarios));
+        anotar_error(texto_principal("LimiteFicherosBajo").arg(limite).arg(necesarios));
     });
     connect(&m_timerAutoGuardar, &QTimer::timeout, this, &TConsolaSala::TimerAutoGuardarTimer);
     connect(m_sala.get(), &TSala::error, this, &TConsolaSala::anotar_error);
