@@ -406,6 +406,36 @@ private slots:
         QVERIFY(!w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("abrir"))->isEnabled());
     }
 
+    // In the operators' view a double click or Enter edits the selected operator, and adds
+    // one when none is selected (a double click on the empty part of the list clears it).
+    void operatorsOpenByDoubleClickAndEnter()
+    {
+        QStringList hechas;
+        for (const char *a : {"editar_permisos_operador", "nuevo_operador"}) {
+            const QString nombre = QLatin1String(a);
+            main->registro_acciones().quitar(nombre);
+            main->registro_acciones().registrar(nombre, [&hechas, nombre] { hechas << nombre; });
+        }
+        navegacion()->setCurrentIndex(2);
+        arbol(2)->setCurrentItem(arbol(2)->topLevelItem(1));
+        QTRY_VERIFY(lista()->seleccionado() == 0);
+        auto *vista = qobject_cast<QAbstractItemView *>(lista()->vistaActiva());
+        QVERIFY(vista);
+        const QRect fila = vista->visualRect(vista->model()->index(0, 0));
+        // The press of the double click comes first, as from a mouse.
+        QTest::mouseClick(vista->viewport(), Qt::LeftButton, {}, fila.center());
+        QTest::mouseDClick(vista->viewport(), Qt::LeftButton, {}, fila.center());
+        QCOMPARE(hechas.size(), 1);
+        QTest::keyClick(vista, Qt::Key_Return);
+        QCOMPARE(hechas.size(), 2);
+        QTest::mouseDClick(vista->viewport(), Qt::LeftButton, {}, QPoint(5, vista->viewport()->height() - 5));
+        QCOMPARE(lista()->seleccionado(), -1);
+        QTest::keyClick(vista, Qt::Key_Enter);
+        const QString editar = QStringLiteral("editar_permisos_operador");
+        const QString nuevo = QStringLiteral("nuevo_operador");
+        QCOMPARE(hechas.join(QLatin1Char(' ')), QStringList({editar, editar, nuevo, nuevo}).join(QLatin1Char(' ')));
+    }
+
     // Dropping a station of the list on a group moves it there, in the table and in its record;
     // it needs the stations right.
     void dropAStationOnAGroup()
