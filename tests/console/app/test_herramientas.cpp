@@ -1,4 +1,6 @@
+#include "Capturas.h"
 #include "ModalAnswer.h"
+#include "PantallaXvfb.h"
 
 #include "Database.h"
 #include "FileDialog.h"
@@ -13,6 +15,7 @@
 #include "Ufichpass.h"
 #include "Umdatos.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
@@ -34,6 +37,8 @@
 
 namespace {
 
+PantallaXvfb *g_pantalla = nullptr;
+
 QStringList lista(std::initializer_list<const char *> textos)
 {
     QStringList out;
@@ -43,8 +48,9 @@ QStringList lista(std::initializer_list<const char *> textos)
 }
 } // namespace
 
-// The login window's database tools: the menu of the tools panel, compaction, the replica
-// wizard and the upgrade of an older database, each driven as the operator would.
+// The login window's database tools on a real X display: the menu of the tools panel,
+// compaction, the replica wizard and the upgrade of an older database, each driven as the
+// operator would. The pictures go to MV_SCREENSHOT_DIR.
 class TestHerramientas : public QObject
 {
     Q_OBJECT
@@ -70,18 +76,19 @@ private:
         QCOMPARE(acceso.panelVisible(), acceso.Panel1);
     }
 
-    // A picture of the window as it stands, when MV_SCREENSHOT_DIR names a folder.
+    // Shows the window without the start's opening, which the test runs itself.
+    static void show(TFrmAcceso &acceso)
+    {
+        acceso.modo_cambio_operador = true;
+        acceso.show();
+        acceso.modo_cambio_operador = false;
+        QVERIFY(QTest::qWaitForWindowExposed(&acceso));
+    }
+
+    // A picture of the shown window as it stands.
     static void picture(TFrmAcceso &acceso, const char *name)
     {
-        const QString shots = qEnvironmentVariable("MV_SCREENSHOT_DIR");
-        if (shots.isEmpty())
-            return;
-        if (!acceso.isVisible()) {
-            acceso.modo_cambio_operador = true;   // shown without the start's opening
-            acceso.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&acceso));
-        }
-        acceso.grab().save(shots + QLatin1Char('/') + QLatin1String(name));
+        QVERIFY(capturar(&acceso, QLatin1String(name)));
     }
 
     static QAction *action(TFrmAcceso &acceso, const char *name)
@@ -118,6 +125,15 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        if (!g_pantalla->motivo().isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL(qPrintable(g_pantalla->motivo()));
+            QSKIP(qPrintable(g_pantalla->motivo()));
+        }
+    }
+
     void init()
     {
         boxes.clear();
@@ -170,26 +186,23 @@ private slots:
         acceso.Image2->click();
         QCOMPARE(acceso.ListView->item(0)->text(), QStringLiteral("Orvel.mdb"));
 
-        const QString shots = qEnvironmentVariable("MV_SCREENSHOT_DIR");
-        if (!shots.isEmpty()) {
-            acceso.modo_cambio_operador = true;   // shown without the start's opening
-            acceso.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&acceso));
-            QMenu *herramientas = acceso.menu->findChild<QMenu *>(QStringLiteral("Herramientas1"));
-            QMenu *utilidades = herramientas->findChild<QMenu *>(QStringLiteral("Utilidades1"));
-            herramientas->popup(acceso.mapToGlobal(QPoint(60, 30)));
-            QVERIFY(QTest::qWaitForWindowExposed(herramientas));
-            utilidades->popup(herramientas->mapToGlobal(QPoint(herramientas->width(), 0)));
-            QVERIFY(QTest::qWaitForWindowExposed(utilidades));
-            QTest::qWait(200);
-            QScreen *screen = acceso.screen();
-            const QRect area = acceso.frameGeometry().united(herramientas->geometry()).united(utilidades->geometry());
-            screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                .save(shots + QStringLiteral("/login-tools-menu.png"));
-            acceso.grab().save(shots + QStringLiteral("/login-tools.png"));
-            utilidades->close();
-            herramientas->close();
-        }
+        // The window with its tools menu and the utilities under it open.
+        show(acceso);
+        QVERIFY(capturar(&acceso, QStringLiteral("login-tools")));
+        QMenu *herramientas = acceso.menu->findChild<QMenu *>(QStringLiteral("Herramientas1"));
+        QMenu *utilidades = herramientas->findChild<QMenu *>(QStringLiteral("Utilidades1"));
+        herramientas->popup(acceso.mapToGlobal(QPoint(60, 30)));
+        QVERIFY(QTest::qWaitForWindowExposed(herramientas));
+        utilidades->popup(herramientas->mapToGlobal(QPoint(herramientas->width(), 0)));
+        QVERIFY(QTest::qWaitForWindowExposed(utilidades));
+        QVERIFY(herramientas->isVisible());
+        for (QWidget *w : {static_cast<QWidget *>(&acceso), static_cast<QWidget *>(herramientas),
+                           static_cast<QWidget *>(utilidades)})
+            w->repaint();
+        const QRect area = acceso.frameGeometry().united(herramientas->geometry()).united(utilidades->geometry());
+        QVERIFY(guardar_captura(imagen_en_pantalla(acceso.screen(), area), QStringLiteral("login-tools-menu")));
+        utilidades->close();
+        herramientas->close();
     }
 
     void compactionKeepsEveryRow()
@@ -376,7 +389,9 @@ private slots:
         TDatos datos;
         QString pass;
         TFrmAcceso acceso(datos, &pass);
+        show(acceso);
         toTools(acceso);
+        picture(acceso, "login-tools-panel");
         FileDialog::setNextFileName(old);
         action(acceso, "Actualizardesde40pro")->trigger();
         QCOMPARE(acceso.panelVisible(), acceso.Panel3);
@@ -390,11 +405,10 @@ private slots:
         QVERIFY(tree.contains(t.text(QStringLiteral("final"))));
         QVERIFY(!acceso.BtnAc->isEnabled());
         QVERIFY(acceso.BtnSig1->isEnabled());
-        picture(acceso, "login-upgraded.png");
+        picture(acceso, "login-upgraded");
         acceso.BtnSig1->click();
         QCOMPARE(acceso.panelVisible(), acceso.Panel2);
-        picture(acceso, "login-after-upgrade.png");
-        acceso.modo_cambio_operador = false;
+        picture(acceso, "login-after-upgrade");
         QCOMPARE(acceso.OPListView->count(), 2);
         QCOMPARE(acceso.OPListView->item(1)->text(), QStringLiteral("MARIA"));
         acceso.OPListView->setCurrentRow(1);
@@ -458,5 +472,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHerramientas)
+int main(int argc, char **argv)
+{
+    PantallaXvfb pantalla;
+    g_pantalla = &pantalla;
+    QApplication app(argc, argv);
+    TestHerramientas t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_herramientas.moc"

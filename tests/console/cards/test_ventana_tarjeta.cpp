@@ -1,11 +1,14 @@
+#include "Capturas.h"
 #include "ConnectedDatabase.h"
 #include "EmuladorTarjeta.h"
 #include "EspacioPcscd.h"
 #include "ModalAnswer.h"
+#include "PantallaXvfb.h"
 
 #include "UFrmVentaTar.h"
 #include "UPCSC.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -14,7 +17,14 @@
 #include <QTest>
 #include <QTreeWidget>
 
-// The personal-card dialog over pcscd, vpcd ("C3PO LTC31") and the card emulator.
+namespace {
+
+PantallaXvfb *g_pantalla = nullptr;
+
+} // namespace
+
+// The personal-card dialog over pcscd, vpcd ("C3PO LTC31") and the card emulator, on a real X
+// display of its own; its picture after a read goes to MV_SCREENSHOT_DIR.
 class TestVentanaTarjeta : public QObject
 {
     Q_OBJECT
@@ -47,6 +57,11 @@ private:
 
 void TestVentanaTarjeta::initTestCase()
 {
+    if (!g_pantalla->motivo().isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            QFAIL(qPrintable(g_pantalla->motivo()));
+        QSKIP(qPrintable(g_pantalla->motivo()));
+    }
     const QString motivo = PcscdPrivado::no_disponible();
     if (!motivo.isEmpty()) {
         if (qEnvironmentVariableIsSet("CI"))
@@ -113,11 +128,8 @@ void TestVentanaTarjeta::leer_y_aceptar()
         QCOMPARE(d->lineas(), (QStringList{t("comprobar"), QStringLiteral("Login : ana"), t("name") + QStringLiteral("Ana Muñoz")}));
         QVERIFY(d->BtnOK->isEnabled());
         QCOMPARE(d->login_leido, QStringLiteral("ana"));
-        const QString carpeta = qEnvironmentVariable("MV_SCREENSHOT_DIR");
-        if (!carpeta.isEmpty()) {
-            QDir().mkpath(carpeta);
-            d->grab().save(carpeta + QStringLiteral("/FrmVentaTar-lectura.png"));
-        }
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(capturar(d, QStringLiteral("FrmVentaTar-lectura")));
         QTest::mouseClick(d->BtnOK, Qt::LeftButton);
     });
     QCOMPARE(r, int(QDialog::Accepted));
@@ -264,5 +276,12 @@ void TestVentanaTarjeta::otros_lectores()
         QCOMPARE(m_tarjeta->registro().size(), 0);
 }
 
-QTEST_MAIN(TestVentanaTarjeta)
+int main(int argc, char **argv)
+{
+    PantallaXvfb pantalla;
+    g_pantalla = &pantalla;
+    QApplication app(argc, argv);
+    TestVentanaTarjeta t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_ventana_tarjeta.moc"

@@ -1,5 +1,7 @@
+#include "Capturas.h"
 #include "LoginAdmin.h"
 #include "ModalAnswer.h"
+#include "PantallaXvfb.h"
 #include "ProgramFolderFixture.h"
 
 #include "MessageBox.h"
@@ -15,7 +17,6 @@
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,8 +27,15 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-// The accounts as a new operator meets them in the whole console: an empty accounts view, a
-// first account made from the options' defaults with a voucher sold on top.
+namespace {
+
+PantallaXvfb *g_pantalla = nullptr;
+
+} // namespace
+
+// The accounts as a new operator meets them in the whole console on a real X display: an empty
+// accounts view, a first account made from the options' defaults with a voucher sold on top.
+// The pictures of the view and the windows go to MV_SCREENSHOT_DIR.
 class TestCuentasConsola : public QObject
 {
     Q_OBJECT
@@ -36,18 +44,14 @@ class TestCuentasConsola : public QObject
     std::unique_ptr<ProgramEntry> entry;
     QPointer<TFrmMain> main;
 
-    static void captura(QWidget *w, const char *nombre)
-    {
-        const QByteArray dir = qgetenv("MV_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(nombre) + QStringLiteral(".png"));
-    }
-
 private slots:
     void initTestCase()
     {
+        if (!g_pantalla->motivo().isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL(qPrintable(g_pantalla->motivo()));
+            QSKIP(qPrintable(g_pantalla->motivo()));
+        }
         qputenv("MENHIRVISTA_PORT", "0");
         MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
     }
@@ -71,6 +75,7 @@ private slots:
         contestar_login_admin();
         QVERIFY(cargado.wait(60000));
         QCOMPARE(cargado.first().first().toBool(), true);
+        QVERIFY(QTest::qWaitForWindowExposed(main));
     }
 
     void cleanup()
@@ -83,9 +88,12 @@ private slots:
 
     void aFirstAccountFromTheDefaultsWithAVoucherSold()
     {
+        // Administración, then its "Cuentas" node clicked.
         main->findChild<QToolBox *>(QStringLiteral("JvNavegacion"))->setCurrentIndex(2);
         auto *arbol = main->findChild<QTreeWidget *>(QStringLiteral("JvNavegacionTreeView2"));
-        arbol->setCurrentItem(arbol->topLevelItem(2));
+        QTRY_VERIFY(arbol->isVisible());
+        QTest::mouseClick(arbol->viewport(), Qt::LeftButton, {}, arbol->visualItemRect(arbol->topLevelItem(2)).center());
+        QCOMPARE(arbol->currentItem(), arbol->topLevelItem(2));
         auto *panel = main->findChild<TPanelAcciones *>(QStringLiteral("JvAcciones"));
         QStringList visibles;
         for (int b = 0; b < 4; ++b) {
@@ -100,7 +108,7 @@ private slots:
         QVERIFY(panel->item(0, QStringLiteral("add"))->isEnabled());
         TRejillaCuentas *rejilla = main->rejilla_cuentas();
         QCOMPARE(rejilla->filas(), 0);
-        captura(main, "cuentas-vacia");
+        QVERIFY(capturar(main, QStringLiteral("cuentas-vacia")));
 
         QString login;
         answerNextModal<TFrmModusr>([&login](TFrmModusr *editor) {
@@ -119,14 +127,14 @@ private slots:
                 QFocusEvent salida(QEvent::FocusOut);
                 QApplication::sendEvent(v->cantidad, &salida);
                 QCOMPARE(v->Editsaldores->text(), QStringLiteral("2:00:00"));
-                captura(v, "linea-tiempo");
+                QVERIFY(capturar(v, QStringLiteral("linea-tiempo")));
                 v->btnAceptar->click();
             });
             editor->btntiempo->click();
             QCOMPARE(editor->Edittiempo->text(), QStringLiteral("2:00:00"));
-            captura(editor, "editor-gestion");
+            QVERIFY(capturar(editor, QStringLiteral("editor-gestion")));
             editor->PageControl->setCurrentIndex(0);
-            captura(editor, "editor-general");
+            QVERIFY(capturar(editor, QStringLiteral("editor-general")));
             editor->BtnAceptar->click();
         });
         QTest::mouseDClick(rejilla->JvContenidoDBGridCuentas()->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
@@ -147,9 +155,16 @@ private slots:
         QCOMPARE(rejilla->login_actual(), login);
         QVERIFY(rejilla->LabelCuentasActuales()->text().endsWith(QStringLiteral("1")));
         QVERIFY(panel->itemVisible(0, QStringLiteral("mod")));
-        captura(main, "cuentas-una");
+        QVERIFY(capturar(main, QStringLiteral("cuentas-una")));
     }
 };
 
-QTEST_MAIN(TestCuentasConsola)
+int main(int argc, char **argv)
+{
+    PantallaXvfb pantalla;
+    g_pantalla = &pantalla;
+    QApplication app(argc, argv);
+    TestCuentasConsola t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_cuentas_consola.moc"

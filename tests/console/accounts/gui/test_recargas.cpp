@@ -117,12 +117,14 @@ private slots:
         QTest::addColumn<int>("despues");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<bool>("falla");   // the database refuses the journal row
-        QTest::newRow("kind 0 in use: told, not extended") << "0" << 0 << true << 0 << "1" << false << 3600 << "1:00:00" << false;
-        QTest::newRow("one minute over the cap") << "2" << 1799000 << false << 1 << "1" << true << 1799000 << "" << false;
-        QTest::newRow("half a voucher fits") << "2" << 1799000 << false << 1 << "0.5" << false << 1799900 << "0:15:00" << false;
-        QTest::newRow("a deduction stops at 0") << "2" << 1000 << false << 0 << "-1" << false << 0 << "-1:00:00" << false;
-        QTest::newRow("not a number") << "2" << 1000 << false << 0 << "x" << true << 1000 << "" << false;
-        QTest::newRow("a refused sale leaves the use alone") << "2" << 600 << true << 0 << "1" << true << 600 << "" << true;
+        // aviso: the key of the refusal's text in the window's language file; "*" the database's own error.
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("kind 0 in use: told, not extended") << "0" << 0 << true << 0 << "1" << false << 3600 << "1:00:00" << false << "";
+        QTest::newRow("one minute over the cap") << "2" << 1799000 << false << 1 << "1" << true << 1799000 << "" << false << "Bono";
+        QTest::newRow("half a voucher fits") << "2" << 1799000 << false << 1 << "0.5" << false << 1799900 << "0:15:00" << false << "";
+        QTest::newRow("a deduction stops at 0") << "2" << 1000 << false << 0 << "-1" << false << 0 << "-1:00:00" << false << "";
+        QTest::newRow("not a number") << "2" << 1000 << false << 0 << "x" << true << 1000 << "" << false << "CantidadNoValida";
+        QTest::newRow("a refused sale leaves the use alone") << "2" << 600 << true << 0 << "1" << true << 600 << "" << true << "*";
     }
     void timeSales()
     {
@@ -135,6 +137,7 @@ private slots:
         QFETCH(int, despues);
         QFETCH(QString, texto);
         QFETCH(bool, falla);
+        QFETCH(QString, aviso);
         const QString login = QStringLiteral("CTA");
         QVERIFY(red->cuenta_en_bd(login, QStringLiteral("clave"), tipo.toLatin1().constData(), saldo));
         FakeAgent *agente = nullptr;
@@ -151,6 +154,10 @@ private slots:
         const qint32 concedidos = p ? p->segundos_concedidos : 0;
         vender_tiempo(login, bono, cantidad);
         QCOMPARE(avisos.size(), rechazada ? 1 : 0);
+        if (aviso == QStringLiteral("*"))
+            QVERIFY(!avisos.constFirst().isEmpty());
+        else if (!aviso.isEmpty())
+            QCOMPARE(avisos.constFirst(), LanguageFile(QStringLiteral("frmmovcuetiempo")).text(aviso));
         QCOMPARE(columna("BonoTiempo", login).toInt(), despues);
         if (rechazada) {
             QCOMPARE(movimientos(), antes);

@@ -1,10 +1,13 @@
-// The volume and swap dialogs over a room with fake agents; pictures of them are written to
-// $MV_CAPTURAS when it is set.
+// The volume and swap dialogs over a room with fake agents, on a real X display of their own;
+// their pictures go to MV_SCREENSHOT_DIR (the temporary folder by default).
+#include "Capturas.h"
+#include "PantallaXvfb.h"
 #include "SalaEnRed.h"
 
 #include "UFrmIntercPuestos.h"
 #include "UFrmVol.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -14,12 +17,7 @@
 
 namespace {
 
-void captura(QWidget &w, const QString &nombre)
-{
-    const QString carpeta = qEnvironmentVariable("MV_CAPTURAS");
-    if (!carpeta.isEmpty())
-        w.grab().save(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".png"));
-}
+PantallaXvfb *g_pantalla = nullptr;
 
 } // namespace
 
@@ -30,6 +28,15 @@ class TestDialogosPuesto : public QObject
     std::unique_ptr<SalaEnRed> s;
 
 private slots:
+    void initTestCase()
+    {
+        if (!g_pantalla->motivo().isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL(qPrintable(g_pantalla->motivo()));
+            QSKIP(qPrintable(g_pantalla->motivo()));
+        }
+    }
+
     void init()
     {
         s = std::make_unique<SalaEnRed>();
@@ -48,12 +55,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&vol));
         vol.TrackBar->setValue(5000);
         QCOMPARE(vol.LCD->texto(), QStringLiteral("05"));
-        captura(vol, QStringLiteral("volumen-05"));
+        QVERIFY(capturar(&vol, QStringLiteral("volumen-05")));
         QTest::keyClick(vol.TrackBar, Qt::Key_Up);
         QCOMPARE(vol.TrackBar->value(), 6000);
         vol.TrackBar->setValue(vol.TrackBar->maximum());
         QCOMPARE(vol.LCD->texto(), QStringLiteral("65"));
-        captura(vol, QStringLiteral("volumen-65"));
+        QVERIFY(capturar(&vol, QStringLiteral("volumen-65")));
         vol.TrackBar->setValue(12345);   // whole steps only
         QCOMPARE(vol.TrackBar->value(), 12000);
 
@@ -86,9 +93,26 @@ private slots:
         d.ComboBox2->setCurrentIndex(2);
         QCOMPARE(d.destino(), 4);
         QVERIFY(d.lbl_msg->text().contains(QStringLiteral("2")));
-        captura(d, QStringLiteral("intercambio"));
+        QVERIFY(capturar(&d, QStringLiteral("intercambio")));
+        // The list open: the targets as the operator sees them.
+        d.ComboBox2->showPopup();
+        QWidget *lista = d.ComboBox2->view()->window();
+        QVERIFY(QTest::qWaitForWindowExposed(lista));
+        QCOMPARE(d.ComboBox2->view()->model()->rowCount(), 3);
+        d.repaint();
+        lista->repaint();
+        QVERIFY(guardar_captura(imagen_en_pantalla(d.screen(), d.geometry().united(lista->geometry())),
+                                QStringLiteral("intercambio-destinos")));
+        d.ComboBox2->hidePopup();
     }
 };
 
-QTEST_MAIN(TestDialogosPuesto)
+int main(int argc, char **argv)
+{
+    PantallaXvfb pantalla;
+    g_pantalla = &pantalla;
+    QApplication app(argc, argv);
+    TestDialogosPuesto t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "test_dialogos_puesto.moc"
