@@ -11,6 +11,7 @@
 #include "TestPaths.h"
 #include "UAcceso.h"
 #include "UFrmduplicar.h"
+#include "UFrminfo.h"
 #include "UFrmmdb.h"
 #include "Ufichpass.h"
 #include "Umdatos.h"
@@ -30,6 +31,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -221,7 +224,30 @@ private slots:
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(bytes(path).size(), before);
         answer = QMessageBox::Yes;
+        // The backup notice shows without waiting for an answer, then is freed.
+        QPointer<TFrminfo> aviso;
+        QString titulo, texto;
+        bool modal = true;
+        QTimer sondeo;
+        sondeo.setInterval(0);
+        connect(&sondeo, &QTimer::timeout, this, [&] {
+            for (QWidget *t : QApplication::topLevelWidgets()) {
+                auto *f = qobject_cast<TFrminfo *>(t);
+                if (f && f->isVisible() && !aviso) {
+                    aviso = f;
+                    titulo = f->windowTitle();
+                    texto = f->Label1->text();
+                    modal = f->isModal();
+                }
+            }
+        });
+        sondeo.start();
         action(acceso, "CompactarReparar")->trigger();
+        sondeo.stop();
+        QCOMPARE(titulo, QStringLiteral("[ Backup ]"));
+        QCOMPARE(texto, QStringLiteral("Compactar y reparar ha finalizado con éxito..."));
+        QVERIFY(!modal);
+        QTRY_VERIFY(aviso.isNull());
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[1].icon, MessageBox::Icon::Information);
         QVERIFY(datos.conectado());
