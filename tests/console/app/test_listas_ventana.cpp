@@ -318,10 +318,11 @@ void TestListasVentana::bonos_y_copias()
     QCOMPARE(v.dialogo.DBGridbonos->topLevelItemCount(), 1);
     QCOMPARE(v.dialogo.DBGridbonos->topLevelItem(0)->text(3), QStringLiteral("1:00:00"));
 
-    // The editor itself refuses the same code in other case.
+    // The editor itself refuses the same code in other case, with its own text.
     answerNextModal<TFrmnbonos>(bono("abc", 2));
     v.dialogo.Btn6_1Click();
     QCOMPARE(v.cajas.vistas.size(), 1);
+    QCOMPARE(v.cajas.vistas.first().text, LanguageFile(QStringLiteral("Frmnbonos")).text(QStringLiteral("CodigoExiste")));
     QCOMPARE(v.n("SELECT COUNT(*) FROM bonos"), 1);
 
     // A row the table refuses after the editor closed: the data module's "CodigoDup".
