@@ -7,6 +7,7 @@
 #include "LanguageFile.h"
 #include "MessageBox.h"
 #include "Operadores.h"
+#include "UAcceso.h"
 #include "RegistroAcciones.h"
 #include "Umenus.h"
 #include "VistaContenido.h"
@@ -110,6 +111,22 @@ void TestOperadores::alta_de_admin()
     QCOMPARE(dados, (QStringList{QStringLiteral("CONFPUE"), QStringLiteral("CUEADD"), QStringLiteral("DISINFORMES")}));
     QVERIFY(e.bd.datos.comprobar_pass_operador(QStringLiteral("O'Brien"), QStringLiteral("pa'ss")));
     QVERIFY(!e.bd.datos.comprobar_pass_operador(QStringLiteral("O'Brien"), QStringLiteral("pass")));
+    {
+        // And through the login window, as the operator would.
+        TDatos datos;
+        QString clave = ConnectedDatabase::clave();
+        TFrmAcceso acceso(datos, &clave);
+        QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), clave), Database::OpenResult::Ok);
+        acceso.iniciar();
+        const auto items = acceso.OPListView->findItems(QStringLiteral("O'Brien"), Qt::MatchExactly);
+        QCOMPARE(items.size(), 1);
+        acceso.OPListView->setCurrentItem(items.first());
+        acceso.Editpass->setText(QStringLiteral("pa'ss"));
+        acceso.btnOK->click();
+        QCOMPARE(acceso.result(), int(QDialog::Accepted));
+        QCOMPARE(acceso.Usuario(), QStringLiteral("O'Brien"));
+        QVERIFY(e.cajas.isEmpty());
+    }
     // The view is refilled with its first item selected.
     QCOMPARE(e.contenido.lista()->count(), 2);
     QCOMPARE(e.contenido.lista()->seleccionado(), 0);
