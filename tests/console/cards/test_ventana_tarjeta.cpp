@@ -205,6 +205,10 @@ void TestVentanaTarjeta::cerrar_durante_una_grabacion_lenta()
     m_tarjeta->setLentitud(0xD6, 1500);
     QStringList alCerrar;
     QPointer<TFrmVentaTar> dialogo;
+    const auto hilos = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    const qsizetype hilosAntes = hilos();
     abrir(true, [&](TFrmVentaTar *d) {
         dialogo = d;
         QVERIFY(d->BtnGrabar_tar_per->isEnabled());
@@ -221,6 +225,8 @@ void TestVentanaTarjeta::cerrar_durante_una_grabacion_lenta()
     });
     QVERIFY(dialogo.isNull());
     QCOMPARE(tarjeta_sc, nullptr);
+    // No thread is left behind.
+    QTRY_COMPARE(hilos(), hilosAntes);
     QVERIFY(!alCerrar.isEmpty());
     // The procedure ran to its end on the card.
     QCOMPARE(m_tarjeta->memoria().mid(0x20, 3), QByteArray("ana"));
