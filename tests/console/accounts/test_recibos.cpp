@@ -130,8 +130,16 @@ private slots:
         TRecibos sin = recibos(QStringLiteral("Tickets-que-no-hay"));
         QCOMPARE(sin.imprimir_ticket(QStringLiteral("hola")), TRecibos::Resultado::SinEleccion);
 
+        // The application's printer busy with a report: refused, nothing reaches the server.
         TRecibos r = recibos();
         QString error;
+        const qsizetype trabajos = cups->titulos_trabajos().size();
+        r.ocupada = [] { return true; };
+        QCOMPARE(r.imprimir_ticket(QStringLiteral("hola"), &error), TRecibos::Resultado::Error);
+        QCOMPARE(error, QStringLiteral("La impresora está ocupada."));
+        QCOMPARE(cups->titulos_trabajos().size(), trabajos);
+        r.ocupada = [] { return false; };
+
         QVERIFY(cups->quitar_cola(QStringLiteral("Tickets"), &error));
         QVERIFY(cups->quitar_cola(QStringLiteral("Otra"), &error));
         QCOMPARE(r.imprimir_ticket(QStringLiteral("hola"), &error), TRecibos::Resultado::Error);
