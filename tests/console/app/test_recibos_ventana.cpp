@@ -25,6 +25,8 @@
 #include <QToolBox>
 #include <QTreeWidget>
 
+#include <cups/ipp.h>
+
 class TestRecibosVentana : public QObject
 {
     Q_OBJECT
@@ -210,6 +212,27 @@ private slots:
         QCOMPARE(cups->titulos_trabajos().size(), trabajosAntes + 1);
         QTRY_COMPARE_WITH_TIMEOUT(int(receptor->trabajos().size()), antes + 1, 30000);
         QVERIFY(receptor->trabajos().constLast().contains("s3cr3t"));
+    }
+
+    // The print server cuts the receipt's request off while its bytes are written (a long
+    // header, a server taking at most 1024 bytes a request): the operator sees the server's
+    // reason and the job is cancelled, not left waiting for its document.
+    void aWriteFailureIsShownAndTheJobCancelled()
+    {
+        QVERIFY(datos.db().exec(QStringLiteral("UPDATE opciones SET TXTCUENTA_INI = ?"), {QString(2000, QLatin1Char('C'))}));
+        arrancar();
+        mostrar_cuentas();
+        QString error;
+        QVERIFY2(cups->limitar_peticiones(1024, &error), qPrintable(error));
+        main->registro_acciones().ejecutar(QStringLiteral("imprimir_login"));
+        const QList<CupsPrivado::Trabajo> trabajos = cups->trabajos();
+        QVERIFY2(cups->limitar_peticiones(0, &error), qPrintable(error));
+        QCOMPARE(cajas.size(), 1);
+        QVERIFY2(cajas.at(0).text.contains(QLatin1String("Too Large"), Qt::CaseInsensitive), qPrintable(cajas.at(0).text));
+        QCOMPARE(cajas.at(0).icon, MessageBox::Icon::Error);
+        QVERIFY(!trabajos.isEmpty());
+        QCOMPARE(trabajos.constLast().titulo, QStringLiteral("Tarvenol ticket"));
+        QCOMPARE(trabajos.constLast().estado, int(IPP_JSTATE_CANCELED));
     }
 
     void noReceiptPrinterChosen()
