@@ -241,10 +241,13 @@ private slots:
         arrancar();
         mostrar_cuentas();
         const int antes = int(receptor->trabajos().size());
+        const qsizetype trabajos = cups->titulos_trabajos().size();
         main->registro_acciones().ejecutar(QStringLiteral("imprimir_login"));
         QCOMPARE(cajas.size(), 1);
         QCOMPARE(cajas.at(0).text, LanguageFile(QStringLiteral("frmopciones")).text(QStringLiteral("conf_imp")));
-        QTest::qWait(200);
+        // A receipt reaches the printer only through a job on the server, made before the
+        // action returns: the server has none more, so the printer has nothing coming.
+        QCOMPARE(cups->titulos_trabajos().size(), trabajos);
         QCOMPARE(int(receptor->trabajos().size()), antes);
     }
 };
