@@ -45,6 +45,11 @@ TRecibos::Resultado TRecibos::imprimir_ticket(const QString &texto_recibo, QStri
             *error = texto("NoImpresora");
         return Resultado::Error;
     }
+    if (ocupada && ocupada()) {
+        if (error)
+            *error = texto("ImpresoraOcupada");
+        return Resultado::Error;
+    }
     const QByteArray datos = Cp1252::fromUnicode(texto_recibo) + secuencia_corte();
     if (datos.size() > kMaximo) {
         if (error)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Receipts on the receipt printer: the credentials of an account and one credit movement,
 // plain Windows-1252 text with LF line ends followed by the printer's cut codes, sent as one
 // raw job. The settings window holds one and shows what it refuses.
@@ -19,6 +21,10 @@ public:
     void elegir(const QStringList &instaladas, const QString &impresoratick);
     bool hay_eleccion() const { return m_eleccion >= 0; }
     QString impresora() const { return m_instaladas.value(m_eleccion); }
+
+    // Whether the application's printer is busy printing a report right now; a receipt asked
+    // for meanwhile is refused with "ImpresoraOcupada" (none: never busy).
+    std::function<bool()> ocupada;
 
     // The 15 codes of printer.ini, section ASCIICodes, keys Edit1 to Edit15.
     static QByteArray secuencia_corte();

@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "Paths.h"
 #include "Report.h"
+#include "ReportPrint.h"
 #include "Umdatos.h"
 
 #include <QAbstractButton>
@@ -88,6 +89,7 @@ bool Tfrmopciones::imprimir_recibo(const std::function<TRecibos::Resultado(TReci
     recibos.cabecera = m_datos.opcion(QStringLiteral("TXTCUENTA_INI")).toString();
     recibos.pie = m_datos.opcion(QStringLiteral("TXTCUENTA_FIN")).toString();
     recibos.elegir(m_instaladas, m_datos.opcion(QStringLiteral("impresoratick")).toString());
+    recibos.ocupada = &ReportPrint::printing;
     QString error;
     switch (imprimir(recibos, &error)) {
     case TRecibos::Resultado::Impreso:

@@ -9,7 +9,10 @@
 #include <QThread>
 
 #include <cups/cups.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,13 +81,7 @@ bool CupsPrivado::arrancar(QString *error)
         "ServerBin %2/bin\nDataDir /usr/share/cups\nErrorLog %2/log/error_log\nAccessLog %2/log/access_log\n"
         "PageLog %2/log/page_log\nFileDevice No\nPrintcap %2/printcap\nServerKeychain %2/ssl\n")
         .arg(raiz ? QStringLiteral("User lp\nGroup lp\n") : QString(), d);
-    const QString conf = QStringLiteral(
-        "Listen %1\nLogLevel info\nBrowsing No\nDefaultAuthType None\nPreserveJobHistory Yes\n"
-        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
-        .arg(socket());
-    if (!escribir(d + QStringLiteral("/cupsd.conf"), conf)
-        || !escribir(d + QStringLiteral("/cups-files.conf"), archivos)) {
+    if (!escribir(d + QStringLiteral("/cups-files.conf"), archivos) || !escribir_configuracion()) {
         *error = QStringLiteral("cannot write the configuration");
         return false;
     }
@@ -115,6 +112,58 @@ bool CupsPrivado::arrancar(QString *error)
     }
     *error = QStringLiteral("cupsd did not answer");
     return false;
+}
+
+bool CupsPrivado::escribir_configuracion()
+{
+    const QString conf = QStringLiteral(
+        "Listen %1\nLogLevel info\nBrowsing No\nDefaultAuthType None\nPreserveJobHistory Yes\n"
+        "LimitRequestBody %2\n"
+        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+        .arg(socket())
+        .arg(m_limite);
+    return escribir(m_dir.filePath(QStringLiteral("cupsd.conf")), conf);
+}
+
+bool CupsPrivado::limitar_peticiones(qint64 bytes, QString *error)
+{
+    m_limite = bytes;
+    if (!escribir_configuracion()) {
+        *error = QStringLiteral("cannot write the configuration");
+        return false;
+    }
+    const auto recargas = [this] {
+        QFile log(m_dir.filePath(QStringLiteral("log/error_log")));
+        return log.open(QIODevice::ReadOnly) ? log.readAll().count("Full reload complete.") : 0;
+    };
+    const qsizetype antes = recargas();
+    if (m_cupsd.state() != QProcess::Running || ::kill(pid_t(m_cupsd.processId()), SIGHUP) != 0) {
+        *error = QStringLiteral("cupsd is not running");
+        return false;
+    }
+    QDeadlineTimer limite(15000);
+    while (!limite.hasExpired()) {
+        QString salida;
+        if (recargas() > antes && ejecutar(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &salida, nullptr)
+            && salida.contains(QLatin1String("is running")))
+            return true;
+        QThread::msleep(50);
+    }
+    *error = QStringLiteral("cupsd did not reload: ") + registro();
+    return false;
+}
+
+QList<CupsPrivado::Trabajo> CupsPrivado::trabajos()
+{
+    cups_job_t *trabajos = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &trabajos, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    QList<Trabajo> lista;
+    for (int i = 0; i < n; ++i)
+        lista.append({trabajos[i].id, QString::fromUtf8(trabajos[i].title), int(trabajos[i].state)});
+    cupsFreeJobs(n, trabajos);
+    std::sort(lista.begin(), lista.end(), [](const Trabajo &a, const Trabajo &b) { return a.id < b.id; });
+    return lista;
 }
 
 void CupsPrivado::parar()

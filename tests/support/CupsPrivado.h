@@ -27,17 +27,29 @@ public:
     bool quitar_cola(const QString &nombre, QString *error = nullptr);
     // Titles of the jobs the server has kept (completed or not).
     QStringList titulos_trabajos();
+    struct Trabajo {
+        int id;
+        QString titulo;
+        int estado;   // ipp_jstate_t
+    };
+    // Every job the server has kept, in the order of their numbers.
+    QList<Trabajo> trabajos();
+    // The most bytes the server takes in one request (0: no limit): a request with a longer
+    // body is cut off with "Request Entity Too Large". The server reloads its configuration.
+    bool limitar_peticiones(qint64 bytes, QString *error);
     QString socket() const;
     // The server's error log so far.
     QString registro() const;
 
 private:
+    bool escribir_configuracion();
     bool ejecutar(const QString &programa, const QStringList &args, QString *salida, QString *error);
 
     QTemporaryDir m_dir;
     QProcess m_cupsd;
     QByteArray m_servidorAnterior;
     bool m_habiaServidor = false;
+    qint64 m_limite = 0;
 };
 
 // A printer on loopback: keeps the bytes of every connection, one entry per job.

@@ -1,6 +1,6 @@
 // The reports as a new operator meets them, on a real X display (Xvfb): log in, "Informes",
-// the accounts list, a sort key dragged to the top, "&Vista previa", page width, the next
-// page, and printing to a PDF file through the print dialog.
+// the accounts list, a sort key dragged to the top with the mouse, "&Vista previa", page
+// width, the next page, and printing to a PDF file through the print dialog shown on screen.
 #include "PantallaXvfb.h"
 #include "LoginAdmin.h"
 #include "ProgramFolderFixture.h"
@@ -18,16 +18,17 @@
 #include "MessageBox.h"
 #include "Paths.h"
 #include "Report.h"
-#include "ReportPrint.h"
 #include "ReportViewer.h"
 #include "Umdatos.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -35,11 +36,27 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBox>
 #include <QToolButton>
 
+#include <memory>
+
 namespace {
 QString g_skip;
+
+// Counts the paints of the widget it watches.
+class Pintado : public QObject
+{
+public:
+    int veces = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++veces;
+        return false;
+    }
+};
 } // namespace
 
 class TestInformesXvfb : public QObject
@@ -107,38 +124,75 @@ private slots:
             // Each text of the list names the report its position opens.
             for (int i = 0; i < 6; ++i)
                 QCOMPARE(enLista.at(i), combo->itemText(i));
-            // "05: Ultima visita" dragged onto "01: Cuenta".
+            // "05: Ultima visita" dragged onto "01: Cuenta" with the mouse: pressed on the item,
+            // moved past the drag distance (the list starts its drag and runs the drag's own
+            // loop), moved onto the first item and released there. The moves after the start and
+            // the release reach the drag from the event queue, as the windowing system's would.
             auto *orden = d->findChild<TPBReorderListBox *>(QStringLiteral("PBReorderListBox"));
-            orden->setCurrentRow(4);
-            QVERIFY(orden->StartItemDrag());
-            orden->MoveDraggedItem(orden, orden->visualItemRect(orden->item(0)).center());
-            QCOMPARE(orden->item(0)->text(), QStringLiteral("05: Ultima visita"));
+            QWidget *vista = orden->viewport();
+            const QPoint desde = orden->visualItemRect(orden->item(4)).center();
+            const QPoint hasta = orden->visualItemRect(orden->item(0)).center();
+            QVERIFY(vista->rect().contains(desde));
+            QVERIFY(vista->rect().contains(hasta));
+            const QPoint arrancar = desde - QPoint(0, QApplication::startDragDistance() + 2);
+            auto soltado = std::make_shared<bool>(false);
+            QTimer::singleShot(0, vista, [vista, arrancar, hasta, soltado] {
+                QTest::mouseMove(vista, (arrancar + hasta) / 2);
+                QTest::mouseMove(vista, hasta);
+                QTest::mouseRelease(vista, Qt::LeftButton, {}, hasta);
+                *soltado = true;
+            });
+            QTest::mousePress(vista, Qt::LeftButton, {}, desde);
+            QTest::mouseMove(vista, desde - QPoint(0, 1));
+            QTest::mouseMove(vista, arrancar);
+            QTRY_VERIFY(*soltado);
+            QTRY_COMPARE(orden->item(0)->text(), QStringLiteral("05: Ultima visita"));
             QCOMPARE(orden->item(1)->text(), QStringLiteral("01: Cuenta"));
+            QCOMPARE(orden->currentRow(), 0);
 
             QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPreview")), Qt::LeftButton);
             QTRY_VERIFY(d->viewer()->report());
             QVERIFY(d->viewer()->pageCount() >= 2);
             d->findChild<QAction *>(QStringLiteral("AnchoDePagina"))->trigger();
             QCOMPARE(d->viewer()->zoomMode(), ReportViewer::ZoomMode::PageWidth);
+            // The screenshot once the viewer has painted itself after the page changed.
+            Pintado pintado;
+            d->viewer()->viewport()->installEventFilter(&pintado);
             QTest::mouseClick(d->findChild<QToolButton *>(QStringLiteral("BtnNext")), Qt::LeftButton);
             QCOMPARE(d->viewer()->currentPage(), 1);
             QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("mskPreviewPage"))->text(), QStringLiteral("2"));
-            QTest::qWait(200);
+            QTRY_VERIFY(pintado.veces > 0);
+            d->viewer()->viewport()->removeEventFilter(&pintado);
             QVERIFY(d->grab().save(shots + QStringLiteral("/informes-vista-previa.png")));
 
-            ReportPrint::setDialogAnswer([&](QPrinter &printer) {
-                printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setOutputFileName(pdf);
-                return true;
+            // The print dialog as it opens on the screen: the file entry of its printer list
+            // (the last), the PDF's name in its file box, and its print button.
+            bool dialogo = false;
+            answerNextModal<QPrintDialog>([&](QPrintDialog *p) {
+                QVERIFY(QTest::qWaitForWindowExposed(p));
+                auto *impresoras = p->findChild<QComboBox *>(QStringLiteral("printers"));
+                QVERIFY(impresoras);
+                impresoras->setCurrentIndex(impresoras->count() - 1);
+                auto *fichero = p->findChild<QLineEdit *>(QStringLiteral("filename"));
+                QVERIFY(fichero);
+                QTRY_VERIFY(fichero->isEnabled());
+                fichero->setText(pdf);
+                QVERIFY(p->grab().save(shots + QStringLiteral("/informes-dialogo-imprimir.png")));
+                auto *botones = p->findChild<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly);
+                QVERIFY(botones);
+                dialogo = true;
+                QTest::mouseClick(botones->button(QDialogButtonBox::Ok), Qt::LeftButton);
             });
             QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPrint")), Qt::LeftButton);
-            ReportPrint::setDialogAnswer({});
+            QVERIFY(dialogo);
+            QVERIFY(QFile::exists(pdf));
             walked = true;
             QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnSalir")), Qt::LeftButton);
         });
         QTest::keyClick(lista->vistaActiva(), Qt::Key_Return);
         QVERIFY(walked);
 
+        QVERIFY2(PdfText::available() || !qEnvironmentVariableIsSet("CI"), "pdftotext is missing");
         if (PdfText::available()) {
             const QStringList lines = PdfText::lines(PdfText::ofFile(pdf));
             QVERIFY(lines.size() > 20);

@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QTest>
 
+#include <cups/ipp.h>
+
 class TestRecibos : public QObject
 {
     Q_OBJECT
@@ -125,13 +127,47 @@ private slots:
         QCOMPARE(receptor->trabajos().last().size(), 3048);
     }
 
+    // The server cuts the request off while the receipt's bytes are being written (its limit on
+    // a request's size is below the receipt's): the job it had created is cancelled, not left
+    // waiting for its document, the server's reason comes back, and the printer gets nothing.
+    void aWriteFailureCancelsTheJob()
+    {
+        QString error;
+        QVERIFY2(cups->limitar_peticiones(1024, &error), qPrintable(error));
+        TRecibos r = recibos();
+        const int antes = int(receptor->trabajos().size());
+        const int ultimo = cups->trabajos().isEmpty() ? 0 : cups->trabajos().constLast().id;
+        QString motivo;
+        const TRecibos::Resultado resultado = r.imprimir_ticket(QString(2000, QLatin1Char('x')), &motivo);
+        QVERIFY2(cups->limitar_peticiones(0, &error), qPrintable(error));
+        QCOMPARE(resultado, TRecibos::Resultado::Error);
+        QVERIFY2(motivo.contains(QLatin1String("Too Large"), Qt::CaseInsensitive), qPrintable(motivo));
+        const QList<CupsPrivado::Trabajo> trabajos = cups->trabajos();
+        QVERIFY(!trabajos.isEmpty());
+        QVERIFY(trabajos.constLast().id > ultimo);
+        QCOMPARE(trabajos.constLast().titulo, QStringLiteral("Tarvenol ticket"));
+        QCOMPARE(trabajos.constLast().estado, int(IPP_JSTATE_CANCELED));
+        // The next receipt is the next thing the printer gets.
+        QCOMPARE(r.imprimir_ticket(QStringLiteral("otra vez"), &error), TRecibos::Resultado::Impreso);
+        QVERIFY2(receptor->esperar(antes + 1), qPrintable(cups->registro()));
+        QCOMPARE(receptor->trabajos().constLast(), QByteArray("otra vez") + QByteArray(15, '\0'));
+    }
+
     void refusedBeforeAnythingIsSent()
     {
         TRecibos sin = recibos(QStringLiteral("Tickets-que-no-hay"));
         QCOMPARE(sin.imprimir_ticket(QStringLiteral("hola")), TRecibos::Resultado::SinEleccion);
 
+        // The application's printer busy with a report: refused, nothing reaches the server.
         TRecibos r = recibos();
         QString error;
+        const qsizetype trabajos = cups->titulos_trabajos().size();
+        r.ocupada = [] { return true; };
+        QCOMPARE(r.imprimir_ticket(QStringLiteral("hola"), &error), TRecibos::Resultado::Error);
+        QCOMPARE(error, QStringLiteral("La impresora está ocupada."));
+        QCOMPARE(cups->titulos_trabajos().size(), trabajos);
+        r.ocupada = [] { return false; };
+
         QVERIFY(cups->quitar_cola(QStringLiteral("Tickets"), &error));
         QVERIFY(cups->quitar_cola(QStringLiteral("Otra"), &error));
         QCOMPARE(r.imprimir_ticket(QStringLiteral("hola"), &error), TRecibos::Resultado::Error);

@@ -356,22 +356,49 @@ private slots:
         cajas.clear();
         QVERIFY(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")));
         QVERIFY2(receptor.esperar(1), qPrintable(cups.registro()));
-        QVERIFY(receptor.trabajos().at(0).startsWith("%PDF"));
+        // The text of the summary the printer got as job n.
         QTemporaryDir dir;
-        QFile pdf(dir.filePath(QStringLiteral("resumen.pdf")));
-        QVERIFY(pdf.open(QIODevice::WriteOnly));
-        pdf.write(receptor.trabajos().at(0));
-        pdf.close();
-        QProcess p;
-        p.start(pdftotext, {pdf.fileName(), QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(30000));
-        const QString hoja = QString::fromUtf8(p.readAllStandardOutput());
-        const QStringList lineas = hoja.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        for (const QString &esperado : {QStringLiteral("carta.doc"), QStringLiteral("3"), QStringLiteral("2"),
-                                        QStringLiteral("HP"), QStringLiteral("Sala Norte"), QStringLiteral("ANA"),
-                                        TextosFecha::fecha_corta(QDate(2026, 12, 16)), QStringLiteral("10:00:00")})
-            QVERIFY2(lineas.contains(esperado), qPrintable(esperado + QLatin1Char('\n') + hoja));
+        const auto hoja = [&](int n) {
+            QFile pdf(dir.filePath(QStringLiteral("resumen%1.pdf").arg(n)));
+            if (!receptor.trabajos().value(n).startsWith("%PDF") || !pdf.open(QIODevice::WriteOnly))
+                return QStringList();
+            pdf.write(receptor.trabajos().at(n));
+            pdf.close();
+            QProcess p;
+            p.start(pdftotext, {pdf.fileName(), QStringLiteral("-")});
+            if (!p.waitForFinished(30000))
+                return QStringList();
+            return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
+        const QStringList campos = {QStringLiteral("carta.doc"), QStringLiteral("3"), QStringLiteral("2"),
+                                    QStringLiteral("HP"), QStringLiteral("Sala Norte"), QStringLiteral("ANA"),
+                                    TextosFecha::fecha_corta(QDate(2026, 12, 16)), QStringLiteral("10:00:00")};
+        const QStringList lineas = hoja(0);
+        for (const QString &esperado : campos)
+            QVERIFY2(lineas.contains(esperado), qPrintable(esperado + QLatin1Char('\n') + lineas.join(QLatin1Char('\n'))));
         QVERIFY(cups.titulos_trabajos().contains(QStringLiteral("Resumen ID 17")));
+        QVERIFY(cajas.isEmpty());
+        QCOMPARE(s->valor("SELECT COUNT(*) FROM movcuentas").toInt(), 1);
+
+        // Tried again from the printed node and confirmed again by the station: charged and
+        // logged once more, the summary printed again, the job still in the printed list.
+        elegir(nodo(2, 0));
+        ventana->IntentarReimprimirClick();
+        QCOMPARE(impcon(), QByteArray("IMPCON\t3\tHP\t17"));
+        cajas.clear();
+        QVERIFY(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")));
+        QVERIFY2(receptor.esperar(2), qPrintable(cups.registro()));
+        const QStringList otra = hoja(1);
+        for (const QString &esperado : campos)
+            QVERIFY2(otra.contains(esperado), qPrintable(esperado + QLatin1Char('\n') + otra.join(QLatin1Char('\n'))));
+        QCOMPARE(cups.titulos_trabajos().count(QStringLiteral("Resumen ID 17")), 2);
+        QCOMPARE(s->valor("SELECT COUNT(*) FROM movcuentas").toInt(), 2);
+        {
+            auto bloqueo = s->sala->lista_puestos.bloquear();
+            QCOMPARE(s->puesto(3)->credito_copias, 100 - 6 - 6);
+        }
+        QCOMPARE(eventos6(), QStringList({QStringLiteral("3 6"), QStringLiteral("3 6")}));
+        QCOMPARE(nodo(2)->text(0), QStringLiteral("Trabajos impresos - 1"));
         QVERIFY(cajas.isEmpty());
 
         // No HP queue: one error, the charge and the event still there.
@@ -386,8 +413,8 @@ private slots:
         QVERIFY2(cajas.at(0).contains(QStringLiteral("HP")), qPrintable(cajas.at(0)));
         QCoreApplication::processEvents();
         QCOMPARE(cajas.size(), 1);
-        QCOMPARE(s->valor("SELECT COUNT(*) FROM movcuentas").toInt(), 2);
-        QCOMPARE(eventos6(), QStringList({QStringLiteral("3 6"), QStringLiteral("3 1")}));
+        QCOMPARE(s->valor("SELECT COUNT(*) FROM movcuentas").toInt(), 3);
+        QCOMPARE(eventos6(), QStringList({QStringLiteral("3 6"), QStringLiteral("3 6"), QStringLiteral("3 1")}));
     }
 };
 

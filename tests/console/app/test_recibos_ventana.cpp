@@ -13,13 +13,19 @@
 #include "LanguageFile.h"
 #include "Recibos.h"
 #include "RejillaCuentas.h"
+#include "Report.h"
+#include "ReportPrint.h"
 #include "UMain.h"
 #include "Umdatos.h"
 #include "VistaContenido.h"
 
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBox>
 #include <QTreeWidget>
+
+#include <cups/ipp.h>
 
 class TestRecibosVentana : public QObject
 {
@@ -158,16 +164,90 @@ private slots:
         QVERIFY(texto.contains(QStringLiteral("Pack 10")));
     }
 
+    // The operator asks for a receipt while a report is being printed (the report's own text
+    // handler asks, so the request comes in the middle of the printing): refused with
+    // "ImpresoraOcupada" and nothing reaches the print server. Once the report is printed the
+    // same request prints.
+    void refusedWhileAReportIsPrinting()
+    {
+        arrancar();
+        mostrar_cuentas();
+        Report informe;
+        QString error;
+        QVERIFY2(informe.reportTemplate().fromJson(
+                     "{\"format\":\"menhirvista-report\",\"version\":1,\"name\":\"ocupada\",\"page\":{\"width\":210,"
+                     "\"height\":297,\"margins\":[10,10,10,10]},\"bands\":{\"detail\":{\"height\":20,\"components\":"
+                     "[{\"kind\":\"label\",\"name\":\"Etiqueta\",\"rect\":[0,0,100,6]}]}}}",
+                     QStringLiteral("ocupada"), &error),
+                 qPrintable(error));
+        informe.layout();
+        int pintadas = 0;
+        qsizetype trabajosDurante = -1;
+        const qsizetype trabajosAntes = cups->titulos_trabajos().size();
+        QVERIFY(informe.setTextHandler(QStringLiteral("Etiqueta"), [&](QString &texto, const ReportContext &) {
+            texto = QStringLiteral("Informe en curso");
+            if (pintadas++ > 0)
+                return;
+            main->registro_acciones().ejecutar(QStringLiteral("imprimir_login"));
+            trabajosDurante = cups->titulos_trabajos().size();
+        }));
+        QTemporaryDir salida;
+        ReportPrint::setDialogAnswer([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(salida.filePath(QStringLiteral("informe.pdf")));
+            return true;
+        });
+        const bool impreso = ReportPrint::withDialog(informe, nullptr, &error);
+        ReportPrint::setDialogAnswer({});
+        QVERIFY2(impreso, qPrintable(error));
+        QCOMPARE(pintadas, 1);
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas.at(0).text, LanguageFile(QStringLiteral("frmopciones")).text(QStringLiteral("ImpresoraOcupada")));
+        QCOMPARE(cajas.at(0).icon, MessageBox::Icon::Error);
+        QCOMPARE(trabajosDurante, trabajosAntes);
+
+        const int antes = int(receptor->trabajos().size());
+        QVERIFY(main->registro_acciones().ejecutar(QStringLiteral("imprimir_login")));
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cups->titulos_trabajos().size(), trabajosAntes + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(receptor->trabajos().size()), antes + 1, 30000);
+        QVERIFY(receptor->trabajos().constLast().contains("s3cr3t"));
+    }
+
+    // The print server cuts the receipt's request off while its bytes are written (a long
+    // header, a server taking at most 1024 bytes a request): the operator sees the server's
+    // reason and the job is cancelled, not left waiting for its document.
+    void aWriteFailureIsShownAndTheJobCancelled()
+    {
+        QVERIFY(datos.db().exec(QStringLiteral("UPDATE opciones SET TXTCUENTA_INI = ?"), {QString(2000, QLatin1Char('C'))}));
+        arrancar();
+        mostrar_cuentas();
+        QString error;
+        QVERIFY2(cups->limitar_peticiones(1024, &error), qPrintable(error));
+        main->registro_acciones().ejecutar(QStringLiteral("imprimir_login"));
+        const QList<CupsPrivado::Trabajo> trabajos = cups->trabajos();
+        QVERIFY2(cups->limitar_peticiones(0, &error), qPrintable(error));
+        QCOMPARE(cajas.size(), 1);
+        QVERIFY2(cajas.at(0).text.contains(QLatin1String("Too Large"), Qt::CaseInsensitive), qPrintable(cajas.at(0).text));
+        QCOMPARE(cajas.at(0).icon, MessageBox::Icon::Error);
+        QVERIFY(!trabajos.isEmpty());
+        QCOMPARE(trabajos.constLast().titulo, QStringLiteral("Tarvenol ticket"));
+        QCOMPARE(trabajos.constLast().estado, int(IPP_JSTATE_CANCELED));
+    }
+
     void noReceiptPrinterChosen()
     {
         QVERIFY(datos.db().exec(QStringLiteral("UPDATE opciones SET impresoratick = 'NoPrinter'")));
         arrancar();
         mostrar_cuentas();
         const int antes = int(receptor->trabajos().size());
+        const qsizetype trabajos = cups->titulos_trabajos().size();
         main->registro_acciones().ejecutar(QStringLiteral("imprimir_login"));
         QCOMPARE(cajas.size(), 1);
         QCOMPARE(cajas.at(0).text, LanguageFile(QStringLiteral("frmopciones")).text(QStringLiteral("conf_imp")));
-        QTest::qWait(200);
+        // A receipt reaches the printer only through a job on the server, made before the
+        // action returns: the server has none more, so the printer has nothing coming.
+        QCOMPARE(cups->titulos_trabajos().size(), trabajos);
         QCOMPARE(int(receptor->trabajos().size()), antes);
     }
 };
