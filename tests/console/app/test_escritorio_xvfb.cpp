@@ -4,6 +4,7 @@
 // Plain literals read best in the tables below.
 #undef QT_NO_CAST_FROM_ASCII
 #undef QT_NO_CAST_TO_ASCII
+#include "Capturas.h"
 #include "IniFile.h"
 #include "LoginAdmin.h"
 #include "MessageBox.h"
@@ -100,7 +101,6 @@ class TestEscritorioXvfb : public QObject
         QVERIFY(cargado.wait(60000));
         QCOMPARE(cargado.first().first().toBool(), true);
         QVERIFY(QTest::qWaitForWindowExposed(main));
-        QTest::qWait(50);
     }
 
     void cerrar()
@@ -179,11 +179,10 @@ private slots:
             QCOMPARE(ini.readInteger(QLatin1String(s), QStringLiteral("ColumnSort"), -1), 0);
             QCOMPARE(ini.readInteger(QLatin1String(s), QStringLiteral("Sort"), -1), 0);
         }
-        QTest::qWait(200);
-        const QString carpeta = qEnvironmentVariable("MV_SCREENSHOT_DIR", QDir::tempPath());
-        const QString png = QDir(carpeta).filePath(QStringLiteral("mv-escritorio-predeterminado.png"));
-        QVERIFY(main->screen()->grabWindow(0).save(png));
-        qInfo("screenshot: %s (%dx%d)", qPrintable(png), W, H);
+        main->repaint();
+        QVERIFY(guardar_captura(imagen_en_pantalla(main->screen(), main->screen()->geometry()),
+                                QStringLiteral("mv-escritorio-predeterminado")));
+        qInfo("screenshot: %s/mv-escritorio-predeterminado.png (%dx%d)", qPrintable(carpeta_capturas()), W, H);
     }
 
     void layoutRoundTripsAndDocksBack()

@@ -92,7 +92,7 @@ private slots:
         QTemporaryDir out;
         const QString shots = qEnvironmentVariableIsSet("MV_SCREENSHOT_DIR") ? qEnvironmentVariable("MV_SCREENSHOT_DIR")
                                                                             : out.path();
-        QTest::qWait(200);
+        QGuiApplication::sync();
         QVERIFY(monitor.grab().save(shots + QStringLiteral("/monitor.png")));
         QVERIFY(cola.grab().save(shots + QStringLiteral("/conversaciones.png")));
         QVERIFY(chat->grab().save(shots + QStringLiteral("/chat-07.png")));
