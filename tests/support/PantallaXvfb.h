@@ -46,7 +46,38 @@ public:
     // Empty when the display is up.
     const QString &motivo() const { return m_motivo; }
 
+    // The display of the running window test, set by MV_MAIN_XVFB.
+    static PantallaXvfb *&actual()
+    {
+        static PantallaXvfb *pantalla = nullptr;
+        return pantalla;
+    }
+
 private:
     QProcess m_xvfb;
     QString m_motivo;
 };
+
+// In a Qt Test body (initTestCase): without the display the test fails under CI and is
+// skipped elsewhere.
+#define MV_REQUIERE_PANTALLA()                                                                    \
+    do {                                                                                         \
+        const QString motivo_ = PantallaXvfb::actual() ? PantallaXvfb::actual()->motivo()      \
+                                                       : QStringLiteral("no display made");     \
+        if (!motivo_.isEmpty()) {                                                                \
+            if (qEnvironmentVariableIsSet("CI"))                                                 \
+                QFAIL(qPrintable(motivo_));                                                      \
+            QSKIP(qPrintable(motivo_));                                                          \
+        }                                                                                        \
+    } while (0)
+
+// The main() of a window test on a display of its own, made before the application.
+#define MV_MAIN_XVFB(Clase)                                                                      \
+    int main(int argc, char **argv)                                                              \
+    {                                                                                            \
+        PantallaXvfb pantalla;                                                                   \
+        PantallaXvfb::actual() = &pantalla;                                                      \
+        QApplication app(argc, argv);                                                            \
+        Clase t;                                                                                 \
+        return QTest::qExec(&t, argc, argv);                                                     \
+    }

@@ -43,8 +43,6 @@
 #include <memory>
 
 namespace {
-QString g_skip;
-
 // Counts the paints of the widget it watches.
 class Pintado : public QObject
 {
@@ -65,11 +63,7 @@ class TestInformesXvfb : public QObject
 private slots:
     void walkThrough()
     {
-        if (!g_skip.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(g_skip));
-            QSKIP(qPrintable(g_skip));
-        }
+        MV_REQUIERE_PANTALLA();
         MessageBox::setAnswerer([](const MessageBox::Shown &s) {
             qWarning("box: %s", qPrintable(s.text));
             return QMessageBox::Ok;
@@ -208,13 +202,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    PantallaXvfb pantalla;
-    g_skip = pantalla.motivo();
-    QApplication app(argc, argv);
-    TestInformesXvfb t;
-    return QTest::qExec(&t, argc, argv);
-}
+MV_MAIN_XVFB(TestInformesXvfb)
 
 #include "test_informes_xvfb.moc"

@@ -1,6 +1,7 @@
 // The "Equipos" page's actions through the real main window: each handler under each
 // selection, with and without its right, and what it leaves in the tables, the station
 // records, the tree, the list and the selections of the supervision grid.
+#include "BuscarHijo.h"
 #include "FakeAgent.h"
 #include "LoginAdmin.h"
 #include "MessageBox.h"
@@ -101,10 +102,7 @@ public:
     template <typename T>
     T *w(const char *nombre) const
     {
-        T *hijo = main->findChild<T *>(QLatin1String(nombre));
-        if (!hijo)
-            qFatal("no widget %s", nombre);
-        return hijo;
+        return buscar_hijo<T>(main, nombre);
     }
     TVistaContenido *lista() const { return w<TVistaContenido>("JvContenidoListView"); }
     QTreeWidget *arbol() const { return w<QTreeWidget>("JvNavegacionTreeView0"); }

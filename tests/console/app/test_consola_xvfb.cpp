@@ -5,6 +5,7 @@
 // Plain literals read best in the tables below.
 #undef QT_NO_CAST_FROM_ASCII
 #undef QT_NO_CAST_TO_ASCII
+#include "BuscarHijo.h"
 #include "ConsolaSala.h"
 #include "Cp1252.h"
 #include "FakeAgent.h"
@@ -48,7 +49,6 @@
 
 namespace {
 
-PantallaXvfb *g_pantalla = nullptr;
 
 // What the splash window showed while the console started, and whether it was still on screen
 // when the login window showed.
@@ -111,10 +111,7 @@ class TestConsolaXvfb : public QObject
     template <typename T = QWidget>
     T *w(const char *nombre) const
     {
-        T *hijo = main->findChild<T *>(QLatin1String(nombre));
-        if (!hijo)
-            qFatal("no widget %s", nombre);
-        return hijo;
+        return buscar_hijo<T>(main, nombre);
     }
     QAction *item(const char *nombre) const { return main->menuBar()->findChild<QAction *>(QLatin1String(nombre)); }
 
@@ -185,11 +182,7 @@ class TestConsolaXvfb : public QObject
 private slots:
     void initTestCase()
     {
-        if (!g_pantalla->motivo().isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(g_pantalla->motivo()));
-            QSKIP(qPrintable(g_pantalla->motivo()));
-        }
+        MV_REQUIERE_PANTALLA();
         qputenv("MENHIRVISTA_PORT", "0");
         qRegisterMetaType<TTareaCliente *>();
         MessageBox::setAnswerer([](const MessageBox::Shown &c) {
@@ -404,13 +397,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    PantallaXvfb pantalla;
-    g_pantalla = &pantalla;
-    QApplication app(argc, argv);
-    TestConsolaXvfb t;
-    return QTest::qExec(&t, argc, argv);
-}
+MV_MAIN_XVFB(TestConsolaXvfb)
 
 #include "test_consola_xvfb.moc"

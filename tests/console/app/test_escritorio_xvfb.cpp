@@ -4,6 +4,7 @@
 // Plain literals read best in the tables below.
 #undef QT_NO_CAST_FROM_ASCII
 #undef QT_NO_CAST_TO_ASCII
+#include "BuscarHijo.h"
 #include "Capturas.h"
 #include "IniFile.h"
 #include "LoginAdmin.h"
@@ -39,9 +40,6 @@
 
 namespace {
 
-PantallaXvfb *g_pantalla = nullptr;
-
-// The stand-ins of the two docked windows.
 // Whether the focus is in the window or one of its children.
 bool dentro(QWidget *foco, QWidget *ventana)
 {
@@ -79,10 +77,7 @@ class TestEscritorioXvfb : public QObject
     template <typename T = QWidget>
     T *w(const char *nombre) const
     {
-        T *hijo = main->findChild<T *>(QLatin1String(nombre));
-        if (!hijo)
-            qFatal("no widget %s", nombre);
-        return hijo;
+        return buscar_hijo<T>(main, nombre);
     }
     QAction *item(const char *nombre) const { return main->menuBar()->findChild<QAction *>(QLatin1String(nombre)); }
 
@@ -113,11 +108,7 @@ class TestEscritorioXvfb : public QObject
 private slots:
     void initTestCase()
     {
-        if (!g_pantalla->motivo().isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(g_pantalla->motivo()));
-            QSKIP(qPrintable(g_pantalla->motivo()));
-        }
+        MV_REQUIERE_PANTALLA();
         qputenv("MENHIRVISTA_PORT", "0");
         MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
     }
@@ -421,13 +412,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    PantallaXvfb pantalla;
-    g_pantalla = &pantalla;
-    QApplication app(argc, argv);
-    TestEscritorioXvfb t;
-    return QTest::qExec(&t, argc, argv);
-}
+MV_MAIN_XVFB(TestEscritorioXvfb)
 
 #include "test_escritorio_xvfb.moc"

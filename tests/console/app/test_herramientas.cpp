@@ -40,7 +40,6 @@
 
 namespace {
 
-PantallaXvfb *g_pantalla = nullptr;
 
 QStringList lista(std::initializer_list<const char *> textos)
 {
@@ -130,11 +129,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!g_pantalla->motivo().isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(g_pantalla->motivo()));
-            QSKIP(qPrintable(g_pantalla->motivo()));
-        }
+        MV_REQUIERE_PANTALLA();
     }
 
     void init()
@@ -498,12 +493,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    PantallaXvfb pantalla;
-    g_pantalla = &pantalla;
-    QApplication app(argc, argv);
-    TestHerramientas t;
-    return QTest::qExec(&t, argc, argv);
-}
+MV_MAIN_XVFB(TestHerramientas)
 #include "test_herramientas.moc"

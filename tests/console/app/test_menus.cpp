@@ -25,7 +25,6 @@
 
 namespace {
 
-PantallaXvfb *g_pantalla = nullptr;
 
 // A picture of the screen and where its top-left corner is.
 struct Imagen {
@@ -122,11 +121,7 @@ class TestMenus : public QObject
 private slots:
     void initTestCase()
     {
-        if (!g_pantalla->motivo().isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(g_pantalla->motivo()));
-            QSKIP(qPrintable(g_pantalla->motivo()));
-        }
+        MV_REQUIERE_PANTALLA();
         qputenv("MENHIRVISTA_PORT", "0");
         MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
         folder = std::make_unique<ProgramFolderFixture>();
@@ -206,13 +201,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    PantallaXvfb pantalla;
-    g_pantalla = &pantalla;
-    QApplication app(argc, argv);
-    TestMenus t;
-    return QTest::qExec(&t, argc, argv);
-}
+MV_MAIN_XVFB(TestMenus)
 
 #include "test_menus.moc"

@@ -1,4 +1,5 @@
 #include "Acercade.h"
+#include "BuscarHijo.h"
 #include "FakeAgent.h"
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -53,10 +54,7 @@ class TestVentanaPrincipal : public QObject
     template <typename T>
     T *w(const char *nombre) const
     {
-        T *hijo = main->findChild<T *>(QLatin1String(nombre));
-        if (!hijo)
-            qFatal("no widget %s", nombre);
-        return hijo;
+        return buscar_hijo<T>(main, nombre);
     }
     TPanelAcciones *acciones() const { return w<TPanelAcciones>("JvAcciones"); }
     TVistaContenido *lista() const { return w<TVistaContenido>("JvContenidoListView"); }

@@ -19,21 +19,13 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
-namespace {
-QString g_skip;
-} // namespace
-
 class TestVentanasColaXvfb : public QObject
 {
     Q_OBJECT
 private slots:
     void monitorAndConversations()
     {
-        if (!g_skip.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(g_skip));
-            QSKIP(qPrintable(g_skip));
-        }
+        MV_REQUIERE_PANTALLA();
         SalaEnRed s;
         QVERIFY(s.puesto_en_bd(3, QStringLiteral("127.0.0.3")));
         QVERIFY(s.puesto_en_bd(7, QStringLiteral("127.0.0.7")));
@@ -101,13 +93,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    PantallaXvfb xvfb(QStringLiteral("1024x768x24"));
-    g_skip = xvfb.motivo();
-    QApplication app(argc, argv);
-    TestVentanasColaXvfb t;
-    return QTest::qExec(&t, argc, argv);
-}
+MV_MAIN_XVFB(TestVentanasColaXvfb)
 
 #include "test_ventanas_cola_xvfb.moc"

@@ -19,7 +19,6 @@
 
 namespace {
 
-PantallaXvfb *g_pantalla = nullptr;
 
 } // namespace
 
@@ -57,11 +56,7 @@ private:
 
 void TestVentanaTarjeta::initTestCase()
 {
-    if (!g_pantalla->motivo().isEmpty()) {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL(qPrintable(g_pantalla->motivo()));
-        QSKIP(qPrintable(g_pantalla->motivo()));
-    }
+    MV_REQUIERE_PANTALLA();
     const QString motivo = PcscdPrivado::no_disponible();
     if (!motivo.isEmpty()) {
         if (qEnvironmentVariableIsSet("CI"))
@@ -282,12 +277,5 @@ void TestVentanaTarjeta::otros_lectores()
         QCOMPARE(m_tarjeta->registro().size(), 0);
 }
 
-int main(int argc, char **argv)
-{
-    PantallaXvfb pantalla;
-    g_pantalla = &pantalla;
-    QApplication app(argc, argv);
-    TestVentanaTarjeta t;
-    return QTest::qExec(&t, argc, argv);
-}
+MV_MAIN_XVFB(TestVentanaTarjeta)
 #include "test_ventana_tarjeta.moc"

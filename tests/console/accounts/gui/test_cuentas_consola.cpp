@@ -29,7 +29,6 @@
 
 namespace {
 
-PantallaXvfb *g_pantalla = nullptr;
 
 } // namespace
 
@@ -47,11 +46,7 @@ class TestCuentasConsola : public QObject
 private slots:
     void initTestCase()
     {
-        if (!g_pantalla->motivo().isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(g_pantalla->motivo()));
-            QSKIP(qPrintable(g_pantalla->motivo()));
-        }
+        MV_REQUIERE_PANTALLA();
         qputenv("MENHIRVISTA_PORT", "0");
         MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
     }
@@ -159,12 +154,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    PantallaXvfb pantalla;
-    g_pantalla = &pantalla;
-    QApplication app(argc, argv);
-    TestCuentasConsola t;
-    return QTest::qExec(&t, argc, argv);
-}
+MV_MAIN_XVFB(TestCuentasConsola)
 #include "test_cuentas_consola.moc"

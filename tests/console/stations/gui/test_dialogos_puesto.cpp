@@ -17,7 +17,6 @@
 
 namespace {
 
-PantallaXvfb *g_pantalla = nullptr;
 
 } // namespace
 
@@ -30,11 +29,7 @@ class TestDialogosPuesto : public QObject
 private slots:
     void initTestCase()
     {
-        if (!g_pantalla->motivo().isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL(qPrintable(g_pantalla->motivo()));
-            QSKIP(qPrintable(g_pantalla->motivo()));
-        }
+        MV_REQUIERE_PANTALLA();
     }
 
     void init()
@@ -107,12 +102,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    PantallaXvfb pantalla;
-    g_pantalla = &pantalla;
-    QApplication app(argc, argv);
-    TestDialogosPuesto t;
-    return QTest::qExec(&t, argc, argv);
-}
+MV_MAIN_XVFB(TestDialogosPuesto)
 #include "test_dialogos_puesto.moc"
