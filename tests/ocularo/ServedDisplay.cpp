@@ -1,5 +1,7 @@
 #include "ServedDisplay.h"
 
+#include "PantallaXvfb.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -67,21 +69,11 @@ bool ServedDisplay::start(const QString &password, QString *error)
     return startXvfb(error) && startProbe(error) && startServer(password, error);
 }
 
-// Xvfb picks a free display number itself and tells it on the descriptor given.
 bool ServedDisplay::startXvfb(QString *error)
 {
     m_xvfb.setStandardErrorFile(m_dir.filePath(QStringLiteral("xvfb.log")));
-    m_xvfb.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                  QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
-                  QStringLiteral("tcp")});
-    const QString number = readLine(m_xvfb, QDeadlineTimer(kStartMs));
-    if (number.isEmpty()) {
-        *error = QStringLiteral("Xvfb did not start");
-        return false;
-    }
-    m_display = QLatin1Char(':') + number;
-    return true;
+    m_display = arrancar_xvfb(m_xvfb, QStringLiteral("640x480x24"), error);
+    return !m_display.isEmpty();
 }
 
 bool ServedDisplay::startProbe(QString *error)

@@ -6,32 +6,42 @@
 #include <QString>
 #include <QStringList>
 
-// A private X display for a window test: Xvfb on a display number it picks itself, set as
-// DISPLAY for the program before its QApplication exists. Without Xvfb (or when it does not
-// come up) the program runs offscreen and motivo() says why, for QSKIP.
+// Starts Xvfb on a display number it picks itself and tells on its output; the display
+// (":N"), or empty with motivo saying why.
+inline QString arrancar_xvfb(QProcess &xvfb, const QString &pantalla, QString *motivo)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        *motivo = QStringLiteral("Xvfb is missing (xvfb)");
+        return {};
+    }
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), pantalla, QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    QByteArray numero;
+    while (!numero.contains('\n') && xvfb.waitForReadyRead(15000))
+        numero += xvfb.readAllStandardOutput();
+    if (numero.trimmed().isEmpty()) {
+        *motivo = QStringLiteral("Xvfb did not start");
+        return {};
+    }
+    return QLatin1Char(':') + QString::fromLatin1(numero.trimmed());
+}
+
+// A private X display for a window test, set as DISPLAY for the program before its
+// QApplication exists. Without Xvfb (or when it does not come up) the program runs offscreen
+// and motivo() says why, for QSKIP.
 class PantallaXvfb
 {
 public:
     explicit PantallaXvfb(const QString &pantalla = QStringLiteral("1280x1024x24"))
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-            m_motivo = QStringLiteral("Xvfb is missing (xvfb)");
+        const QString display = arrancar_xvfb(m_xvfb, pantalla, &m_motivo);
+        if (!display.isEmpty()) {
+            qputenv("DISPLAY", display.toLatin1());
+            qputenv("QT_QPA_PLATFORM", "xcb");
         } else {
-            m_xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                  QStringLiteral("-screen"), QStringLiteral("0"), pantalla,
-                                                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            QByteArray numero;
-            while (!numero.contains('\n') && m_xvfb.waitForReadyRead(15000))
-                numero += m_xvfb.readAllStandardOutput();
-            if (numero.trimmed().isEmpty()) {
-                m_motivo = QStringLiteral("Xvfb did not start");
-            } else {
-                qputenv("DISPLAY", ":" + numero.trimmed());
-                qputenv("QT_QPA_PLATFORM", "xcb");
-            }
-        }
-        if (!m_motivo.isEmpty())
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
     }
     ~PantallaXvfb()
     {
