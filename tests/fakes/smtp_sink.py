@@ -6,6 +6,9 @@ Prints its port on the first line of stdout, then one JSON line per message:
   --refuse-rcpt      answers every RCPT TO with 550
   --auth             offers AUTH LOGIN (without TLS) and accepts any log-in
   --hold FILE TEXT   holds back a message whose decoded subject holds TEXT while FILE exists
+  --snapshot FILE COPY
+                     copies FILE to COPY (or removes COPY when FILE is missing) as each message
+                     arrives, before it is answered
 """
 import argparse
 import asyncio
@@ -13,6 +16,7 @@ import email
 import email.header
 import json
 import os
+import shutil
 import socket
 import sys
 
@@ -42,6 +46,12 @@ class Handler:
             if text in decoded_subject(envelope.content):
                 while os.path.exists(path):
                     await asyncio.sleep(0.02)
+        if self.args.snapshot:
+            source, copy = self.args.snapshot
+            if os.path.exists(source):
+                shutil.copyfile(source, copy)
+            elif os.path.exists(copy):
+                os.remove(copy)
         login = None
         if session.auth_data is not None:
             login = session.auth_data.login.decode() if isinstance(session.auth_data, LoginPassword) else str(session.auth_data)
@@ -64,6 +74,7 @@ def main():
     parser.add_argument("--refuse-rcpt", action="store_true")
     parser.add_argument("--auth", action="store_true")
     parser.add_argument("--hold", nargs=2)
+    parser.add_argument("--snapshot", nargs=2)
     args = parser.parse_args()
     kwargs = {}
     if args.auth:

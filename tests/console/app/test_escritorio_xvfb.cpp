@@ -14,6 +14,7 @@
 #include "Paths.h"
 #include "ProgramEntry.h"
 #include "ProgramFolderFixture.h"
+#include "SumideroSmtp.h"
 #include "UColaMensajes.h"
 #include "UMain.h"
 #include "UMonitor.h"
@@ -35,6 +36,7 @@
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -339,6 +341,37 @@ private slots:
         arrastrar(contenido);
         QVERIFY(monitor->isWindow());
         QTRY_COMPARE(monitor->size(), flotando);
+    }
+
+    // At close the end notice goes first and the layout is written after it: the SMTP sink copies
+    // Config.ini as the notice arrives, before answering, and that copy holds no window yet.
+    void theLayoutIsWrittenAfterTheEndNotice()
+    {
+        if (!SumideroSmtp::disponible()) {
+            if (SumideroSmtp::exigido())
+                QFAIL(SumideroSmtp::falta());
+            QSKIP(SumideroSmtp::falta());
+        }
+        QTemporaryDir dir;
+        const QString copia = dir.filePath(QStringLiteral("Config-al-avisar.ini"));
+        SumideroSmtp sumidero({QStringLiteral("--snapshot"), Paths::configIni(), copia});
+        QVERIFY(sumidero.puerto() > 0);
+        {
+            TDatos datos;
+            QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+            QVERIFY(datos.db().exec(QStringLiteral("UPDATE webconfig SET smtp = '127.0.0.1', port = ?, de = 'sala@x.org', "
+                                                   "to1 = 'jefa@x.org', inicio = 0, fin = 1, cada = 0, frecuencia = 0"),
+                                    {QString::number(sumidero.puerto())}));
+        }
+        arrancar();
+        cerrar();
+        QCOMPARE(sumidero.mensajes(1).size(), 1);
+        QFile alAvisar(copia);
+        QVERIFY(alAvisar.open(QIODevice::ReadOnly));
+        QVERIFY(!alAvisar.readAll().contains("[FrmMain]"));
+        const auto secciones = secciones_ini();
+        QVERIFY(std::any_of(secciones.begin(), secciones.end(),
+                            [](const auto &s) { return s.first == QLatin1String("FrmMain"); }));
     }
 
     void tabOverPanesShownHiddenAndFloating()
