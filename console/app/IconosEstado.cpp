@@ -12,11 +12,20 @@
 namespace {
 
 // An .ico's directory: its entry count, 0 when the bytes are no icon file.
+// The little-endian number of n bytes at d[at]; the caller has checked that they are there.
+quint32 numero_le(const QByteArray &d, qsizetype at, int n)
+{
+    quint32 v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = (v << 8) | quint32(uchar(d.at(at + i)));
+    return v;
+}
+
 int entradas_ico(const QByteArray &d)
 {
-    if (d.size() < 6 || qFromLittleEndian<quint16>(d.constData()) != 0 || qFromLittleEndian<quint16>(d.constData() + 2) != 1)
+    if (d.size() < 6 || numero_le(d, 0, 2) != 0 || numero_le(d, 2, 2) != 1)
         return 0;
-    return qFromLittleEndian<quint16>(d.constData() + 4);
+    return int(numero_le(d, 4, 2));
 }
 
 // Entry i of an .ico, read as an icon file of that one entry.
@@ -25,8 +34,8 @@ QImage imagen_ico(const QByteArray &d, int i)
     const qsizetype e = 6 + 16 * qsizetype(i);
     if (i < 0 || i >= entradas_ico(d) || e + 16 > d.size())
         return {};
-    const quint32 tam = qFromLittleEndian<quint32>(d.constData() + e + 8);
-    const quint32 pos = qFromLittleEndian<quint32>(d.constData() + e + 12);
+    const quint32 tam = numero_le(d, e + 8, 4);
+    const quint32 pos = numero_le(d, e + 12, 4);
     if (qint64(pos) + tam > d.size())
         return {};
     QByteArray una = d.left(4);
