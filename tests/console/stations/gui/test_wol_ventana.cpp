@@ -62,6 +62,7 @@ private slots:
     {
         const QByteArray mac = QByteArray::fromHex("0A1B2C3D4E5F");
         responder(5, [&](const QByteArray &p) { return Nbstat::respuesta(Nbstat::id_de(p), mac); });
+        QVERIFY(s->arrancar());
         TFrmnpuestos editor(*s->consola, s->datos, false, false);
         editor.cargar(5);
         QCOMPARE(editor.DBEditMac[0]->text(), QStringLiteral("AA"));
