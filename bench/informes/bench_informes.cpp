@@ -160,7 +160,6 @@ int main(int argc, char **argv)
         {"kind 11 time, the year", 11, false, kDays}, {"kind 11 copies, the year", 11, true, kDays},
         {"kind 12, the year", 12, false, kDays},
     };
-    std::unique_ptr<Report> yearListing;
     for (const Run &r : runs) {
         QElapsedTimer total;
         total.start();
@@ -212,19 +211,20 @@ int main(int argc, char **argv)
             std::printf("%-26s first page %.3f s, the baseline %.3f s: %+.3f s over it\n", r.name, firstPage, baseline,
                         firstPage - baseline);
         std::fflush(stdout);
-        if (r.tipo == 2 && r.days == kDays)
-            yearListing = std::move(report);
-    }
-
-    if (yearListing && !qEnvironmentVariableIsSet("MV_BENCH_INFORMES_NO_PDF")) {
-        QTemporaryDir dir;
-        QElapsedTimer t;
-        t.start();
-        QString error;
-        if (!yearListing->exportPdf(dir.filePath(QStringLiteral("year.pdf")), &error))
-            qFatal("%s", qPrintable(error));
-        std::printf("kind 2, the year, to PDF: %.1f s, %d pages, %.0f MB file\n", t.elapsed() / 1000.0,
-                    yearListing->pageCount(), QFileInfo(dir.filePath(QStringLiteral("year.pdf"))).size() / 1e6);
+        // The year's listing to PDF now: the next report rewrites the data file its pipeline maps,
+        // as the reports dialog does only once it has let the old report go.
+        if (r.tipo == 2 && r.days == kDays && !qEnvironmentVariableIsSet("MV_BENCH_INFORMES_NO_PDF")) {
+            viewer.setReport(nullptr);
+            QTemporaryDir dir;
+            QElapsedTimer t;
+            t.start();
+            QString error;
+            if (!report->exportPdf(dir.filePath(QStringLiteral("year.pdf")), &error))
+                qFatal("%s", qPrintable(error));
+            std::printf("kind 2, the year, to PDF: %.1f s, %d pages, %.0f MB file\n", t.elapsed() / 1000.0,
+                        report->pageCount(), QFileInfo(dir.filePath(QStringLiteral("year.pdf"))).size() / 1e6);
+            std::fflush(stdout);
+        }
     }
     loadAverage("at the end");
     return 0;
