@@ -11,10 +11,19 @@ void TFiltroCuentas::setSourceModel(QAbstractItemModel *modelo)
     if (m_origen) {
         connect(m_origen, &QAbstractItemModel::modelReset, this, [this] {
             beginResetModel();
+            m_leidos = false;
             reconstruir();
             endResetModel();
         });
+        // Any other change of the rows is read again at the next keystroke.
+        connect(m_origen, &QAbstractItemModel::rowsInserted, this, [this] { m_leidos = false; });
+        connect(m_origen, &QAbstractItemModel::rowsRemoved, this, [this] { m_leidos = false; });
+        connect(m_origen, &QAbstractItemModel::rowsMoved, this, [this] { m_leidos = false; });
+        connect(m_origen, &QAbstractItemModel::dataChanged, this, [this] { m_leidos = false; });
+        connect(m_origen, &QAbstractItemModel::layoutChanged, this, [this] { m_leidos = false; });
     }
+    m_leidos = false;
+    leer_valores();
     reconstruir();
     endResetModel();
 }
@@ -29,14 +38,32 @@ void TFiltroCuentas::filtrar(Campo campo, Modo modo, const QString &texto)
     endResetModel();
 }
 
+void TFiltroCuentas::leer_valores()
+{
+    if (m_leidos)
+        return;
+    for (QStringList &v : m_valores)
+        v.clear();
+    if (m_origen) {
+        const int n = m_origen->rowCount();
+        for (int campo : {int(Login), int(Nombre)}) {
+            m_valores[campo].reserve(n);
+            for (int fila = 0; fila < n; ++fila)
+                m_valores[campo].append(m_origen->index(fila, campo).data().toString());
+        }
+    }
+    m_leidos = true;
+}
+
 void TFiltroCuentas::reconstruir()
 {
     m_filas.clear();
     if (!m_origen || m_texto.isEmpty())
         return;
-    const int n = m_origen->rowCount();
-    for (int fila = 0; fila < n; ++fila) {
-        const QString valor = m_origen->index(fila, int(m_campo)).data().toString();
+    leer_valores();
+    const QStringList &valores = m_valores[int(m_campo)];
+    for (int fila = 0; fila < valores.size(); ++fila) {
+        const QString &valor = valores.at(fila);
         if (m_modo == EmpiezaPor ? valor.startsWith(m_texto, Qt::CaseInsensitive)
                                  : valor.contains(m_texto, Qt::CaseInsensitive))
             m_filas.append(fila);

@@ -33,8 +33,13 @@ public:
 
 private:
     void reconstruir();
+    // The login and name of every source row, read once and again after a change of the rows,
+    // so that a keystroke compares texts in memory.
+    void leer_valores();
 
     QPointer<QAbstractItemModel> m_origen;
+    QStringList m_valores[2];
+    bool m_leidos = false;
     Campo m_campo = Login;
     Modo m_modo = EmpiezaPor;
     QString m_texto;

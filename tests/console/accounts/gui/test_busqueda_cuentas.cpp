@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QStandardItemModel>
 #include <QTest>
 
 class TestBusquedaCuentas : public QObject
@@ -24,6 +25,7 @@ private slots:
     void filtro_data();
     void filtro();
     void aceptar_y_cancelar();
+    void filtro_sigue_los_cambios();
     void purga_data();
     void purga();
     void purga_con_cuentas_en_uso();
@@ -298,6 +300,29 @@ void TestBusquedaCuentas::purga_sin_derecho()
     e.acciones->eliminar_cuentas_caducadas();
     QCOMPARE(e.cajas.size(), 1);
     QCOMPARE(e.cajas[0].icon, MessageBox::Icon::Warning);
+}
+
+
+// The filter keeps the rows' texts in memory; a change of the rows is read again.
+void TestBusquedaCuentas::filtro_sigue_los_cambios()
+{
+    QStandardItemModel origen(0, 2);
+    for (const char *fila : {"ana", "bea", "anabel"})
+        origen.appendRow({new QStandardItem(QLatin1String(fila)), new QStandardItem(QStringLiteral("x"))});
+    TFiltroCuentas filtro;
+    filtro.setSourceModel(&origen);
+    filtro.filtrar(TFiltroCuentas::Login, TFiltroCuentas::EmpiezaPor, QStringLiteral("AN"));
+    QCOMPARE(filtro.rowCount(), 2);
+    origen.item(1, 0)->setText(QStringLiteral("Andrea"));
+    origen.appendRow({new QStandardItem(QStringLiteral("anto")), new QStandardItem(QStringLiteral("y"))});
+    filtro.filtrar(TFiltroCuentas::Login, TFiltroCuentas::EmpiezaPor, QStringLiteral("an"));
+    QCOMPARE(filtro.rowCount(), 4);
+    QCOMPARE(filtro.index(1, 0).data().toString(), QStringLiteral("Andrea"));
+    origen.removeRows(0, 2);
+    filtro.filtrar(TFiltroCuentas::Login, TFiltroCuentas::EmpiezaPor, QStringLiteral("an"));
+    QCOMPARE(filtro.rowCount(), 2);
+    filtro.filtrar(TFiltroCuentas::Nombre, TFiltroCuentas::Contiene, QStringLiteral("Y"));
+    QCOMPARE(filtro.rowCount(), 1);
 }
 
 QTEST_MAIN(TestBusquedaCuentas)
