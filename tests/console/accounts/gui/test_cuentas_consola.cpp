@@ -63,13 +63,8 @@ private slots:
             "UPDATE opciones SET op2_1 = 1, contador = 41, cmb_1_val = 4, op2_2 = 1, ini_time_act = 1, "
             "ini_time = 'H60';")));
         entry = std::make_unique<ProgramEntry>();
-        QVERIFY(entry->start());
-        main = entry->main();
-        main->resize(1100, 700);
-        QSignalSpy cargado(main.data(), &TFrmMain::cargaTerminada);
-        contestar_login_admin();
-        QVERIFY(cargado.wait(60000));
-        QCOMPARE(cargado.first().first().toBool(), true);
+        main = cargar_consola(*entry);
+        QVERIFY(main);
         QVERIFY(QTest::qWaitForWindowExposed(main));
     }
 
