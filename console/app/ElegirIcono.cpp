@@ -1,5 +1,6 @@
 #include "ElegirIcono.h"
 
+#include "BotonesDialogo.h"
 #include "FileDialog.h"
 #include "IconosEstado.h"
 
@@ -31,16 +32,8 @@ TFrmElegirIcono::TFrmElegirIcono(QWidget *parent)
     fila->addWidget(examinar);
     main->addLayout(fila);
     main->addWidget(ListaIconos, 1);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    auto *ok = new QPushButton(m_traductor.text(QStringLiteral("BtnAceptar")), this);
-    ok->setObjectName(QStringLiteral("BtnAceptar"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(m_traductor.text(QStringLiteral("BtnCancelar")), this);
-    cancel->setObjectName(QStringLiteral("BtnCancelar"));
-    botones->addWidget(ok);
-    botones->addWidget(cancel);
-    main->addLayout(botones);
+    const BotonesDialogo botones = anadir_botones(this, main, m_traductor.text(QStringLiteral("BtnAceptar")),
+                                                  m_traductor.text(QStringLiteral("BtnCancelar")));
     resize(420, 300);
     connect(examinar, &QPushButton::clicked, this, &TFrmElegirIcono::examinar);
     connect(EditFichero, &QLineEdit::editingFinished, this, [this] {
@@ -49,11 +42,10 @@ TFrmElegirIcono::TFrmElegirIcono(QWidget *parent)
             poner(EditFichero->text());
     });
     connect(ListaIconos, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    connect(ok, &QPushButton::clicked, this, [this] {
+    connect(botones.ok, &QPushButton::clicked, this, [this] {
         if (indice() >= 0)
             accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFrmElegirIcono::poner(const QString &fichero, int indice)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BotonesDialogo.h"
 #include "Catalogos.h"
 #include "LanguageFile.h"
 #include "MessageBox.h"
@@ -18,17 +19,8 @@ inline QFormLayout *montar(QDialog *dialogo, const LanguageFile &traductor)
     auto *main = new QVBoxLayout(dialogo);
     auto *form = new QFormLayout;
     main->addLayout(form);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    auto *ok = new QPushButton(traductor.text(QStringLiteral("BtnAceptar")), dialogo);
-    ok->setObjectName(QStringLiteral("BtnAceptar"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(traductor.text(QStringLiteral("BtnCancelar")), dialogo);
-    cancel->setObjectName(QStringLiteral("BtnCancelar"));
-    botones->addWidget(ok);
-    botones->addWidget(cancel);
-    main->addLayout(botones);
-    QObject::connect(cancel, &QPushButton::clicked, dialogo, &QDialog::reject);
+    anadir_botones(dialogo, main, traductor.text(QStringLiteral("BtnAceptar")),
+                   traductor.text(QStringLiteral("BtnCancelar")));
     return form;
 }
 

@@ -1,5 +1,6 @@
 #include "UCodigosCaducidad.h"
 
+#include "BotonesDialogo.h"
 #include "BusquedaCuentas.h"
 #include "Clock.h"
 #include "Database.h"
@@ -39,18 +40,9 @@ TFrmCodigoscaducidad::TFrmCodigoscaducidad(Database &db, std::function<bool(cons
     form->addRow(m_traductor.text(QStringLiteral("LabelCriterio")), CmbEliminar);
     main->addLayout(form);
     main->addWidget(Check2);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    auto *ok = new QPushButton(m_traductor.text(QStringLiteral("BtnAceptar")), this);
-    ok->setObjectName(QStringLiteral("BtnAceptar"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(m_traductor.text(QStringLiteral("BtnCancelar")), this);
-    cancel->setObjectName(QStringLiteral("BtnCancelar"));
-    botones->addWidget(ok);
-    botones->addWidget(cancel);
-    main->addLayout(botones);
-    connect(ok, &QPushButton::clicked, this, &TFrmCodigoscaducidad::BtnAceptarClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const BotonesDialogo botones = anadir_botones(this, main, m_traductor.text(QStringLiteral("BtnAceptar")),
+                                                  m_traductor.text(QStringLiteral("BtnCancelar")));
+    connect(botones.ok, &QPushButton::clicked, this, &TFrmCodigoscaducidad::BtnAceptarClick);
 }
 
 void TFrmCodigoscaducidad::showEvent(QShowEvent *event)

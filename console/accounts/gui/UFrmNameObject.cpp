@@ -1,5 +1,7 @@
 #include "UFrmNameObject.h"
 
+#include "BotonesDialogo.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -27,18 +29,9 @@ TFrmNameObject::TFrmNameObject(QWidget *parent)
     form->addRow(m_traductor.text(QStringLiteral("Label1")), cmbopciones);
     form->addRow(m_traductor.text(QStringLiteral("Label2")), Edit1);
     main->addWidget(group);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *ok = new QPushButton(m_traductor.text(QStringLiteral("BtnAceptar")), this);
-    ok->setObjectName(QStringLiteral("BtnAceptar"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(m_traductor.text(QStringLiteral("BtnCancelar")), this);
-    cancel->setObjectName(QStringLiteral("BtnCancelar"));
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    main->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const BotonesDialogo botones = anadir_botones(this, main, m_traductor.text(QStringLiteral("BtnAceptar")),
+                                                  m_traductor.text(QStringLiteral("BtnCancelar")));
+    connect(botones.ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmbopciones, &QComboBox::activated, this, [this](int i) { Edit1->setText(cmbopciones->itemText(i)); });
 }
 

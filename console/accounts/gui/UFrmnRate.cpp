@@ -1,5 +1,6 @@
 #include "UFrmnRate.h"
 
+#include "BotonesDialogo.h"
 #include "Franjas.h"
 #include "MessageBox.h"
 
@@ -47,18 +48,8 @@ TFrmnRate::TFrmnRate(TFranjasEsquema &franjas, int dia, QWidget *parent)
     grid->addWidget(new QLabel(t("LabelAcceso"), this), 3, 0);
     grid->addWidget(cmb_options, 3, 1);
     main->addLayout(grid);
-    auto *botones = new QHBoxLayout;
-    botones->addStretch();
-    auto *ok = new QPushButton(t("BtnAceptar"), this);
-    ok->setObjectName(QStringLiteral("BtnAceptar"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(t("BtnCancelar"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancelar"));
-    botones->addWidget(ok);
-    botones->addWidget(cancel);
-    main->addLayout(botones);
-    connect(ok, &QPushButton::clicked, this, &TFrmnRate::BtnAceptarClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const BotonesDialogo botones = anadir_botones(this, main, t("BtnAceptar"), t("BtnCancelar"));
+    connect(botones.ok, &QPushButton::clicked, this, &TFrmnRate::BtnAceptarClick);
 }
 
 void TFrmnRate::mostrar_nueva()
