@@ -10,7 +10,7 @@ PACKAGES=(
   xvfb xauth x11vnc fonts-dejavu-core libx11-dev
   python3-aiosmtpd python3-pycryptodome
   pcscd vsmartcard-vpcd cups-daemon cups-client mdbtools
-  poppler-utils cups
+  poppler-utils cups iproute2 util-linux openbox
 )
 
 missing=()
@@ -21,6 +21,7 @@ done
 if ((${#missing[@]})); then
   SUDO=""
   [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  echo "Installing ${missing[*]}..."
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

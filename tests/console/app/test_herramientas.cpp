@@ -445,7 +445,7 @@ private slots:
     void aJetFileIsImportedAndCheckedBeforeItIsReplaced()
     {
         ProgramFolderFixture folder;
-        const QString jet = QStringLiteral(MV_SOURCE_DIR "/../shared/fixtures/jet/testV2000.mdb");
+        const QString jet = QStringLiteral(MV_FIXTURES_DIR "/jet/testV2000.mdb");
         QVERIFY2(QFileInfo::exists(jet), "the Jet fixture is missing");
         const QString path = folder.databaseFolder() + QStringLiteral("/Orvel.mdb");
         QVERIFY(QFile::copy(jet, path));

@@ -16,8 +16,8 @@
 
 namespace {
 
-// The real Jet 4 file kept beside the project.
-const QString kFixture = QStringLiteral(MV_SOURCE_DIR "/../shared/fixtures/jet/testV2000.mdb");
+// A real Jet 4 file, kept with the tests.
+const QString kFixture = QStringLiteral(MV_FIXTURES_DIR "/jet/testV2000.mdb");
 
 QString mdbTool(const char *name, const QStringList &args)
 {
