@@ -192,10 +192,7 @@ void TFrmMain::preparar_opciones()
     };
     frmopciones->efectos.recargar_monitor = [this] { emit recargarMonitor(); };
     frmopciones->efectos.cambiar_idioma = [this](int idioma) { cambiar_idioma(idioma); };
-    frmopciones->efectos.intervalo_ping = [this](int ms) {
-        if (intervalo_ping)
-            intervalo_ping(ms);
-    };
+    frmopciones->efectos.intervalo_ping = [this](int ms) { m_consola->poner_intervalo_ping(ms); };
     frmopciones->efectos.aplicar_fuente = [this](const QString &nombre, int tam) {
         QFont f = font();
         f.setFamily(nombre);
@@ -243,9 +240,11 @@ void TFrmMain::mostrar_opciones()
 {
     if (!frmopciones)
         return;
-    const int entrada = qMax(0, m_contenido->lista()->seleccionado());
-    frmopciones->abrir(entrada, {}, m_contenido->lista()->texto(entrada));
-    m_contenido->lista()->setFocus();
+    // The page the selected item names (its data), under the item's caption and picture.
+    TVistaContenido *lista = m_contenido->lista();
+    const int posicion = qMax(0, lista->seleccionado());
+    frmopciones->abrir(lista->dato(posicion).toInt(), lista->icono(posicion), lista->texto(posicion));
+    lista->setFocus();
 }
 
 void TFrmMain::preparar_navegacion()

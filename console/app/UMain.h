@@ -93,8 +93,6 @@ public:
     // The settings dialog (after loading), for the entry selected in the parameters view.
     Tfrmopciones *opciones() const { return frmopciones; }
     void mostrar_opciones();
-    // The station links' ping period in milliseconds (wired by the station side).
-    std::function<void(int)> intervalo_ping;
     void cambiar_idioma(int idioma);
     // The print monitor's and the conversations' windows, owned by the program entry.
     void poner_ventanas_cola(TFrmMonitor *monitor, TFrmColaMensajes *cola);
