@@ -82,6 +82,11 @@ Tfrmopciones::Tfrmopciones(TDatos &datos, TDerechos &derechos, QWidget *parent)
 
 Tfrmopciones::~Tfrmopciones() = default;
 
+QFont Tfrmopciones::fuente_principal() const
+{
+    return parentWidget() ? parentWidget()->font() : QApplication::font();
+}
+
 bool Tfrmopciones::imprimir_recibo(const std::function<TRecibos::Resultado(TRecibos &, QString *)> &imprimir,
                                    QWidget *caja)
 {
@@ -186,7 +191,7 @@ void Tfrmopciones::construir()
     DBEdit3 = nombrado(new QLineEdit, "DBEdit3");
     DBEdit3->setValidator(new QIntValidator(0, 999999, DBEdit3));
     DBComboBox1 = nombrado(new QComboBox, "DBComboBox1");
-    for (int s : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 30, 60})
+    for (int s : TAjustesOpciones::pings())
         DBComboBox1->addItem(QString::number(s));
     ComboAlto = nombrado(new QComboBox, "ComboAlto");
     for (int i = 18; i <= 40; ++i)
@@ -338,7 +343,6 @@ void Tfrmopciones::construir()
     fm->addRow(chk_autentif, BtnConfig);
     fm->addRow(Probar);
     Pages2->addWidget(m0);
-    Pages2->addWidget(nombrado(new QWidget, "TLogs"));
 
     auto *botones = new QHBoxLayout;
     botones->addStretch();
@@ -441,12 +445,20 @@ void Tfrmopciones::FormShow()
     case EntradaOpciones::Generales: {
         siLangCombo->setCurrentIndex(m_copia.idioma - 1);
         DBEdit3->setText(s("alarmaprepago"));
-        elegir_texto(DBComboBox1, s("ping"));
+        // A period outside the list shows (and is saved as) the nearest item.
+        elegir_texto(DBComboBox1, QString::number(TAjustesOpciones::mas_cercano(TAjustesOpciones::pings(),
+                                                                                 s("ping").toInt())));
         elegir_texto(ComboAlto, QString::number(m_copia.alto_fila.value_or(21)));
+        // The font the main window shows, also on a first start with no font in Config.ini.
+        const QFont principal = fuente_principal();
         ComboFont->clear();
         ComboFont->addItems(QFontDatabase::families());
-        ComboFont->setEditText(m_copia.fuente);
-        elegir_texto(ComboSize, QString::number(m_copia.tamano.value_or(8)));
+        ComboFont->setEditText(principal.family());
+        QList<int> tamanos;
+        for (int i = 0; i < ComboSize->count(); ++i)
+            tamanos << ComboSize->itemText(i).toInt();
+        const int tamano = principal.pointSize() > 0 ? principal.pointSize() : 8;
+        elegir_texto(ComboSize, QString::number(TAjustesOpciones::mas_cercano(tamanos, tamano)));
         chk_apertura_pre->setChecked(b("Apertura_Pre"));
         chk_apertura_solo_pre->setChecked(b("Apertura_Solo_Pre"));
         Cmb_apertura_modo->clear();
@@ -519,7 +531,9 @@ bool Tfrmopciones::guardar_opciones()
         m_copia.tamano.reset();
         if (ComboSize->currentIndex() >= 0)
             m_copia.tamano = ComboSize->currentText().toInt();
-        m_copia.fuente = ComboFont->currentText();
+        m_copia.fuente = ComboFont->currentText().trimmed();
+        if (m_copia.fuente.isEmpty())
+            m_copia.fuente = fuente_principal().family();
         o[QStringLiteral("Apertura_Pre")] = int(chk_apertura_pre->isChecked());
         o[QStringLiteral("Apertura_Solo_Pre")] = int(chk_apertura_solo_pre->isChecked());
         if (Cmb_apertura_modo->currentIndex() >= 0)

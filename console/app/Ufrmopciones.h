@@ -187,6 +187,8 @@ private:
     bool imprimir_recibo(const std::function<TRecibos::Resultado(TRecibos &, QString *)> &imprimir, QWidget *caja);
     QStringList m_instaladas;   // the printers installed at loading
     QString t(const char *clave) const;
+    // The main window's font (the application's without one).
+    QFont fuente_principal() const;
     void construir();
     QWidget *construir_colores();
     void construir_listas();
