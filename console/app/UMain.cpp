@@ -218,6 +218,17 @@ void TFrmMain::preparar_opciones()
         return filas;
     };
     m_registro.registrar(QStringLiteral("mostrar_opciones"), [this] { mostrar_opciones(); });
+    // A notice that failed is told in status panel 3 (once until one is sent); a sent one
+    // takes the text away again.
+    connect(&avisos, &TAvisosCorreo::aviso_fallido, this, [this](const QString &texto) {
+        m_aviso_fallido = texto;
+        poner_textos_estado(QString(), QString(), QString(), texto, 0);
+    });
+    connect(&avisos, &TAvisosCorreo::aviso_enviado, this, [this] {
+        if (!m_aviso_fallido.isEmpty() && textoPanelEstado(3) == m_aviso_fallido)
+            poner_textos_estado(QString(), QString(), QString(), QStringLiteral(" "), -1);
+        m_aviso_fallido.clear();
+    });
     CorreoAvisos::iniciar();
     if (m_datos->webconfig(QStringLiteral("inicio")).toBool())
         avisos.enviar_correo(TipoAviso::Inicio);

@@ -231,6 +231,8 @@ private:
     QTimer *TimerMail = nullptr;
     void preparar_opciones();
     QString m_ultimoErrorGuardado;
+    // The text of the failed e-mail notice that status panel 3 shows (empty: none).
+    QString m_aviso_fallido;
     TCuentaActual m_cuenta_actual;
     std::unique_ptr<TColumnas> m_columnas;
     TTecladoPrincipal *m_teclado = nullptr;

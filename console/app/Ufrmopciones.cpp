@@ -66,10 +66,10 @@ Tfrmopciones::Tfrmopciones(TDatos &datos, TDerechos &derechos, QWidget *parent)
     marcar_textos();
     connect(&ActiveLanguage::instance(), &ActiveLanguage::changed, this, &Tfrmopciones::traducir);
     connect(m_avisos.get(), &TAvisosCorreo::prueba_terminada, this,
-            [this](ResultadoEnvio r, const QString &destinatario) {
+            [this](ResultadoEnvio r, const QString &destinatario, const QString &motivo) {
                 // A window closed by Escape gets nothing more.
                 if (frmenvio)
-                    frmenvio->resultado(r, destinatario, pausa_ms);
+                    frmenvio->resultado(r, destinatario, motivo, pausa_ms);
             });
     // FormCreate: the code boxes from printer.ini.
     const IniFile impresora(Paths::printerIni());
@@ -672,8 +672,9 @@ void Tfrmopciones::ProbarClick()
         frmenvio->close();
     frmenvio = new TFrmenvio(this);
     frmenvio->show();
+    // The values as typed, the authentication tick included, applied or not.
     const TAvisosCorreo::Campos c{DBEditDe->text(), DBEditTo1->text(), DBEditTo2->text(), DBEditSmtp->text(),
-                                  DBEditPort->text()};
+                                  DBEditPort->text(), chk_autentif->isChecked()};
     // The pause before sending is a timer: the window thread keeps serving the stations.
     QTimer::singleShot(pausa_ms, this, [this, c] { m_avisos->enviar_correo(TipoAviso::Prueba, c); });
 }
@@ -698,7 +699,18 @@ TFrmenvio::TFrmenvio(QWidget *parent) : QDialog(parent), m_traductor(QStringLite
     setAttribute(Qt::WA_DeleteOnClose);
     auto *l = new QVBoxLayout(this);
     m_texto = new QLabel(m_traductor.text(QStringLiteral("enviando")), this);
+    m_texto->setObjectName(QStringLiteral("texto"));
+    m_texto->setWordWrap(true);
+    m_texto->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->addWidget(m_texto);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    cerrar = new QPushButton(m_traductor.text(QStringLiteral("cerrar")), this);
+    cerrar->setObjectName(QStringLiteral("cerrar"));
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::close);
+    botones->addWidget(cerrar);
+    l->addLayout(botones);
+    setMinimumWidth(360);
 }
 
 QString TFrmenvio::texto() const
@@ -706,17 +718,23 @@ QString TFrmenvio::texto() const
     return m_texto->text();
 }
 
-void TFrmenvio::resultado(ResultadoEnvio r, const QString &destinatario, int pausa_ms)
+void TFrmenvio::resultado(ResultadoEnvio r, const QString &destinatario, const QString &motivo, int pausa_ms)
 {
+    // The result stays until the operator closes the window.
     if (r != ResultadoEnvio::Enviado) {
-        mostrar(m_traductor.text(r == ResultadoEnvio::SinConexion ? QStringLiteral("fallo2") : QStringLiteral("fallo1")));
-        QTimer::singleShot(pausa_ms, this, &QDialog::close);
+        const QString fallo =
+            m_traductor.text(r == ResultadoEnvio::SinConexion ? QStringLiteral("fallo2") : QStringLiteral("fallo1"));
+        QString porque = motivo;
+        if (!porque.isEmpty())
+            porque[0] = porque.at(0).toUpper();
+        mostrar(porque.isEmpty() ? fallo : fallo + QLatin1Char('\n') + porque);
+        cerrar->setFocus();
         return;
     }
     mostrar(m_traductor.text(QStringLiteral("eje")));
-    QTimer::singleShot(pausa_ms, this, [this, destinatario, pausa_ms] {
+    QTimer::singleShot(pausa_ms, this, [this, destinatario] {
         mostrar(m_traductor.text(QStringLiteral("fin1")) + destinatario);
-        QTimer::singleShot(pausa_ms, this, &QDialog::close);
+        cerrar->setFocus();
     });
 }
 
