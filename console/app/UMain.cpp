@@ -300,6 +300,7 @@ void TFrmMain::preparar_navegacion()
             cuenta += grupo.isEmpty() || p->grupo_nombre == grupo ? 1 : 0;
         return cuenta;
     });
+    rotular_rejilla();
     JvNavegacion->setSala(&m_consola->sala().lista_puestos, m_vista_supervision);
     m_columnas->setRejillaSupervision(rejilla);
     // The state pictures and the row height the settings chose.
@@ -313,6 +314,15 @@ void TFrmMain::preparar_navegacion()
     rejilla->vista()->setFocusPolicy(Qt::ClickFocus);
     JvNavegacion->preparar();
     m_columnas->leer_cabecera_supervision();
+}
+
+void TFrmMain::rotular_rejilla()
+{
+    if (!m_vista_supervision)
+        return;
+    QAbstractItemModel *modelo = m_vista_supervision->rejilla().modelo();
+    for (int i = 0; i < 5; ++i)
+        modelo->setHeaderData(i, Qt::Horizontal, m_traductor.text(QStringLiteral("JvContenidoHeaderStringGrid%1").arg(i)));
 }
 
 void TFrmMain::preparar_cuentas()

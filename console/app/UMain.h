@@ -196,6 +196,8 @@ private:
     void crear_ver(QMenu *ver);
     void crear_interfaz();
     void aplicar_textos();
+    // The supervision grid's five column headings in the active language.
+    void rotular_rejilla();
     void JvMainMenuClick();
     void JvLabelCambioOperadorClick();
     QString operador() const;
