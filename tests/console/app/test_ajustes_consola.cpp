@@ -312,9 +312,9 @@ private slots:
         }));
         QCOMPARE(ActiveLanguage::instance().value(), 2);
         QCOMPARE(lista()->modo(), ModoContenido::Parametros);
-        QCOMPARE(lista()->seleccionado(), 0);
         QVERIFY(acciones()->itemVisible(0, QStringLiteral("abrir")));
         QCOMPARE(acciones()->item(0, QStringLiteral("abrir"))->text(), texto(QStringLiteral("abrir")));
+        QCOMPARE(lista()->seleccionado(), 0);
         QCOMPARE(lista()->texto(0), QStringLiteral("General"));
 
         const QAbstractItemModel *rejilla = main->findChild<TVistaSupervision *>()->rejilla().modelo();

@@ -8,6 +8,7 @@
 #include "Paths.h"
 #include "SumideroSmtp.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -183,9 +184,13 @@ void TestOpciones::primer_arranque()
     QVERIFY(v.bd.db().exec(QStringLiteral("INSERT INTO operadores (NOMBRE, PASS, CONFOP) VALUES ('MARTA', 'x', 1)")));
     QVERIFY(v.bd.db().exec(QStringLiteral("UPDATE opciones SET ping = ?"), {ping}));
     QVERIFY(!IniFile(Paths::configIni()).valueExists(QStringLiteral("Color"), QStringLiteral("Font")));
-    const QStringList familias = QFontDatabase::families();
-    QVERIFY(!familias.isEmpty());
-    const QString familia = familias.last();
+    // An installed family other than the application's.
+    QString familia;
+    for (const QString &f : QFontDatabase::families()) {
+        if (!f.contains(QLatin1Char('[')) && f != QApplication::font().family())
+            familia = f;
+    }
+    QVERIFY(!familia.isEmpty());
     v.principal.setFont(QFont(familia, 11));
     v.abrir(0, [&] {
         QCOMPARE(v.dialogo.ComboFont->currentText(), familia);
