@@ -2,7 +2,9 @@
 
 #include "LanguageFile.h"
 
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 DisposicionPanel disponer_panel_estado(const QRect &panel, const QSize &icono)
 {
@@ -60,5 +62,20 @@ void TPanelEstado::JvStatusBarDrawPanel()
         x = d.x_texto;
     }
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(r.adjusted(x, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, textoMostrado());
+    const QRect zona = r.adjusted(x, 0, 0, 0);
+    p.drawText(zona, Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(textoMostrado(), Qt::ElideRight, zona.width()));
+}
+
+bool TPanelEstado::event(QEvent *event)
+{
+    if (m_traductor && event->type() == QEvent::ToolTip) {
+        const QString texto = textoMostrado();
+        if (fontMetrics().horizontalAdvance(texto) > width())
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), texto, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
 }

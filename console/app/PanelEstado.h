@@ -34,6 +34,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Panel 3: the whole text when the panel is too narrow for it.
+    bool event(QEvent *event) override;
 
 private:
     void JvStatusBarDrawPanel();

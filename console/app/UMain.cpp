@@ -192,10 +192,7 @@ void TFrmMain::preparar_opciones()
     };
     frmopciones->efectos.recargar_monitor = [this] { emit recargarMonitor(); };
     frmopciones->efectos.cambiar_idioma = [this](int idioma) { cambiar_idioma(idioma); };
-    frmopciones->efectos.intervalo_ping = [this](int ms) {
-        if (intervalo_ping)
-            intervalo_ping(ms);
-    };
+    frmopciones->efectos.intervalo_ping = [this](int ms) { m_consola->poner_intervalo_ping(ms); };
     frmopciones->efectos.aplicar_fuente = [this](const QString &nombre, int tam) {
         QFont f = font();
         f.setFamily(nombre);
@@ -221,6 +218,17 @@ void TFrmMain::preparar_opciones()
         return filas;
     };
     m_registro.registrar(QStringLiteral("mostrar_opciones"), [this] { mostrar_opciones(); });
+    // A notice that failed is told in status panel 3 (once until one is sent); a sent one
+    // takes the text away again.
+    connect(&avisos, &TAvisosCorreo::aviso_fallido, this, [this](const QString &texto) {
+        m_aviso_fallido = texto;
+        poner_textos_estado(QString(), QString(), QString(), texto, 0);
+    });
+    connect(&avisos, &TAvisosCorreo::aviso_enviado, this, [this] {
+        if (!m_aviso_fallido.isEmpty() && textoPanelEstado(3) == m_aviso_fallido)
+            poner_textos_estado(QString(), QString(), QString(), QStringLiteral(" "), -1);
+        m_aviso_fallido.clear();
+    });
     CorreoAvisos::iniciar();
     if (m_datos->webconfig(QStringLiteral("inicio")).toBool())
         avisos.enviar_correo(TipoAviso::Inicio);
@@ -243,9 +251,11 @@ void TFrmMain::mostrar_opciones()
 {
     if (!frmopciones)
         return;
-    const int entrada = qMax(0, m_contenido->lista()->seleccionado());
-    frmopciones->abrir(entrada, {}, m_contenido->lista()->texto(entrada));
-    m_contenido->lista()->setFocus();
+    // The page the selected item names (its data), under the item's caption and picture.
+    TVistaContenido *lista = m_contenido->lista();
+    const int posicion = qMax(0, lista->seleccionado());
+    frmopciones->abrir(lista->dato(posicion).toInt(), lista->icono(posicion), lista->texto(posicion));
+    lista->setFocus();
 }
 
 void TFrmMain::preparar_navegacion()
@@ -290,6 +300,7 @@ void TFrmMain::preparar_navegacion()
             cuenta += grupo.isEmpty() || p->grupo_nombre == grupo ? 1 : 0;
         return cuenta;
     });
+    rotular_rejilla();
     JvNavegacion->setSala(&m_consola->sala().lista_puestos, m_vista_supervision);
     m_columnas->setRejillaSupervision(rejilla);
     // The state pictures and the row height the settings chose.
@@ -303,6 +314,15 @@ void TFrmMain::preparar_navegacion()
     rejilla->vista()->setFocusPolicy(Qt::ClickFocus);
     JvNavegacion->preparar();
     m_columnas->leer_cabecera_supervision();
+}
+
+void TFrmMain::rotular_rejilla()
+{
+    if (!m_vista_supervision)
+        return;
+    QAbstractItemModel *modelo = m_vista_supervision->rejilla().modelo();
+    for (int i = 0; i < 5; ++i)
+        modelo->setHeaderData(i, Qt::Horizontal, m_traductor.text(QStringLiteral("JvContenidoHeaderStringGrid%1").arg(i)));
 }
 
 void TFrmMain::preparar_cuentas()

@@ -93,8 +93,6 @@ public:
     // The settings dialog (after loading), for the entry selected in the parameters view.
     Tfrmopciones *opciones() const { return frmopciones; }
     void mostrar_opciones();
-    // The station links' ping period in milliseconds (wired by the station side).
-    std::function<void(int)> intervalo_ping;
     void cambiar_idioma(int idioma);
     // The print monitor's and the conversations' windows, owned by the program entry.
     void poner_ventanas_cola(TFrmMonitor *monitor, TFrmColaMensajes *cola);
@@ -198,6 +196,8 @@ private:
     void crear_ver(QMenu *ver);
     void crear_interfaz();
     void aplicar_textos();
+    // The supervision grid's five column headings in the active language.
+    void rotular_rejilla();
     void JvMainMenuClick();
     void JvLabelCambioOperadorClick();
     QString operador() const;
@@ -233,6 +233,8 @@ private:
     QTimer *TimerMail = nullptr;
     void preparar_opciones();
     QString m_ultimoErrorGuardado;
+    // The text of the failed e-mail notice that status panel 3 shows (empty: none).
+    QString m_aviso_fallido;
     TCuentaActual m_cuenta_actual;
     std::unique_ptr<TColumnas> m_columnas;
     TTecladoPrincipal *m_teclado = nullptr;

@@ -211,13 +211,18 @@ void TFrmMain::cambiar_idioma(int idioma)
     aplicar_textos();
     JvNavegacion->rotular_administracion();
     JvNavegacion->rotular_informes();
+    rotular_rejilla();
     // The switch is made from the settings, opened from the parameters view: that view is
-    // shown again in the new language.
+    // shown again in the new language, on the entry it was opened from (the first when none),
+    // so that its action stays offered.
+    TVistaContenido *lista = m_contenido->lista();
+    const int entrada = lista->modo() == ModoContenido::Parametros ? qMax(0, lista->seleccionado()) : 0;
     m_contenido->mostrar_panel(TContenido::Panel::Lista);
     m_contenido->mostrar_parametros();
     m_contenido->mostrar_detalle(TipoDetalle::Ninguno);
     m_acciones_ventana->acciones_parametros();
-    m_acciones_ventana->estado_acciones_lista(m_contenido->lista()->seleccionado() >= 0);
+    lista->seleccionar(entrada);
+    m_acciones_ventana->estado_acciones_lista(lista->seleccionado() >= 0);
     // Panel 3 keeps its key and picture, drawn in the new language.
     poner_textos_estado(m_traductor.text(L("Operador")) + QLatin1Char(' ') + operador(), L(" "), L(" "),
                         QString(), 0);

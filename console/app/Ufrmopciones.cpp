@@ -66,10 +66,10 @@ Tfrmopciones::Tfrmopciones(TDatos &datos, TDerechos &derechos, QWidget *parent)
     marcar_textos();
     connect(&ActiveLanguage::instance(), &ActiveLanguage::changed, this, &Tfrmopciones::traducir);
     connect(m_avisos.get(), &TAvisosCorreo::prueba_terminada, this,
-            [this](ResultadoEnvio r, const QString &destinatario) {
+            [this](ResultadoEnvio r, const QString &destinatario, const QString &motivo) {
                 // A window closed by Escape gets nothing more.
                 if (frmenvio)
-                    frmenvio->resultado(r, destinatario, pausa_ms);
+                    frmenvio->resultado(r, destinatario, motivo, pausa_ms);
             });
     // FormCreate: the code boxes from printer.ini.
     const IniFile impresora(Paths::printerIni());
@@ -81,6 +81,11 @@ Tfrmopciones::Tfrmopciones(TDatos &datos, TDerechos &derechos, QWidget *parent)
 }
 
 Tfrmopciones::~Tfrmopciones() = default;
+
+QFont Tfrmopciones::fuente_principal() const
+{
+    return parentWidget() ? parentWidget()->font() : QApplication::font();
+}
 
 bool Tfrmopciones::imprimir_recibo(const std::function<TRecibos::Resultado(TRecibos &, QString *)> &imprimir,
                                    QWidget *caja)
@@ -186,7 +191,7 @@ void Tfrmopciones::construir()
     DBEdit3 = nombrado(new QLineEdit, "DBEdit3");
     DBEdit3->setValidator(new QIntValidator(0, 999999, DBEdit3));
     DBComboBox1 = nombrado(new QComboBox, "DBComboBox1");
-    for (int s : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 30, 60})
+    for (int s : TAjustesOpciones::pings())
         DBComboBox1->addItem(QString::number(s));
     ComboAlto = nombrado(new QComboBox, "ComboAlto");
     for (int i = 18; i <= 40; ++i)
@@ -338,7 +343,6 @@ void Tfrmopciones::construir()
     fm->addRow(chk_autentif, BtnConfig);
     fm->addRow(Probar);
     Pages2->addWidget(m0);
-    Pages2->addWidget(nombrado(new QWidget, "TLogs"));
 
     auto *botones = new QHBoxLayout;
     botones->addStretch();
@@ -441,12 +445,20 @@ void Tfrmopciones::FormShow()
     case EntradaOpciones::Generales: {
         siLangCombo->setCurrentIndex(m_copia.idioma - 1);
         DBEdit3->setText(s("alarmaprepago"));
-        elegir_texto(DBComboBox1, s("ping"));
+        // A period outside the list shows (and is saved as) the nearest item.
+        elegir_texto(DBComboBox1, QString::number(TAjustesOpciones::mas_cercano(TAjustesOpciones::pings(),
+                                                                                 s("ping").toInt())));
         elegir_texto(ComboAlto, QString::number(m_copia.alto_fila.value_or(21)));
+        // The font the main window shows, also on a first start with no font in Config.ini.
+        const QFont principal = fuente_principal();
         ComboFont->clear();
         ComboFont->addItems(QFontDatabase::families());
-        ComboFont->setEditText(m_copia.fuente);
-        elegir_texto(ComboSize, QString::number(m_copia.tamano.value_or(8)));
+        ComboFont->setEditText(principal.family());
+        QList<int> tamanos;
+        for (int i = 0; i < ComboSize->count(); ++i)
+            tamanos << ComboSize->itemText(i).toInt();
+        const int tamano = principal.pointSize() > 0 ? principal.pointSize() : 8;
+        elegir_texto(ComboSize, QString::number(TAjustesOpciones::mas_cercano(tamanos, tamano)));
         chk_apertura_pre->setChecked(b("Apertura_Pre"));
         chk_apertura_solo_pre->setChecked(b("Apertura_Solo_Pre"));
         Cmb_apertura_modo->clear();
@@ -519,7 +531,9 @@ bool Tfrmopciones::guardar_opciones()
         m_copia.tamano.reset();
         if (ComboSize->currentIndex() >= 0)
             m_copia.tamano = ComboSize->currentText().toInt();
-        m_copia.fuente = ComboFont->currentText();
+        m_copia.fuente = ComboFont->currentText().trimmed();
+        if (m_copia.fuente.isEmpty())
+            m_copia.fuente = fuente_principal().family();
         o[QStringLiteral("Apertura_Pre")] = int(chk_apertura_pre->isChecked());
         o[QStringLiteral("Apertura_Solo_Pre")] = int(chk_apertura_solo_pre->isChecked());
         if (Cmb_apertura_modo->currentIndex() >= 0)
@@ -658,8 +672,9 @@ void Tfrmopciones::ProbarClick()
         frmenvio->close();
     frmenvio = new TFrmenvio(this);
     frmenvio->show();
+    // The values as typed, the authentication tick included, applied or not.
     const TAvisosCorreo::Campos c{DBEditDe->text(), DBEditTo1->text(), DBEditTo2->text(), DBEditSmtp->text(),
-                                  DBEditPort->text()};
+                                  DBEditPort->text(), chk_autentif->isChecked()};
     // The pause before sending is a timer: the window thread keeps serving the stations.
     QTimer::singleShot(pausa_ms, this, [this, c] { m_avisos->enviar_correo(TipoAviso::Prueba, c); });
 }
@@ -684,7 +699,18 @@ TFrmenvio::TFrmenvio(QWidget *parent) : QDialog(parent), m_traductor(QStringLite
     setAttribute(Qt::WA_DeleteOnClose);
     auto *l = new QVBoxLayout(this);
     m_texto = new QLabel(m_traductor.text(QStringLiteral("enviando")), this);
+    m_texto->setObjectName(QStringLiteral("texto"));
+    m_texto->setWordWrap(true);
+    m_texto->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->addWidget(m_texto);
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    cerrar = new QPushButton(m_traductor.text(QStringLiteral("cerrar")), this);
+    cerrar->setObjectName(QStringLiteral("cerrar"));
+    connect(cerrar, &QPushButton::clicked, this, &QDialog::close);
+    botones->addWidget(cerrar);
+    l->addLayout(botones);
+    setMinimumWidth(360);
 }
 
 QString TFrmenvio::texto() const
@@ -692,17 +718,23 @@ QString TFrmenvio::texto() const
     return m_texto->text();
 }
 
-void TFrmenvio::resultado(ResultadoEnvio r, const QString &destinatario, int pausa_ms)
+void TFrmenvio::resultado(ResultadoEnvio r, const QString &destinatario, const QString &motivo, int pausa_ms)
 {
+    // The result stays until the operator closes the window.
     if (r != ResultadoEnvio::Enviado) {
-        mostrar(m_traductor.text(r == ResultadoEnvio::SinConexion ? QStringLiteral("fallo2") : QStringLiteral("fallo1")));
-        QTimer::singleShot(pausa_ms, this, &QDialog::close);
+        const QString fallo =
+            m_traductor.text(r == ResultadoEnvio::SinConexion ? QStringLiteral("fallo2") : QStringLiteral("fallo1"));
+        QString porque = motivo;
+        if (!porque.isEmpty())
+            porque[0] = porque.at(0).toUpper();
+        mostrar(porque.isEmpty() ? fallo : fallo + QLatin1Char('\n') + porque);
+        cerrar->setFocus();
         return;
     }
     mostrar(m_traductor.text(QStringLiteral("eje")));
-    QTimer::singleShot(pausa_ms, this, [this, destinatario, pausa_ms] {
+    QTimer::singleShot(pausa_ms, this, [this, destinatario] {
         mostrar(m_traductor.text(QStringLiteral("fin1")) + destinatario);
-        QTimer::singleShot(pausa_ms, this, &QDialog::close);
+        cerrar->setFocus();
     });
 }
 

@@ -187,6 +187,8 @@ private:
     bool imprimir_recibo(const std::function<TRecibos::Resultado(TRecibos &, QString *)> &imprimir, QWidget *caja);
     QStringList m_instaladas;   // the printers installed at loading
     QString t(const char *clave) const;
+    // The main window's font (the application's without one).
+    QFont fuente_principal() const;
     void construir();
     QWidget *construir_colores();
     void construir_listas();
@@ -211,15 +213,16 @@ private:
     std::unique_ptr<Report> informe_resumen;
 };
 
-// The test notice's status window: what the worker reports, each text for a pause, then it
-// closes. Escape closes it at once; a later report is dropped.
+// The test notice's status window: what the worker reports (on a failure with why), until the
+// operator closes it. Escape closes it at once; a later report is dropped.
 class TFrmenvio : public QDialog
 {
     Q_OBJECT
 public:
     explicit TFrmenvio(QWidget *parent = nullptr);
-    void resultado(ResultadoEnvio r, const QString &destinatario, int pausa_ms);
+    void resultado(ResultadoEnvio r, const QString &destinatario, const QString &motivo, int pausa_ms);
     QString texto() const;
+    QPushButton *cerrar = nullptr;
     const LanguageFile &traductor() const { return m_traductor; }
 
 signals:

@@ -239,6 +239,12 @@ QString TVistaContenido::texto(int posicion) const
     return f ? f->textos.value(0) : QString();
 }
 
+QIcon TVistaContenido::icono(int posicion) const
+{
+    const FilaContenido *f = m_modelo->fila(posicion);
+    return f ? f->icono : QIcon();
+}
+
 void TVistaContenido::seleccionar(int posicion)
 {
     auto *v = qobject_cast<QAbstractItemView *>(currentWidget());

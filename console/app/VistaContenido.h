@@ -87,6 +87,7 @@ public:
     int seleccionado() const;
     QVariant dato(int posicion) const;
     QString texto(int posicion) const;
+    QIcon icono(int posicion) const;
     void seleccionar(int posicion);
     QWidget *vistaActiva() const;
 

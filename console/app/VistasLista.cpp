@@ -53,11 +53,14 @@ void TVistaOperadores::mostrar(TDatos *datos)
 
 void TVistaParametros::mostrar()
 {
+    // The text of key parametrosN names settings page N: each item opens the page it names,
+    // wherever it stands in the list.
     QList<FilaContenido> filas;
     int imagen = 2;
-    for (const char *k : {"parametros0", "parametros1", "parametros2", "parametros3", "parametros4",
-                          "parametros8", "parametros5", "parametros6", "parametros7"})
-        filas.append({{t(k)}, contenido(imagen++), QVariant()});
+    for (int pagina : {0, 1, 2, 3, 4, 8, 5, 6, 7}) {
+        const QString clave = QStringLiteral("parametros%1").arg(pagina);
+        filas.append({{m_traductor.text(clave)}, contenido(imagen++), QVariant(pagina)});
+    }
     m_lista.mostrar(ModoContenido::Parametros, true, {{t("Opcion"), 290}}, false, std::move(filas));
 }
 

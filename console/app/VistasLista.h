@@ -39,7 +39,7 @@ public:
     void mostrar(TDatos *datos);
 };
 
-// The settings pages; an item's position is the page it opens.
+// The settings pages; an item's data is the page it opens.
 class TVistaParametros : public TVistaLista
 {
 public:

@@ -26,6 +26,26 @@ const QList<int> &TAjustesOpciones::frecuencias()
     return items;
 }
 
+const QList<int> &TAjustesOpciones::pings()
+{
+    static const QList<int> items = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 30, 60};
+    return items;
+}
+
+int TAjustesOpciones::mas_cercano(const QList<int> &items, int valor)
+{
+    int mejor = valor;
+    qint64 distancia = -1;
+    for (int i : items) {
+        const qint64 d = qAbs(qint64(i) - valor);
+        if (distancia < 0 || d < distancia) {
+            mejor = i;
+            distancia = d;
+        }
+    }
+    return mejor;
+}
+
 QStringList TAjustesOpciones::columnas(EntradaOpciones entrada)
 {
     switch (entrada) {

@@ -58,8 +58,11 @@ public:
 
     // The columns each entry edits (opciones; the mail entry: webconfig).
     static QStringList columnas(EntradaOpciones entrada);
-    // Items of cmbfrecuencia and ComboAlto/ComboSize.
+    // Items of cmbfrecuencia and of the ping period (DBComboBox1).
     static const QList<int> &frecuencias();
+    static const QList<int> &pings();
+    // The item nearest to valor (the smaller of two as near); valor when there are none.
+    static int mas_cercano(const QList<int> &items, int valor);
 
     // The values of a combo filled with "ninguno" then the rows: the row of a 1-based index, or
     // five blanks for none or an index past the rows.

@@ -16,24 +16,27 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace CorreoAvisos {
 
+QString clave_aviso(TipoAviso tipo)
+{
+    switch (tipo) {
+    case TipoAviso::Prueba: return QStringLiteral("str_10");
+    case TipoAviso::Inicio: return QStringLiteral("str_11");
+    case TipoAviso::Fin: return QStringLiteral("str_12");
+    case TipoAviso::Estado: return QStringLiteral("str_13");
+    case TipoAviso::CambioOperador: break;
+    }
+    return QStringLiteral("str_14");
+}
+
 QString asunto(TipoAviso tipo, const QTime &hora, const QString &operador, const Textos &t)
 {
-    QString k1, k2 = QStringLiteral("operador");
-    switch (tipo) {
-    case TipoAviso::Prueba: k1 = QStringLiteral("str_10"); break;
-    case TipoAviso::Inicio: k1 = QStringLiteral("str_11"); break;
-    case TipoAviso::Fin: k1 = QStringLiteral("str_12"); break;
-    case TipoAviso::Estado: k1 = QStringLiteral("str_13"); break;
-    case TipoAviso::CambioOperador:
-        k1 = QStringLiteral("str_14");
-        k2 = QStringLiteral("str_15");
-        break;
-    }
+    const QString k2 = tipo == TipoAviso::CambioOperador ? QStringLiteral("str_15") : QStringLiteral("operador");
     const QString sep = QStringLiteral("  ");
-    return hora.toString(QStringLiteral("hh:mm:ss")) + sep + t(k1) + sep + t(k2) + sep + operador;
+    return hora.toString(QStringLiteral("hh:mm:ss")) + sep + t(clave_aviso(tipo)) + sep + t(k2) + sep + operador;
 }
 
 QStringList tabla_estado_puestos(const QStringList &cabeceras, const QList<TFilaAviso> &filas, const Textos &t)
@@ -258,18 +261,52 @@ TTareaEnvioMail::TTareaEnvioMail(TDatosAviso datos, std::function<void()> al_env
 
 void TTareaEnvioMail::run()
 {
-    const ResultadoEnvio r = enviar();
+    MotivoFallo motivo = MotivoFallo::Ninguno;
+    int respuesta = 0;
+    const ResultadoEnvio r = enviar(&motivo, &respuesta);
     if (r == ResultadoEnvio::Enviado && m_al_enviar)
         m_al_enviar();
-    emit terminado(r, m_datos.destinatarios.value(0));
+    emit terminado(r, m_datos.destinatarios.value(0), motivo, respuesta);
 }
 
-ResultadoEnvio TTareaEnvioMail::enviar()
+namespace {
+
+MotivoFallo motivo_de(CURLcode rc, long respuesta)
+{
+    switch (rc) {
+    case CURLE_LOGIN_DENIED:
+        return MotivoFallo::Acceso;
+    case CURLE_OPERATION_TIMEDOUT:
+        return MotivoFallo::Tiempo;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return MotivoFallo::Cifrado;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return respuesta >= 400 ? MotivoFallo::Respuesta : MotivoFallo::Conexion;
+    default:
+        return respuesta >= 400 ? MotivoFallo::Respuesta : MotivoFallo::Otro;
+    }
+}
+
+} // namespace
+
+ResultadoEnvio TTareaEnvioMail::enviar(MotivoFallo *motivo, int *respuesta)
 {
     CorreoAvisos::iniciar();
     int fd = conectar(m_datos.servidor, m_datos.puerto, kConexionMs);
-    if (fd < 0)
+    if (fd < 0) {
+        *motivo = MotivoFallo::Conexion;
         return ResultadoEnvio::SinConexion;
+    }
     const QByteArray id = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '.'
                           + QByteArray::number(quintptr(this), 16) + "@menhirvista";
     Lectura lectura{CorreoAvisos::mensaje(m_datos, QDateTime::currentDateTime(), id)};
@@ -279,14 +316,21 @@ ResultadoEnvio TTareaEnvioMail::enviar()
     if (lectura.datos.isEmpty() || rcpt.isEmpty() || desde.contains(QLatin1Char('\r'))
         || desde.contains(QLatin1Char('\n'))) {
         ::close(fd);
+        *motivo = MotivoFallo::Cabecera;
         return ResultadoEnvio::Fallo;
     }
     CURL *curl = curl_easy_init();
     if (!curl) {
         ::close(fd);
+        *motivo = MotivoFallo::Otro;
         return ResultadoEnvio::Fallo;
     }
-    const QByteArray url = "smtp://" + m_datos.servidor.toUtf8() + ':' + QByteArray::number(m_datos.puerto);
+    // Port 465 speaks TLS from the first byte; elsewhere the connection turns encrypted when
+    // the server offers STARTTLS, before any log-in.
+    const bool implicito = m_datos.puerto == 465;
+    const QByteArray url = (implicito ? "smtps://" : "smtp://") + m_datos.servidor.toUtf8() + ':'
+                           + QByteArray::number(m_datos.puerto);
+    const QByteArray autoridades = m_datos.autoridades.toUtf8();
     const QByteArray from = '<' + desde.toUtf8() + '>';
     curl_slist *destinos = nullptr;
     for (const QString &a : rcpt)
@@ -294,6 +338,9 @@ ResultadoEnvio TTareaEnvioMail::enviar()
     const QByteArray usuario = m_datos.usuario.toUtf8();
     const QByteArray clave = m_datos.clave.toUtf8();
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(implicito ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    if (!autoridades.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, autoridades.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(kAvisoMs));
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, abrir_socket);
@@ -310,11 +357,17 @@ ResultadoEnvio TTareaEnvioMail::enviar()
         curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
     }
     const CURLcode rc = curl_easy_perform(curl);
+    long codigo = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &codigo);
     curl_slist_free_all(destinos);
     curl_easy_cleanup(curl);   // closes the socket it was handed
     if (fd >= 0)
         ::close(fd);
-    return rc == CURLE_OK ? ResultadoEnvio::Enviado : ResultadoEnvio::Fallo;
+    if (rc == CURLE_OK)
+        return ResultadoEnvio::Enviado;
+    *motivo = motivo_de(rc, codigo);
+    *respuesta = int(codigo);
+    return ResultadoEnvio::Fallo;
 }
 
 void TEsperaAviso::marcar()
@@ -388,22 +441,27 @@ bool TAvisosCorreo::enviar_correo(TipoAviso tipo, const Campos &campos)
             return false;
         }
     }
+    const IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
+    if (tipo != TipoAviso::Prueba)
+        c.autentificacion = setup.readBool(QStringLiteral("SMTP"), QStringLiteral("autentificacion"));
     bool ok = false;
     const int puerto = c.port.trimmed().toInt(&ok);
     if (!ok || puerto <= 0 || puerto > 65535) {
-        // The test's window still shows the failure and closes.
-        if (tipo == TipoAviso::Prueba)
-            QMetaObject::invokeMethod(this, [this, to1 = c.to1] { emit prueba_terminada(ResultadoEnvio::SinConexion, to1); },
-                                      Qt::QueuedConnection);
+        // Told as any other failure, after this call has returned.
+        QMetaObject::invokeMethod(this, [this, tipo, to1 = c.to1, servidor = c.smtp.trimmed()] {
+            if (tipo == TipoAviso::Prueba)
+                emit prueba_terminada(ResultadoEnvio::SinConexion, to1, texto_motivo(MotivoFallo::Puerto, 0, servidor));
+            else
+                terminado(tipo, servidor, ResultadoEnvio::SinConexion, MotivoFallo::Puerto, 0);
+        }, Qt::QueuedConnection);
         return false;
     }
-    const IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
     TDatosAviso d;
     d.servidor = c.smtp.trimmed();
     d.puerto = puerto;
     d.usuario = setup.readString(QStringLiteral("SMTP"), QStringLiteral("user"));
     d.clave = setup.readString(QStringLiteral("SMTP"), QStringLiteral("pass"));
-    d.autenticacion = setup.readBool(QStringLiteral("SMTP"), QStringLiteral("autentificacion")) ? 1 : 0;
+    d.autenticacion = c.autentificacion ? 1 : 0;
     d.direccion_remitente = c.to1.trimmed();
     d.remitente = c.de;
     d.asunto = CorreoAvisos::asunto(tipo, Clock::current().now().time(), operador ? operador() : QString(), m_textos);
@@ -415,10 +473,49 @@ bool TAvisosCorreo::enviar_correo(TipoAviso tipo, const Campos &campos)
     d.cuerpo << CorreoAvisos::pie();
     d.prueba = tipo == TipoAviso::Prueba;
     auto *tarea = new TTareaEnvioMail(d, tipo == TipoAviso::Fin ? m_fin.marca() : std::function<void()>());
-    if (d.prueba)
-        connect(tarea, &TTareaEnvioMail::terminado, this, &TAvisosCorreo::prueba_terminada, Qt::QueuedConnection);
+    connect(tarea, &TTareaEnvioMail::terminado, this,
+            [this, tipo, servidor = d.servidor](ResultadoEnvio r, const QString &destinatario, MotivoFallo motivo,
+                                                int respuesta) {
+                // The test's window says itself that no connection was made.
+                if (tipo == TipoAviso::Prueba)
+                    emit prueba_terminada(r, destinatario,
+                                          motivo == MotivoFallo::Conexion ? QString()
+                                                                          : texto_motivo(motivo, respuesta, servidor));
+                terminado(tipo, servidor, r, motivo, respuesta);
+            }, Qt::QueuedConnection);
     tarea->start();
     return true;
+}
+
+QString TAvisosCorreo::texto_motivo(MotivoFallo motivo, int respuesta, const QString &servidor) const
+{
+    switch (motivo) {
+    case MotivoFallo::Ninguno: return {};
+    case MotivoFallo::Conexion: return m_textos(QStringLiteral("motivo_conexion")).arg(servidor);
+    case MotivoFallo::Puerto: return m_textos(QStringLiteral("motivo_puerto"));
+    case MotivoFallo::Cifrado: return m_textos(QStringLiteral("motivo_cifrado"));
+    case MotivoFallo::Acceso: return m_textos(QStringLiteral("motivo_acceso"));
+    case MotivoFallo::Respuesta: return m_textos(QStringLiteral("motivo_respuesta")).arg(respuesta);
+    case MotivoFallo::Tiempo: return m_textos(QStringLiteral("motivo_tiempo"));
+    case MotivoFallo::Cabecera: return m_textos(QStringLiteral("motivo_cabecera"));
+    case MotivoFallo::Otro: break;
+    }
+    return m_textos(QStringLiteral("motivo_otro"));
+}
+
+void TAvisosCorreo::terminado(TipoAviso tipo, const QString &servidor, ResultadoEnvio resultado, MotivoFallo motivo,
+                              int respuesta)
+{
+    if (resultado == ResultadoEnvio::Enviado) {
+        if (std::exchange(m_fallo_dicho, false))
+            emit aviso_enviado();
+    } else if (tipo != TipoAviso::Prueba && !m_fallo_dicho) {
+        // The test tells its own result; an automatic notice is told once until one is sent.
+        m_fallo_dicho = true;
+        emit aviso_fallido(m_textos(QStringLiteral("aviso_fallido"))
+                               .arg(m_textos(CorreoAvisos::clave_aviso(tipo)), texto_motivo(motivo, respuesta, servidor)));
+    }
+    emit aviso_terminado(tipo, resultado);
 }
 
 int TAvisosCorreo::cerrar(int pasos, int paso_ms)

@@ -20,6 +20,11 @@ enum class TipoAviso : int { Prueba = 0, Inicio = 2, Fin = 3, Estado = 4, Cambio
 // How a notice ended: sent, no connection (name or TCP), or refused later.
 enum class ResultadoEnvio : int { Enviado, SinConexion, Fallo };
 
+// Why a notice was not sent: no connection, a port that is no number, the encrypted
+// connection, the log-in, a refusal by the server (with its reply code), no answer in time,
+// a header field with a line break, or anything else.
+enum class MotivoFallo : int { Ninguno, Conexion, Puerto, Cifrado, Acceso, Respuesta, Tiempo, Cabecera, Otro };
+
 // A station as the periodic notice lists it.
 struct TFilaAviso
 {
@@ -45,12 +50,16 @@ struct TDatosAviso
     QStringList destinatarios_copia;
     QStringList cuerpo;
     bool prueba = false;
+    // The certificates the server's is checked against (PEM); empty: the system's.
+    QString autoridades;
 };
 
 namespace CorreoAvisos {
 
 using Textos = std::function<QString(const QString &clave)>;
 
+// The key of the kind's name, the subject's first text.
+QString clave_aviso(TipoAviso tipo);
 // "hh:nn:ss", two blanks, the kind's two texts and the operator, each after two blanks.
 QString asunto(TipoAviso tipo, const QTime &hora, const QString &operador, const Textos &t);
 // The station table of the periodic notice, one HTML line per string; cell texts escaped.
@@ -84,13 +93,14 @@ public:
     static constexpr int kAvisoMs = 60000;
 
 signals:
-    void terminado(ResultadoEnvio resultado, const QString &destinatario);
+    // respuesta: the server's last reply code (0: none).
+    void terminado(ResultadoEnvio resultado, const QString &destinatario, MotivoFallo motivo, int respuesta);
 
 protected:
     void run() override;
 
 private:
-    ResultadoEnvio enviar();
+    ResultadoEnvio enviar(MotivoFallo *motivo, int *respuesta);
     TDatosAviso m_datos;
     std::function<void()> m_al_enviar;
 };
@@ -133,6 +143,7 @@ public:
     struct Campos
     {
         QString de, to1, to2, smtp, port;
+        bool autentificacion;   // false when not given
     };
 
     // Composes and starts a notice; false when none was started. Kind 0 takes campos.
@@ -146,12 +157,25 @@ public:
     int cerrar(int pasos = 31, int paso_ms = 100);
     TEsperaAviso &espera() { return m_fin; }
 
+    // Why a notice to servidor was not sent, as the operator reads it.
+    QString texto_motivo(MotivoFallo motivo, int respuesta, const QString &servidor) const;
+
 signals:
-    // The test's worker ended.
-    void prueba_terminada(ResultadoEnvio resultado, const QString &destinatario);
+    // The test's worker ended; motivo: why it failed, as the operator reads it.
+    void prueba_terminada(ResultadoEnvio resultado, const QString &destinatario, const QString &motivo);
+    // An automatic notice failed, told once until a notice is sent: which one and why.
+    void aviso_fallido(const QString &texto);
+    // A notice was sent after a failure was told.
+    void aviso_enviado();
+    // Any notice has ended (after the two above).
+    void aviso_terminado(TipoAviso tipo, ResultadoEnvio resultado);
 
 private:
+    void terminado(TipoAviso tipo, const QString &servidor, ResultadoEnvio resultado, MotivoFallo motivo,
+                   int respuesta);
+
     TDatos &m_datos;
     CorreoAvisos::Textos m_textos;
     TEsperaAviso m_fin;
+    bool m_fallo_dicho = false;
 };

@@ -94,6 +94,13 @@ bool TConsolaSala::guardar_al_cerrar(QString *error, const TRegistroPuestos::Pro
     return m_registro.guardar_puestos_al_cerrar(error, progreso);
 }
 
+void TConsolaSala::poner_intervalo_ping(qint32 ms)
+{
+    // The settings give whole seconds; no period below one.
+    intervalo_ping = qMax(1000, ms);
+    m_servidor->enlace().setIntervalo(intervalo_ping);
+}
+
 void TConsolaSala::TimerAutoGuardarTimer()
 {
     QString texto;

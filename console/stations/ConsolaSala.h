@@ -79,6 +79,10 @@ public:
     // The save at close: the timers stop, then every record is written with the closing flag.
     bool guardar_al_cerrar(QString *error, const TRegistroPuestos::Progreso &progreso = {});
 
+    // A new ping period (the settings): the running links take it from each station's next
+    // wait on.
+    void poner_intervalo_ping(qint32 ms);
+
     // Handler of TimerAutoGuardar: every record written; a failure comes out through error().
     void TimerAutoGuardarTimer();
 

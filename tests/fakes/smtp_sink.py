@@ -2,9 +2,13 @@
 """An SMTP server on loopback that keeps what it receives.
 
 Prints its port on the first line of stdout, then one JSON line per message:
-{"mail_from", "rcpt_tos", "data", "auth"}. Options:
+{"mail_from", "rcpt_tos", "data", "auth", "tls"}. Options:
   --refuse-rcpt      answers every RCPT TO with 550
-  --auth             offers AUTH LOGIN (without TLS) and accepts any log-in
+  --auth             offers AUTH LOGIN and accepts any log-in (without TLS unless --starttls)
+  --starttls CERT KEY
+                     offers STARTTLS with that certificate; with --auth, AUTH only after it
+  --tls CERT KEY     speaks TLS from the first byte (as on port 465)
+  --port N           listens on N instead of a free port
   --hold FILE TEXT   holds back a message whose decoded subject holds TEXT while FILE exists
   --snapshot FILE COPY
                      copies FILE to COPY (or removes COPY when FILE is missing) as each message
@@ -18,6 +22,7 @@ import json
 import os
 import shutil
 import socket
+import ssl
 import sys
 
 from aiosmtpd.controller import Controller
@@ -60,6 +65,7 @@ class Handler:
             "rcpt_tos": envelope.rcpt_tos,
             "data": envelope.content.decode("utf-8", "replace"),
             "auth": login,
+            "tls": server.transport.get_extra_info("ssl_object") is not None,
         }
         print(json.dumps(line), flush=True)
         return "250 Message accepted"
@@ -75,14 +81,27 @@ def main():
     parser.add_argument("--auth", action="store_true")
     parser.add_argument("--hold", nargs=2)
     parser.add_argument("--snapshot", nargs=2)
+    parser.add_argument("--starttls", nargs=2)
+    parser.add_argument("--tls", nargs=2)
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     kwargs = {}
     if args.auth:
-        kwargs = dict(authenticator=authenticator, auth_require_tls=False, auth_required=False)
-    probe = socket.socket()
-    probe.bind(("127.0.0.1", 0))
-    port = probe.getsockname()[1]
-    probe.close()
+        kwargs = dict(authenticator=authenticator, auth_require_tls=bool(args.starttls), auth_required=False)
+    if args.starttls:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(*args.starttls)
+        kwargs["tls_context"] = context
+    if args.tls:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(*args.tls)
+        kwargs["ssl_context"] = context
+    port = args.port
+    if not port:
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
     controller = Controller(Handler(args), hostname="127.0.0.1", port=port, **kwargs)
     controller.start()
     print(port, flush=True)

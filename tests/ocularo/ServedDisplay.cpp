@@ -1,7 +1,5 @@
 #include "ServedDisplay.h"
 
-#include "PantallaXvfb.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -47,7 +45,6 @@ ServedDisplay::~ServedDisplay()
     stop(m_server);
     m_probe.closeWriteChannel();
     stop(m_probe);
-    stop(m_xvfb);
 }
 
 QStringList ServedDisplay::missingTools()
@@ -71,8 +68,7 @@ bool ServedDisplay::start(const QString &password, QString *error)
 
 bool ServedDisplay::startXvfb(QString *error)
 {
-    m_xvfb.setStandardErrorFile(m_dir.filePath(QStringLiteral("xvfb.log")));
-    m_display = arrancar_xvfb(m_xvfb, QStringLiteral("640x480x24"), error);
+    m_display = m_xvfb.arrancar(QStringLiteral("640x480x24"), error, m_dir.filePath(QStringLiteral("xvfb.log")));
     return !m_display.isEmpty();
 }
 

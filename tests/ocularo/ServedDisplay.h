@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PantallaXvfb.h"
+
 #include <QColor>
 #include <QProcess>
 #include <QRect>
@@ -8,10 +10,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-// A station's screen for tests: Xvfb on a display it finds free, our probe client covering
-// that display (it paints what it is told and reports the input that reaches it) and x11vnc
-// serving the display with a password on loopback, on a port it finds free. Everything that
-// start() started is stopped by the destructor.
+// A station's screen for tests: the window tests' Xvfb (ServidorXvfb) on a display it finds
+// free, our probe client covering that display (it paints what it is told and reports the
+// input that reaches it) and x11vnc serving the display with a password on loopback, on a port
+// it finds free. Everything that start() started is stopped by the destructor.
 class ServedDisplay
 {
 public:
@@ -42,7 +44,7 @@ private:
     QString serverLog() const;
 
     QTemporaryDir m_dir;
-    QProcess m_xvfb;
+    ServidorXvfb m_xvfb;
     QProcess m_probe;
     QProcess m_server;
     QString m_display;

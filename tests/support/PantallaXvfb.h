@@ -27,6 +27,41 @@ inline QString arrancar_xvfb(QProcess &xvfb, const QString &pantalla, QString *m
     return QLatin1Char(':') + QString::fromLatin1(numero.trimmed());
 }
 
+// An Xvfb of a test's own, stopped with this object: start it with arrancar(), then name the
+// display to the programs that draw on it.
+class ServidorXvfb
+{
+public:
+    ServidorXvfb() = default;
+    ~ServidorXvfb()
+    {
+        if (m_proceso.state() == QProcess::NotRunning)
+            return;
+        m_proceso.terminate();
+        if (!m_proceso.waitForFinished(5000)) {
+            m_proceso.kill();
+            m_proceso.waitForFinished(5000);
+        }
+    }
+    ServidorXvfb(const ServidorXvfb &) = delete;
+    ServidorXvfb &operator=(const ServidorXvfb &) = delete;
+
+    // The display (":N"), or empty with motivo saying why; Xvfb's messages go to registro
+    // when one is named.
+    QString arrancar(const QString &pantalla, QString *motivo, const QString &registro = {})
+    {
+        if (!registro.isEmpty())
+            m_proceso.setStandardErrorFile(registro);
+        m_pantalla = arrancar_xvfb(m_proceso, pantalla, motivo);
+        return m_pantalla;
+    }
+    const QString &pantalla() const { return m_pantalla; }
+
+private:
+    QProcess m_proceso;
+    QString m_pantalla;
+};
+
 // A private X display for a window test, set as DISPLAY for the program before its
 // QApplication exists. Without Xvfb (or when it does not come up) the program runs offscreen
 // and motivo() says why, for QSKIP.

@@ -58,6 +58,11 @@ void TEnlacePuestos::setIntervalo(qint32 ms)
     m_motor->setIntervalo(ms);
 }
 
+qint32 TEnlacePuestos::intervalo() const
+{
+    return m_motor->intervalo();
+}
+
 void TEnlacePuestos::setLimiteInactividad(qint32 ms)
 {
     m_motor->setLimiteInactividad(ms);

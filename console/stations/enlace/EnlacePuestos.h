@@ -41,6 +41,7 @@ public:
 
     // Milliseconds between two sends of a station, from each station's next wait on.
     void setIntervalo(qint32 ms);
+    qint32 intervalo() const;
     // Connections that have named no station are closed after this many milliseconds.
     void setLimiteInactividad(qint32 ms);
 

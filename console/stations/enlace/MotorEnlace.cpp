@@ -593,6 +593,11 @@ void TMotorEnlace::setIntervalo(qint32 ms)
     d->intervalo = qMax(1, ms);
 }
 
+qint32 TMotorEnlace::intervalo() const
+{
+    return d->intervalo.load();
+}
+
 void TMotorEnlace::setLimiteInactividad(qint32 ms)
 {
     d->inactividad = qMax(0, ms);

@@ -49,6 +49,7 @@ public:
     quint16 puerto() const;
 
     void setIntervalo(qint32 ms);
+    qint32 intervalo() const;
     void setLimiteInactividad(qint32 ms);
 
     void registrar(int puesto, const QString &direccion, const QList<QHostAddress> &direcciones,

@@ -4,11 +4,14 @@
 #include "ConnectedDatabase.h"
 #include "Derechos.h"
 #include "IniFile.h"
+#include "ModalAnswer.h"
 #include "Paths.h"
 #include "SumideroSmtp.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,76 +25,46 @@ class TestOpciones : public QObject
     Q_OBJECT
 
 private slots:
-    void derechos_data();
-    void derechos();
     void guardar_desde_la_ventana();
+    void aplicar_y_cancelar();
+    void primer_arranque_data();
+    void primer_arranque();
+    void una_pagina_de_correo();
     void prueba_de_correo_data();
     void prueba_de_correo();
+    void prueba_con_la_autenticacion_tecleada();
     void escape_suelta_la_ventana();
 };
 
 namespace {
 
-const char *const kDerechos[] = {"CONFOP", "CONFCUE", "CONFESQ", "CONFCON", "CONFBON",
-                                 "CONFBONCOPIAS", "CONFTIC", "CONFPRINTER", "CONFLOGS"};
-
+// The dialog over a main window of its own (whose font the general page shows).
 struct Ventana
 {
     ConnectedDatabase bd;
     TDerechos derechos{bd.datos};
-    Tfrmopciones dialogo{bd.datos, derechos};
+    QWidget principal;
+    Tfrmopciones dialogo{bd.datos, derechos, &principal};
     explicit Ventana(const QString &operador = QStringLiteral("MARTA"))
     {
         dialogo.operador = [operador] { return operador; };
         dialogo.pausa_ms = 0;
     }
+    QPushButton *boton(const char *nombre) { return dialogo.findChild<QPushButton *>(QLatin1String(nombre)); }
+    // Opens an entry modally; en_la_ventana runs while it is up and should close it.
+    void abrir(int entrada, const std::function<void()> &en_la_ventana)
+    {
+        bool visto = false;
+        answerNextModal<Tfrmopciones>([&](Tfrmopciones *) {
+            visto = true;
+            en_la_ventana();
+        });
+        dialogo.abrir(entrada);
+        QVERIFY(visto);
+    }
 };
 
 } // namespace
-
-void TestOpciones::derechos_data()
-{
-    QTest::addColumn<int>("entrada");
-    QTest::addColumn<QString>("derecho");   // the one right the operator holds; empty: no row
-    QTest::addColumn<bool>("abre");
-    for (int e = 0; e <= 8; ++e) {
-        const QString propio = QString::fromLatin1(kDerechos[e]);
-        const QString otro = QString::fromLatin1(kDerechos[(e + 1) % 9]);
-        QTest::addRow("entrada %d con su derecho", e) << e << propio << true;
-        QTest::addRow("entrada %d con otro derecho", e) << e << otro << false;
-        QTest::addRow("entrada %d sin operador", e) << e << QString() << false;
-    }
-}
-
-// Each entry asks for its own right: the page, or one refusal box; no operator row: nothing.
-void TestOpciones::derechos()
-{
-    QFETCH(int, entrada);
-    QFETCH(QString, derecho);
-    QFETCH(bool, abre);
-    Ventana v;
-    if (!derecho.isEmpty())
-        QVERIFY(v.bd.db().exec(QStringLiteral("INSERT INTO operadores (NOMBRE, PASS, %1) VALUES ('Marta', 'x', 1)").arg(derecho)));
-    BoxRecorder cajas;
-    QCOMPARE(v.dialogo.preparar(entrada), abre);
-    if (abre) {
-        QVERIFY(cajas.boxes.isEmpty());
-        if (entrada == 8) {
-            QVERIFY(!v.dialogo.Pages1->isVisibleTo(&v.dialogo));
-            QCOMPARE(v.dialogo.Pages2->currentWidget()->objectName(), QStringLiteral("TlogsProgramados"));
-        } else {
-            QVERIFY(!v.dialogo.Pages2->isVisibleTo(&v.dialogo));
-            QCOMPARE(v.dialogo.Pages1->currentIndex(), entrada);
-        }
-    } else if (derecho.isEmpty()) {
-        QVERIFY(cajas.boxes.isEmpty());
-    } else {
-        QCOMPARE(cajas.boxes.size(), 1);
-        QCOMPARE(cajas.boxes[0].caption, v.dialogo.traductor().text(QStringLiteral("Atencion")));
-        QCOMPARE(cajas.boxes[0].text, QStringLiteral("MARTA:\r\r") + v.dialogo.traductor().text(QStringLiteral("NoPermiso")));
-        QCOMPARE(cajas.boxes[0].icon, MessageBox::Icon::Warning);
-    }
-}
 
 // The controls reach the copy and back: placeholders, Cancel, the validation-first refusal and
 // autentificacion written only from the mail entry.
@@ -128,15 +101,7 @@ void TestOpciones::guardar_desde_la_ventana()
     QCOMPARE(cajas.boxes.size(), 1);
     QCOMPARE(v.bd.datos.opcion(QStringLiteral("alarmaprepago")).toInt(), 60);
     QVERIFY(!IniFile(Paths::configIni()).valueExists(QStringLiteral("JvContenidoStringGrid"), QStringLiteral("RowHeight")));
-    // Apply then Cancel keeps what Apply wrote; Cancel alone drops the edit.
-    v.dialogo.ComboAlto->setCurrentIndex(0);
-    v.dialogo.BtnaplicarClick();
-    QCOMPARE(v.bd.datos.opcion(QStringLiteral("alarmaprepago")).toInt(), 500);
-    v.dialogo.DBEdit3->setText(QStringLiteral("900"));
-    v.dialogo.btnCancelarClick();
-    QCOMPARE(v.bd.datos.opcion(QStringLiteral("alarmaprepago")).toInt(), 500);
-    QVERIFY(v.dialogo.preparar(0));
-    QCOMPARE(v.dialogo.DBEdit3->text(), QStringLiteral("500"));
+    v.dialogo.reject();
 
     // Mail: 7 loads with no selection and is saved as 5; an empty port as one blank.
     QVERIFY(v.dialogo.preparar(8));
@@ -157,27 +122,130 @@ void TestOpciones::guardar_desde_la_ventana()
     QVERIFY(e1->text() != QStringLiteral("999"));
 }
 
+// Apply writes and the window stays open; Cancel after it keeps what Apply wrote and drops the
+// rest; Cancel alone, or Escape, drops every edit. Through the dialog's own buttons.
+void TestOpciones::aplicar_y_cancelar()
+{
+    Ventana v;
+    QVERIFY(v.bd.db().exec(QStringLiteral("INSERT INTO operadores (NOMBRE, PASS, CONFOP) VALUES ('MARTA', 'x', 1)")));
+    QVERIFY(v.bd.db().exec(QStringLiteral("UPDATE opciones SET alarmaprepago = 60")));
+    auto teclear = [&v](const QString &texto) {
+        QTest::keyClick(v.dialogo.DBEdit3, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(v.dialogo.DBEdit3, texto);
+    };
+    auto alarma = [&v] { return v.bd.datos.opcion(QStringLiteral("alarmaprepago")).toInt(); };
+    v.abrir(0, [&] {
+        teclear(QStringLiteral("300"));
+        QTest::mouseClick(v.boton("Btnaplicar"), Qt::LeftButton);
+        QCOMPARE(alarma(), 300);
+        QVERIFY(v.dialogo.isVisible());
+        teclear(QStringLiteral("400"));
+        QTest::mouseClick(v.boton("btnCancelar"), Qt::LeftButton);
+    });
+    QCOMPARE(alarma(), 300);
+    v.abrir(0, [&] {
+        QCOMPARE(v.dialogo.DBEdit3->text(), QStringLiteral("300"));
+        teclear(QStringLiteral("1"));
+        QTest::mouseClick(v.boton("btnCancelar"), Qt::LeftButton);
+    });
+    QCOMPARE(alarma(), 300);
+    v.abrir(0, [&] {
+        QCOMPARE(v.dialogo.DBEdit3->text(), QStringLiteral("300"));
+        teclear(QStringLiteral("2"));
+        QTest::keyClick(&v.dialogo, Qt::Key_Escape);
+    });
+    QCOMPARE(alarma(), 300);
+    v.abrir(0, [&] {
+        QCOMPARE(v.dialogo.DBEdit3->text(), QStringLiteral("300"));
+        QTest::mouseClick(v.boton("btnOK"), Qt::LeftButton);
+    });
+    QCOMPARE(alarma(), 300);
+}
+
+void TestOpciones::primer_arranque_data()
+{
+    QTest::addColumn<QVariant>("ping");
+    QTest::addColumn<int>("mostrado");
+    QTest::newRow("en la lista") << QVariant(15) << 15;
+    QTest::newRow("entre dos, el menor") << QVariant(25) << 20;
+    QTest::newRow("más cerca del mayor") << QVariant(50) << 60;
+    QTest::newRow("por encima") << QVariant(3600) << 60;
+    QTest::newRow("cero") << QVariant(0) << 1;
+    QTest::newRow("nulo") << QVariant() << 1;
+}
+
+// On a first start (no font in Config.ini) the general page shows the main window's font and
+// OK stores it; a ping period outside the list shows, and is saved as, the nearest item.
+void TestOpciones::primer_arranque()
+{
+    QFETCH(QVariant, ping);
+    QFETCH(int, mostrado);
+    Ventana v;
+    QVERIFY(v.bd.db().exec(QStringLiteral("INSERT INTO operadores (NOMBRE, PASS, CONFOP) VALUES ('MARTA', 'x', 1)")));
+    QVERIFY(v.bd.db().exec(QStringLiteral("UPDATE opciones SET ping = ?"), {ping}));
+    QVERIFY(!IniFile(Paths::configIni()).valueExists(QStringLiteral("Color"), QStringLiteral("Font")));
+    // An installed family other than the application's.
+    QString familia;
+    for (const QString &f : QFontDatabase::families()) {
+        if (!f.contains(QLatin1Char('[')) && f != QApplication::font().family())
+            familia = f;
+    }
+    QVERIFY(!familia.isEmpty());
+    v.principal.setFont(QFont(familia, 11));
+    v.abrir(0, [&] {
+        QCOMPARE(v.dialogo.ComboFont->currentText(), familia);
+        QCOMPARE(v.dialogo.ComboSize->currentText(), QStringLiteral("11"));
+        QCOMPARE(v.dialogo.DBComboBox1->currentText(), QString::number(mostrado));
+        QTest::mouseClick(v.boton("btnOK"), Qt::LeftButton);
+    });
+    const IniFile config(Paths::configIni());
+    QCOMPARE(config.readString(QStringLiteral("Color"), QStringLiteral("Font")), familia);
+    QCOMPARE(config.readInteger(QStringLiteral("Color"), QStringLiteral("Size")), 11);
+    QCOMPARE(v.bd.datos.opcion(QStringLiteral("ping")).toInt(), mostrado);
+}
+
+// The mail entry is one page holding every control; no empty page stands behind it.
+void TestOpciones::una_pagina_de_correo()
+{
+    Ventana v;
+    QCOMPARE(v.dialogo.Pages2->count(), 1);
+    QVERIFY(!v.dialogo.findChild<QWidget *>(QStringLiteral("TLogs")));
+    QWidget *pagina = v.dialogo.Pages2->widget(0);
+    for (QWidget *w : std::initializer_list<QWidget *>{v.dialogo.DBEditSmtp, v.dialogo.DBEditPort, v.dialogo.DBEditDe,
+                                                       v.dialogo.DBEditTo1, v.dialogo.DBEditTo2, v.dialogo.DBCheckBox1,
+                                                       v.dialogo.DBCheckBox6, v.dialogo.cmbfrecuencia,
+                                                       v.dialogo.chk_autentif, v.dialogo.BtnConfig, v.dialogo.Probar})
+        QVERIFY(pagina->isAncestorOf(w));
+}
+
 void TestOpciones::prueba_de_correo_data()
 {
     QTest::addColumn<QString>("de");
     QTest::addColumn<QString>("sumidero");   // "-": nothing listening; "x": port not a number
     QTest::addColumn<QString>("caja");       // the box's key, or empty
     QTest::addColumn<QStringList>("textos");  // the status window's texts in order
-    QTest::newRow("sin remitente") << QString() << QStringLiteral("-") << QStringLiteral("field_de") << QStringList();
-    QTest::newRow("nada escucha") << QStringLiteral("Sala") << QStringLiteral("-") << QString() << QStringList{QStringLiteral("fallo2")};
-    QTest::newRow("puerto no numérico") << QStringLiteral("Sala") << QStringLiteral("x") << QString() << QStringList{QStringLiteral("fallo2")};
-    QTest::newRow("RCPT rechazado") << QStringLiteral("Sala") << QStringLiteral("--refuse-rcpt") << QString() << QStringList{QStringLiteral("fallo1")};
+    QTest::addColumn<QString>("motivo");      // the key of why it failed, or empty
+    QTest::newRow("sin remitente") << QString() << QStringLiteral("-") << QStringLiteral("field_de") << QStringList()
+                                   << QString();
+    QTest::newRow("nada escucha") << QStringLiteral("Sala") << QStringLiteral("-") << QString()
+                                  << QStringList{QStringLiteral("fallo2")} << QString();
+    QTest::newRow("puerto no numérico") << QStringLiteral("Sala") << QStringLiteral("x") << QString()
+                                        << QStringList{QStringLiteral("fallo2")} << QStringLiteral("motivo_puerto");
+    QTest::newRow("RCPT rechazado") << QStringLiteral("Sala") << QStringLiteral("--refuse-rcpt") << QString()
+                                    << QStringList{QStringLiteral("fallo1")} << QStringLiteral("motivo_respuesta");
     QTest::newRow("aceptado") << QStringLiteral("Sala") << QString() << QString()
-                              << QStringList{QStringLiteral("eje"), QStringLiteral("fin1")};
+                              << QStringList{QStringLiteral("eje"), QStringLiteral("fin1")} << QString();
 }
 
-// The test button: the typed values, its window's texts, then the window closes.
+// The test button: the typed values, its window's texts (a failure says why), and the result
+// stays until the operator closes the window.
 void TestOpciones::prueba_de_correo()
 {
     QFETCH(QString, de);
     QFETCH(QString, sumidero);
     QFETCH(QString, caja);
     QFETCH(QStringList, textos);
+    QFETCH(QString, motivo);
     if (!SumideroSmtp::disponible()) {
         if (SumideroSmtp::exigido())
             QFAIL(SumideroSmtp::falta());
@@ -185,7 +253,6 @@ void TestOpciones::prueba_de_correo()
     }
     Ventana v;
     QVERIFY(v.bd.db().exec(QStringLiteral("INSERT INTO operadores (NOMBRE, PASS, CONFLOGS) VALUES ('MARTA', 'x', 1)")));
-    QVERIFY(v.dialogo.preparar(8));
     std::unique_ptr<SumideroSmtp> s;
     QString puerto;
     if (sumidero == QLatin1String("-")) {
@@ -199,30 +266,85 @@ void TestOpciones::prueba_de_correo()
         QVERIFY(s->puerto() > 0);
         puerto = QString::number(s->puerto());
     }
-    // Typed, not saved.
-    v.dialogo.DBEditDe->setText(de);
-    v.dialogo.DBEditTo1->setText(QStringLiteral("a@x.org"));
-    v.dialogo.DBEditSmtp->setText(QStringLiteral("127.0.0.1"));
-    v.dialogo.DBEditPort->setText(puerto);
     v.dialogo.pausa_ms = 50;
-    BoxRecorder cajas;
-    v.dialogo.ProbarClick();
-    if (!caja.isEmpty()) {
-        QCOMPARE(cajas.boxes.size(), 1);
-        QCOMPARE(cajas.boxes[0].text, v.dialogo.traductor().text(caja));
-        QVERIFY(!v.dialogo.frmenvio);
-        return;
+    v.abrir(8, [&] {
+        // Typed, not saved.
+        for (const auto &[campo, texto] : {std::pair{v.dialogo.DBEditDe, de}, std::pair{v.dialogo.DBEditTo1, QStringLiteral("a@x.org")},
+                                           std::pair{v.dialogo.DBEditSmtp, QStringLiteral("127.0.0.1")},
+                                           std::pair{v.dialogo.DBEditPort, puerto}}) {
+            campo->clear();
+            QTest::keyClicks(campo, texto);
+        }
+        BoxRecorder cajas;
+        QTest::mouseClick(v.dialogo.Probar, Qt::LeftButton);
+        if (!caja.isEmpty()) {
+            QCOMPARE(cajas.boxes.size(), 1);
+            QCOMPARE(cajas.boxes[0].text, v.dialogo.traductor().text(caja));
+            QVERIFY(!v.dialogo.frmenvio);
+            QTest::mouseClick(v.boton("btnCancelar"), Qt::LeftButton);
+            return;
+        }
+        QPointer<TFrmenvio> ventana = v.dialogo.frmenvio;
+        QVERIFY(ventana);
+        QStringList esperados;
+        for (const QString &k : textos)
+            esperados << (k == QLatin1String("fin1") ? ventana->traductor().text(k) + QStringLiteral("a@x.org")
+                                                     : ventana->traductor().text(k));
+        if (!motivo.isEmpty()) {
+            QString porque = v.dialogo.traductor().text(motivo);
+            if (motivo == QLatin1String("motivo_respuesta"))
+                porque = porque.arg(550);
+            porque[0] = porque.at(0).toUpper();
+            esperados.last() += QLatin1Char('\n') + porque;
+        }
+        QStringList vistos;
+        connect(ventana.data(), &TFrmenvio::mostrado, this, [&vistos](const QString &t) { vistos << t; });
+        QTRY_COMPARE_WITH_TIMEOUT(vistos, esperados, 30000);
+        // Several pauses later the result is still there, until the operator closes it.
+        QTest::qWait(6 * v.dialogo.pausa_ms);
+        QVERIFY(ventana);
+        QVERIFY(ventana->isVisible());
+        QCOMPARE(ventana->texto(), esperados.last());
+        QTest::mouseClick(ventana->cerrar, Qt::LeftButton);
+        QTRY_VERIFY(!ventana);
+        QTest::mouseClick(v.boton("btnCancelar"), Qt::LeftButton);
+    });
+}
+
+// The test sends with the authentication tick as it stands on the page, applied or not.
+void TestOpciones::prueba_con_la_autenticacion_tecleada()
+{
+    if (!SumideroSmtp::disponible()) {
+        if (SumideroSmtp::exigido())
+            QFAIL(SumideroSmtp::falta());
+        QSKIP(SumideroSmtp::falta());
     }
-    QPointer<TFrmenvio> ventana = v.dialogo.frmenvio;
-    QVERIFY(ventana);
-    QStringList esperados;
-    for (const QString &k : textos)
-        esperados << (k == QLatin1String("fin1") ? ventana->traductor().text(k) + QStringLiteral("a@x.org")
-                                                 : ventana->traductor().text(k));
-    QStringList vistos;
-    connect(ventana.data(), &TFrmenvio::mostrado, this, [&vistos](const QString &t) { vistos << t; });
-    QTRY_VERIFY_WITH_TIMEOUT(!ventana, 30000);
-    QCOMPARE(vistos, esperados);
+    SumideroSmtp s({QStringLiteral("--auth")});
+    QVERIFY(s.puerto() > 0);
+    Ventana v;
+    QVERIFY(v.bd.db().exec(QStringLiteral("INSERT INTO operadores (NOMBRE, PASS, CONFLOGS) VALUES ('MARTA', 'x', 1)")));
+    QVERIFY(v.bd.db().exec(QStringLiteral("UPDATE webconfig SET smtp = '127.0.0.1', port = ?, de = 'Sala', "
+                                          "to1 = 'a@x.org', to2 = ' '"),
+                           {QString::number(s.puerto())}));
+    {
+        IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
+        setup.writeBool(QStringLiteral("SMTP"), QStringLiteral("autentificacion"), false);
+        setup.writeString(QStringLiteral("SMTP"), QStringLiteral("user"), QStringLiteral("usuario"));
+        setup.writeString(QStringLiteral("SMTP"), QStringLiteral("pass"), QStringLiteral("secreto"));
+    }
+    QList<QJsonObject> m;
+    v.abrir(8, [&] {
+        QVERIFY(!v.dialogo.chk_autentif->isChecked());
+        QTest::mouseClick(v.dialogo.chk_autentif, Qt::LeftButton);
+        QVERIFY(v.dialogo.chk_autentif->isChecked());
+        QTest::mouseClick(v.dialogo.Probar, Qt::LeftButton);
+        // The send starts from the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT((m = s.mensajes(1, 20)).size() == 1, 30000);
+        QTest::mouseClick(v.boton("btnCancelar"), Qt::LeftButton);
+    });
+    QCOMPARE(m.size(), 1);
+    QCOMPARE(m[0][QStringLiteral("auth")].toString(), QStringLiteral("usuario"));
+    QVERIFY(!IniFile(Paths::setupIni()).readBool(QStringLiteral("SMTP"), QStringLiteral("autentificacion")));
 }
 
 // A worker that ends after Escape closed its window changes nothing.

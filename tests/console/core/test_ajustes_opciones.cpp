@@ -184,20 +184,6 @@ TEST_F(Ajustes, SinSeleccionNadaSeAplica)
     }
 }
 
-// Apply then Cancel keeps what Apply wrote; a copy dropped without saving leaves the row.
-TEST_F(Ajustes, AplicarYCancelar)
-{
-    TCopiaOpciones copia = ajustes.cargar();
-    copia.opciones["alarmaprepago"] = 300;
-    ASSERT_EQ(ajustes.guardar(EntradaOpciones::Generales, copia, {}), QString());
-    copia.opciones["alarmaprepago"] = 400;   // edited after Apply, then Cancel
-    EXPECT_EQ(ajustes.cargar().opciones.value("alarmaprepago").toInt(), 300);
-
-    TCopiaOpciones otra = ajustes.cargar();
-    otra.opciones["alarmaprepago"] = 1;   // Cancel alone
-    EXPECT_EQ(opc("alarmaprepago").toInt(), 300);
-}
-
 // Entry 0 applies language, ping and font; entry 7 reloads the monitor on a change or a
 // pending list change, once.
 TEST_F(Ajustes, EfectosDeGuardar)

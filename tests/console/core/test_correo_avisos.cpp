@@ -30,7 +30,12 @@ QCoreApplication &app()
 
 QString texto(const QString &clave)
 {
-    return QLatin1Char('[') + clave + QLatin1Char(']');
+    const QString marca = QLatin1Char('[') + clave + QLatin1Char(']');
+    if (clave == "aviso_fallido")
+        return marca + " %1: %2";
+    if (clave == "motivo_conexion" || clave == "motivo_respuesta")
+        return marca + " %1";
+    return marca;
 }
 
 std::string lineas(const QStringList &l)
@@ -224,17 +229,19 @@ TEST_F(Avisos, ResultadoDeLaPrueba)
         QString puerto;         // empty: the sink's
         QString de;
         ResultadoEnvio esperado;
+        QString motivo;
     };
     QTcpServer libre;
     ASSERT_TRUE(libre.listen(QHostAddress::LocalHost));
     const QString cerrado = QString::number(libre.serverPort());
     libre.close();
     const std::vector<Caso> casos = {
-        {"aceptado", {""}, {}, "Sala", ResultadoEnvio::Enviado},
-        {"nada escucha", {}, cerrado, "Sala", ResultadoEnvio::SinConexion},
-        {"puerto no numérico", {}, "25a", "Sala", ResultadoEnvio::SinConexion},
-        {"RCPT rechazado", {"--refuse-rcpt"}, {}, "Sala", ResultadoEnvio::Fallo},
-        {"salto de línea en la cabecera", {""}, {}, "Sala\r\nBcc: otro@x.org", ResultadoEnvio::Fallo},
+        {"aceptado", {""}, {}, "Sala", ResultadoEnvio::Enviado, ""},
+        {"nada escucha", {}, cerrado, "Sala", ResultadoEnvio::SinConexion, ""},   // the window says it
+        {"puerto no numérico", {}, "25a", "Sala", ResultadoEnvio::SinConexion, "[motivo_puerto]"},
+        {"RCPT rechazado", {"--refuse-rcpt"}, {}, "Sala", ResultadoEnvio::Fallo, "[motivo_respuesta] 550"},
+        {"salto de línea en la cabecera", {""}, {}, "Sala\r\nBcc: otro@x.org", ResultadoEnvio::Fallo,
+         "[motivo_cabecera]"},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.nombre);
@@ -248,6 +255,7 @@ TEST_F(Avisos, ResultadoDeLaPrueba)
         ASSERT_TRUE(fin.wait(30000));
         EXPECT_EQ(fin.first().at(0).value<ResultadoEnvio>(), caso.esperado);
         EXPECT_EQ(fin.first().at(1).toString(), "a@x.org");
+        EXPECT_EQ(fin.first().at(2).toString(), caso.motivo);
         if (caso.esperado != ResultadoEnvio::Enviado && s) {
             for (const QJsonObject &m : s->mensajes(0, 0))
                 ADD_FAILURE() << QJsonDocument(m).toJson().toStdString();
@@ -267,9 +275,77 @@ TEST_F(Avisos, SinServidorYFrecuencia)
     EXPECT_EQ(avisos->periodo_ms(), 0);
     ASSERT_TRUE(bd.sql("UPDATE webconfig SET frecuencia = 60000"));
     EXPECT_EQ(avisos->periodo_ms(), qint64(60000) * 60000);
-    ASSERT_TRUE(bd.sql("UPDATE webconfig SET cada = 1, estado = 0, smtp = '127.0.0.1'"));
-    // cada without estado: the timer sends nothing (no sink is needed to see it).
+}
+
+// The mail timer sends the periodic notice only with cada and estado both set.
+TEST_F(Avisos, TemporizadorConCadaYEstado)
+{
+    SumideroSmtp sumidero;
+    ASSERT_GT(sumidero.puerto(), 0);
+    servidor(sumidero.puerto());
+    QString operador;
+    avisos->operador = [&operador] { return operador; };
+    struct Caso {
+        int cada, estado;
+        const char *operador;
+    };
+    for (const Caso &c : {Caso{1, 0, "sin estado"}, Caso{0, 1, "sin cada"}, Caso{0, 0, "ninguno"}}) {
+        ASSERT_TRUE(bd.sql("UPDATE webconfig SET cada = ?, estado = ?", {c.cada, c.estado}));
+        operador = c.operador;
+        avisos->TimerMailTimer();
+    }
+    // Both set: this notice, and only this one, arrives.
+    ASSERT_TRUE(bd.sql("UPDATE webconfig SET cada = 1, estado = 1"));
+    operador = "los dos";
     avisos->TimerMailTimer();
+    const QList<QJsonObject> m = sumidero.mensajes(1);
+    ASSERT_EQ(m.size(), 1);
+    EXPECT_TRUE(decodificar_asunto(cabecera(m[0]["data"].toString(), "Subject")).endsWith("  los dos"));
+    EXPECT_EQ(sumidero.mensajes(2, 1000).size(), 1);
+}
+
+// An automatic notice that fails is told once, naming the notice and why, until a notice is
+// sent; the test notice tells only its own window.
+TEST_F(Avisos, FalloDichoUnaVezHastaQueUnoSeEnvia)
+{
+    QTcpServer libre;
+    ASSERT_TRUE(libre.listen(QHostAddress::LocalHost));
+    const int cerrado = libre.serverPort();
+    libre.close();
+    SumideroSmtp sumidero;
+    ASSERT_GT(sumidero.puerto(), 0);
+    QSignalSpy fallidos(avisos.get(), &TAvisosCorreo::aviso_fallido);
+    QSignalSpy enviados(avisos.get(), &TAvisosCorreo::aviso_enviado);
+    QSignalSpy terminados(avisos.get(), &TAvisosCorreo::aviso_terminado);
+    auto esperar = [&terminados](int n) {
+        while (terminados.size() < n && terminados.wait(30000)) {
+        }
+        return terminados.size() == n;
+    };
+    servidor(cerrado);
+    avisos->enviar_correo(TipoAviso::Prueba, {"Sala", "a@x.org", " ", "127.0.0.1", QString::number(cerrado)});
+    ASSERT_TRUE(esperar(1));
+    EXPECT_EQ(fallidos.size(), 0);
+    ASSERT_TRUE(avisos->enviar_correo(TipoAviso::Inicio));
+    ASSERT_TRUE(esperar(2));
+    ASSERT_EQ(fallidos.size(), 1);
+    EXPECT_EQ(fallidos[0][0].toString(), "[aviso_fallido] [str_11]: [motivo_conexion] 127.0.0.1");
+    ASSERT_TRUE(avisos->enviar_correo(TipoAviso::Estado));
+    ASSERT_TRUE(esperar(3));
+    EXPECT_EQ(fallidos.size(), 1);
+    EXPECT_EQ(enviados.size(), 0);
+
+    servidor(sumidero.puerto());
+    ASSERT_TRUE(avisos->enviar_correo(TipoAviso::Estado));
+    ASSERT_TRUE(esperar(4));
+    EXPECT_EQ(enviados.size(), 1);
+    // Told again after that; a port that is no number, too.
+    ASSERT_TRUE(bd.sql("UPDATE webconfig SET port = '25a'"));
+    EXPECT_FALSE(avisos->enviar_correo(TipoAviso::CambioOperador));
+    ASSERT_TRUE(esperar(5));
+    ASSERT_EQ(fallidos.size(), 2);
+    EXPECT_EQ(fallidos[1][0].toString(), "[aviso_fallido] [str_14]: [motivo_puerto]");
+    EXPECT_EQ(enviados.size(), 1);
 }
 
 // The shut-down wait ends with the end notice's own completion only.
