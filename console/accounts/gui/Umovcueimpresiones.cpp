@@ -126,9 +126,16 @@ void Tfrmmovcueimpresiones::btncerrarClick()
         combo->setFocus();
         return;
     }
-    entrando(false);
     qint64 ud = 0;
-    if (!leer_entero(ud)) {
+    const bool entero = leer_entero(ud);
+    // A sale of no copies (the quantity "Nuevo [F1]" presets) sells nothing: the quantity is asked again.
+    if (entero && ud == 0) {
+        aviso("CantidadNoValida");
+        cantidad->setFocus();
+        return;
+    }
+    entrando(false);
+    if (!entero) {
         aviso("CantidadNoValida");
         return;
     }
