@@ -1,6 +1,7 @@
 #include "AjustesOpciones.h"
 
 #include "Database.h"
+#include "Escritorio.h"
 #include "IniFile.h"
 #include "LanguageFile.h"
 #include "Paths.h"
@@ -101,7 +102,7 @@ TCopiaOpciones TAjustesOpciones::cargar()
         copia.iconos << config.readString(kGrid, QStringLiteral("Icon%1").arg(i), QStringLiteral(","));
     copia.alto_fila = config.readInteger(kGrid, QStringLiteral("RowHeight"), 21);
     copia.fuente = config.readString(QStringLiteral("Color"), QStringLiteral("Font"));
-    copia.tamano = config.readInteger(QStringLiteral("Color"), QStringLiteral("Size"), 8);
+    copia.tamano = Escritorio::tamano_fuente(config.readInteger(QStringLiteral("Color"), QStringLiteral("Size"), 8));
 
     const IniFile impresora(Paths::printerIni());
     for (int i = 1; i <= 25; ++i)
