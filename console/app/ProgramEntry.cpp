@@ -39,7 +39,13 @@ bool ProgramEntry::start()
                                           MessageBox::Icon::Warning);
                      },
                      Qt::QueuedConnection);
-    m_main->pass_bd() = leer_pass_bd();
+    // A first start makes the store's key; a malformed key is told and not used: the database
+    // then asks for its password, and the store is not written until the key is mended.
+    QString errorAlmacen;
+    if (preparar_almacen(&errorAlmacen))
+        m_main->pass_bd() = leer_pass_bd();
+    else
+        MessageBox::show(m_main, texto_datos("Atencion"), errorAlmacen, MessageBox::Icon::Error);
     m_datos = std::make_unique<TDatos>();
     m_main->setDatos(m_datos.get());
     // The print monitor and the conversations exist before the login.

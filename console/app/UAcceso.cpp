@@ -318,8 +318,16 @@ void TFrmAcceso::iniciar()
 {
     QCoreApplication::processEvents();
     m_datos.desconectar();
-    fichero_bd = DatabaseName::withMdb(configuracion().readString(
-        QStringLiteral("Empresa"), QStringLiteral("ID"), QStringLiteral("Orvel.mdb")));
+    const IniFile config = configuracion();
+    const QString id = config.readString(QStringLiteral("Empresa"), QStringLiteral("ID"), QStringLiteral("Orvel.mdb"));
+    fichero_bd = DatabaseName::withMdb(id);
+    // Only a file of the database folder is opened (and made owner-only).
+    if (!DatabaseName::staysInFolder(id)) {
+        MessageBox::show(this, texto("Atencion"), texto("NombreBDNoValido").arg(id, config.path()),
+                         MessageBox::Icon::Warning);
+        mostrar_error(fichero_bd);
+        return;
+    }
     abrir_elegida(fichero_bd);
 }
 

@@ -60,8 +60,7 @@ QFont fontFromConfig(const IniFile &config)
     // A font that is not installed falls back to the system's.
     if (QFontDatabase::families().contains(family, Qt::CaseInsensitive))
         font.setFamily(family);
-    if (size > 0)
-        font.setPointSize(size);
+    font.setPointSize(Escritorio::tamano_fuente(size));
     return font;
 }
 

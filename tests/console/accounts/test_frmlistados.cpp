@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -270,6 +271,33 @@ private slots:
         QVERIFY(d->viewer()->report());
         QVERIFY2(disabledTicks > 0, qPrintable(QString::number(ticks)));
         QVERIFY(preview->isEnabled());
+    }
+
+    // A day whose log has damaged lines: the listing shows the rest of the day, and one box
+    // tells how many lines of which day's log could not be read.
+    void damagedLinesAreToldByDay()
+    {
+        const QString log = RegistroActividad::fichero_del_dia(QDate(2026, 3, 2));
+        QFile::remove(log);
+        QString error;
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(RegistroActividad::registrar_evento(3, QStringLiteral("ana"), 1, QStringLiteral("ADMIN"), 2, 60 + i, &error));
+        {
+            QFile f(log);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("@@ da\xF1\x61\x64\x61 @@\r\n");
+            f.write(RegistroActividad::cifrar_linea("46000.5\t3\t1\tana\tPREPAGO\t60\t\t\tADMIN\t").left(10) + "\r\n");
+        }
+        auto d = dialogo(QStringLiteral("ADMIN"), 0);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPreview")), Qt::LeftButton);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].text.contains(log), qPrintable(boxes[0].text));
+        QVERIFY2(boxes[0].text.contains(QLocale().toString(QDate(2026, 3, 2), QLocale::ShortFormat)), qPrintable(boxes[0].text));
+        QVERIFY2(boxes[0].text.contains(QStringLiteral(" 2 ")), qPrintable(boxes[0].text));
+        QVERIFY(d->viewer()->report());
+        QFile datos(d->ficheros_datos().value(0));
+        QVERIFY(datos.open(QIODevice::ReadOnly));
+        QCOMPARE(datos.readAll().count('\n'), 20);
     }
 
     void missingReportsFolderOneBox()
