@@ -81,6 +81,11 @@ public:
     void despertar();
     void sincronizar();
 
+    // Records every wake-up of the network thread's sends from now on, for a bench
+    // (TRegistroDespertares), and takes what was recorded.
+    void registrar_despertares() { m_motor->registrar_despertares(); }
+    std::vector<TRegistroDespertares::Despertar> despertares() { return m_motor->despertares(); }
+
     // Figures.
     quint64 envios(int puesto) const;
     int conexiones() const;

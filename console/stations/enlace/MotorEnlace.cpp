@@ -6,6 +6,7 @@
 #include "Cp1252.h"
 #include "LimiteFicheros.h"
 #include "RanuraPuesto.h"
+#include "RegistroDespertares.h"
 #include "RuedaEnvios.h"
 
 #include <QFile>
@@ -113,6 +114,7 @@ struct TMotorEnlace::Impl {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guardia;
     tcp::acceptor aceptor{io};
     asio::steady_timer tic{io};
+    TRegistroDespertares despertares;
     std::thread hilo;
 
     std::atomic<qint32> intervalo{5000};
@@ -140,10 +142,18 @@ struct TMotorEnlace::Impl {
     std::vector<TEventoEnlace> lote;
 
     template <typename F>
-    void en_red(F &&f) { asio::post(io, std::forward<F>(f)); }
+    void en_red(F &&f)
+    {
+        asio::post(io, [this, f = std::forward<F>(f)]() mutable {
+            const TRegistroDespertares::Medida medida(despertares);
+            f();
+        });
+    }
 
     void evento(TEventoEnlace e)
     {
+        const auto inicio = despertares.activo() ? TRegistroDespertares::Reloj::now()
+                                                 : TRegistroDespertares::Reloj::time_point();
         bool primero = false;
         {
             const std::lock_guard<std::mutex> l(mutex_lote);
@@ -152,6 +162,8 @@ struct TMotorEnlace::Impl {
         }
         if (primero && aviso)
             aviso();
+        if (despertares.activo())
+            despertares.sumar_aviso(TRegistroDespertares::Reloj::now() - inicio);
     }
 
     // Connections ------------------------------------------------------------------------
@@ -159,6 +171,7 @@ struct TMotorEnlace::Impl {
     void aceptar()
     {
         aceptor.async_accept([this](std::error_code ec, tcp::socket s) {
+            const TRegistroDespertares::Medida medida(despertares);
             if (!aceptor.is_open())
                 return;
             if (!ec)
@@ -266,6 +279,7 @@ struct TMotorEnlace::Impl {
     void leer(const std::shared_ptr<Conexion> &c)
     {
         c->sock.async_wait(tcp::socket::wait_read, [this, c](std::error_code ec) {
+            const TRegistroDespertares::Medida medida(despertares);
             if (c->cerrada)
                 return;
             if (ec) {
@@ -382,6 +396,7 @@ struct TMotorEnlace::Impl {
             return;
         c->vaciando = true;
         c->sock.async_wait(tcp::socket::wait_write, [this, c](std::error_code ec) {
+            const TRegistroDespertares::Medida medida(despertares);
             c->vaciando = false;
             if (c->cerrada)
                 return;
@@ -404,7 +419,11 @@ struct TMotorEnlace::Impl {
 
     void enviar(int p, Puesto &q)
     {
+        const auto inicio = despertares.activo() ? TRegistroDespertares::Reloj::now()
+                                                 : TRegistroDespertares::Reloj::time_point();
         const QByteArray bytes = q.ranura->tomar();
+        if (despertares.activo())
+            despertares.sumar_ranura(TRegistroDespertares::Reloj::now() - inicio);
         const bool enviado = q.conexion && escribir(*q.conexion, bytes);
         if (!enviado && !q.avisado) {
             q.avisado = true;
@@ -421,9 +440,11 @@ struct TMotorEnlace::Impl {
         const qint64 ahora = reloj();
         const qint64 espera = qBound<qint64>(1, (ahora / kRanuraMs + 1) * kRanuraMs - ahora, kRanuraMs);
         tic.expires_after(std::chrono::milliseconds(espera));
-        tic.async_wait([this](std::error_code ec) {
+        tic.async_wait([this, plazo = tic.expiry()](std::error_code ec) {
             if (ec)
                 return;
+            despertares.despertar(plazo);
+            const TRegistroDespertares::Medida medida(despertares);
             vuelta();
             programar_tic();
         });
@@ -668,6 +689,16 @@ void TMotorEnlace::enviar_ahora(int puesto)
         if (it != d->puestos.end())
             d->enviar(puesto, it->second);
     });
+}
+
+void TMotorEnlace::registrar_despertares()
+{
+    d->en_red([this] { d->despertares.activar(); });
+}
+
+std::vector<TRegistroDespertares::Despertar> TMotorEnlace::despertares()
+{
+    return d->despertares.tomar();
 }
 
 void TMotorEnlace::despertar()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegistroDespertares.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -65,6 +67,11 @@ public:
     void sincronizar();
 
     std::vector<TEventoEnlace> tomar_lote();
+
+    // From now on every wake-up of the sends' timer is recorded (benches).
+    void registrar_despertares();
+    // The wake-ups recorded since the last call.
+    std::vector<TRegistroDespertares::Despertar> despertares();
 
     // Figures for tests and benches.
     int conexiones() const;
