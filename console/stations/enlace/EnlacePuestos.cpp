@@ -78,9 +78,9 @@ void TEnlacePuestos::registrar(int puesto, const QString &direccion, const QList
     }
 }
 
-void TEnlacePuestos::poner_direcciones(int puesto, const QList<QHostAddress> &direcciones)
+void TEnlacePuestos::poner_direcciones_nombre(const QString &nombre, const QList<QHostAddress> &direcciones)
 {
-    m_motor->poner_direcciones(puesto, direcciones);
+    m_motor->poner_direcciones_nombre(nombre, direcciones);
 }
 
 void TEnlacePuestos::quitar(int puesto, const void *dueno)

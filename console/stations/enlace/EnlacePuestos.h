@@ -44,14 +44,18 @@ public:
     // Connections that have named no station are closed after this many milliseconds.
     void setLimiteInactividad(qint32 ms);
 
-    // A station, named in messages by direccion and accepted from direcciones (empty while a
-    // host name is being looked up); its first send comes primeraEsperaMs from now, then one
-    // every period on that grid. Until a text is set its sends are a lone CR.
+    // A station, named in messages by direccion and accepted from direcciones; with none, the
+    // station is known by host name and accepted from the addresses last given for that name
+    // (poner_direcciones_nombre), and until the name's first lookup answers the window thread
+    // decides. Its first send comes primeraEsperaMs from now, then one every period on that
+    // grid. Until a text is set its sends are a lone CR.
     // dueno, when given, names who registered it: a quitar() by another is ignored (a record
     // rebuilt by the station editor registers before the old one is freed).
     void registrar(int puesto, const QString &direccion, const QList<QHostAddress> &direcciones,
                    qint32 primeraEsperaMs, const void *dueno = nullptr);
-    void poner_direcciones(int puesto, const QList<QHostAddress> &direcciones);
+    // A host name's addresses, looked up: messages naming its stations from any other
+    // address are dropped from now on (all of them when it has none).
+    void poner_direcciones_nombre(const QString &nombre, const QList<QHostAddress> &direcciones);
     void quitar(int puesto, const void *dueno = nullptr);
     // A paused station sends nothing; resumed, it goes on with the wait it was in.
     void pausar(int puesto);

@@ -95,6 +95,10 @@ struct Conexion {
 struct Puesto {
     QByteArray direccion;
     std::vector<asio::ip::address> direcciones;
+    // Known by host name: its addresses are the name's.
+    bool por_nombre = false;
+    // A host name whose first lookup has not answered: the window thread decides.
+    bool por_resolver = false;
     std::shared_ptr<TRanuraPuesto> ranura;
     Conexion *conexion = nullptr;
     bool pausado = false;
@@ -129,6 +133,8 @@ struct TMotorEnlace::Impl {
     std::vector<TRuedaEnvios::Vencido> vencidos;
     std::unordered_map<int, Puesto> puestos;
     QHash<QByteArray, std::vector<int>> por_direccion;
+    // The addresses of the host names looked up so far.
+    QHash<QByteArray, std::vector<asio::ip::address>> nombres;
     std::unordered_map<quint64, std::shared_ptr<Conexion>> conexiones;
     std::list<Conexion *> sin_nombre;
     std::unordered_map<std::string, std::list<Conexion *>> sin_nombre_dir;
@@ -329,8 +335,7 @@ struct TMotorEnlace::Impl {
             return false;
         for (int p : *it) {
             const Puesto &q = puestos.at(p);
-            // A name still being looked up: the window thread decides.
-            if (q.direcciones.empty())
+            if (q.por_resolver)
                 return true;
             for (const auto &a : q.direcciones) {
                 if (a == origen)
@@ -629,21 +634,38 @@ void TMotorEnlace::registrar(int puesto, const QString &direccion, const QList<Q
     q.ranura = std::move(ranura);
     d->en_red([this, puesto, q = std::move(q), primeraEsperaMs]() mutable {
         d->quitar(puesto);
+        // Known by host name: the addresses of its last lookup.
+        q.por_nombre = q.direcciones.empty();
+        if (q.por_nombre) {
+            const auto nombre = d->nombres.constFind(q.direccion);
+            if (nombre != d->nombres.constEnd())
+                q.direcciones = *nombre;
+            else
+                q.por_resolver = !q.direccion.isEmpty();
+        }
         d->por_direccion[q.direccion].push_back(puesto);
         d->puestos.emplace(puesto, std::move(q));
         d->rueda.programar(puesto, d->rueda.en_ranura(d->reloj() + qMax(0, primeraEsperaMs)));
     });
 }
 
-void TMotorEnlace::poner_direcciones(int puesto, const QList<QHostAddress> &direcciones)
+void TMotorEnlace::poner_direcciones_nombre(const QString &nombre, const QList<QHostAddress> &direcciones)
 {
     std::vector<asio::ip::address> v;
     for (const QHostAddress &a : direcciones)
         v.push_back(a_asio(a));
-    d->en_red([this, puesto, v = std::move(v)]() mutable {
-        const auto it = d->puestos.find(puesto);
-        if (it != d->puestos.end())
-            it->second.direcciones = std::move(v);
+    d->en_red([this, clave = Cp1252::fromUnicode(nombre), v = std::move(v)]() mutable {
+        const auto it = d->por_direccion.constFind(clave);
+        if (it != d->por_direccion.constEnd()) {
+            for (int p : *it) {
+                Puesto &q = d->puestos.at(p);
+                if (q.por_nombre) {
+                    q.direcciones = v;
+                    q.por_resolver = false;
+                }
+            }
+        }
+        d->nombres.insert(clave, std::move(v));
     });
 }
 

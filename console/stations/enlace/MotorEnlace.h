@@ -55,7 +55,9 @@ public:
 
     void registrar(int puesto, const QString &direccion, const QList<QHostAddress> &direcciones,
                    std::shared_ptr<TRanuraPuesto> ranura, qint32 primeraEsperaMs);
-    void poner_direcciones(int puesto, const QList<QHostAddress> &direcciones);
+    // The addresses a host name has now, for every station registered under that name
+    // without addresses of its own, and for those registered later.
+    void poner_direcciones_nombre(const QString &nombre, const QList<QHostAddress> &direcciones);
     void quitar(int puesto);
     void pausar(int puesto);
     void reanudar(int puesto);

@@ -55,7 +55,7 @@ TEST_F(Enlace, AMessageReachesTheWindowThreadOnlyFromTheAddressOfAStationItNames
     }
     ASSERT_TRUE(intruso->send("puesto7\tpuesto7\tCLI\ta\tb"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return mensajes.size() == 1; }, 5000));
-    enlace->poner_direcciones(7, {FakeAgent::address(7)});
+    enlace->poner_direcciones_nombre(QStringLiteral("puesto7"), {FakeAgent::address(7)});
     enlace->sincronizar();
     ASSERT_TRUE(intruso->send("puesto7\tpuesto7\tCLI\ta\tb"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return enlace->descartados() == 4; }, 5000));
