@@ -174,6 +174,11 @@ quint64 TEnlacePuestos::descartados() const
     return m_motor->descartados();
 }
 
+quint64 TEnlacePuestos::excedidas() const
+{
+    return m_motor->excedidas();
+}
+
 quint64 TEnlacePuestos::vueltas() const
 {
     return m_motor->vueltas();

@@ -94,6 +94,8 @@ public:
     quint64 envios(int puesto) const;
     int conexiones() const;
     quint64 descartados() const;
+    // Connections closed for sending more than a station would (TMotorEnlace::excedidas).
+    quint64 excedidas() const;
     quint64 vueltas() const;
     int pendientes() const;
 

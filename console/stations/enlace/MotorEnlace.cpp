@@ -4,6 +4,7 @@
 #include "MotorEnlace.h"
 
 #include "Cp1252.h"
+#include "CuotaLectura.h"
 #include "LimiteFicheros.h"
 #include "RanuraPuesto.h"
 #include "RegistroDespertares.h"
@@ -81,6 +82,7 @@ struct Conexion {
     asio::ip::address origen;
     std::string clave;
     qint64 abiertaMs = 0;
+    TCuotaLectura cuota{TMotorEnlace::kMaxMensaje, TMotorEnlace::kMaxPorSegundo};
     // The stations whose sends go on this connection.
     std::vector<int> puestos;
     bool sin_nombre = false;
@@ -126,6 +128,7 @@ struct TMotorEnlace::Impl {
     std::atomic<quint16> puerto{0};
     std::atomic<int> n_conexiones{0};
     std::atomic<quint64> descartados{0};
+    std::atomic<quint64> excedidas{0};
     std::atomic<quint64> vueltas{0};
     std::atomic<qint64> presupuesto{0};
 
@@ -292,9 +295,9 @@ struct TMotorEnlace::Impl {
                 cerrar(c.get(), false);
                 return;
             }
-            // What one read event delivers is one message; a larger one is no station's.
+            // What one read event delivers is one message. A connection that sends more than
+            // any station would is closed: it would cost the others their sends.
             QByteArray mensaje;
-            bool grande = false;
             bool fin = false;
             qint64 total = 0;
             for (;;) {
@@ -307,18 +310,16 @@ struct TMotorEnlace::Impl {
                     break;
                 }
                 total += qint64(n);
-                if (!grande && mensaje.size() + qint64(n) > kMaxMensaje) {
-                    grande = true;
-                    mensaje = QByteArray();
-                } else if (!grande) {
-                    mensaje.append(buffer.data(), qsizetype(n));
-                }
-                if (total >= 4 * kMaxMensaje)
+                if (total > kMaxMensaje)
                     break;
+                mensaje.append(buffer.data(), qsizetype(n));
             }
-            if (grande)
-                ++descartados;
-            else if (!mensaje.isEmpty())
+            if (total > 0 && !c->cuota.admite(total, reloj())) {
+                ++excedidas;
+                cerrar(c.get(), true);
+                return;
+            }
+            if (!mensaje.isEmpty())
                 recibido(*c, std::move(mensaje));
             if (fin)
                 cerrar(c.get(), false);
@@ -753,6 +754,11 @@ int TMotorEnlace::conexiones() const
 quint64 TMotorEnlace::descartados() const
 {
     return d->descartados.load();
+}
+
+quint64 TMotorEnlace::excedidas() const
+{
+    return d->excedidas.load();
 }
 
 quint64 TMotorEnlace::vueltas() const

@@ -34,7 +34,9 @@ public:
     // Called on the network thread when a batch starts filling.
     using AvisoLote = std::function<void()>;
 
+    // A connection that delivers more in one read, or more in one second, is closed.
     static constexpr qint64 kMaxMensaje = 64 * 1024;
+    static constexpr qint64 kMaxPorSegundo = 256 * 1024;
     static constexpr qint64 kRanuraMs = 25;
     // Descriptors left for the rest of the process (its files, database, display).
     static constexpr int kReservaFicheros = 256;
@@ -77,8 +79,11 @@ public:
 
     // Figures for tests and benches.
     int conexiones() const;
-    // Reads dropped: too large, or naming no station from its address.
+    // Messages dropped: naming no station from its address.
     quint64 descartados() const;
+    // Connections closed for sending more than kMaxMensaje in one read or kMaxPorSegundo in
+    // one second.
+    quint64 excedidas() const;
     quint64 vueltas() const;
     // Events waiting for the window thread to take them.
     int pendientes() const;
