@@ -110,8 +110,9 @@ void TServidorPuestos::conexion_cerrada(quint64 conexion)
 {
     {
         auto bloqueo = m_sala.lista_puestos.bloquear();
-        for (TTareaCliente *p : bloqueo) {
-            if (p->conexion == conexion)
+        // The records that took a message of it, found by the connection.
+        for (const QPointer<TTareaCliente> &p : m_porConexion.take(conexion)) {
+            if (p && p->conexion == conexion)
                 p->conexion = 0;
         }
     }
@@ -252,25 +253,36 @@ void TServidorPuestos::aplicar(quint64 conexion, const Protocolo::Mensaje &mensa
                                const QHostAddress &origen, bool podemos_esperar)
 {
     auto bloqueo = m_sala.lista_puestos.bloquear();
-    for (TTareaCliente *p : bloqueo) {
-        if (p->direccion != mensaje.identidad2 && p->direccion != mensaje.identidad1)
-            continue;
-        // The first record named takes the message, and only from its own address.
-        const Origen de = origen_de(*p, origen);
-        if (de == Origen::PorResolver && podemos_esperar && esperar(p->direccion, conexion, mensaje, origen))
-            return;
-        if (de != Origen::Suyo)
-            break;
-        // A connection closed since is not taken: the next send finds none.
-        if (conexion) {
-            p->conexion = conexion;
-            m_enlace.asignar_conexion(p->num_puesto, conexion);
-            m_sala.marcar_conectado(*p);
-        }
-        p->carga_recibida = mensaje.carga;
-        m_manejador.procesar_respuesta(*p);
-        emit mensajeLeido(p);
+    // The first record named takes the message, and only from its own address.
+    TTareaCliente *p = m_sala.lista_puestos.buscar_direccion(mensaje.identidad1, mensaje.identidad2);
+    const Origen de = p ? origen_de(*p, origen) : Origen::Ajeno;
+    if (de == Origen::PorResolver && podemos_esperar && esperar(p->direccion, conexion, mensaje, origen))
+        return;
+    if (de != Origen::Suyo) {
+        emit mensajeLeido(nullptr);
         return;
     }
-    emit mensajeLeido(nullptr);
+    // A connection closed since is not taken: the next send finds none.
+    if (conexion) {
+        if (p->conexion != conexion) {
+            olvidar_conexion(*p);
+            p->conexion = conexion;
+            m_porConexion[conexion].append(p);
+        }
+        m_enlace.asignar_conexion(p->num_puesto, conexion);
+        m_sala.marcar_conectado(*p);
+    }
+    p->carga_recibida = mensaje.carga;
+    m_manejador.procesar_respuesta(*p);
+    emit mensajeLeido(p);
+}
+
+void TServidorPuestos::olvidar_conexion(TTareaCliente &puesto)
+{
+    const auto it = m_porConexion.find(puesto.conexion);
+    if (it == m_porConexion.end())
+        return;
+    it->removeAll(&puesto);
+    if (it->isEmpty())
+        m_porConexion.erase(it);
 }

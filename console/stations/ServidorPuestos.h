@@ -94,6 +94,8 @@ private:
     void recibir(const QList<TMensajeEnlace> &mensajes);
     void sin_conexion(int puesto, quint64 conexion);
     void conexion_cerrada(quint64 conexion);
+    // The record no longer counts among those of its connection.
+    void olvidar_conexion(TTareaCliente &puesto);
     void refrescar_nombres();
     void pedir_publicacion(TTareaCliente *puesto);
     // Applies a message to the station it names; podemos_esperar lets it wait for a lookup.
@@ -116,6 +118,8 @@ private:
     QHash<QString, qint64> m_resueltoEn;
     QHash<QString, bool> m_resolviendo;
     QTimer m_refresco;
+    // The records that took a message of each connection.
+    QHash<quint64, QList<QPointer<TTareaCliente>>> m_porConexion;
     // Messages waiting for their station's lookup, by name, in arrival order.
     QHash<QString, QList<Espera>> m_esperas;
     quint64 m_ultimaEspera = 0;

@@ -8,6 +8,8 @@
 #include <QObject>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TRanuraPuesto;
 
@@ -75,7 +77,8 @@ public:
     bool orden_pendiente(int puesto) const;
 
     // The window thread has applied a message of this connection to the station: its sends
-    // go there from now on, and an older connection of the station is closed.
+    // go there from now on, and an older connection of the station is closed. While a batch
+    // of messages is delivered these are passed on together once it has been.
     void asignar_conexion(int puesto, quint64 conexion);
     // One send of the station at once, off its period, paused or not (its next deadline stays).
     void enviar_ahora(int puesto);
@@ -113,9 +116,13 @@ signals:
 
 private:
     void entregar();
+    void soltar_asignaciones();
 
     std::unique_ptr<TMotorEnlace> m_motor;
     QHash<int, std::shared_ptr<TRanuraPuesto>> m_ranuras;
     QHash<int, const void *> m_duenos;
     bool m_limiteAvisado = false;
+    // Connections handed over while a batch is delivered, not yet passed on.
+    std::vector<std::pair<int, quint64>> m_asignaciones;
+    int m_entregando = 0;
 };

@@ -705,6 +705,14 @@ void TMotorEnlace::asignar_conexion(int puesto, quint64 conexion)
     d->en_red([this, puesto, conexion] { d->asignar(puesto, conexion); });
 }
 
+void TMotorEnlace::asignar_conexiones(std::vector<std::pair<int, quint64>> asignaciones)
+{
+    d->en_red([this, v = std::move(asignaciones)] {
+        for (const auto &[puesto, conexion] : v)
+            d->asignar(puesto, conexion);
+    });
+}
+
 void TMotorEnlace::enviar_ahora(int puesto)
 {
     d->en_red([this, puesto] {

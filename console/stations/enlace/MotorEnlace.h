@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TRanuraPuesto;
@@ -64,6 +65,7 @@ public:
     void pausar(int puesto);
     void reanudar(int puesto);
     void asignar_conexion(int puesto, quint64 conexion);
+    void asignar_conexiones(std::vector<std::pair<int, quint64>> asignaciones);
     // One send of the station now, off the grid, paused or not (its next deadline stays).
     void enviar_ahora(int puesto);
     void despertar();

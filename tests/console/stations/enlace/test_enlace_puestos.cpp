@@ -187,6 +187,25 @@ TEST_F(Enlace, AConnectionThatFloodsIsClosedAndTheOthersKeepTheirGrid)
     }
 }
 
+// The connections that a batch of messages hands over reach the network thread together, yet
+// before anything asked of it while the batch is handled: a send asked at once for the station
+// that just named itself goes on its new connection.
+TEST_F(Enlace, ASendAskedWhileABatchIsHandledGoesOnTheConnectionItHandedOver)
+{
+    arrancar(false, 3600 * 1000);
+    registrar(5, 3600 * 1000, QStringLiteral("MSG\thola"));
+    QObject::connect(enlace.get(), &TEnlacePuestos::mensajesRecibidos, enlace.get(), [this] {
+        if (conexion_de.count(5))
+            enlace->enviar_ahora(5);
+    });
+    FakeAgent *a = agente(5);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(a->sendPayload("MSG\t"));
+    ASSERT_TRUE(a->waitForTexts(1));
+    EXPECT_EQ(a->texts().constFirst(), QByteArray("MSG\thola"));
+    EXPECT_TRUE(sin_conexion.isEmpty());
+}
+
 TEST_F(Enlace, ANewerConnectionFromTheStationReplacesTheOlder)
 {
     arrancar(false, 50);
