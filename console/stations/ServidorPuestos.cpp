@@ -183,8 +183,15 @@ void TServidorPuestos::refrescar_nombres()
 void TServidorPuestos::resuelto(const QString &nombre, const QList<QHostAddress> &direcciones)
 {
     m_resolviendo.remove(nombre);
+    const qint64 ahora = Clock::current().monotonicMs();
+    if (direcciones.isEmpty() && !m_resueltos.value(nombre).isEmpty()) {
+        // A name server that does not answer now takes no station off: the name keeps the
+        // addresses it had and is tried again as soon as one without addresses would be.
+        m_resueltoEn.insert(nombre, ahora - kRefrescoNombreMs + kReintentoNombreMs);
+        return;
+    }
     m_resueltos.insert(nombre, direcciones);
-    m_resueltoEn.insert(nombre, Clock::current().monotonicMs());
+    m_resueltoEn.insert(nombre, ahora);
     // The link drops from now on what names it from another address.
     m_enlace.poner_direcciones_nombre(nombre, direcciones);
     // What waited for this name is applied now, or dropped; it does not wait again.

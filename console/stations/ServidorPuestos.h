@@ -25,7 +25,8 @@ class TTareaCliente;
 //
 // A station known by host name is matched against the name's addresses, looked up when the
 // stations are loaded, when a record is built, and again now and then (a name with no address
-// after kReintentoNombreMs, the others after kRefrescoNombreMs); the addresses go to the link,
+// after kReintentoNombreMs, the others after kRefrescoNombreMs, keeping their addresses when a
+// later lookup finds none); the addresses go to the link,
 // which drops what names the station from any other address. A message never starts a lookup.
 // A message that comes while its name's first lookup is under way waits for it (at most
 // kMaxEnEspera messages per name, for at most the wait limit), and is then applied or dropped.

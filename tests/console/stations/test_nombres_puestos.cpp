@@ -114,8 +114,9 @@ private slots:
         QVERIFY(consultas.isEmpty());
     }
 
-    // A name that had no address is looked up again a minute later, one that has addresses
-    // five minutes later; until then the station's messages are dropped by the link.
+    // A name that had no address is looked up again a minute later (until then the station's
+    // messages are dropped by the link), one that has addresses five minutes later; a lookup
+    // that then finds none keeps the addresses and is tried again a minute later.
     void namesAreLookedUpAgainNowAndThen()
     {
         preparar(QString::fromLatin1(kNombre));
@@ -143,13 +144,18 @@ private slots:
         QVERIFY(consultas.isEmpty());
         s->reloj.advance(TServidorPuestos::kRefrescoNombreMs - TServidorPuestos::kReintentoNombreMs);
         QTRY_COMPARE(consultas.size(), 1);
+        consultas.takeFirst().second({});
+        QCOMPARE(s->enviar(*propio, kYo + "MSG\ttres"), s->puesto(30));
+        s->reloj.advance(TServidorPuestos::kReintentoNombreMs);
+        QTRY_COMPARE(consultas.size(), 1);
         // The name moved: from now on its new address speaks for the station, the old one not.
         consultas.takeFirst().second({FakeAgent::address(2)});
         FakeAgent *nuevo = s->agente(2);
         QVERIFY(nuevo);
-        QCOMPARE(s->enviar(*propio, kYo + "MSG\ttres"), nullptr);
-        QCOMPARE(s->enviar(*nuevo, kYo + "MSG\tcuatro"), s->puesto(30));
-        QCOMPARE(s->puesto(30)->chat_entrante, (QStringList{QStringLiteral("dos"), QStringLiteral("cuatro")}));
+        QCOMPARE(s->enviar(*propio, kYo + "MSG\tcuatro"), nullptr);
+        QCOMPARE(s->enviar(*nuevo, kYo + "MSG\tcinco"), s->puesto(30));
+        QCOMPARE(s->puesto(30)->chat_entrante,
+                 (QStringList{QStringLiteral("dos"), QStringLiteral("tres"), QStringLiteral("cinco")}));
     }
 
     // A station added later is looked up as soon as its record is built.
