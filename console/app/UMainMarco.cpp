@@ -79,7 +79,6 @@ void TFrmMain::crear_interfaz()
     connect(JvNavegacion, &TNavegacion::limpiarEstado, this, [this] {
         poner_textos_estado(QString(), L(" "), L(" "), QString(), 0);
     });
-    connect(JvNavegacion, &TNavegacion::error, this, &TFrmMain::mostrar_error_unico);
     connect(m_contenido->detalle(), &TPanelDetalle::cambioOperador, this, &TFrmMain::JvLabelCambioOperadorClick);
     connect(m_contenido->detalle(), &TPanelDetalle::estado, this, [this](const QString &clave, int icono) {
         poner_textos_estado(QString(), QString(), QString(), clave, icono);

@@ -1,5 +1,6 @@
 #include "ManejadorPuesto.h"
 
+#include "ColaMensajes.h"
 #include "LoginPuesto.h"
 #include "Sala.h"
 #include "Supervision.h"
@@ -39,7 +40,7 @@ void TManejadorPuesto::aplicar(TTareaCliente &p, const Protocolo::Carga &carga)
     std::visit(Casos{
                    [&](const Msg &m) {
                        if (!m.texto.isEmpty())
-                           p.chat_entrante.append(m.texto);
+                           TColaMensajes::encolar(p.chat_entrante, p.chat_descartados, m.texto);
                        p.poner_orden(ORDEN_PING);
                    },
                    [&](const Clino &) { terminar(p); },

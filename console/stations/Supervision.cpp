@@ -67,13 +67,15 @@ void TSupervision::guardar_cambiados(const QList<TTareaCliente *> &puestos)
         }
     }
     if (!transaccion.ok() || !transaccion.commit()) {
-        avisar(texto_principal("NoGuardaEstados").arg(m_datos.ultimoError()));
+        avisar(texto_principal("NoGuardaEstados").arg(m_datos.ultimoError()), Filas);
         return;
     }
     for (TTareaCliente *p : std::as_const(escritos))
         p->fila_pendiente = false;
     if (escritos.size() != cambiados.size())
-        avisar(error);
+        avisar(error, Filas);
+    else
+        recuperar(Filas);
 }
 
 void TSupervision::seleccionado(const TTareaCliente &p, bool &refrescar) const
@@ -176,6 +178,9 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
         p.estado_cambiado = false;
         seleccionado(p, refrescar);
     }
+    // Texts received before the use ended are handed over too: the end leaves them here.
+    if (p.chat_descartados > 0)
+        emit mensajes_descartados(p.num_puesto, std::exchange(p.chat_descartados, 0));
     const QStringList recibidos = std::exchange(p.chat_entrante, {});
     for (const QString &texto : recibidos)
         emit mensaje_recibido(p.num_puesto, texto);
@@ -217,7 +222,6 @@ void TSupervision::limpiar_uso(TTareaCliente &p)
     p.pausar_trabajos = true;
     p.resincronizar = false;
     p.chat_saliente.clear();
-    p.chat_entrante.clear();
     p.segundos_cobrados = 0;
     p.anotar(LIBRE);
 }
@@ -235,10 +239,10 @@ void TSupervision::registrar(const TTareaCliente &p, int codigo, int modo, qint6
 
 void TSupervision::escribir_evento(const Evento &e)
 {
-    QString error;
+    QString texto;
     if (!RegistroActividad::registrar_evento(e.puesto, e.cuenta, e.codigo, m_sala.operador, e.modo,
-                                             e.numero, &error))
-        avisar(error);
+                                             e.numero, &texto))
+        emit error(texto);
 }
 
 qint32 TSupervision::cobrar_sesion(const QString &login, const QString &puesto, const QString &tipo,
@@ -277,7 +281,7 @@ qint32 TSupervision::cobrar_sesion(const QString &login, const QString &puesto, 
         }
     } else if (!escribir(cargo, &error)) {
         m_pendientes.append(cargo);
-        avisar(error);
+        avisar(error, Cargos);
     } else if (cargo.liberar) {
         m_sala.quitar_cuenta_activa(login);
     }
@@ -311,10 +315,10 @@ void TSupervision::cobrar_y_guardar(TTareaCliente &p, const std::function<void()
         // Nothing of it was written: the record holds the use again, for the next tick.
         p.devolver_uso(antes);
         avisar(texto_principal("NoCierraUso")
-                   .arg(p.num_puesto).arg(error.isEmpty() ? m_datos.ultimoError() : error));
+                   .arg(p.num_puesto).arg(error.isEmpty() ? m_datos.ultimoError() : error), Cargos);
         return;
     }
-    m_ultimoError.clear();
+    recuperar(Cargos);
     for (const Cargo &cargo : std::as_const(unidad.cargos)) {
         if (cargo.liberar)
             m_sala.quitar_cuenta_activa(cargo.login);
@@ -342,18 +346,25 @@ void TSupervision::reintentar_pendientes()
                 m_sala.quitar_cuenta_activa(m_pendientes.at(i).login);
             m_pendientes.removeAt(i);
         } else {
-            avisar(error);
+            avisar(error, Cargos);
             ++i;
         }
     }
     if (m_pendientes.isEmpty())
-        m_ultimoError.clear();
+        recuperar(Cargos);
 }
 
-void TSupervision::avisar(const QString &texto)
+void TSupervision::avisar(const QString &texto, Trabajo trabajo)
 {
-    if (texto == m_ultimoError)
-        return;
-    m_ultimoError = texto;
+    m_fallando |= trabajo;
     emit error(texto);
+}
+
+void TSupervision::recuperar(Trabajo trabajo)
+{
+    if (!(m_fallando & trabajo))
+        return;
+    m_fallando &= quint8(~trabajo);
+    if (m_fallando == 0)
+        emit recuperado();
 }

@@ -57,10 +57,14 @@ public:
 signals:
     // A chat text from a station, for the conversation queue.
     void mensaje_recibido(int num_puesto, const QString &texto);
+    // Older chat texts of a station dropped before the hand-over (a flood), before its texts.
+    void mensajes_descartados(int num_puesto, qint64 cuantos);
     // The selected stations changed: the supervision actions must be re-evaluated.
     void refrescar_acciones();
-    // A log line or a charge could not be written (each distinct error once).
+    // A log line, a charge or a row could not be written.
     void error(const QString &texto);
+    // Charges and rows that had failed are all written again.
+    void recuperado();
 
 private:
     struct Cargo {
@@ -97,7 +101,12 @@ private:
     void limpiar_uso(TTareaCliente &p);
     bool escribir(const Cargo &cargo, QString *error);
     void reintentar_pendientes();
-    void avisar(const QString &texto);
+    // The work that keeps trying: the ends of uses with their charges, and the rows the tick
+    // writes. avisar() reports a failure of it, recuperar() its next success; recuperado()
+    // comes once none is failing any more.
+    enum Trabajo : quint8 { Cargos = 1, Filas = 2 };
+    void avisar(const QString &texto, Trabajo trabajo);
+    void recuperar(Trabajo trabajo);
     void seleccionado(const TTareaCliente &p, bool &refrescar) const;
 
     TSala &m_sala;
@@ -105,6 +114,6 @@ private:
     TCuentas &m_cuentas;
     QList<Cargo> m_pendientes;
     Unidad *m_enCurso = nullptr;
-    QString m_ultimoError;
+    quint8 m_fallando = 0;
     qint64 m_umbralAlarmaMs = 0;
 };

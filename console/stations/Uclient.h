@@ -40,8 +40,10 @@ public:
     bool aviso_tiempo = false;
     bool desconectado = false;
     QString chat_saliente;
-    // Texts received since the last tick, in order.
+    // Texts received since the last tick, in order (the latest, as the conversation queue
+    // keeps them), and how many older ones were dropped.
     QStringList chat_entrante;
+    qint64 chat_descartados = 0;
     bool resincronizar = false;
     qint64 ticks_base = 0;
     qint32 reanudar_en_ms = -1;

@@ -1,4 +1,5 @@
 #include "Acercade.h"
+#include "BoxRecorder.h"
 #include "BuscarHijo.h"
 #include "FakeAgent.h"
 #include "IniFile.h"
@@ -24,6 +25,7 @@
 
 #include "PanelEstado.h"
 #include "Paths.h"
+#include "TextosConsola.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -461,6 +463,56 @@ private slots:
         soltar(arbol(0)->topLevelItem(0));
         QCOMPARE(datos.db().scalar(QStringLiteral("SELECT grupo FROM puestos WHERE npuesto = 5")).toInt(), 0);
         QCOMPARE(main->consola()->sala().lista_puestos.buscar(5)->grupo_nombre, QString());
+    }
+
+    // A drop while another program holds the database: the error box comes once the drop has
+    // returned, with the station list free, and a second drop that meets the same error shows
+    // it again. The station keeps its group.
+    void aFailedDropShowsItsErrorWithTheListFree()
+    {
+        QVERIFY(entry->datos()->db().exec(QStringLiteral("PRAGMA busy_timeout = 50")));
+        TDatos otro;
+        QCOMPARE(otro.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+        navegacion()->setCurrentIndex(0);
+        QTreeWidgetItem *salaA = arbol(0)->topLevelItem(0)->child(0);
+        lista()->seleccionar(2);   // station 5, no group
+        QVERIFY(otro.db().exec(QStringLiteral("BEGIN IMMEDIATE")));
+        {
+            BoxRecorder cajas;
+            cajas.probe = [this] {
+                return main->consola()->sala().lista_puestos.bloqueada() ? QStringLiteral("list locked")
+                                                                         : QStringLiteral("free");
+            };
+            // A drop reaches the handler only from a drag the platform runs (its source is the
+            // list); the test calls the handler the drop calls.
+            auto *nav = w<TNavegacion>("JvNavegacion");
+            for (int i = 1; i <= 2; ++i) {
+                nav->JvNavegacionTreeView0DragDrop(salaA);
+                QTRY_COMPARE(cajas.boxes.size(), i);
+            }
+            QCOMPARE(cajas.where, (QStringList{QStringLiteral("free"), QStringLiteral("free")}));
+            QVERIFY2(cajas.boxes.first().text.startsWith(texto_datos("BDBloqueada")),
+                     qPrintable(cajas.boxes.first().text));
+        }
+        MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
+        QVERIFY(otro.db().exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(otro.db().scalar(QStringLiteral("SELECT grupo FROM puestos WHERE npuesto = 5")).toInt(), 0);
+        QCOMPARE(main->consola()->sala().lista_puestos.buscar(5)->grupo_nombre, QString());
+    }
+
+    // A station that guesses logins is named on one line of the status bar.
+    void aGuessingStationIsNamedInTheStatusBar()
+    {
+        FakeAgent a3(FakeAgent::address(3));
+        QVERIFY(a3.connectTo(main->consola()->servidor().puerto()));
+        QSignalSpy leidos(&main->consola()->servidor(), &TServidorPuestos::mensajeLeido);
+        for (int i = 1; i <= 5; ++i) {
+            QVERIFY(a3.sendPayload("CLI\tnadie\tx" + QByteArray::number(i)));
+            QTRY_COMPARE(leidos.count(), i);
+        }
+        QCOMPARE(main->textoPanelEstado(2),
+                 QStringLiteral("Puesto 3: demasiados inicios de sesión rechazados; los siguientes se rechazan sin "
+                                "comprobarlos durante 0:00:10."));
     }
 
     void pagesAndTreesSwitchTheContent()

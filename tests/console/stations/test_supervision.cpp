@@ -255,13 +255,18 @@ TEST_F(SupervisionTest, ARefusedChargeKeepsTheUseUntilItIsWrittenOnce)
 {
     ASSERT_TRUE(datos.db().exec(QStringLiteral(
         "CREATE TRIGGER lleno BEFORE INSERT ON movcuentas BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    int recuperaciones = 0;
+    QObject::connect(&supervision, &TSupervision::recuperado, [&] { ++recuperaciones; });
     abrir(PREPAGO, 600, QStringLiteral("ana"), QStringLiteral("2"), 3600);
     segundos(100);
     p->estado_puesto = LIBRE;
     for (int i = 0; i < 5; ++i)
         segundos(1);
     EXPECT_EQ(supervision.cargos_pendientes(), 0);
-    EXPECT_EQ(errores.size(), 1);
+    // Each try reports the same error (the station side shows it once) and nothing recovers.
+    EXPECT_EQ(errores.size(), 5);
+    EXPECT_EQ(QSet<QString>(errores.cbegin(), errores.cend()).size(), 1);
+    EXPECT_EQ(recuperaciones, 0);
     EXPECT_TRUE(errores.value(0).startsWith(texto_principal("NoCierraUso").arg(p->num_puesto).arg(QString())))
         << errores.value(0).toStdString();
     EXPECT_EQ(credito("ana"), 3600);   // neither the credit nor the journal row
@@ -274,6 +279,8 @@ TEST_F(SupervisionTest, ARefusedChargeKeepsTheUseUntilItIsWrittenOnce)
     ASSERT_TRUE(datos.db().exec(QStringLiteral("DROP TRIGGER lleno")));
     segundos(1);
     segundos(1);
+    EXPECT_EQ(recuperaciones, 1);
+    EXPECT_EQ(errores.size(), 5);
     EXPECT_EQ(movimientos(), 1);
     EXPECT_EQ(credito("ana"), 3500);
     EXPECT_FALSE(sala.cuenta_activa(QStringLiteral("ana")));

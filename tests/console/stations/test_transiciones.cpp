@@ -273,7 +273,8 @@ TEST_F(Transiciones, TheHandlerAppliesEachPayload)
     p->restaurar_capas(0);
     p->carga_recibida = QStringLiteral("MSG\thola\tque\ttal");
     manejador.procesar_respuesta(*p);
-    EXPECT_EQ(p->chat_entrante, QStringList{QStringLiteral("hola\tque\ttal")});
+    // The table's own MSG still waits for a tick: the uses that ended since did not drop it.
+    EXPECT_EQ(p->chat_entrante, QStringList(2, QStringLiteral("hola\tque\ttal")));
     p->carga_recibida = QStringLiteral("PINGTAR\t125\t3.50");
     manejador.procesar_respuesta(*p);
     EXPECT_EQ(p->tiempo_ms, 125);
