@@ -6,16 +6,19 @@
 // monitor holds at the end.
 //
 //   bench_monitor [--trabajos 1000] [--puestos 10] [--segundos 10] [--pausados 5]
-//                 [--espera 300] [--sin-clave]
+//                 [--espera 300] [--sin-clave] [--anonimos]
 //
 // Stations 1..puestos (127.0.0.1 ...) send trabajos jobs between them, evenly over segundos;
 // the first pausados of them hold their jobs for the operator, the others print them at once
-// and confirm each job 50 ms after reporting it. Station puestos + 1 sends a login every 100 ms
+// and confirm each job 50 ms after reporting it; each printing station has a user with print
+// credit, so every confirmation is charged (with --anonimos nobody is logged in and nothing is
+// charged). Station puestos + 1 sends a login every 100 ms
 // (its answer is sent as soon as the login is handled). The run ends when the console has been
 // idle for a second after the last job, or after espera seconds.
 #include "ProgramFolderFixture.h"
 
 #include "ConsolaSala.h"
+#include "ManejadorPuesto.h"
 #include "DayNumber.h"
 #include "LoginPuesto.h"
 #include "MonitorImpresion.h"
@@ -83,6 +86,33 @@ qint64 percentil(std::vector<qint64> v, double p)
     const size_t rango = size_t(std::max(1.0, std::ceil(p / 100.0 * double(v.size()))));
     return v[std::min(rango, v.size()) - 1];
 }
+
+// Times the handling of each job (IMPPAU) and confirmation (IMPCON) on the window thread.
+class Cronometro : public TManejadorPuesto
+{
+public:
+    Cronometro(TSala &sala, TLoginPuesto &login, TSupervision &supervision, std::vector<qint64> &trabajos,
+               std::vector<qint64> &confirmaciones)
+        : TManejadorPuesto(sala, login, supervision), m_trabajos(trabajos), m_confirmaciones(confirmaciones)
+    {
+    }
+    bool procesar_respuesta(TTareaCliente &p) override
+    {
+        const bool trabajo = p.carga_recibida.startsWith(QLatin1String("IMPPAU\t"));
+        const bool confirmacion = p.carga_recibida.startsWith(QLatin1String("IMPCON\t"));
+        const qint64 desde = ahoraUs();
+        const bool ok = TManejadorPuesto::procesar_respuesta(p);
+        if (trabajo)
+            m_trabajos.push_back(ahoraUs() - desde);
+        else if (confirmacion)
+            m_confirmaciones.push_back(ahoraUs() - desde);
+        return ok;
+    }
+
+private:
+    std::vector<qint64> &m_trabajos;
+    std::vector<qint64> &m_confirmaciones;
+};
 
 // A station's socket bound to 127.0.0.n, connected to the console, without Nagle.
 int conectar(int n, quint16 puerto)
@@ -256,7 +286,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption oEspera = opcion("espera", "Most seconds to wait for the console.", "300");
     const QCommandLineOption plana(QStringLiteral("sin-clave"),
                                    QStringLiteral("A plain database instead of a keyed one."));
-    opciones.addOptions({oTrabajos, oPuestos, oSegundos, oPausados, oEspera, plana});
+    const QCommandLineOption anonimos(QStringLiteral("anonimos"),
+                                      QStringLiteral("Nobody logged in at the printing stations: nothing is charged."));
+    opciones.addOptions({oTrabajos, oPuestos, oSegundos, oPausados, oEspera, plana, anonimos});
     opciones.process(app);
     const int trabajos = qMax(1, opciones.value(oTrabajos).toInt());
     const int puestos = qBound(1, opciones.value(oPuestos).toInt(), 200);
@@ -290,7 +322,10 @@ int main(int argc, char *argv[])
             return fallo(db.lastError());
     }
 
-    TConsolaSala consola(datos);
+    std::vector<qint64> tiemposTrabajo, tiemposConfirmacion;
+    TConsolaSala consola(datos, [&](TSala &sala, TLoginPuesto &login, TSupervision &supervision) {
+        return std::make_unique<Cronometro>(sala, login, supervision, tiemposTrabajo, tiemposConfirmacion);
+    });
     QObject::connect(&consola, &TConsolaSala::error, [](const QString &e) {
         std::fprintf(stderr, "console: %s\n", qPrintable(e));
     });
@@ -320,8 +355,12 @@ int main(int argc, char *argv[])
                 TSala::pausar(*p);
                 continue;
             }
-            p->cuenta_sesion = QStringLiteral("P%1").arg(p->num_puesto);
-            p->credito_copias = 1000000;
+            if (!opciones.isSet(anonimos)) {
+                p->cuenta_sesion = QStringLiteral("P%1").arg(p->num_puesto);
+                p->credito_copias = 1000000;
+            } else {
+                p->credito_copias = -1;
+            }
             p->pausar_trabajos = p->num_puesto <= pausados;
         }
     }
@@ -394,9 +433,10 @@ int main(int argc, char *argv[])
 
     std::printf("load average at the start: %s\n", carga_maquina().constData());
     std::printf("%d jobs from %d stations over %d s (%d stations hold their jobs), %lld messages, "
-                "a login every 100 ms from station %d, %s database\n",
+                "a login every 100 ms from station %d, %s database, %s\n",
                 trabajos, puestos, segundos, pausados, static_cast<long long>(mensajes), puestoLogin,
-                clave.isEmpty() ? "plain" : "keyed");
+                clave.isEmpty() ? "plain" : "keyed",
+                opciones.isSet(anonimos) ? "nothing charged" : "every confirmation charged");
     // Settle, then start.
     QElapsedTimer pausa;
     pausa.start();
@@ -454,6 +494,12 @@ int main(int argc, char *argv[])
                 r.size(), static_cast<long long>(loginsAtendidos), sin.size());
     std::printf("login answer in ms: p50 %.1f  p90 %.1f  p99 %.1f  max %.1f\n", double(percentil(r, 50)) / 1000,
                 double(percentil(r, 90)) / 1000, double(percentil(r, 99)) / 1000, double(percentil(r, 100)) / 1000);
+    const auto tiempos = [](const char *que, const std::vector<qint64> &v) {
+        std::printf("%s handled: %zu, in ms p50 %.2f  p99 %.2f  max %.2f\n", que, v.size(), double(percentil(v, 50)) / 1000,
+                    double(percentil(v, 99)) / 1000, double(percentil(v, 100)) / 1000);
+    };
+    tiempos("jobs (IMPPAU)", tiemposTrabajo);
+    tiempos("confirmations (IMPCON)", tiemposConfirmacion);
     std::printf("run: %.1f s; load average at the end: %s\n", double(finUs - inicioUs) / 1e6,
                 carga_maquina().constData());
     for (int s : sockets)

@@ -344,7 +344,7 @@ private slots:
             QVERIFY(a3->sendPayload(m));
             QTRY_COMPARE(monitor->monitor()->trabajos_de("HP").size(), antes + 1);
         }
-        // The tree is drawn anew at every change: its nodes are looked up each time.
+        // The tree's nodes, looked up each time.
         const auto hp = [&] { return monitor->arbol()->topLevelItem(0); };
         const auto impresos = [&] { return monitor->arbol()->topLevelItem(1); };
         QTRY_COMPARE(hp()->childCount(), 3);
