@@ -103,7 +103,8 @@ Envio rechazo(const QByteArray &cola)
     if (estado == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) {
         e.fallo = Envio::Fallo::NoAcepta;
         for (const char *ruta : {"printers", "classes"}) {
-            ipp_t *r = consultar(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri(ruta, cola), {"printer-state-message"});
+            ipp_t *r = consultar(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri(ruta, cola),
+                                 {"printer-state-message"});
             e.motivo = texto(r, "printer-state-message");
             const bool hallada = r && ippGetStatusCode(r) <= IPP_STATUS_OK_EVENTS_COMPLETE;
             ippDelete(r);
@@ -158,7 +159,8 @@ Envio imprimir_pdf(const QString &nombre, const QString &titulo, const QString &
     char uri_trabajo[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri_trabajo, sizeof uri_trabajo, "ipp", nullptr, "localhost", 0,
                      "/jobs/%d", trabajo);
-    ipp_t *r = consultar(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", QByteArray(uri_trabajo), {"job-state", "job-state-message"});
+    ipp_t *r = consultar(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", QByteArray(uri_trabajo),
+                         {"job-state", "job-state-message"});
     ipp_attribute_t *estado = r ? ippFindAttribute(r, "job-state", IPP_TAG_ENUM) : nullptr;
     Envio e;
     if (estado && (ippGetInteger(estado, 0) == IPP_JSTATE_CANCELED || ippGetInteger(estado, 0) == IPP_JSTATE_ABORTED)) {

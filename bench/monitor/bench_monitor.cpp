@@ -479,7 +479,8 @@ int main(int argc, char *argv[])
     TMonitorImpresion *m = ventana.monitor();
     const qsizetype retenidos = m->lista_trabajos().size() - m->impresos().size();
     std::printf("jobs sent in %.1f s; the console idle again %.1f s after the start%s\n",
-                double(impresoras.ultimoUs() - inicioUs) / 1e6, double(qMax(ultimoMensajeUs, inicioUs) - inicioUs) / 1e6,
+                double(impresoras.ultimoUs() - inicioUs) / 1e6,
+                double(qMax(ultimoMensajeUs, inicioUs) - inicioUs) / 1e6,
                 agotado ? " (NOT within the wait: the run was cut)" : "");
     std::printf("the monitor holds %lld jobs waiting and %lld printed; the tree shows %d nodes at the top\n",
                 static_cast<long long>(retenidos), static_cast<long long>(m->impresos().size()),
@@ -495,8 +496,9 @@ int main(int argc, char *argv[])
     std::printf("login answer in ms: p50 %.1f  p90 %.1f  p99 %.1f  max %.1f\n", double(percentil(r, 50)) / 1000,
                 double(percentil(r, 90)) / 1000, double(percentil(r, 99)) / 1000, double(percentil(r, 100)) / 1000);
     const auto tiempos = [](const char *que, const std::vector<qint64> &v) {
-        std::printf("%s handled: %zu, in ms p50 %.2f  p99 %.2f  max %.2f\n", que, v.size(), double(percentil(v, 50)) / 1000,
-                    double(percentil(v, 99)) / 1000, double(percentil(v, 100)) / 1000);
+        std::printf("%s handled: %zu, in ms p50 %.2f  p99 %.2f  max %.2f\n", que, v.size(),
+                    double(percentil(v, 50)) / 1000, double(percentil(v, 99)) / 1000,
+                    double(percentil(v, 100)) / 1000);
     };
     tiempos("jobs (IMPPAU)", tiemposTrabajo);
     tiempos("confirmations (IMPCON)", tiemposConfirmacion);

@@ -249,8 +249,8 @@ bool TMonitorImpresion::escribir_pendientes(QString *error)
         if (!m_guardados.insertar(*t, error))
             return false;
     }
-    for (TTrabajo *t : m_por_marcar) {
-        if (!m_guardados.impreso(*t, t->dia_impreso, true, error))
+    for (const auto &[t, primera] : m_por_marcar) {
+        if (!m_guardados.impreso(*t, t->dia_impreso, primera, error))
             return false;
     }
     return m_guardados.borrar(m_por_borrar, error);
@@ -319,7 +319,7 @@ TMonitorImpresion::Propio TMonitorImpresion::soltar(TTrabajo *t)
 {
     m_indice.remove(clave(*t), t);
     std::erase(m_por_guardar, t);
-    std::erase(m_por_marcar, t);
+    std::erase_if(m_por_marcar, [t](const auto &m) { return m.first == t; });
     std::erase(m_por_liberar, t);
     Propio propio;
     const auto es = [t](const Propio &u) { return u.get() == t; };
@@ -471,9 +471,12 @@ void TMonitorImpresion::trabajo_impreso(TTrabajo *t)
     std::vector<TTrabajo *> fuera = sobrantes(dia, t);
     t->dia_impreso = dia_antes;
     std::erase(fuera, t);
-    QList<qint64> filas;
-    for (const TTrabajo *f : fuera)
-        filas << f->fila;
+    const auto filas = [&fuera] {
+        QList<qint64> l;
+        for (const TTrabajo *f : fuera)
+            l << f->fila;
+        return l;
+    };
     if (cobro.cobrar) {
         // The charge and the job's new state are written together, with whatever else of the
         // turn waits: a job is never charged twice, nor printed without its charge.
@@ -483,8 +486,9 @@ void TMonitorImpresion::trabajo_impreso(TTrabajo *t)
             ok = unidad.ok();
             if (!ok)
                 fallo = m_datos.db().lastError();
+            // The rows of the jobs that leave are known once the turn's jobs are written.
             if (ok && (!escribir_pendientes(&fallo) || !m_guardados.impreso(*t, dia, primera, &fallo)
-                       || !m_guardados.borrar(filas, &fallo))) {
+                       || !m_guardados.borrar(filas(), &fallo))) {
                 ok = false;
                 fallo = m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(fallo);
             }
@@ -503,9 +507,11 @@ void TMonitorImpresion::trabajo_impreso(TTrabajo *t)
             cobro.en_uso->credito_copias = acotado(std::max<qint64>(cobro.credito - t->copias_totales(), 0));
     } else {
         // Nothing to charge: its new state is written with the rest of the turn.
-        if (std::find(m_por_marcar.cbegin(), m_por_marcar.cend(), t) == m_por_marcar.cend())
-            m_por_marcar.push_back(t);
-        m_por_borrar += filas;
+        const auto ya = std::find_if(m_por_marcar.cbegin(), m_por_marcar.cend(),
+                                     [t](const auto &m) { return m.first == t; });
+        if (ya == m_por_marcar.cend())
+            m_por_marcar.emplace_back(t, primera);
+        m_por_borrar += filas();
         pedir_guardado();
     }
     t->dia_impreso = dia;

@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class LanguageFile;
@@ -35,9 +36,10 @@ struct TImpresora
 // the automatic decision on each job a station reports, the operator's actions, and the charge
 // of a confirmed job. Every job is kept in the database as well, so that it outlives a
 // restart: the jobs a turn of the window thread brings are written together, before any of
-// them is released; a confirmation charges and marks its job printed in one transaction. A station
-// holds at most kMaxEnEspera jobs waiting; the printed list keeps the jobs printed today, at
-// most kMaxImpresos, the oldest leaving first. The window follows each change by its signals.
+// them is released; a confirmation charges and marks its job printed in one transaction. A
+// station holds at most kMaxEnEspera jobs waiting; the printed list keeps the jobs printed
+// today, at most kMaxImpresos, the oldest leaving first. The window follows each change by its
+// signals.
 class TMonitorImpresion : public QObject
 {
     Q_OBJECT
@@ -61,8 +63,6 @@ public:
     QList<TTrabajo *> lista_trabajos() const;
     QList<TTrabajo *> trabajos_de(const QString &impresora) const;
     QList<TTrabajo *> impresos() const;
-    // Jobs waiting (held) of a station.
-    int en_espera(qint32 puesto) const { return m_en_espera.value(puesto); }
 
     // Window-thread steps of a station's IMPPAU and IMPCON (the list is held by the caller).
     void trabajo_recibido(TTareaCliente &puesto, const Protocolo::Imppau &mensaje);
@@ -156,7 +156,8 @@ private:
     QMultiHash<QString, TTrabajo *> m_indice;
     QHash<qint32, int> m_en_espera;
     std::vector<TTrabajo *> m_por_guardar;
-    std::vector<TTrabajo *> m_por_marcar;
+    // Printed without a charge; true: the first time (it goes last in the printed list).
+    std::vector<std::pair<TTrabajo *, bool>> m_por_marcar;
     QList<qint64> m_por_borrar;
     std::vector<TTrabajo *> m_por_liberar;
     bool m_guardado_pedido = false;

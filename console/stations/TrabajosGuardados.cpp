@@ -136,7 +136,8 @@ bool TTrabajosGuardados::borrar(const QList<qint64> &filas, QString *error)
 
 bool TTrabajosGuardados::borrar_retenidos(const QString &impresora, QString *error)
 {
-    return actualizar(QStringLiteral("DELETE FROM trabajos_impresion WHERE Impreso = 0 AND Impresora = ? COLLATE BINARY"),
+    return actualizar(QStringLiteral("DELETE FROM trabajos_impresion "
+                                     "WHERE Impreso = 0 AND Impresora = ? COLLATE BINARY"),
                       {impresora}, error);
 }
 

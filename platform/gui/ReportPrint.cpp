@@ -103,7 +103,8 @@ bool submit(const Report &report, const QPrinter &printer, const QString &queue,
             return false;
         }
     }
-    const Impresoras::Envio sent = Impresoras::imprimir_pdf(queue, printer.docName(), file.fileName(), options(printer));
+    const Impresoras::Envio sent =
+        Impresoras::imprimir_pdf(queue, printer.docName(), file.fileName(), options(printer));
     if (sent.fallo != Impresoras::Envio::Fallo::Ninguno) {
         if (error)
             *error = refusal(sent, queue);

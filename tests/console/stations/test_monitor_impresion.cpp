@@ -489,7 +489,8 @@ private slots:
             QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t2\t1")), p);
             QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t3\t1")), p);
         }
-        QCOMPARE(movimientos(), textos({"ANA 1 -1 10 9 Puesto 3 - HP - 1 Copias", "ANA 1 -2 9 7 Puesto 3 - HP - 2 Copias"}));
+        QCOMPARE(movimientos(),
+                 textos({"ANA 1 -1 10 9 Puesto 3 - HP - 1 Copias", "ANA 1 -2 9 7 Puesto 3 - HP - 2 Copias"}));
         QCOMPARE(p->credito_copias, 7);
         QCOMPARE(documentos(monitor->impresos()), QStringList({QStringLiteral("impreso"), QStringLiteral("liberado")}));
         // The job held before the restart can be released and cancelled.
