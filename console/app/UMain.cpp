@@ -504,4 +504,6 @@ void TFrmMain::guardar_columnas_al_cerrar()
         m_columnas->guardar_columnas_contenido();
     if (m_rejilla_cuentas && m_rejilla_cuentas->isVisible())
         m_columnas->guardar_columnas_cuentas();
+    if (m_frm_cola)
+        m_frm_cola->guardar_columnas();
 }

@@ -461,3 +461,26 @@ CREATE TABLE impresoras (
 CREATE TABLE recargas (
   CODIGO TEXT COLLATE JET
 );
+
+-- The print monitor's jobs, kept across a restart: held ones (Impreso 0, released or not) and
+-- printed ones (Impreso 1, Dia the day number they were printed, Orden their place in the
+-- printed list). Reimprimir: a reprint was asked, so the next confirmation charges again.
+-- Resumen: print the summary sheet.
+CREATE TABLE trabajos_impresion (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  NPuesto INTEGER,
+  Grupo TEXT COLLATE JET,
+  Cuenta TEXT COLLATE JET,
+  Impresora TEXT COLLATE JET,
+  Trabajo INTEGER,
+  Documento TEXT COLLATE JET,
+  Paginas INTEGER,
+  Copias INTEGER,
+  Fecha TEXT COLLATE JET,
+  Hora TEXT COLLATE JET,
+  Resumen INTEGER NOT NULL DEFAULT 0,
+  Impreso INTEGER NOT NULL DEFAULT 0,
+  Reimprimir INTEGER NOT NULL DEFAULT 0,
+  Dia INTEGER,
+  Orden INTEGER
+);

@@ -15,6 +15,7 @@
 #include "Sala.h"
 #include "ServidorPuestos.h"
 #include "UAcceso.h"
+#include "UColaMensajes.h"
 #include "UMain.h"
 #include "Uclient.h"
 #include "Uclient2.h"
@@ -29,6 +30,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QHeaderView>
 #include <QStatusBar>
 #include <QApplication>
 #include <QLabel>
@@ -544,6 +546,25 @@ private slots:
         QCOMPARE(lista()->count(), 6);
         navegacion()->setCurrentIndex(1);
         QVERIFY(w<TVistaPuestos>("JvContenidoStringGrid")->isVisibleTo(main));
+    }
+
+    // The conversations' column widths, dragged by the operator, are written at the close with
+    // every other column.
+    void conversationColumnWidthsKeptAtTheClose()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QHeaderView *cabecera = main->frm_cola()->lista()->header();
+        QVERIFY(cabecera->isVisible());
+        const int antes = cabecera->sectionSize(0);
+        const int borde = cabecera->sectionViewportPosition(0) + antes - 1;
+        const int y = cabecera->height() / 2;
+        QTest::mousePress(cabecera->viewport(), Qt::LeftButton, {}, QPoint(borde, y));
+        QTest::mouseMove(cabecera->viewport(), QPoint(borde + 37, y));
+        QTest::mouseRelease(cabecera->viewport(), Qt::LeftButton, {}, QPoint(borde + 37, y));
+        QCOMPARE(cabecera->sectionSize(0), antes + 37);
+        main->close();
+        QCOMPARE(IniFile(Paths::configIni()).readInteger(QStringLiteral("JvListViewMensajes0"), QStringLiteral("Width0"), 0),
+                 antes + 37);
     }
 };
 

@@ -206,6 +206,8 @@ TEST_F(Actualizacion, TheChainOfEachVersion)
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM opciones")).toInt(), 1);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM webconfig")).toInt(), 1);
         EXPECT_TRUE(db.hasTable(QStringLiteral("impresoras")));
+        // The print monitor's jobs have their table too.
+        EXPECT_TRUE(db.hasTable(QStringLiteral("trabajos_impresion")));
         db.close();
         EXPECT_FALSE(QFileInfo::exists(ActualizacionBD::ruta_copia(path)));
         QFile::remove(path);
