@@ -6,6 +6,7 @@
 #include "LanguageFile.h"
 #include "ManejadorPuesto.h"
 #include "Protocolo.h"
+#include "RegistroPuestos.h"
 #include "Sala.h"
 #include "TextosFecha.h"
 #include "URegistroActividad.h"
@@ -247,15 +248,24 @@ void TMonitorImpresion::cobrar_copias(const TTrabajo &t, qint64 copias)
     const QString concepto = m_idioma->text(QStringLiteral("Puesto")) + QLatin1Char(' ')
         + QString::number(t.num_puesto) + QStringLiteral(" - ") + t.nombre_impresora + QStringLiteral(" - ")
         + QString::number(copias) + QLatin1Char(' ') + m_idioma->text(QStringLiteral("Copias"));
+    // The charge and the running use's new credit, with its station's row, in one transaction:
+    // a console that dies after it does not give the use its old credit back.
     QString error;
-    if (!m_cuentas.Cambiar_CopiasCuenta(t.cuenta_trabajo, acotado(nuevo), concepto,
-                                        QLatin1Char('-') + QString::number(copias), acotado(credito),
-                                        acotado(despues), &error)) {
-        avisar(error);
-        return;
-    }
-    if (en_uso)
+    Transaction unidad(m_datos.db());
+    const qint32 antes = en_uso ? en_uso->credito_copias : 0;
+    bool ok = unidad.ok()
+              && m_cuentas.Cambiar_CopiasCuenta(t.cuenta_trabajo, acotado(nuevo), concepto,
+                                                QLatin1Char('-') + QString::number(copias), acotado(credito),
+                                                acotado(despues), &error);
+    if (ok && en_uso) {
         en_uso->credito_copias = acotado(nuevo);
+        ok = TRegistroPuestos(m_sala, m_datos).guardar_puesto(*en_uso, &error);
+    }
+    if (!ok || !unidad.commit()) {
+        if (en_uso)
+            en_uso->credito_copias = antes;
+        avisar(error.isEmpty() ? m_datos.ultimoError() : error);
+    }
 }
 
 void TMonitorImpresion::trabajo_impreso(TTrabajo *t)
