@@ -544,17 +544,18 @@ private slots:
         QTest::qWait(2000);
         for (int i = 0; i < kPuestos; ++i) {
             const QList<QByteArray> textos = sueltos[size_t(i)]->texts();
-            QVERIFY2(textos.contains("PING\tLIBRE\t"), qPrintable(cuenta_de(i)));
             for (const QByteArray &t : textos)
                 QVERIFY2(!es_uso(t.split('\t'), cuenta_de(i)), t.constData());
+            QVERIFY2(textos.contains("PING\tLIBRE\t"), qPrintable(cuenta_de(i)));
         }
         matar_sueltos(consola);
         QVERIFY2(erroresConsola.isEmpty(), qPrintable(erroresConsola.join(QLatin1Char('\n'))));
     }
 
     // An hour sold to ANA while she uses 600 s of credit, a kill at once; ten copies sold, a
-    // kill at once; then a job of 12 copies and the end of her use: the balances are what was
-    // sold less what was used, and each journal chains, every row starting from the last.
+    // kill at once; a job of 12 copies charged, a kill at once; then a job of 2 copies and the
+    // end of her use: the balances are what was sold less what was used, and each journal
+    // chains, every row starting from the last.
     void aSaleToAnAccountInUseSurvivesAKill()
     {
         preparar_sala({QStringLiteral("ANA")}, "2");
@@ -574,6 +575,11 @@ private slots:
             while (!consola.canReadLine() && t.elapsed() < 10000)
                 consola.waitForReadyRead(50);
             return consola.readLine().trimmed();
+        };
+        TDatos lector;
+        QCOMPARE(lector.conectar(QStringLiteral("Orvel.mdb"), kClave), Database::OpenResult::Ok);
+        auto copias = [&lector] {
+            return lector.db().scalar(QStringLiteral("SELECT BonoCopias FROM cuentas")).toInt();
         };
         auto restante = [&](int desde) {
             const QByteArray t = esperar_texto(0, desde, [&](const QList<QByteArray> &f) { return es_uso(f, ana); });
@@ -601,11 +607,30 @@ private slots:
                       return f.value(0) == "IMPCON" && f.value(1) == "2" && f.value(3) == "7";
                   }).isEmpty(), "the job of 12 copies was not released");
         QVERIFY(sueltos[0]->sendPayload("IMPCON\t2\tHP\t7\t1"));
+        QTRY_COMPARE_WITH_TIMEOUT(copias(), 3, 10000);
+        matar_sueltos(consola);
+
+        // The print charge left the use 3 copies: a job of 2 is released and charged from them.
+        arrancar_con(consola, 20, 3, mas);
+        QVERIFY(restante(0) > 3600);
+        QVERIFY(sueltos[0]->sendPayload("IMPPAU\tHP\t8\tdoc\t1\t2"));
+        QVERIFY(!esperar_texto(0, 0, [](const QList<QByteArray> &f) {
+                     return f.value(0) == "IMPCON" && f.value(1) == "2" && f.value(3) == "8";
+                 }).isEmpty());
+        QVERIFY(sueltos[0]->sendPayload("IMPCON\t2\tHP\t8\t1"));
+        QTRY_COMPARE_WITH_TIMEOUT(copias(), 1, 10000);
         const qsizetype desde = sueltos[0]->texts().size();
-        QTest::qWait(200);
-        const int ultimo = restante(int(desde));
         QVERIFY(sueltos[0]->sendPayload("CLINO\t"));
         QVERIFY(!esperar_texto(0, desde, [](const QList<QByteArray> &f) { return f.value(1) == "LIBRE"; }).isEmpty());
+        // The time left that the station was last shown before it was told it is free.
+        int ultimo = -1;
+        for (const QByteArray &t : sueltos[0]->texts()) {
+            const QList<QByteArray> f = t.split('\t');
+            if (f.value(1) == "LIBRE" && ultimo >= 0)
+                break;
+            if (es_uso(f, ana))
+                ultimo = segundos(f.value(3));
+        }
         matar_sueltos(consola);
 
         TDatos datos;
@@ -614,7 +639,7 @@ private slots:
         QVERIFY2(usado >= 4200 - ultimo && usado <= 4200 - ultimo + kHolgura,
                  qPrintable(QStringLiteral("used %1 s, last seen %2 s left").arg(usado).arg(ultimo)));
         QCOMPARE(datos.db().scalar(QStringLiteral("SELECT BonoTiempo FROM cuentas")).toInt(), 4200 - usado);
-        QCOMPARE(datos.db().scalar(QStringLiteral("SELECT BonoCopias FROM cuentas")).toInt(), 3);
+        QCOMPARE(datos.db().scalar(QStringLiteral("SELECT BonoCopias FROM cuentas")).toInt(), 1);
         for (int tipomov : {0, 1}) {
             Statement q = datos.db().query(QStringLiteral(
                 "SELECT SALDOTI_ANT_BONO, SALDOTI_FIN_BONO FROM movcuentas WHERE TIPOMOV = ? ORDER BY ID"), {tipomov});
@@ -625,7 +650,7 @@ private slots:
             QCOMPARE(filas.first().first, tipomov == 0 ? 600 : 5);
             for (qsizetype k = 1; k < filas.size(); ++k)
                 QCOMPARE(filas.at(k).first, filas.at(k - 1).second);
-            QCOMPARE(filas.last().second, tipomov == 0 ? 4200 - usado : 3);
+            QCOMPARE(filas.last().second, tipomov == 0 ? 4200 - usado : 1);
         }
         QVERIFY2(erroresConsola.isEmpty(), qPrintable(erroresConsola.join(QLatin1Char('\n'))));
     }
