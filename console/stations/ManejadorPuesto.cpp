@@ -86,9 +86,12 @@ void TManejadorPuesto::terminar(TTareaCliente &p)
 
 void TManejadorPuesto::terminado_bajo_capas(TTareaCliente &p)
 {
-    // A free station's tick charges the use; a deactivated one's would wait for its activation.
+    // A free station's end is written with the others met meanwhile, before the station is told
+    // it is free; a deactivated one's would wait for its activation, so it is charged now.
     if (p.estado_puesto != LIBRE)
         m_supervision.terminar_uso(p);
+    else
+        m_supervision.fin_recibido();
 }
 
 void TManejadorPuesto::registrar_admin(TTareaCliente &p, bool fin)

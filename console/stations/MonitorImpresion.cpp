@@ -7,6 +7,7 @@
 #include "LanguageFile.h"
 #include "ManejadorPuesto.h"
 #include "Protocolo.h"
+#include "RegistroPuestos.h"
 #include "Sala.h"
 #include "TextosFecha.h"
 #include "URegistroActividad.h"
@@ -427,9 +428,20 @@ bool TMonitorImpresion::cobrar_copias(const TTrabajo &t, const Cobro &cobro, QSt
     const QString concepto = m_idioma->text(QStringLiteral("Puesto")) + QLatin1Char(' ')
         + QString::number(t.num_puesto) + QStringLiteral(" - ") + t.nombre_impresora + QStringLiteral(" - ")
         + QString::number(copias) + QLatin1Char(' ') + m_idioma->text(QStringLiteral("Copias"));
-    return m_cuentas.Cambiar_CopiasCuenta(t.cuenta_trabajo, acotado(std::max<qint64>(despues, 0)), concepto,
-                                          QLatin1Char('-') + QString::number(copias), acotado(cobro.credito),
-                                          acotado(despues), error);
+    const qint64 nuevo = std::max<qint64>(despues, 0);
+    if (!m_cuentas.Cambiar_CopiasCuenta(t.cuenta_trabajo, acotado(nuevo), concepto,
+                                        QLatin1Char('-') + QString::number(copias), acotado(cobro.credito),
+                                        acotado(despues), error))
+        return false;
+    if (!cobro.en_uso)
+        return true;
+    // The running use's new credit goes into its station's row in the same transaction: a
+    // console that dies after it does not give the use its old credit back.
+    cobro.en_uso->credito_copias = acotado(nuevo);
+    if (TRegistroPuestos(m_sala, m_datos).guardar_puesto(*cobro.en_uso, error))
+        return true;
+    cobro.en_uso->credito_copias = acotado(cobro.credito);
+    return false;
 }
 
 std::vector<TTrabajo *> TMonitorImpresion::sobrantes(qint32 dia, const TTrabajo *nuevo) const
@@ -500,11 +512,11 @@ void TMonitorImpresion::trabajo_impreso(TTrabajo *t)
         }
         pendientes_escritos(ok);
         if (!ok) {
+            if (cobro.en_uso)
+                cobro.en_uso->credito_copias = acotado(cobro.credito);
             avisar(fallo);
             return;
         }
-        if (cobro.en_uso)
-            cobro.en_uso->credito_copias = acotado(std::max<qint64>(cobro.credito - t->copias_totales(), 0));
     } else {
         // Nothing to charge: its new state is written with the rest of the turn.
         const auto ya = std::find_if(m_por_marcar.cbegin(), m_por_marcar.cend(),

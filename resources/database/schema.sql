@@ -302,6 +302,8 @@ CREATE TABLE puestos (
   -- Seconds of the use already charged, and the state of a use whose counter is stopped.
   segundos_cobrados INTEGER NOT NULL DEFAULT 0,
   estado_uso INTEGER NOT NULL DEFAULT 0,
+  -- The moment (ms since 1970, UTC) at which tiempo held, for a use that counts; else 0.
+  instante_tiempo INTEGER NOT NULL DEFAULT 0,
   -- Kept for the shape of the row; nothing reads or writes them.
   preciorel REAL,
   coste REAL,
@@ -312,6 +314,13 @@ CREATE TABLE puestos (
   ticket INTEGER,
   descuento REAL,
   desktop TEXT COLLATE JET
+);
+
+-- One row: the moment (ms since 1970, UTC) up to which the supervision last counted the running
+-- uses; after a crash each of them counts on from it.
+CREATE TABLE supervision (
+  ID INTEGER PRIMARY KEY,
+  vivo_hasta INTEGER NOT NULL DEFAULT 0
 );
 
 CREATE TABLE Grupos (

@@ -24,7 +24,7 @@ constexpr int kExtrano = 99;
 struct Foto {
     quint8 estado = 0;
     quint8 guardado = 0;
-    qint32 tiempo = 0;
+    qint64 tiempo = 0;
     QString cuenta;
     QString pass;
     quint8 orden = 0;
