@@ -166,7 +166,8 @@ void TSupervision::escribir_pasos(QList<Paso> &pasos, qint64 vivo_hasta)
     };
     auto fallo_de = [this](const Paso &paso, const QString &error) {
         const QString motivo = error.isEmpty() ? m_datos.ultimoError() : error;
-        return paso.cambio ? texto_principal("NoCierraUso").arg(paso.puesto->num_puesto).arg(motivo) : motivo;
+        return paso.cambio ? texto_principal("NoCierraUso").arg(paso.puesto->num_puesto).arg(motivo)
+                           : texto_principal("NoGuardaEstados").arg(motivo);
     };
     bool escrito = false;
     QString error;

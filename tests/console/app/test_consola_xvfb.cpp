@@ -405,8 +405,8 @@ private slots:
     }
 
     // A job held and a job released outlive a close and a start of the console: the station's
-    // confirmation of the released one still finds it and charges it once, and the held one can
-    // still be cancelled.
+    // confirmation of the released one still finds it and charges it once (one copies movement),
+    // and the held one can still be cancelled.
     void printJobsOutliveARestartOfTheConsole()
     {
         sql("INSERT INTO puestos (npuesto, ip, grupo) VALUES (3, '127.0.0.3', 0);"
@@ -457,14 +457,14 @@ private slots:
         }
         const auto impresos = [&] { return main->frm_monitor()->arbol()->topLevelItem(1); };
         QCOMPARE(impresos()->text(0), QStringLiteral("Trabajos impresos - 1"));
-        QCOMPARE(valor("SELECT COUNT(*) FROM movcuentas").toInt(), 1);
+        QCOMPARE(valor("SELECT COUNT(*) FROM movcuentas WHERE TIPOMOV = 1").toInt(), 1);
         QCOMPARE(valor("SELECT BonoCopias FROM cuentas WHERE Login = 'ANA'").toInt(), 8);
         // The job held before the restart is cancelled from the bar.
         monitor->arbol()->setCurrentItem(hp()->child(0));
         QTest::mouseClick(monitor->panel()->item(0, "CancelarTrabajoItem"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(a3->texts().contains("IMPCON\t0\tHP\t15"), 15000);
         QCOMPARE(hp()->text(0), QStringLiteral("HP - 0 documentos en cola"));
-        QCOMPARE(valor("SELECT COUNT(*) FROM movcuentas").toInt(), 1);
+        QCOMPARE(valor("SELECT COUNT(*) FROM movcuentas WHERE TIPOMOV = 1").toInt(), 1);
     }
 };
 

@@ -127,8 +127,9 @@ private slots:
         FakeAgent *a = s->agente(7);
         QVERIFY(a);
         const QByteArray yo = "127.0.0.7\t127.0.0.7\tMSG\t";
+        // Every tenth text is longer than the cut; the flood stays under the link's read quota.
         const auto texto = [](int i) -> QByteArray {
-            return QByteArray::number(i).rightJustified(5, '0') + QByteArray(6000, 'x');
+            return QByteArray::number(i).rightJustified(5, '0') + QByteArray(i % 10 == 0 ? 6000 : 40, 'x');
         };
         const int total = TColaMensajes::kMaxSinLeer * 3 + 17;
         for (int i = 0; i < total; ++i) {
