@@ -178,6 +178,22 @@ void TFrmduplicar::reject()
     QDialog::reject();
 }
 
+QString TFrmduplicar::pregunta_purga() const
+{
+    QStringList tablas;
+    const char *const claves[] = {"TablaTickets", "TablaMovcuentas", "TablaMovtpv"};
+    for (int i = 0; i < ListViewTablas->topLevelItemCount(); ++i) {
+        if (ListViewTablas->topLevelItem(i)->checkState(0) == Qt::Checked)
+            tablas << texto(claves[i]);
+    }
+    if (tablas.isEmpty())
+        return {};
+    const QString archivo = Edit1->text() + QStringLiteral(".mdb");
+    if (Opciones->checkedId() == 1)
+        return texto("PreguntaFecha").arg(tablas.join(QStringLiteral(", ")), bd_origen, archivo, HastaFecha->text());
+    return texto("PreguntaTodos").arg(tablas.join(QStringLiteral(", ")), bd_origen, archivo);
+}
+
 void TFrmduplicar::BtnsigClick()
 {
     if (m_paginas->currentWidget() == Panel1) {
@@ -197,8 +213,15 @@ void TFrmduplicar::BtnsigClick()
         Btnant->setEnabled(true);
         return;
     }
-    if (m_paginas->currentWidget() == Panel2)
-        purgar();
+    if (m_paginas->currentWidget() != Panel2)
+        return;
+    // Nothing is deleted before the operator has read what goes.
+    const QString pregunta = pregunta_purga();
+    if (!pregunta.isEmpty()
+        && MessageBox::show(this, texto("Adv"), pregunta, MessageBox::Icon::Warning,
+                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    purgar();
 }
 
 void TFrmduplicar::linea(const QString &text)

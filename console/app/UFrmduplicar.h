@@ -47,6 +47,10 @@ public:
 
     QString texto(const char *key) const;
     void cancelar_purga();
+    // The question asked once before a purge: the ticked tables and what goes of them; empty
+    // when no table is ticked.
+    QString pregunta_purga() const;
+
     // While the purge runs, closing the wizard (Esc, its close box) is "&Cancelar".
     void reject() override;
 

@@ -483,6 +483,69 @@ private slots:
             QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 1500);
     }
 
+    // Before anything is purged the wizard asks once, naming the tables and what goes of them;
+    // No leaves every file as it was. The box is the real one, on the desktop.
+    void replicaAsksBeforeItPurges()
+    {
+        ProgramFolderFixture folder;
+        const QString path = busyDatabase(folder, QString());
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        show(acceso);
+        toTools(acceso);
+        LanguageFile t(QStringLiteral("Frmduplicar"));
+        QString pregunta, titulo, fecha;
+        QStringList quedanTrasNo;
+        bool enPagina2 = false;
+        answerNextModal<TFrmduplicar>([&](TFrmduplicar *w) {
+            QTest::keyClicks(w->Edit1, QStringLiteral("Archivo"));
+            QTest::mouseClick(w->Btnsig, Qt::LeftButton);
+            QVERIFY(w->Panel2->isVisible());
+            // The question as the operator sees it, answered No with the mouse.
+            MessageBox::setAnswerer({});
+            answerNextModal<QMessageBox>([&](QMessageBox *box) {
+                QVERIFY(QTest::qWaitForWindowExposed(box));
+                pregunta = box->text();
+                titulo = box->windowTitle();
+                box->repaint();
+                QVERIFY(guardar_captura(imagen_en_pantalla(box->screen(), box->screen()->geometry()),
+                                        QStringLiteral("replica-question")));
+                QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+            });
+            QTest::mouseClick(w->Btnsig, Qt::LeftButton);
+            contestar();
+            enPagina2 = w->Panel2->isVisible();
+            quedanTrasNo = QDir(folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden);
+            // By date, two tables: asked again, and Yes purges.
+            w->ListViewTablas->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+            QTest::mouseClick(w->Opciones->button(1), Qt::LeftButton);
+            w->HastaFecha->setDate(QDate(2023, 4, 1));
+            fecha = w->HastaFecha->text();
+            QTest::mouseClick(w->Btnsig, Qt::LeftButton);
+            QVERIFY(w->Panel3->isVisible());
+            QVERIFY(w->btnfin->isEnabled());
+            w->btnfin->click();
+        });
+        action(acceso, "Replica")->trigger();
+        QCOMPARE(titulo, t.text(QStringLiteral("Adv")));
+        for (const char *parte : {"TablaTickets", "TablaMovcuentas", "TablaMovtpv"})
+            QVERIFY2(pregunta.contains(t.text(QLatin1String(parte))), qPrintable(pregunta));
+        QVERIFY(pregunta.contains(QStringLiteral("TODOS")));
+        QVERIFY(pregunta.contains(QStringLiteral("Orvel.mdb")) && pregunta.contains(QStringLiteral("Archivo.mdb")));
+        QVERIFY(enPagina2);
+        QCOMPARE(quedanTrasNo, QStringList{QStringLiteral("Orvel.mdb")});
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].icon, MessageBox::Icon::Warning);
+        QVERIFY2(boxes[0].text.contains(fecha), qPrintable(boxes[0].text));
+        QVERIFY(boxes[0].text.contains(t.text(QStringLiteral("TablaMovcuentas"))));
+        QVERIFY(!boxes[0].text.contains(t.text(QStringLiteral("TablaMovtpv"))));
+        Database db;
+        QCOMPARE(db.open(path, QString()), Database::OpenResult::Ok);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM movtpv")).toInt(), 1500);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM movcuentas")).toInt(), 0);
+    }
+
     void anOlderFileThatCannotBeCopiedIsSaid()
     {
         ProgramFolderFixture folder;
