@@ -238,54 +238,59 @@ TEST(Compactacion, FilesUnderTheTemporaryNameAreNeverTouched)
     }
 }
 
-// A compaction killed half-way leaves the source whole, and beside it only what it made,
-// readable by its owner alone: no journal of the new file on the disk at all.
+// A compaction killed half-way (at several points of its export) leaves the source whole, and
+// beside it only what it made, readable by its owner alone: no journal of the new file.
 TEST(Compactacion, AKillHalfWayLeavesOnlyOwnerOnlyFiles)
 {
     const QString child = qEnvironmentVariable("MV_KILL_DIR");
     if (!child.isEmpty()) {
+        const int en = qEnvironmentVariableIntValue("MV_KILL_AT");
         QString error;
-        Compactacion::compactar_ruta(child + QStringLiteral("/Orvel.mdb"), kClave, kClave, &error, [](int porcentaje) {
-            if (porcentaje >= 30)
+        Compactacion::compactar_ruta(child + QStringLiteral("/Orvel.mdb"), kClave, kClave, &error, [en](int porcentaje) {
+            if (porcentaje >= en)
                 ::raise(SIGKILL);
         });
         return;   // not reached when the export reports its progress
     }
-    ProgramFolderFixture folder;
-    const QString path = baseConBorrados(folder);
-    {
-        // Enough pages that the export reports its way up.
-        Database db;
-        ASSERT_EQ(db.open(path, kClave), Database::OpenResult::Ok);
-        Transaction t(db);
-        for (int i = 0; i < 20000; ++i)
-            db.exec(QStringLiteral("INSERT INTO movcuentas (CUENTA, TIPOMOV, FECHA, HORA) VALUES (?, 0, ?, ?)"),
-                    {QStringLiteral("cuenta %1").arg(i), 45000 + i, i});
-        ASSERT_TRUE(t.commit());
+    for (const int en : {5, 10, 50}) {
+        SCOPED_TRACE(en);
+        ProgramFolderFixture folder;
+        const QString path = baseConBorrados(folder);
+        {
+            // Enough pages that the export reports its way up.
+            Database db;
+            ASSERT_EQ(db.open(path, kClave), Database::OpenResult::Ok);
+            Transaction t(db);
+            for (int i = 0; i < 20000; ++i)
+                db.exec(QStringLiteral("INSERT INTO movcuentas (CUENTA, TIPOMOV, FECHA, HORA) VALUES (?, 0, ?, ?)"),
+                        {QStringLiteral("cuenta %1").arg(i), 45000 + i, i});
+            ASSERT_TRUE(t.commit());
+        }
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        const QByteArray before = contenido(path);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MV_KILL_DIR"), folder.databaseFolder());
+        env.insert(QStringLiteral("MV_KILL_AT"), QString::number(en));
+        p.setProcessEnvironment(env);
+        p.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                {QStringLiteral("--gtest_filter=Compactacion.AKillHalfWayLeavesOnlyOwnerOnlyFiles")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "the compaction ended before it was killed";
+        EXPECT_EQ(contenido(path), before);
+        const QStringList quedan = QDir(folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(quedan, QStringList({QStringLiteral("Orvel.mdb"), QStringLiteral("Orvel~1.mdb")}));
+        for (const QString &f : quedan) {
+            struct stat st{};
+            ASSERT_EQ(::stat(QFile::encodeName(folder.databaseFolder() + QLatin1Char('/') + f).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0077, 0u) << f.toStdString();
+        }
+        // The next compaction leaves what the killed one left and goes beside it.
+        QString error;
+        ASSERT_TRUE(Compactacion::compactar_ruta(path, kClave, kClave, &error)) << error.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder.databaseFolder() + QStringLiteral("/Orvel~1.mdb")));
+        EXPECT_FALSE(QFileInfo::exists(folder.databaseFolder() + QStringLiteral("/Orvel~2.mdb")));
     }
-    ::chmod(QFile::encodeName(path).constData(), 0600);
-    const QByteArray before = contenido(path);
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("MV_KILL_DIR"), folder.databaseFolder());
-    p.setProcessEnvironment(env);
-    p.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
-            {QStringLiteral("--gtest_filter=Compactacion.AKillHalfWayLeavesOnlyOwnerOnlyFiles")});
-    ASSERT_TRUE(p.waitForFinished(120000));
-    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "the compaction ended before it was killed";
-    EXPECT_EQ(contenido(path), before);
-    const QStringList quedan = QDir(folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    EXPECT_EQ(quedan, QStringList({QStringLiteral("Orvel.mdb"), QStringLiteral("Orvel~1.mdb")}));
-    for (const QString &f : quedan) {
-        struct stat st{};
-        ASSERT_EQ(::stat(QFile::encodeName(folder.databaseFolder() + QLatin1Char('/') + f).constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0077, 0u) << f.toStdString();
-    }
-    // The next compaction leaves what the killed one left and goes beside it.
-    QString error;
-    ASSERT_TRUE(Compactacion::compactar_ruta(path, kClave, kClave, &error)) << error.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(folder.databaseFolder() + QStringLiteral("/Orvel~1.mdb")));
-    EXPECT_FALSE(QFileInfo::exists(folder.databaseFolder() + QStringLiteral("/Orvel~2.mdb")));
 }
 
 // The progress goes up from 0 to 100, step by step.
