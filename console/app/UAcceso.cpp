@@ -731,7 +731,7 @@ void TFrmAcceso::BtnAcClick()
     const QString ruta = Paths::resolveIn(Paths::databaseFolder(), m_nombreActualizar);
     QString error;
     bool hecho = false;
-    ventana->ejecutar([&] { hecho = cadena.actualizar(ruta, *m_pass_bd, &error); }, true);
+    ventana->ejecutar([&] { hecho = cadena.actualizar(ruta, *m_pass_bd, &error); }, true, false);
     if (!hecho) {
         QString motivo = texto("noactualizada").arg(error);
         if (cadena.cancelada())

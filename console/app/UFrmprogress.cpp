@@ -72,11 +72,11 @@ void TFrmprogress::avance(int porcentaje)
                               Qt::QueuedConnection);
 }
 
-void TFrmprogress::ejecutar(const std::function<void()> &trabajo, bool cancelable)
+void TFrmprogress::ejecutar(const std::function<void()> &trabajo, bool cancelable, bool conAvance)
 {
     m_cancelado = false;
     m_ocupada = true;
-    ProgressBar->setRange(0, 100);
+    ProgressBar->setRange(0, conAvance ? 100 : 0);
     ProgressBar->setValue(0);
     mostrarCancelar(cancelable);
     const Qt::WindowModality antes = windowModality();
@@ -86,6 +86,7 @@ void TFrmprogress::ejecutar(const std::function<void()> &trabajo, bool cancelabl
     raise();
     runOffThread(trabajo);
     hide();
+    ProgressBar->setRange(0, 100);
     setWindowModality(antes);
     mostrarCancelar(false);
     m_ocupada = false;

@@ -29,8 +29,9 @@ public:
     // Runs trabajo on a worker thread while this window shows over the others (modal) and the
     // window thread goes on with its events: it paints, and takes what the worker posts back.
     // Returns when trabajo has ended. trabajo must never wait for the window thread; it tells
-    // how far it has gone with avance and, when cancelable, asks cancelado.
-    void ejecutar(const std::function<void()> &trabajo, bool cancelable = false);
+    // how far it has gone with avance (the bar only moves to and fro when it cannot) and, when
+    // cancelable, asks cancelado.
+    void ejecutar(const std::function<void()> &trabajo, bool cancelable = false, bool conAvance = true);
     // Both may be called from the worker.
     void avance(int porcentaje);
     bool cancelado() const { return m_cancelado.load(); }

@@ -719,8 +719,14 @@ private slots:
         Latidos latidos(acceso.progreso());
         bool cancelVisible = false;
         bool pulsado = false;
+        QImage captura;
         latidos.cadaLatido = [&] {
             cancelVisible = cancelVisible || latidos.ventana->Cancelar->isVisible();
+            if (captura.isNull() && latidos.conVentana >= 20) {
+                latidos.ventana->repaint();
+                captura = imagen_en_pantalla(acceso.screen(),
+                                             acceso.frameGeometry().united(latidos.ventana->frameGeometry()));
+            }
             // Once the importer has had a few beats to grow.
             if (cancelar && !pulsado && latidos.conVentana >= 30) {
                 pulsado = true;
@@ -729,6 +735,8 @@ private slots:
         };
         QTest::mouseClick(acceso.BtnAc, Qt::LeftButton);
         latidos.timer.stop();
+        QVERIFY(guardar_captura(captura, cancelar ? QStringLiteral("login-upgrade-importing-cancel")
+                                                  : QStringLiteral("login-upgrade-importing")));
         QVERIFY(cancelVisible);
         QVERIFY2(latidos.conVentana >= 30, qPrintable(QString::number(latidos.conVentana)));
         QVERIFY(latidos.pinturas >= 1);
