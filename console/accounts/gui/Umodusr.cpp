@@ -6,7 +6,7 @@
 #include "DuracionTexto.h"
 #include "MessageBox.h"
 #include "Paths.h"
-#include "Sala.h"
+#include "UsosCuenta.h"
 #include "Ucuentas.h"
 #include "Umdatos.h"
 #include "DayNumber.h"
@@ -74,7 +74,7 @@ QString saldo_pendiente(const QList<elementot> &lineas)
 
 } // namespace
 
-TFrmModusr::TFrmModusr(TDatos &datos, TCuentas &cuentas, TSala *sala, QWidget *parent)
+TFrmModusr::TFrmModusr(TDatos &datos, TCuentas &cuentas, TUsosCuenta *sala, QWidget *parent)
     : QDialog(parent), m_traductor(QStringLiteral("FrmModusr")), m_datos(datos), m_cuentas(cuentas), m_sala(sala)
 {
     setObjectName(L("FrmModusr"));
