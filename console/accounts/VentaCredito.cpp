@@ -33,6 +33,16 @@ bool cabe32(qint64 v)
 
 } // namespace
 
+QList<ArticuloRecarga> articulos(TDatos &datos, bool tiempo)
+{
+    QList<ArticuloRecarga> r;
+    Statement q = datos.db().query(tiempo ? QStringLiteral("SELECT CODIGO, DESCRIPCION, PRECIO, tiempo_bono FROM bonos")
+                                          : QStringLiteral("SELECT CODIGO, DESCRIPCION, 0, NUM_COPIAS FROM copias"));
+    while (q.next())
+        r.append({q.text(0), q.text(1), q.intValue(2), q.intValue(3)});
+    return r;
+}
+
 bool segundos_linea(double cantidad, qint64 minutos, qint64 &segundos)
 {
     const double total = cantidad * double(minutos) * 60.0;

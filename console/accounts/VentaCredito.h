@@ -1,9 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class TCuentas;
 class TDatos;
+
+// A voucher or a pack as the top-up windows offer them.
+struct ArticuloRecarga
+{
+    QString codigo;
+    QString descripcion;
+    qint64 precio = 0;     // 1/10000
+    qint64 cantidad = 0;   // minutes of a voucher, copies of a pack
+};
 
 // The sale line of a top-up window (the scratch row udart): the voucher or pack, the quantity,
 // the price of one and the line's total, prices in 1/10000.
@@ -37,6 +47,9 @@ struct Resultado
     qint64 importe = 0;   // the amount sold (negative for a deduction)
     qint64 despues = 0;   // the balance stored now
 };
+
+// The vouchers (bonos, tiempo) or the packs (copias) in table order.
+QList<ArticuloRecarga> articulos(TDatos &datos, bool tiempo);
 
 // The whole seconds of a line: the integer part of cantidad x minutos x 60. False when that
 // is not a finite number within +-kTopeTiempo.

@@ -15,3 +15,12 @@ TCuentaActual cuenta_de_consulta(TDatos &datos)
     };
     return c;
 }
+
+std::optional<TFilaCuenta> leer_fila_cuenta(TDatos &datos, const QString &login)
+{
+    Statement q = datos.db().query(QStringLiteral("SELECT * FROM Cuentas WHERE Login = ?"), {login});
+    if (!q.next())
+        return std::nullopt;
+    return TFilaCuenta{q.value(QStringLiteral("Login")).toString(), q.value(QStringLiteral("Pass")).toString(),
+                       q.value(QStringLiteral("Nombre")).toString()};
+}

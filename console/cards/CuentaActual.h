@@ -1,8 +1,11 @@
 #pragma once
 
+#include "VentanaTarjeta.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TDatos;
 
@@ -16,3 +19,6 @@ struct TCuentaActual
 
 // Without a grid: no current account, and a login is found when the accounts query holds it.
 TCuentaActual cuenta_de_consulta(TDatos &datos);
+
+// The row of Cuentas with that login that a write puts on the card; none when there is none.
+std::optional<TFilaCuenta> leer_fila_cuenta(TDatos &datos, const QString &login);

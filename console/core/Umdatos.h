@@ -116,6 +116,8 @@ public:
     };
     // Stations by number; grupo -1: all of them.
     QList<FilaPuesto> puestos_vista(qint32 grupo);
+    // The station numbers in order, as texts (the reports dialog's choice of station).
+    QStringList numeros_puestos();
     // Groups in their stored order.
     QList<Elemento> grupos_vista();
     // Operators by ID.

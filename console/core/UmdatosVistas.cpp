@@ -17,6 +17,15 @@ QList<TDatos::FilaPuesto> TDatos::puestos_vista(qint32 grupo)
     return filas;
 }
 
+QStringList TDatos::numeros_puestos()
+{
+    QStringList puestos;
+    Statement st = m_db.query(QStringLiteral("SELECT npuesto FROM puestos ORDER BY NPuesto"));
+    while (st.next())
+        puestos << st.text(0);
+    return puestos;
+}
+
 QList<TDatos::Elemento> TDatos::grupos_vista()
 {
     QList<Elemento> grupos;

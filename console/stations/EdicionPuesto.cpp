@@ -54,6 +54,33 @@ QString TEdicionPuesto::mac_texto(const EntradaPuesto &e)
     return pares.join(QLatin1Char('-'));
 }
 
+QList<GrupoPuesto> TEdicionPuesto::grupos()
+{
+    QList<GrupoPuesto> lista;
+    Statement g = m_datos.db().query(QStringLiteral("SELECT ID, Nombre FROM Grupos ORDER BY ID"));
+    while (g.next())
+        lista.append({g.intValue(0), g.text(1)});
+    return lista;
+}
+
+bool TEdicionPuesto::leer(qint32 npuesto, PuestoGuardado *fila)
+{
+    Statement f = m_datos.db().query(QStringLiteral("SELECT ip, ip1, ip2, ip3, ip4, host, mac, libre, NivelSeguridad, grupo "
+                                                    "FROM puestos WHERE npuesto = ?"),
+                                     {npuesto});
+    if (!f.next())
+        return false;
+    fila->ip = f.text(0);
+    for (int i = 0; i < 4; ++i)
+        fila->ip_partes[size_t(i)] = f.value(i + 1).isNull() ? QString() : QString::number(f.intValue(i + 1));
+    fila->host = f.text(5);
+    fila->mac = f.text(6);
+    fila->libre = f.text(7) != QLatin1String("0");
+    fila->nivel = f.intValue(8);
+    fila->grupo = f.intValue(9);
+    return true;
+}
+
 bool TEdicionPuesto::existe(const QString &sql, const QVariantList &params)
 {
     Statement s = m_datos.db().query(sql, params);

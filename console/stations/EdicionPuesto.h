@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -25,6 +26,23 @@ struct EntradaPuesto {
     QString mac_guardada;
 };
 
+// A station's stored row as the editor shows it.
+struct PuestoGuardado {
+    QString ip;
+    std::array<QString, 4> ip_partes;   // ip1..ip4 as numbers, empty when not stored
+    QString host;
+    QString mac;
+    bool libre = true;        // false when stored as "0": users must identify themselves
+    qint64 nivel = 0;
+    qint64 grupo = 0;
+};
+
+// A group the editor offers.
+struct GrupoPuesto {
+    qint64 id = 0;
+    QString nombre;
+};
+
 // The field a fault puts the focus on.
 enum class CampoPuesto { Ninguno, Numero, Ip, Host, Mac };
 
@@ -46,6 +64,11 @@ public:
     static constexpr int kLargoHost = 16;
 
     TEdicionPuesto(TConsolaSala &consola, TDatos &datos) : m_consola(consola), m_datos(datos) {}
+
+    // The groups by ID.
+    QList<GrupoPuesto> grupos();
+    // The row of station npuesto; false when there is none.
+    bool leer(qint32 npuesto, PuestoGuardado *fila);
 
     // The checks of OK, in their order; the first fault.
     FalloPuesto validar(const EntradaPuesto &e);

@@ -1,5 +1,6 @@
 #include "AccionesCuentas.h"
 
+#include "ConsultasCuenta.h"
 #include "DuracionTexto.h"
 #include "LanguageFile.h"
 #include "MessageBox.h"
@@ -106,7 +107,7 @@ void TAccionesCuentas::eliminar_cuentas_caducadas()
         return;
     TUsosCuenta *sala = m_e.sala;
     ::eliminar_cuentas_caducadas(
-        m_e.ventana, m_e.datos->db(), [sala](const QString &login) { return sala && sala->cuenta_activa(login); },
+        m_e.ventana, *m_e.datos, [sala](const QString &login) { return sala && sala->cuenta_activa(login); },
         [this] { recargar(); });
     contar_cuentas();
     estado_acciones_cuentas();
@@ -198,7 +199,7 @@ void TAccionesCuentas::eliminar_cuenta()
         return;
     }
     // The journal rows of the account stay.
-    if (!m_e.datos->db().exec(L("DELETE FROM cuentas WHERE Login = ?"), {login})) {
+    if (!ConsultasCuenta::eliminar(m_e.datos->db(), login)) {
         error(m_e.datos->ultimoError());
         return;
     }
@@ -213,13 +214,15 @@ void TAccionesCuentas::imprimir_login()
     if ((m_e.permiso && !m_e.permiso(IMPLOGPAS)) || !hay_filas())
         return;
     const QString login = m_rejilla.login_actual();
-    Statement q = m_e.datos->db().query(L("SELECT PASS, BONOTIEMPO FROM cuentas WHERE Login = ?"), {login});
-    if (!q.next()) {
-        if (!q.ok())
-            error(q.error());
+    QString pass;
+    qint64 tiempo = 0;
+    QString e;
+    if (!ConsultasCuenta::credenciales(m_e.datos->db(), login, &pass, &tiempo, &e)) {
+        if (!e.isEmpty())
+            error(e);
         return;
     }
-    m_e.imprimir_ticket_cuenta(login, q.text(0), segundos_a_texto(qint32(q.value(1).toLongLong())));
+    m_e.imprimir_ticket_cuenta(login, pass, segundos_a_texto(qint32(tiempo)));
 }
 
 void TAccionesCuentas::enviar_email()
@@ -231,9 +234,9 @@ void TAccionesCuentas::enviar_email()
     QString lista;
     for (int i = 0; i < marcas.size(); ++i) {
         m_rejilla.ir_a(marcas.at(i));
-        Statement q = m_e.datos->db().query(L("SELECT EMAIL FROM cuentas WHERE Login = ?"), {marcas.at(i)});
-        if (q.next() && !q.text(0).trimmed().isEmpty()) {
-            lista += q.text(0);
+        const QString email = ConsultasCuenta::email(m_e.datos->db(), marcas.at(i));
+        if (!email.trimmed().isEmpty()) {
+            lista += email;
             if (i + 1 < marcas.size())
                 lista += QLatin1Char(',');
         }

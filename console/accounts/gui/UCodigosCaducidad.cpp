@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "DayNumber.h"
 #include "MessageBox.h"
+#include "Umdatos.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,14 +79,14 @@ void TFrmCodigoscaducidad::BtnAceptarClick()
     accept();
 }
 
-void eliminar_cuentas_caducadas(QWidget *parent, Database &db, std::function<bool(const QString &)> en_uso,
+void eliminar_cuentas_caducadas(QWidget *parent, TDatos &datos, std::function<bool(const QString &)> en_uso,
                                 std::function<void()> releer)
 {
-    TFrmCodigoscaducidad dialogo(db, std::move(en_uso), std::move(releer), parent);
+    TFrmCodigoscaducidad dialogo(datos.db(), std::move(en_uso), std::move(releer), parent);
     LanguageFile textos(QStringLiteral("FrmCodigoscaducidad"));
     dialogo.setWindowTitle(textos.text(QStringLiteral("captioncue")));
-    const QVariant dias = db.scalar(QStringLiteral("SELECT dias_cad_cue FROM opciones LIMIT 1"));
-    const QVariant base = db.scalar(QStringLiteral("SELECT cad_cue FROM opciones LIMIT 1"));
+    const QVariant dias = datos.opcion(QStringLiteral("dias_cad_cue"));
+    const QVariant base = datos.opcion(QStringLiteral("cad_cue"));
     dialogo.DateTimePicker1->setDate(Clock::current().today().addDays(-dias.toLongLong()));
     dialogo.CmbEliminar->addItems({textos.text(QStringLiteral("checkcue_a")), textos.text(QStringLiteral("checkcue_u"))});
     dialogo.CmbEliminar->setCurrentIndex(base.toInt() == 0 ? 0 : 1);

@@ -10,6 +10,7 @@ class Database;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class TDatos;
 
 // The purge of idle accounts: those created, or last used, before the date chosen, unless
 // one of them is in use on a station.
@@ -39,5 +40,5 @@ private:
 
 // The opener: caption, date today minus dias_cad_cue, the two criteria with the one of
 // cad_cue chosen (0 by creation, else by last use).
-void eliminar_cuentas_caducadas(QWidget *parent, Database &db, std::function<bool(const QString &)> en_uso,
+void eliminar_cuentas_caducadas(QWidget *parent, TDatos &datos, std::function<bool(const QString &)> en_uso,
                                 std::function<void()> releer);

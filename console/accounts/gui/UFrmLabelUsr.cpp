@@ -2,6 +2,7 @@
 
 #include "UFrmNameObject.h"
 
+#include "ConsultasCuenta.h"
 #include "Database.h"
 #include "MessageBox.h"
 #include "Paths.h"
@@ -146,11 +147,8 @@ void TFrmLabelUsr::BtnDisenarClick()
 
 void mostrar_etiquetas(TDatos &datos, bool por_nombre, QWidget *parent)
 {
-    const QString columna = por_nombre ? QStringLiteral("NOMBRE") : QStringLiteral("LOGIN");
-    // The sort column is one of the two names above; the hidden type is bound.
-    Statement st = datos.db().query(QStringLiteral("SELECT Login,Pass,Nombre,Dir,Localidad,Provincia,CP,DNI from cuentas "
-                                                   "WHERE tipo <> ? ORDER BY %1").arg(columna),
-                                    {QStringLiteral("9")});
+    const QString columna = ConsultasCuenta::columna_etiquetas(por_nombre);
+    Statement st = ConsultasCuenta::etiquetas(datos.db(), por_nombre);
     auto filas = std::make_shared<QueryPipeline>();
     QString error;
     if (!filas->read(st, &error)) {

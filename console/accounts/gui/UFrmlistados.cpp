@@ -533,10 +533,7 @@ void TFrmlistados::done(int result)
 
 void mostrar_listados(TDatos &datos, const QString &operador, int indice, QWidget *parent)
 {
-    QStringList puestos;
-    Statement st = datos.db().query(QStringLiteral("SELECT npuesto FROM puestos ORDER BY NPuesto"));
-    while (st.next())
-        puestos << st.text(0);
+    const QStringList puestos = datos.numeros_puestos();
     TFrmlistados dialogo(datos, parent);
     dialogo.operador = operador;
     dialogo.preparar(puestos, indice);

@@ -1,5 +1,6 @@
 #include "Umovcueimpresiones.h"
 
+#include "ConsultasCuenta.h"
 #include "MessageBox.h"
 #include "SesionCuenta.h"
 #include "Ucuentas.h"
@@ -30,14 +31,13 @@ Tfrmmovcueimpresiones::Tfrmmovcueimpresiones(TDatos &datos, TCuentas &cuentas, T
 
 bool Tfrmmovcueimpresiones::cargar(const QString &login)
 {
-    Statement q = m_datos.db().query(QStringLiteral("SELECT Login, Nombre, BonoCopias FROM cuentas WHERE Login = ?"),
-                                     {login});
-    if (!q.next())
+    ConsultasCuenta::Saldo fila;
+    if (!ConsultasCuenta::saldo(m_datos.db(), login, ConsultasCuenta::Credito::Copias, &fila))
         return false;
-    m_login = q.text(0);
+    m_login = fila.login;
     Editcuenta->setText(m_login);
-    Editde->setText(q.text(1));
-    saldo_ventana = q.intValue(2);
+    Editde->setText(fila.nombre);
+    saldo_ventana = fila.saldo;
     Editsaldo->setText(QString::number(saldo_ventana));
     resultado->clear();
     Editsaldores->clear();

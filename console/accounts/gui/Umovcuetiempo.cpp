@@ -1,5 +1,6 @@
 #include "Umovcuetiempo.h"
 
+#include "ConsultasCuenta.h"
 #include "DuracionTexto.h"
 #include "MessageBox.h"
 #include "SesionCuenta.h"
@@ -40,14 +41,13 @@ Tfrmmovcuetiempo::Tfrmmovcuetiempo(TDatos &datos, TCuentas &cuentas, TUsosCuenta
 
 bool Tfrmmovcuetiempo::cargar(const QString &login)
 {
-    Statement q = m_datos.db().query(QStringLiteral("SELECT Login, Nombre, BonoTiempo FROM cuentas WHERE Login = ?"),
-                                     {login});
-    if (!q.next())
+    ConsultasCuenta::Saldo fila;
+    if (!ConsultasCuenta::saldo(m_datos.db(), login, ConsultasCuenta::Credito::Tiempo, &fila))
         return false;
-    m_login = q.text(0);
+    m_login = fila.login;
     Editcuenta->setText(m_login);
-    Editde->setText(q.text(1));
-    saldo_ventana = q.intValue(2);
+    Editde->setText(fila.nombre);
+    saldo_ventana = fila.saldo;
     Editsaldo->setText(texto(saldo_ventana));
     resultado->clear();
     Editsaldores->clear();

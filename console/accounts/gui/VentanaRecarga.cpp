@@ -25,17 +25,6 @@ QString L(const char *s)
 
 } // namespace
 
-QList<ArticuloRecarga> TVentanaRecarga::articulos(TDatos &datos, Tipo tipo)
-{
-    QList<ArticuloRecarga> r;
-    Statement q = datos.db().query(tipo == Tipo::Tiempo
-                                       ? L("SELECT CODIGO, DESCRIPCION, PRECIO, tiempo_bono FROM bonos")
-                                       : L("SELECT CODIGO, DESCRIPCION, 0, NUM_COPIAS FROM copias"));
-    while (q.next())
-        r.append({q.text(0), q.text(1), q.intValue(2), q.intValue(3)});
-    return r;
-}
-
 TVentanaRecarga::TVentanaRecarga(const QString &nombre, Tipo tipo, TDatos &datos, QWidget *parent,
                                  const char *nombre_combo, const char *nombre_cantidad)
     : QDialog(parent), m_traductor(nombre), m_datos(datos), m_tipo(tipo)
@@ -76,7 +65,7 @@ TVentanaRecarga::TVentanaRecarga(const QString &nombre, Tipo tipo, TDatos &datos
     m_botones = new QHBoxLayout;
     capa->addLayout(m_botones);
 
-    m_articulos = articulos(datos, tipo);
+    m_articulos = VentaCredito::articulos(datos, tipo == Tipo::Tiempo);
     for (const ArticuloRecarga &a : m_articulos)
         combo->addItem(a.descripcion);
     combo->setCurrentIndex(-1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LanguageFile.h"
+#include "VentaCredito.h"
 
 #include <QDialog>
 #include <QList>
@@ -15,15 +16,6 @@ class QLineEdit;
 class QPushButton;
 class TDatos;
 
-// A voucher or a pack as the top-up windows offer them.
-struct ArticuloRecarga
-{
-    QString codigo;
-    QString descripcion;
-    qint64 precio = 0;     // 1/10000
-    qint64 cantidad = 0;   // minutes of a voucher, copies of a pack
-};
-
 // What the four top-up windows share: the labels "Cuenta:" to "Saldo resultante:", the
 // account's fields, the choice of voucher or pack, the quantity and the line's result; the
 // window's own language file and the main window's font.
@@ -32,9 +24,6 @@ class TVentanaRecarga : public QDialog
     Q_OBJECT
 public:
     enum class Tipo { Tiempo, Copias };
-
-    // The vouchers (bonos) or packs (copias) in table order.
-    static QList<ArticuloRecarga> articulos(TDatos &datos, Tipo tipo);
 
     QLineEdit *Editcuenta = nullptr;
     QLineEdit *Editde = nullptr;

@@ -313,12 +313,7 @@ QString TFrmVentaTar::login_actual()
 std::optional<TFilaCuenta> TFrmVentaTar::leer_cuenta(const QString &login)
 {
     std::optional<TFilaCuenta> fila;
-    en_ventana([this, &login, &fila] {
-        Statement q = m_datos.db().query(QStringLiteral("SELECT * FROM Cuentas WHERE Login = ?"), {login});
-        if (q.next())
-            fila = TFilaCuenta{q.value(QStringLiteral("Login")).toString(), q.value(QStringLiteral("Pass")).toString(),
-                               q.value(QStringLiteral("Nombre")).toString()};
-    });
+    en_ventana([this, &login, &fila] { fila = leer_fila_cuenta(m_datos, login); });
     return fila;
 }
 

@@ -72,9 +72,8 @@ TFrmnpuestos::TFrmnpuestos(TConsolaSala &consola, TDatos &datos, bool nuevo, boo
     cmb_grupo = new QComboBox(this);
     cmb_grupo->setObjectName(QStringLiteral("cmb_grupo"));
     cmb_grupo->addItem(texto("none"), 0);
-    Statement g = m_datos.db().query(QStringLiteral("SELECT ID, Nombre FROM Grupos ORDER BY ID"));
-    while (g.next())
-        cmb_grupo->addItem(g.text(1), g.intValue(0));
+    for (const GrupoPuesto &g : m_edicion.grupos())
+        cmb_grupo->addItem(g.nombre, g.id);
     BtnWol = new QPushButton(texto("BtnWol"), this);
     BtnWol->setObjectName(QStringLiteral("BtnWol"));
     BtnWol->setEnabled(!nuevo);
@@ -115,22 +114,20 @@ TFrmnpuestos::TFrmnpuestos(TConsolaSala &consola, TDatos &datos, bool nuevo, boo
 
 void TFrmnpuestos::cargar(qint32 npuesto)
 {
-    Statement f = m_datos.db().query(QStringLiteral("SELECT ip, ip1, ip2, ip3, ip4, host, mac, libre, NivelSeguridad, grupo "
-                                                    "FROM puestos WHERE npuesto = ?"),
-                                     {npuesto});
-    if (!f.next())
+    PuestoGuardado f;
+    if (!m_edicion.leer(npuesto, &f))
         return;
     Spin_npuesto->setValue(npuesto);
-    m_ip = f.text(0);
+    m_ip = f.ip;
     for (int i = 0; i < 4; ++i)
-        DBEditIp[i]->setText(f.value(i + 1).isNull() ? QString() : QString::number(f.intValue(i + 1)));
-    m_host = f.text(5);
+        DBEditIp[i]->setText(f.ip_partes[size_t(i)]);
+    m_host = f.host;
     DBEdit7->setText(m_host);
-    m_mac = f.text(6);
+    m_mac = f.mac;
     poner_mac(m_mac);
-    cmb_tipo->setCurrentIndex(f.text(7) == QLatin1String("0") ? 1 : 0);
-    ComboBoxNivel->setCurrentIndex(qBound(0, int(f.intValue(8)), 4));
-    const int g = cmb_grupo->findData(f.intValue(9));
+    cmb_tipo->setCurrentIndex(f.libre ? 0 : 1);
+    ComboBoxNivel->setCurrentIndex(qBound(0, int(f.nivel), 4));
+    const int g = cmb_grupo->findData(f.grupo);
     cmb_grupo->setCurrentIndex(g > 0 ? g : 0);
     (m_modoHost ? static_cast<QWidget *>(DBEdit7) : DBEditIp[0])->setFocus();
 }
