@@ -230,35 +230,13 @@ TTareaCliente::Uso TTareaCliente::uso() const
     u.estado = hay_capas() ? m_uso : estado_puesto;
     u.anotado = hay_capas() ? m_uso_anotado : estado_guardado;
     u.detenido = m_detenido;
-    u.cuenta_sesion = cuenta_sesion;
-    u.pass_sesion = pass_sesion;
-    u.tipo_cuenta = tipo_cuenta;
-    u.tiempo_ms = tiempo_ms;
-    u.credito_segundos = credito_segundos;
-    u.segundos_concedidos = segundos_concedidos;
-    u.segundos_cobrados = segundos_cobrados;
-    u.reanudar_en_ms = reanudar_en_ms;
-    u.credito_copias = credito_copias;
-    u.pausar_trabajos = pausar_trabajos;
-    u.aviso_tiempo = aviso_tiempo;
-    u.resincronizar = resincronizar;
+    u.campos = *this;
     return u;
 }
 
 void TTareaCliente::devolver_uso(const Uso &u)
 {
-    cuenta_sesion = u.cuenta_sesion;
-    pass_sesion = u.pass_sesion;
-    tipo_cuenta = u.tipo_cuenta;
-    tiempo_ms = u.tiempo_ms;
-    credito_segundos = u.credito_segundos;
-    segundos_concedidos = u.segundos_concedidos;
-    segundos_cobrados = u.segundos_cobrados;
-    reanudar_en_ms = u.reanudar_en_ms;
-    credito_copias = u.credito_copias;
-    pausar_trabajos = u.pausar_trabajos;
-    aviso_tiempo = u.aviso_tiempo;
-    resincronizar = u.resincronizar;
+    static_cast<CamposUso &>(*this) = u.campos;
     if (m_desactivado || m_administrador) {
         m_uso = u.estado;
         m_uso_anotado = u.anotado;

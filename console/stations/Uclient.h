@@ -13,10 +13,31 @@ class TEnlacePuestos;
 // wait on.
 extern qint32 intervalo_ping;
 
+// The fields of a use: the record holds them, and a change that a failed transaction undoes
+// gives them back whole (TTareaCliente::Uso).
+struct CamposUso
+{
+    QString cuenta_sesion;
+    QString pass_sesion;
+    QString tipo_cuenta;
+    qint64 tiempo_ms = 0;
+    qint32 credito_segundos = 0;
+    qint32 segundos_concedidos = 0;
+    // Seconds of the current use already charged (a deactivation charges at once).
+    qint32 segundos_cobrados = 0;
+    qint64 reanudar_en_ms = -1;
+    qint32 credito_copias = 0;
+    bool pausar_trabajos = false;
+    bool aviso_tiempo = false;
+    bool resincronizar = false;
+
+    bool operator==(const CamposUso &) const = default;
+};
+
 // One station: its in-memory record, kept on the window thread. The sends run on the link's
 // network thread: the record composes its next texts (the pending command, the status PING)
 // when it changes and at the tick, and hands them over to the link.
-class TTareaCliente : public QObject
+class TTareaCliente : public QObject, public CamposUso
 {
     Q_OBJECT
 public:
@@ -34,41 +55,28 @@ public:
     qint32 argumento = 0;
     quint8 estado_puesto = LIBRE;
     quint8 estado_guardado = LIBRE;
-    qint64 tiempo_ms = 0;
     qint32 posicion = -1;
-    qint32 segundos_concedidos = 0;
-    bool aviso_tiempo = false;
     bool desconectado = false;
     QString chat_saliente;
     // Texts received since the last tick, in order (the latest, as the conversation queue
     // keeps them), and how many older ones were dropped.
     QStringList chat_entrante;
     qint64 chat_descartados = 0;
-    bool resincronizar = false;
     qint64 ticks_base = 0;
-    qint64 reanudar_en_ms = -1;
-    QString cuenta_sesion;
     QString login_en_curso;
     QString login_cambio_pass;
-    QString pass_sesion;
     qint32 codigo_rechazo = 0;
     qint32 codigo_cli = 0;
     bool cambio_obligado = false;
     QString resultado_setpass;
     QString pass_nueva;
     bool ya_en_uso = false;
-    QString tipo_cuenta;
     qint32 resultado_login = 0;
     qint32 volumen_audio = 0;
     qint32 estado_visor = 0;
     bool estado_cambiado = false;
     qint32 nivel_sesion = 0;
-    qint32 credito_segundos = 0;
-    qint32 credito_copias = 0;
-    bool pausar_trabajos = false;
     QString impcon_impresora;
-    // Seconds of the current use already charged (a deactivation charges at once).
-    qint32 segundos_cobrados = 0;
     qint32 impcon_trabajo = 0;
     qint32 impcon_accion = 0;
     // The station's last reported job, and the fields of its last confirmation.
@@ -124,18 +132,7 @@ public:
         quint8 estado = LIBRE;
         quint8 anotado = LIBRE;
         bool detenido = false;
-        QString cuenta_sesion;
-        QString pass_sesion;
-        QString tipo_cuenta;
-        qint64 tiempo_ms = 0;
-        qint32 credito_segundos = 0;
-        qint32 segundos_concedidos = 0;
-        qint32 segundos_cobrados = 0;
-        qint64 reanudar_en_ms = -1;
-        qint32 credito_copias = 0;
-        bool pausar_trabajos = false;
-        bool aviso_tiempo = false;
-        bool resincronizar = false;
+        CamposUso campos;
     };
     Uso uso() const;
     void devolver_uso(const Uso &uso);

@@ -304,3 +304,42 @@ TEST_F(Transiciones, TheHandlerAppliesEachPayload)
     EXPECT_EQ(p->ticks_base, reloj.monotonicMs());
     EXPECT_EQ(p->estado_puesto, LIBRE);
 }
+
+// A use given back (a failed transaction) has every field it held, whatever changed since,
+// under a stopped counter as without one.
+TEST(UsoDevuelto, EveryFieldOfTheUseComesBack)
+{
+    CamposUso antes;
+    antes.cuenta_sesion = QStringLiteral("ana");
+    antes.pass_sesion = QStringLiteral("uno");
+    antes.tipo_cuenta = QStringLiteral("2");
+    antes.tiempo_ms = 4000123;
+    antes.credito_segundos = 4200;
+    antes.segundos_concedidos = 4100;
+    antes.segundos_cobrados = 100;
+    antes.reanudar_en_ms = 9000;
+    antes.credito_copias = 7;
+    antes.pausar_trabajos = true;
+    antes.aviso_tiempo = true;
+    antes.resincronizar = true;
+    CamposUso despues;
+    despues.cuenta_sesion = QStringLiteral("otra");
+    despues.tiempo_ms = 1;
+    despues.credito_copias = -1;
+    for (const bool detenido : {false, true}) {
+        TTareaCliente p(QStringLiteral("127.0.0.3"));
+        ASSERT_TRUE(p.abrir_uso(PREPAGO));
+        if (detenido) {
+            ASSERT_TRUE(p.detener_contador(-1));
+        }
+        static_cast<CamposUso &>(p) = antes;
+        const TTareaCliente::Uso uso = p.uso();
+        EXPECT_TRUE(uso.campos == antes);
+        static_cast<CamposUso &>(p) = despues;
+        ASSERT_TRUE(p.terminar_uso());
+        p.devolver_uso(uso);
+        EXPECT_TRUE(static_cast<const CamposUso &>(p) == antes) << "detenido " << detenido;
+        EXPECT_EQ(p.estado_del_uso(), quint8(PREPAGO));
+        EXPECT_EQ(p.estado_puesto, quint8(detenido ? DETENIDO : PREPAGO));
+    }
+}
