@@ -445,7 +445,7 @@ bool TMonitorImpresion::preparar_cobro(const TTrabajo &t, Cobro &cobro, QString 
     return true;
 }
 
-bool TMonitorImpresion::cobrar_copias(const TTrabajo &t, const Cobro &cobro, QString *error)
+bool TMonitorImpresion::cobrar_copias(const TTrabajo &t, const Cobro &cobro, qint64 desfase, QString *error)
 {
     const qint64 copias = t.copias_totales();
     const qint64 despues = cobro.credito - copias;
@@ -462,7 +462,7 @@ bool TMonitorImpresion::cobrar_copias(const TTrabajo &t, const Cobro &cobro, QSt
     // The running use's new credit goes into its station's row in the same transaction: a
     // console that dies after it does not give the use its old credit back.
     cobro.en_uso->credito_copias = acotado(nuevo);
-    if (TRegistroPuestos(m_sala, m_datos).guardar_puesto(*cobro.en_uso, error))
+    if (TRegistroPuestos(m_sala, m_datos).guardar_puesto(*cobro.en_uso, desfase, error))
         return true;
     cobro.en_uso->credito_copias = acotado(cobro.credito);
     return false;
@@ -492,7 +492,7 @@ std::vector<TTrabajo *> TMonitorImpresion::sobrantes(qint32 dia, const std::vect
     return fuera;
 }
 
-bool TMonitorImpresion::cobrar_confirmado(Confirmado &c, qint32 dia)
+bool TMonitorImpresion::cobrar_confirmado(Confirmado &c, qint32 dia, qint64 desfase)
 {
     c.preparado = preparar_cobro(*c.trabajo, c.cobro, &c.fallo);
     if (!c.preparado)
@@ -501,7 +501,7 @@ bool TMonitorImpresion::cobrar_confirmado(Confirmado &c, qint32 dia)
         c.fallo = m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(c.fallo);
         return false;
     }
-    return !c.cobro.cobrar || cobrar_copias(*c.trabajo, c.cobro, &c.fallo);
+    return !c.cobro.cobrar || cobrar_copias(*c.trabajo, c.cobro, desfase, &c.fallo);
 }
 
 void TMonitorImpresion::deshacer(Confirmado &c)
@@ -523,6 +523,7 @@ void TMonitorImpresion::escribir_confirmados()
         nuevos.push_back(t);
     }
     const qint32 dia = hoy();
+    const qint64 desfase = TRegistroPuestos::desfase_reloj();
     // The printed list as it will be: the rows of the jobs that leave go in the same write.
     std::vector<TTrabajo *> fuera = sobrantes(dia, nuevos);
     const auto filas = [](const std::vector<TTrabajo *> &trabajos) {
@@ -562,14 +563,14 @@ void TMonitorImpresion::escribir_confirmados()
                 break;
             if (porFilas) {
                 Transaction paso(db);
-                c.hecho = paso.ok() && cobrar_confirmado(c, dia) && paso.commit();
+                c.hecho = paso.ok() && cobrar_confirmado(c, dia, desfase) && paso.commit();
                 if (!c.hecho) {
                     if (c.fallo.isEmpty())
                         c.fallo = m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(db.lastError());
                     deshacer(c);
                 }
             } else {
-                c.hecho = todos = cobrar_confirmado(c, dia);
+                c.hecho = todos = cobrar_confirmado(c, dia, desfase);
             }
         }
         if (!porFilas && todos)

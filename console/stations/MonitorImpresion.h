@@ -127,8 +127,8 @@ private:
     };
     // False on a database failure.
     bool preparar_cobro(const TTrabajo &trabajo, Cobro &cobro, QString *error);
-    // The charge inside the caller's transaction.
-    bool cobrar_copias(const TTrabajo &trabajo, const Cobro &cobro, QString *error);
+    // The charge inside the caller's transaction (desfase: TRegistroPuestos::desfase_reloj()).
+    bool cobrar_copias(const TTrabajo &trabajo, const Cobro &cobro, qint64 desfase, QString *error);
     // A confirmation of the turn, while its charge is written.
     struct Confirmado {
         TTrabajo *trabajo = nullptr;
@@ -140,7 +140,7 @@ private:
         QString fallo;
     };
     // Charges the job (when it is charged) and marks it printed, inside the caller's transaction.
-    bool cobrar_confirmado(Confirmado &c, qint32 dia);
+    bool cobrar_confirmado(Confirmado &c, qint32 dia, qint64 desfase);
     // Gives the record's credit back: nothing of the confirmation was written.
     static void deshacer(Confirmado &c);
     // The turn's confirmations, in one transaction with what else the turn left.

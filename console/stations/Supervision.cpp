@@ -91,6 +91,7 @@ void TSupervision::guardar_tick(const QList<TTareaCliente *> &puestos, bool cont
     if (m_datos.db().inTransaction())
         return;
     QList<Paso> pasos;
+    pasos.reserve(fines.size());
     QSet<const TTareaCliente *> terminados;
     for (TTareaCliente *p : fines) {
         if (termino(*p)) {
@@ -133,7 +134,7 @@ void TSupervision::guardar_fines()
         escribir_pasos(pasos, 0);
 }
 
-bool TSupervision::aplicar(Paso &paso)
+bool TSupervision::aplicar(Paso &paso, qint64 desfase)
 {
     paso.unidad = Unidad();
     if (paso.cambio) {
@@ -145,7 +146,7 @@ bool TSupervision::aplicar(Paso &paso)
     if (paso.unidad.fallo)
         return false;
     QString error;
-    if (!TRegistroPuestos(m_sala, m_datos).guardar_puesto(*paso.puesto, &error)) {
+    if (!TRegistroPuestos(m_sala, m_datos).guardar_puesto(*paso.puesto, desfase, &error)) {
         paso.unidad.fallo = true;
         paso.unidad.error = error;
         return false;
@@ -173,6 +174,7 @@ void TSupervision::escribir_pasos(QList<Paso> &pasos, qint64 vivo_hasta)
         return paso.cambio ? texto_principal("NoCierraUso").arg(paso.puesto->num_puesto).arg(motivo)
                            : texto_principal("NoGuardaEstados").arg(motivo);
     };
+    const qint64 desfase = TRegistroPuestos::desfase_reloj();
     bool escrito = false;
     QString error;
     for (const bool porFilas : {false, true}) {
@@ -187,13 +189,13 @@ void TSupervision::escribir_pasos(QList<Paso> &pasos, qint64 vivo_hasta)
             ++aplicados;
             if (porFilas) {
                 Transaction fila(db);
-                paso.hecho = fila.ok() && aplicar(paso) && fila.commit();
+                paso.hecho = fila.ok() && aplicar(paso, desfase) && fila.commit();
                 if (!paso.hecho) {
                     deshacer(paso);
                     avisar(fallo_de(paso, paso.unidad.error), paso.cambio ? Cargos : Filas);
                 }
             } else {
-                paso.hecho = aplicar(paso);
+                paso.hecho = aplicar(paso, desfase);
                 if (!paso.hecho) {
                     todos = false;
                     break;

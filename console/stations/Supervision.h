@@ -115,7 +115,7 @@ private:
     // step in a savepoint of its own, so that the others are written. A step not written gives
     // its record back what it held. vivo_hasta (ms since 1970, UTC; 0 none) is stored with them.
     void escribir_pasos(QList<Paso> &pasos, qint64 vivo_hasta);
-    bool aplicar(Paso &paso);
+    bool aplicar(Paso &paso, qint64 desfase);
     void deshacer(Paso &paso);
     void fin_de_uso(TTareaCliente &p, quint8 guardado);
     void registrar(const TTareaCliente &p, int codigo, int modo, qint64 numero);
