@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QMutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 const std::array<TMensajePCSC, 21> MensajesPCSC = {{
     {QStringLiteral("PCSC Lector Seleccionado"), 0, 0},
     {QStringLiteral("PCSC Lector Ya Seleccionado"), 0, 1},
@@ -47,6 +51,7 @@ struct RegistroPCSC
 {
     QMutex mutex;
     QFile fichero;
+    QString ruta;
     bool abierto_en_la_ejecucion = false;
     qint64 contador = 0;
 };
@@ -64,9 +69,17 @@ void abrir_registro()
     if (!registro_activo || r.abierto_en_la_ejecucion)
         return;
     r.abierto_en_la_ejecucion = true;
-    r.fichero.setFileName(Paths::programFolder() + QStringLiteral("/pcsc.log"));
-    r.fichero.open(QIODevice::WriteOnly | QIODevice::Truncate);
     r.contador = 0;
+    // Readable by its owner only, also when an earlier run left it with wider permissions.
+    const QString ruta = Paths::programFolder() + QStringLiteral("/pcsc.log");
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    if (::fchmod(fd, 0600) != 0 || !r.fichero.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
+    }
+    r.ruta = ruta;
 }
 } // namespace
 
@@ -87,7 +100,7 @@ QString ruta_registro_pcsc()
 {
     RegistroPCSC &r = registro();
     QMutexLocker l(&r.mutex);
-    return r.fichero.isOpen() ? r.fichero.fileName() : QString();
+    return r.fichero.isOpen() ? r.ruta : QString();
 }
 
 // ---------------------------------------------------------------------------------------------

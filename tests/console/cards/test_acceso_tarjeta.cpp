@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <future>
 #include <thread>
@@ -211,6 +213,15 @@ TEST_F(AccesoTarjeta, NoDaemonLeavesTheReaderNotFound)
 
 TEST_F(AccesoTarjeta, ErrorsAreLoggedOneLineEachNumberedWithoutGaps)
 {
+    // A log of an earlier run, readable by everyone: emptied and made the owner's only.
+    const QString ruta = carpeta.path() + QStringLiteral("/pcsc.log");
+    {
+        QFile viejo(ruta);
+        ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+        viejo.write("Lectura Tarjeta 0: old line\r\n");
+        ASSERT_TRUE(viejo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ReadOther));
+    }
     insertar();
     {
         auto t = abrir();
@@ -229,6 +240,9 @@ TEST_F(AccesoTarjeta, ErrorsAreLoggedOneLineEachNumberedWithoutGaps)
     QFile log(ruta_registro_pcsc());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << ruta_registro_pcsc().toStdString();
     EXPECT_EQ(QFileInfo(log).fileName(), QStringLiteral("pcsc.log"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ruta).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << std::oct << (st.st_mode & 0777);
     const QStringList lineas = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lineas.size(), 2);
     static const QRegularExpression forma(QStringLiteral("^(.+) (\\d+): (.+)$"));
