@@ -34,7 +34,9 @@ private:
     // Powers the card and reads longitud bytes at direccion; false when either failed (a power
     // failure has added "noactivar" and sets m_sin_energia).
     bool leer(uint8_t direccion, uint8_t longitud, QByteArray *bytes);
-    bool enviar(uint8_t ins, uint8_t direccion, const QByteArray &datos, uint8_t *sw2 = nullptr);
+    // Sends a command that carries datos; false when it failed. sw1 and sw2 take the card's status bytes.
+    bool enviar(uint8_t ins, uint8_t direccion, const QByteArray &datos, uint8_t *sw1 = nullptr,
+                uint8_t *sw2 = nullptr);
     // The supplier's mark and the issue marker; false (with its line) when the card is not ours.
     bool comprobar_marcas();
     static QString texto_campo(const QByteArray &bytes);

@@ -13,7 +13,8 @@ class NamedLibrary;
 // The card object over the memory-card library of SCM Microsystems readers (libmcscm.so in the
 // program folder). It polls the card's presence every millisecond on the window thread,
 // skipping a tick while an operation holds the lock. Without the library, or without any of its
-// nine functions, every selection fails.
+// nine functions, every selection fails. A refused code comes back from the library as the
+// card's status word (63 Cx, 69 83), which tells the tries left.
 class TMCSCM : public TSmartCard
 {
     Q_OBJECT
@@ -40,7 +41,6 @@ protected:
 private:
     struct Funciones;
     void sondear();
-    bool verificar(const TDatoSC &codigo);
 
     std::unique_ptr<Funciones> m_f;
     SCARDCONTEXT contexto_scard = 0;

@@ -186,6 +186,12 @@ bool TSmartCard::formar_clave(const QString &codigo)
     return hex_a_bytes(clave.datos, clave.longitud - 1, codigo);
 }
 
+void TSmartCard::anotar_clave(bool aceptada, uint8_t sw1, uint8_t sw2)
+{
+    clave_aceptada = aceptada;
+    intentos_clave = aceptada ? -1 : intentos_restantes(sw1, sw2);
+}
+
 void TSmartCard::vigilar_insercion()
 {
     al_insertar = [this] { insertada(); };
@@ -305,6 +311,7 @@ void TVASPCSC::seleccionar_lector(int ranura, uint8_t id, int numero)
     if (encontrado && c.reader()) {
         ranuras[size_t(ranura)].id_lector = id;
         ranuras[size_t(ranura)].numero = numero;
+        clave_aceptada = false;
         modo_compartir = smExclusive;
         protocolo = prDefault;
         tam_respuesta = 256;
@@ -426,17 +433,6 @@ void TVASPCSC::leer_dato(int ranura, TDatoSC &dato)
     poner_estado(resultado, ranura);
 }
 
-bool TVASPCSC::presentar(int ranura, const QString &operacion)
-{
-    Q_UNUSED(ranura);
-    TComandoSC c;
-    if (!construir_comando(Tarjetas[id_tarjeta].cmd_verificar, clave, c))
-        return false;
-    if (!transmitir(c, clave.datos, true, operacion))
-        throw ESCardError(-1, QString());
-    return m_componente->SW() == 0x9000;
-}
-
 void TVASPCSC::presentar_clave(int ranura, const QString &codigo_texto)
 {
     QMutexLocker l(&m_cerrojo);
@@ -444,11 +440,15 @@ void TVASPCSC::presentar_clave(int ranura, const QString &codigo_texto)
     if (codigo() != TarjetaConectada)
         return;
     int resultado = ClaveIncorrecta;
-    if (formar_clave(codigo_texto)) {
-        try {
-            resultado = presentar(ranura, QStringLiteral("Presentación Clave")) ? ClaveCorrecta : ClaveIncorrecta;
-        } catch (const ESCardError &) {
+    anotar_clave(false, 0, 0);
+    TComandoSC c;
+    if (formar_clave(codigo_texto) && construir_comando(Tarjetas[id_tarjeta].cmd_verificar, clave, c)) {
+        if (!transmitir(c, clave.datos, true, QStringLiteral("Presentación Clave"))) {
             resultado = TarjetaNoPresente;
+        } else {
+            const bool aceptada = m_componente->SW() == 0x9000;
+            anotar_clave(aceptada, m_componente->SW1(), m_componente->SW2());
+            resultado = aceptada ? ClaveCorrecta : ClaveIncorrecta;
         }
     }
     desconectar_tarjeta(ranura);
@@ -462,18 +462,14 @@ void TVASPCSC::escribir_dato(int ranura, const TDatoSC &dato)
     if (codigo() != TarjetaConectada)
         return;
     int resultado = ClaveIncorrecta;
-    try {
-        if (presentar(ranura, QStringLiteral("Carga Clave"))) {
-            TComandoSC c;
-            if (!construir_comando(Tarjetas[id_tarjeta].cmd_escribir, dato, c))
-                resultado = DatoInvalido;
-            else if (!transmitir(c, dato.datos, true, QStringLiteral("Escritura Tarjeta")))
-                resultado = TarjetaNoPresente;
-            else
-                resultado = m_componente->SW() == 0x9000 ? TarjetaEscrita : TarjetaNoEscrita;
-        }
-    } catch (const ESCardError &) {
-        resultado = TarjetaNoPresente;
+    if (clave_aceptada) {
+        TComandoSC c;
+        if (!construir_comando(Tarjetas[id_tarjeta].cmd_escribir, dato, c))
+            resultado = DatoInvalido;
+        else if (!transmitir(c, dato.datos, true, QStringLiteral("Escritura Tarjeta")))
+            resultado = TarjetaNoPresente;
+        else
+            resultado = m_componente->SW() == 0x9000 ? TarjetaEscrita : TarjetaNoEscrita;
     }
     desconectar_tarjeta(ranura);
     poner_estado(resultado, ranura);
@@ -483,5 +479,6 @@ void TVASPCSC::destruir_tarjeta()
 {
     QMutexLocker l(&m_cerrojo);
     clave = TDatoSC();
+    clave_aceptada = false;
     m_componente.reset();
 }

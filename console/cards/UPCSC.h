@@ -71,6 +71,9 @@ public:
     TMensajePCSC estado;
     std::function<void()> al_insertar;
     std::function<void()> al_retirar;
+    // The tries the card said it has left when it last refused the code (0: locked; -1: it did
+    // not say, or the code was not refused).
+    int intentos_clave = -1;
 
     virtual void seleccionar_lector(int ranura, uint8_t id, int numero) = 0;
     virtual void detectar_tarjeta(int ranura) = 0;
@@ -96,10 +99,16 @@ protected:
     static bool construir_comando(const TComandoSC &plantilla, const TDatoSC &dato, TComandoSC &comando);
     // clave from a code given as hexadecimal text; false when malformed.
     bool formar_clave(const QString &codigo);
+    // What the card answered to the code: clave_aceptada and intentos_clave.
+    void anotar_clave(bool aceptada, uint8_t sw1, uint8_t sw2);
     void insertada();
     void retirada();
     virtual bool hay_tarjeta() = 0;
 
+    // The card took the code last presented: writes go on it. The code is presented once, by
+    // presentar_clave, never again by a write, so that a refused code does not use up the
+    // card's tries.
+    bool clave_aceptada = false;
     QRecursiveMutex m_cerrojo;
 };
 
@@ -131,7 +140,6 @@ protected:
 private:
     // Sends the built command; false when an error was logged under operacion.
     bool transmitir(const TComandoSC &c, const QByteArray &datos, bool conDatos, const QString &operacion);
-    bool presentar(int ranura, const QString &operacion);
 
     std::unique_ptr<TAPDUDemoCard> m_componente;
 };

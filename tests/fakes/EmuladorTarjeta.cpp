@@ -101,6 +101,12 @@ int EmuladorTarjeta::intentos() const
     return m_intentos;
 }
 
+void EmuladorTarjeta::setIntentos(int n)
+{
+    std::lock_guard l(m_mutex);
+    m_intentos = n;
+}
+
 void EmuladorTarjeta::setRespuestaCorta(int bytes)
 {
     std::lock_guard l(m_mutex);
@@ -130,10 +136,11 @@ void EmuladorTarjeta::soltar()
     m_soltar.notify_all();
 }
 
-void EmuladorTarjeta::setRetirarEn(uint8_t ins)
+void EmuladorTarjeta::setRetirarEn(uint8_t ins, int n)
 {
     std::lock_guard l(m_mutex);
-    m_insRetirar = ins;
+    m_insRetirar = n > 0 ? ins : 0;
+    m_retirarCuenta = n;
 }
 
 bool EmuladorTarjeta::insertar(uint16_t puerto)
@@ -262,7 +269,8 @@ QByteArray EmuladorTarjeta::responder(const QByteArray &apdu, bool *retirar)
     std::unique_lock l(m_mutex);
     m_registro << apdu;
     const uint8_t ins = apdu.size() > 1 ? uint8_t(apdu.at(1)) : 0;
-    if (m_insRetirar && ins == m_insRetirar) {
+    if (m_insRetirar && ins == m_insRetirar && --m_retirarCuenta <= 0) {
+        m_insRetirar = 0;
         *retirar = true;
         return {};
     }
