@@ -78,6 +78,10 @@ void TProcesosC3::cerrar()
 
 bool TProcesosC3::encender()
 {
+    if (m_v.cancelado()) {
+        m_sin_energia = true;
+        return false;
+    }
     uint8_t atr[256];
     uint8_t sw1 = 0, sw2 = 0;
     if (m_f->C3POWERON(m_lector, 0, 2, nullptr, atr, &sw1, &sw2) == 0)
@@ -92,6 +96,8 @@ bool TProcesosC3::leer(uint8_t direccion, uint8_t longitud, QByteArray *bytes)
     m_v.esperar(200);
     if (!encender())
         return false;
+    if (m_v.cancelado())
+        return false;
     QByteArray bufer(224, ' ');
     uint8_t sw1 = 0, sw2 = 0;
     if (m_f->C3ISOOUT(m_lector, 0, 0x00, 0xB0, 0x00, direccion, longitud, reinterpret_cast<uint8_t *>(bufer.data()),
@@ -103,6 +109,8 @@ bool TProcesosC3::leer(uint8_t direccion, uint8_t longitud, QByteArray *bytes)
 
 bool TProcesosC3::enviar(uint8_t ins, uint8_t direccion, const QByteArray &datos, uint8_t *sw1, uint8_t *sw2)
 {
+    if (m_v.cancelado())
+        return false;
     uint8_t s1 = 0, s2 = 0;
     const int32_t r = m_f->C3ISOIN(m_lector, 0, 0x00, ins, 0x00, direccion, uint8_t(datos.size()),
                                    reinterpret_cast<const uint8_t *>(datos.constData()), &s1, &s2, Espera);

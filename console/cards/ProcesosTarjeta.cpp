@@ -35,6 +35,8 @@ void anunciar_clave_rechazada(TVentanaTarjeta &ventana, int intentos)
 
 bool TProcesosTarjeta::leer(const TDatoSC &constante, QString *texto)
 {
+    if (m_v.cancelado())
+        return false;
     TDatoSC dato;
     preparar_dato(dato, constante, QString());
     m_t.leer_dato(0, dato);
@@ -46,6 +48,8 @@ bool TProcesosTarjeta::leer(const TDatoSC &constante, QString *texto)
 
 bool TProcesosTarjeta::escribir(const TDatoSC &constante, const QString &texto)
 {
+    if (m_v.cancelado())
+        return false;
     TDatoSC dato;
     preparar_dato(dato, constante, texto);
     m_t.escribir_dato(0, dato);
@@ -86,6 +90,8 @@ bool TProcesosTarjeta::Tipo_tarjeta()
 
 bool TProcesosTarjeta::presentar()
 {
+    if (m_v.cancelado())
+        return false;
     m_t.presentar_clave(0, clave_tarjeta());
     if (m_t.estado.codigo == ClaveCorrecta)
         return true;

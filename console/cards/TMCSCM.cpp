@@ -46,10 +46,10 @@ private:
 
 TMCSCM::TMCSCM(QObject *parent) : TSmartCard(parent)
 {
-    if (SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &contexto_scard) != SCARD_S_SUCCESS) {
-        contexto_scard = 0;
+    SCARDCONTEXT c = 0;
+    if (SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &c) != SCARD_S_SUCCESS)
         return;
-    }
+    contexto_scard = c;
     auto f = std::make_unique<Funciones>();
     if (!f->completa())
         return;
@@ -252,6 +252,12 @@ void TMCSCM::escribir_dato(int ranura, const TDatoSC &dato)
     poner_estado(resultado, ranura);
 }
 
+void TMCSCM::cancelar()
+{
+    if (const SCARDCONTEXT c = contexto_scard)
+        SCardCancel(c);
+}
+
 void TMCSCM::destruir_tarjeta()
 {
     QMutexLocker l(&m_cerrojo);
@@ -264,9 +270,8 @@ void TMCSCM::destruir_tarjeta()
     }
     tarjeta_mcard = 0;
     contexto_mcard = 0;
-    if (contexto_scard)
-        SCardReleaseContext(contexto_scard);
-    contexto_scard = 0;
+    if (const SCARDCONTEXT c = contexto_scard.exchange(0))
+        SCardReleaseContext(c);
     m_f.reset();
     clave = TDatoSC();
     clave_aceptada = false;

@@ -30,6 +30,7 @@ public:
     void presentar_clave(int ranura, const QString &codigo) override;
     void escribir_dato(int ranura, const TDatoSC &dato) override;
     void destruir_tarjeta() override;
+    void cancelar() override;
 
     bool biblioteca_cargada() const;
     uint8_t tipo_tarjeta = 0;
@@ -43,7 +44,7 @@ private:
     void sondear();
 
     std::unique_ptr<Funciones> m_f;
-    SCARDCONTEXT contexto_scard = 0;
+    std::atomic<SCARDCONTEXT> contexto_scard{0};
     uintptr_t contexto_mcard = 0;
     uintptr_t tarjeta_mcard = 0;
     QTimer sondeo;

@@ -251,6 +251,7 @@ TVASPCSC::TVASPCSC(QObject *parent)
       m_componente(std::make_unique<TAPDUDemoCard>())
 {
     m_componente->setCerrojo(&m_cerrojo);
+    m_contexto = m_componente->manager()->contexto();
     connect(m_componente.get(), &TAPDUDemoCard::OnCardSwallowed, this, [this] {
         if (al_insertar)
             al_insertar();
@@ -475,10 +476,17 @@ void TVASPCSC::escribir_dato(int ranura, const TDatoSC &dato)
     poner_estado(resultado, ranura);
 }
 
+void TVASPCSC::cancelar()
+{
+    if (const SCARDCONTEXT c = m_contexto)
+        llamar_pcsc(EnlacePCSC::actual().SCardCancel, c);
+}
+
 void TVASPCSC::destruir_tarjeta()
 {
     QMutexLocker l(&m_cerrojo);
     clave = TDatoSC();
     clave_aceptada = false;
+    m_contexto = 0;
     m_componente.reset();
 }

@@ -2,6 +2,8 @@
 
 #include "LectoresSC.h"
 
+#include <winscard.h>
+
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
@@ -89,6 +91,9 @@ public:
     virtual void vigilar_retirada();
     virtual void olvidar_retirada();
     void configurar_lector(int ranura, uint8_t modo);
+    // From any thread, while an operation may be running: ends what the object waits for in the
+    // resource manager (SCardCancel). A command already on its way to the card is not stopped.
+    virtual void cancelar() {}
 
     QRecursiveMutex &cerrojo() { return m_cerrojo; }
 
@@ -133,6 +138,7 @@ public:
     void presentar_clave(int ranura, const QString &codigo) override;
     void escribir_dato(int ranura, const TDatoSC &dato) override;
     void destruir_tarjeta() override;
+    void cancelar() override;
 
 protected:
     bool hay_tarjeta() override;
@@ -142,4 +148,5 @@ private:
     bool transmitir(const TComandoSC &c, const QByteArray &datos, bool conDatos, const QString &operacion);
 
     std::unique_ptr<TAPDUDemoCard> m_componente;
+    std::atomic<SCARDCONTEXT> m_contexto{0};   // the component's, for cancelar()
 };

@@ -127,6 +127,11 @@ void EmuladorTarjeta::setLentitud(uint8_t ins, int ms)
     m_suelto = false;
 }
 
+void EmuladorTarjeta::retener(uint8_t ins)
+{
+    setLentitud(ins, -1);
+}
+
 void EmuladorTarjeta::soltar()
 {
     {
@@ -274,8 +279,12 @@ QByteArray EmuladorTarjeta::responder(const QByteArray &apdu, bool *retirar)
         *retirar = true;
         return {};
     }
-    if (m_insLenta && ins == m_insLenta && m_lentitudMs > 0)
-        m_soltar.wait_for(l, std::chrono::milliseconds(m_lentitudMs), [this] { return m_suelto; });
+    if (m_insLenta && ins == m_insLenta) {
+        if (m_lentitudMs < 0)
+            m_soltar.wait(l, [this] { return m_suelto; });
+        else if (m_lentitudMs > 0)
+            m_soltar.wait_for(l, std::chrono::milliseconds(m_lentitudMs), [this] { return m_suelto; });
+    }
     if (apdu.size() < 5 || apdu.at(0) != 0)
         return sw(0x6E, 0x00);
     const int p1 = uint8_t(apdu.at(2)), p2 = uint8_t(apdu.at(3)), p3 = uint8_t(apdu.at(4));

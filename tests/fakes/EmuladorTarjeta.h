@@ -41,6 +41,7 @@ public:
     void setRespuestaCorta(int bytes);          // reads give at most this many bytes (-1: off)
     void setLecturaRechazada(bool si);          // reads answer 69 86
     void setLentitud(uint8_t ins, int ms);      // answers to this INS wait ms (or until soltar())
+    void retener(uint8_t ins);                  // answers to this INS never come until soltar() or retirar()
     void soltar();
     // The connection drops at the n-th APDU with this INS from now on, before the card acts on
     // it (ins or n 0: off).
