@@ -39,6 +39,7 @@ private slots:
     void tarjeta_prepago();
     void otra_emision();
     void grabar_en_prepago();
+    void grabar_con_un_codigo_rechazado();
     void cerrar_durante_una_grabacion_lenta();
     void cancelar_con_una_tarjeta_que_no_responde_data();
     void cancelar_con_una_tarjeta_que_no_responde();
@@ -211,6 +212,38 @@ void TestVentanaTarjeta::grabar_en_prepago()
     nombre.resize(192, '\0');
     esperado += nombre;
     QCOMPARE(m_tarjeta->memoria().mid(0x20), esperado);
+}
+
+void TestVentanaTarjeta::grabar_con_un_codigo_rechazado()
+{
+    const QByteArray luis = EmuladorTarjeta::tarjeta_personal("luis", "x", "Luis");
+    insertar(luis);
+    m_tarjeta->setClave(QByteArray::fromHex("010203"));
+    // Each opening gets one Grabar; the card is shown the code once per Grabar and says what
+    // tries it has left, down to none.
+    const QStringList ultimas[] = {
+        {t("errorcodigo"), t("intentos") + QStringLiteral("2"), t("errorgrab")},
+        {t("errorcodigo"), t("intentos") + QStringLiteral("1"), t("errorgrab")},
+        {t("errorcodigo"), t("bloqueada"), t("errorgrab")},
+    };
+    for (int i = 0; i < 3; ++i) {
+        m_tarjeta->limpiar_registro();
+        QStringList vistas;
+        abrir(true, [&](TFrmVentaTar *d) {
+            QVERIFY(d->BtnGrabar_tar_per->isEnabled());
+            QSignalSpy fin(d, &TFrmVentaTar::procesoTerminado);
+            QTest::mouseClick(d->BtnGrabar_tar_per, Qt::LeftButton);
+            QVERIFY(fin.wait(15000));
+            vistas = d->lineas();
+            QVERIFY(!d->BtnGrabar_tar_per->isEnabled());
+            QTest::mouseClick(d->BtnCancel_tar_per, Qt::LeftButton);
+        });
+        QCOMPARE(vistas.mid(vistas.size() - 3), ultimas[i]);
+        QCOMPARE(m_tarjeta->contar(0x20), 1);
+        QCOMPARE(m_tarjeta->contar(0xD6), 0);
+        QCOMPARE(m_tarjeta->intentos(), 2 - i);
+    }
+    QCOMPARE(m_tarjeta->memoria(), luis);
 }
 
 void TestVentanaTarjeta::cerrar_durante_una_grabacion_lenta()
