@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -672,13 +673,16 @@ void TFrmMain::restaurar_escritorio()
         return;
     }
     m_regla = false;
-    const EstadoControl ventana = leer(ini, kVentana);
+    // Sizes and places beyond the screen (a hand-edited file) are brought onto it.
+    const QRect pantalla = screen()->availableGeometry();
+    const auto leer_en_pantalla = [&](const QString &s) { return en_pantalla(leer(ini, s), pantalla); };
+    const EstadoControl ventana = leer_en_pantalla(kVentana);
     if (!ventana.maximizado) {
         showNormal();
         setGeometry(ventana.left, ventana.top, ventana.width, ventana.height);
     }
     QApplication::processEvents();
-    const auto seccion = [&](const char *nombre) { return leer(ini, L(nombre)); };
+    const auto seccion = [&](const char *nombre) { return leer_en_pantalla(L(nombre)); };
 
     const EstadoControl navegacion = seccion("JvNavegacion");
     if (navegacion.visible)
@@ -693,7 +697,7 @@ void TFrmMain::restaurar_escritorio()
         MensajesClick();
 
     const auto ventana_acoplable = [&](SitioAnclaje &s) {
-        const EstadoControl e = leer(ini, s.nombre);
+        const EstadoControl e = leer_en_pantalla(s.nombre);
         if (!s.ventana)
             return;
         QRect g(0, 0, e.undock_width, e.undock_height);

@@ -1,5 +1,7 @@
 #include "Umenus.h"
 
+#include "TextosConsola.h"
+
 #include "Contenido.h"
 #include "Database.h"
 #include "MessageBox.h"
@@ -201,7 +203,7 @@ void TAccionesOperadores::nuevo_operador()
     dialogo.poner_derechos({});
     if (dialogo.exec() == QDialog::Accepted) {
         if (!Operadores::insertar(m_db, dialogo.EditOperador->text(), dialogo.EditPass1->text(), dialogo.derechos()))
-            MessageBox::show(m_ventana, m_traductor.text(QStringLiteral("Atencion")), m_db.lastError(),
+            MessageBox::show(m_ventana, m_traductor.text(QStringLiteral("Atencion")), texto_error_bd(m_db),
                              MessageBox::Icon::Error);
         refrescar();
     }
@@ -228,7 +230,7 @@ void TAccionesOperadores::editar_permisos_operador()
     if (dialogo.exec() == QDialog::Accepted) {
         const QList<bool> derechos = dialogo.derechos();
         if (!Operadores::actualizar(m_db, id, dialogo.EditPass1->text(), admin ? nullptr : &derechos))
-            MessageBox::show(m_ventana, m_traductor.text(QStringLiteral("Atencion")), m_db.lastError(),
+            MessageBox::show(m_ventana, m_traductor.text(QStringLiteral("Atencion")), texto_error_bd(m_db),
                              MessageBox::Icon::Error);
         refrescar();
     }
@@ -250,7 +252,8 @@ void TAccionesOperadores::eliminar_operador()
                                 m_traductor.text(QStringLiteral("BorrarUsuario")) + QLatin1Char(' ') + operador.nombre,
                                 MessageBox::Icon::Warning, QMessageBox::Yes | QMessageBox::No)
                == QMessageBox::Yes) {
-        Operadores::borrar(m_db, id);
+        if (!Operadores::borrar(m_db, id))
+            MessageBox::show(m_ventana, atencion, texto_error_bd(m_db), MessageBox::Icon::Error);
         refrescar();
     }
     enfocar();

@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Escritorio {
@@ -94,6 +95,23 @@ std::array<int, 4> paneles_estado(int ancho_navegacion, int ancho_contenido_moni
     const int p0 = ancho_navegacion + 1;
     const auto p = partir_paneles(ancho_contenido_monitor + 3);
     return {p0, p[0], p[1], ancho_barra - p0 - p[0] - p[1]};
+}
+
+EstadoControl en_pantalla(EstadoControl e, const QRect &pantalla)
+{
+    const auto acotar = [](int v, int minimo, int maximo) { return std::clamp(v, minimo, std::max(minimo, maximo)); };
+    e.width = acotar(e.width, 0, pantalla.width());
+    e.height = acotar(e.height, 0, pantalla.height());
+    e.undock_width = acotar(e.undock_width, 0, pantalla.width());
+    e.undock_height = acotar(e.undock_height, 0, pantalla.height());
+    e.left = acotar(e.left, pantalla.left(), pantalla.left() + pantalla.width() - e.width);
+    e.top = acotar(e.top, pantalla.top(), pantalla.top() + pantalla.height() - e.height);
+    return e;
+}
+
+int tamano_fuente(int puntos)
+{
+    return std::clamp(puntos, 6, 72);
 }
 
 const QStringList &secciones()

@@ -113,6 +113,50 @@ private slots:
         }
     }
 
+    // The range is the rows picked, not the first rows whose text matches: two accounts of one
+    // name at either end of a range are two labels.
+    void rangesByNameOfAccountsOfOneName_data()
+    {
+        QTest::addColumn<int>("desde");
+        QTest::addColumn<int>("hasta");
+        QTest::addColumn<QStringList>("logins");
+        QTest::newRow("Alba to the second Ana") << 0 << 2 << QStringList{QStringLiteral("alba"), QStringLiteral("ana1"), QStringLiteral("ana2")};
+        QTest::newRow("the second Ana alone") << 2 << 2 << QStringList{QStringLiteral("ana2")};
+        QTest::newRow("the first Ana to Bea") << 1 << 3 << QStringList{QStringLiteral("ana1"), QStringLiteral("ana2"), QStringLiteral("bea")};
+        QTest::newRow("the second Ana to Bea") << 2 << 3 << QStringList{QStringLiteral("ana2"), QStringLiteral("bea")};
+    }
+
+    void rangesByNameOfAccountsOfOneName()
+    {
+        if (!PdfText::available())
+            QSKIP("pdftotext is missing (poppler-utils)");
+        QFETCH(int, desde);
+        QFETCH(int, hasta);
+        QFETCH(QStringList, logins);
+        auto p = std::make_shared<QueryPipeline>();
+        QList<QVariantList> rows;
+        for (const auto &[login, nombre] : {std::pair{"alba", "Alba"}, std::pair{"ana1", "Ana"}, std::pair{"ana2", "Ana"},
+                                            std::pair{"bea", "Bea"}})
+            rows.append(QVariantList{QString::fromLatin1(login), QString(QStringLiteral("pw-") + QLatin1String(login)),
+                                     QString::fromLatin1(nombre), QString(), QString(), QString(), QString(), QString()});
+        p->setData({QStringLiteral("Login"), QStringLiteral("Pass"), QStringLiteral("Nombre"), QStringLiteral("Dir"),
+                    QStringLiteral("Localidad"), QStringLiteral("Provincia"), QStringLiteral("CP"), QStringLiteral("DNI")},
+                   rows);
+        TFrmLabelUsr frm(p, QStringLiteral("NOMBRE"));
+        QCOMPARE(frm.DBLookupComboBox2->itemText(2), QStringLiteral("Ana"));
+        frm.DBLookupComboBox1->setCurrentIndex(desde);
+        frm.DBLookupComboBox2->setCurrentIndex(hasta);
+        QString error;
+        auto report = frm.construir_informe(&error);
+        QVERIFY2(report, qPrintable(error));
+        const QString text = PdfText::of(*report);
+        QStringList found;
+        for (const char *l : {"alba", "ana1", "ana2", "bea"})
+            if (text.contains(QStringLiteral("pw-") + QLatin1String(l)))
+                found << QLatin1String(l);
+        QCOMPARE(found, logins);
+    }
+
     void withoutPpPassNoPassword()
     {
         if (!PdfText::available())

@@ -49,10 +49,13 @@ TEST(SingleInstance, SecondConsoleEndsAtOnceAndSilently)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("database")));
+    // As the run command lays it down: keyed, its password in the store, secrets on stdin.
     QProcess mkdb;
+    mkdb.setProcessEnvironment(consoleEnvironment(folder.path()));
     mkdb.start(QStringLiteral(MV_MKDB_EXE),
-               {QStringLiteral("--admin-password"), QStringLiteral("admin"),
-                folder.filePath(QStringLiteral("database/Orvel.mdb"))});
+               {QStringLiteral("--store"), folder.filePath(QStringLiteral("database/Orvel.mdb"))});
+    mkdb.write("admin\n");
+    mkdb.closeWriteChannel();
     ASSERT_TRUE(mkdb.waitForFinished(30000));
     ASSERT_EQ(mkdb.exitCode(), 0) << mkdb.readAllStandardError().toStdString();
 
