@@ -26,10 +26,14 @@
 
 #include "PanelEstado.h"
 #include "Paths.h"
+#include "TestPaths.h"
 #include "TextosConsola.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QStatusBar>
 #include <QApplication>
@@ -47,6 +51,16 @@
 
 // The main window as an operator uses it: log in, pick stations in the grid, act on them
 // through the bars, the wizard's keypad and the popup menu.
+// Takes the place of the desktop's opener of local files.
+class AbridorUrl : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> abiertas;
+public slots:
+    void abrir(const QUrl &url) { abiertas << url; }
+};
+
 class TestVentanaPrincipal : public QObject
 {
     Q_OBJECT
@@ -565,6 +579,45 @@ private slots:
         main->close();
         QCOMPARE(IniFile(Paths::configIni()).readInteger(QStringLiteral("JvListViewMensajes0"), QStringLiteral("Width0"), 0),
                  antes + 37);
+    }
+    // "Ayuda de Menhirvista", clicked in its menu, opens the help page laid beside the program;
+    // without it the operator is told which page was looked for.
+    void helpOpensTheProgramFoldersPage()
+    {
+        AbridorUrl abridor;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &abridor, "abrir");
+        QList<MessageBox::Shown> cajas;
+        MessageBox::setAnswerer([&cajas](const MessageBox::Shown &c) {
+            cajas << c;
+            return QMessageBox::Ok;
+        });
+        const auto pulsar_ayuda = [this] {
+            QMenuBar *barra = main->menuBar();
+            QMenu *ayuda = barra->findChild<QMenu *>(QStringLiteral("Ayuda"));
+            QAction *item = barra->findChild<QAction *>(QStringLiteral("AyudaDeControl"));
+            QTest::mouseClick(barra, Qt::LeftButton, {}, barra->actionGeometry(ayuda->menuAction()).center());
+            QTRY_VERIFY(ayuda->isVisible());
+            QTest::mouseClick(ayuda, Qt::LeftButton, {}, ayuda->actionGeometry(item).center());
+            QTRY_VERIFY(!ayuda->isVisible());
+        };
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        const QString pagina = folder->path() + QStringLiteral("/help/help.html");
+
+        pulsar_ayuda();
+        QCOMPARE(abridor.abiertas.size(), 0);
+        QCOMPARE(cajas.size(), 1);
+        QVERIFY2(cajas.first().text.startsWith(QStringLiteral("No se puede abrir la ayuda: ")), qPrintable(cajas.first().text));
+        QVERIFY(cajas.first().text.endsWith(QStringLiteral("help.html")));
+
+        QVERIFY(QDir().mkpath(folder->path() + QStringLiteral("/help")));
+        QVERIFY(QFile::copy(QStringLiteral(MV_RESOURCES_DIR "/help/help.html"), pagina));
+        pulsar_ayuda();
+        QCOMPARE(abridor.abiertas, QList<QUrl>{QUrl::fromLocalFile(pagina)});
+        QCOMPARE(cajas.size(), 1);
+
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
     }
 };
 
