@@ -72,6 +72,11 @@ qint64 nuevo_esquema(Database &db)
     return db.lastInsertId();
 }
 
+bool renombrar_esquema(Database &db, qint64 id, const QString &nom)
+{
+    return db.exec(QStringLiteral("UPDATE esquemas SET NOM = ? WHERE ID_ESQ = ?"), {nom, id}) && db.changes() > 0;
+}
+
 bool nombre_esquema(Database &db, qint64 id, QString *nom)
 {
     Statement q = db.query(QStringLiteral("SELECT NOM FROM esquemas WHERE ID_ESQ = ?"), {id});
@@ -79,11 +84,6 @@ bool nombre_esquema(Database &db, qint64 id, QString *nom)
         return false;
     *nom = q.text(0);
     return true;
-}
-
-bool renombrar_esquema(Database &db, qint64 id, const QString &nom)
-{
-    return db.exec(QStringLiteral("UPDATE esquemas SET NOM = ? WHERE ID_ESQ = ?"), {nom, id}) && db.changes() > 0;
 }
 
 bool borrar_esquema(Database &db, qint64 id)
