@@ -5,7 +5,7 @@
 #include "EdicionCuenta.h"
 #include "MessageBox.h"
 #include "Paths.h"
-#include "Sala.h"
+#include "UsosCuenta.h"
 #include "Ucuentas.h"
 #include "Clock.h"
 #include "Umovcueimpresiones_a.h"
@@ -50,7 +50,7 @@ bool sin_fecha(const QDateEdit *d)
 
 } // namespace
 
-TFrmModusr::TFrmModusr(TDatos &datos, TCuentas &cuentas, TSala *sala, QWidget *parent)
+TFrmModusr::TFrmModusr(TDatos &datos, TCuentas &cuentas, TUsosCuenta *sala, QWidget *parent)
     : QDialog(parent), m_traductor(QStringLiteral("FrmModusr")), m_datos(datos), m_cuentas(cuentas), m_sala(sala),
       m_edicion(std::make_unique<TEdicionCuenta>(datos, cuentas))
 {

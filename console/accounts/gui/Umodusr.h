@@ -22,7 +22,7 @@ class ReportDesigner;
 class TCuentas;
 class TDatos;
 class TEdicionCuenta;
-class TSala;
+class TUsosCuenta;
 struct TDatosCuenta;
 
 // The account editor: a new account, an existing one, or an account's read-only sheet.
@@ -31,7 +31,7 @@ class TFrmModusr : public QDialog
     Q_OBJECT
 public:
     // sala: the logins in use (none in a console without stations).
-    TFrmModusr(TDatos &datos, TCuentas &cuentas, TSala *sala, QWidget *parent = nullptr);
+    TFrmModusr(TDatos &datos, TCuentas &cuentas, TUsosCuenta *sala, QWidget *parent = nullptr);
     ~TFrmModusr() override;
 
     // The three openers' preparations. The rights of the operator come from derecho (a column
@@ -151,7 +151,7 @@ private:
     LanguageFile m_traductor;
     TDatos &m_datos;
     TCuentas &m_cuentas;
-    TSala *m_sala;
+    TUsosCuenta *m_sala;
     std::unique_ptr<TEdicionCuenta> m_edicion;
     QList<QPair<QWidget *, const char *>> m_textos;
 };
