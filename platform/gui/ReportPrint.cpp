@@ -20,13 +20,17 @@ struct Printing {
     ~Printing() { g_printing = false; }
 };
 
+// The template's paper and orientation, the whole page drawable. The report is laid out for
+// that page: another one would cut it.
+void setPage(const Report &report, QPrinter &printer)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(report.pageLayout());
+}
+
 void setUp(const Report &report, QPrinter &printer)
 {
-    const QSizeF mm = report.pageSizeMm();
-    printer.setPageSize(QPageSize(mm, QPageSize::Millimeter));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setFullPage(true);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    setPage(report, printer);
     printer.setCopyCount(std::max(1, report.reportTemplate().page.copies));
 }
 
@@ -64,6 +68,9 @@ bool withDialog(const Report &report, QWidget *parent, QString *error)
     }
     if (!accepted)
         return false;
+    // The dialog puts the paper of the printer or file chosen in place of a size it does not
+    // list; the printer, the copies and the range are the operator's, the page is the template's.
+    setPage(report, printer);
     return run(report, printer, error);
 }
 

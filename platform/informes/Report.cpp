@@ -144,6 +144,15 @@ QSizeF Report::pageSizeMm() const
     return {m_template.page.pageWidth(), m_template.page.pageHeight()};
 }
 
+QPageLayout Report::pageLayout() const
+{
+    const QSizeF mm = pageSizeMm();
+    const bool across = mm.width() > mm.height();
+    const QPageSize paper(across ? mm.transposed() : mm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    return QPageLayout(paper, across ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
 const ReportBand *Report::band(int code) const
 {
     if (code >= 200)
@@ -556,8 +565,7 @@ bool Report::exportPdf(const QString &path, QString *error) const
 {
     QPdfWriter writer(path);
     writer.setResolution(300);
-    writer.setPageSize(QPageSize(pageSizeMm(), QPageSize::Millimeter));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageLayout(pageLayout());
     writer.setTitle(QFileInfo(m_fileName).completeBaseName());
     if (!render(writer)) {
         if (error)

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPageLayout>
 #include <QSizeF>
 
 #include <functional>
@@ -72,6 +73,9 @@ public:
     bool laidOut() const { return !m_pages.empty(); }
     int pageCount() const { return int(m_pages.size()); }
     QSizeF pageSizeMm() const;
+    // The page as printers and PDF files take it: the paper standing, a standard size where it
+    // is one (A4 ...), turned to landscape when the page is wider than high; no margins.
+    QPageLayout pageLayout() const;
     // Draws page (0-based) at the painter's origin in the device's resolution.
     void paintPage(QPainter &painter, int page) const;
     // Every page, or pages from..to (0-based, inclusive), each after the first on a new page.

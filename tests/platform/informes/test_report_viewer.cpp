@@ -3,10 +3,19 @@
 #include "ReportPrint.h"
 #include "ReportViewer.h"
 
+#include "CupsPrivado.h"
+#include "ModalAnswer.h"
+
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <cups/cups.h>
 
 namespace {
 
@@ -28,6 +37,25 @@ std::unique_ptr<Report> pages(int n)
         rows.append({QStringLiteral("linea %1").arg(i)});
     p->setData({QStringLiteral("Linea")}, rows);
     report->setPipeline(p);
+    report->layout();
+    return report;
+}
+
+// One page of the given paper (mm, as the template states it) with a text at each side.
+std::unique_ptr<Report> paper(double width, double height, bool landscape)
+{
+    auto report = std::make_unique<Report>();
+    const QByteArray json =
+        "{\"format\":\"menhirvista-report\",\"version\":1,\"name\":\"hoja\",\"page\":{\"width\":" +
+        QByteArray::number(width) + ",\"height\":" + QByteArray::number(height) + ",\"orientation\":\"" +
+        (landscape ? "landscape" : "portrait") + "\",\"margins\":[2,2,2,2]},\"bands\":{\"title\":{\"height\":8,"
+        "\"components\":[{\"kind\":\"label\",\"name\":\"Izquierda\",\"rect\":[0,0,20,5],\"text\":\"izq\"},"
+        "{\"kind\":\"label\",\"name\":\"Derecha\",\"rect\":[" +
+        QByteArray::number((landscape ? height : width) - 4 - 20) +
+        ",0,20,5],\"text\":\"der\",\"align\":\"right\"}]}}}";
+    QString error;
+    if (!report->reportTemplate().fromJson(json, QStringLiteral("hoja"), &error))
+        qFatal("%s", qPrintable(error));
     report->layout();
     return report;
 }
@@ -112,6 +140,90 @@ private slots:
         QVERIFY(!ReportPrint::withDialog(*report, nullptr, &error));
         QVERIFY(error.isEmpty());
         ReportPrint::setDialogAnswer({});
+    }
+
+    // Each page on its own paper and orientation, whatever the path: the print dialog as it
+    // opens (its file entry), a dialog that put another paper in place, a PDF export and a
+    // printer queue.
+    void everyPageOnItsOwnPaper_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QSize>("points");
+        QTest::newRow("A4 standing") << 210.0 << 297.0 << false << QSize(595, 842);
+        QTest::newRow("A4 lying") << 210.0 << 297.0 << true << QSize(842, 595);
+        QTest::newRow("card") << 85.6 << 54.0 << false << QSize(243, 153);
+    }
+
+    void everyPageOnItsOwnPaper()
+    {
+        if (!PdfText::available())
+            QSKIP("pdftotext is missing (poppler-utils)");
+        QFETCH(double, width);
+        QFETCH(double, height);
+        QFETCH(bool, landscape);
+        QFETCH(QSize, points);
+        auto report = paper(width, height, landscape);
+        QTemporaryDir dir;
+        const auto check = [&](const QString &pdf, const char *path) {
+            QCOMPARE(PdfText::pageSize(pdf), points);
+            QVERIFY2(PdfText::lines(PdfText::ofFile(pdf)) == (QStringList{QStringLiteral("izq der")}), path);
+        };
+
+        const QString dialog = dir.filePath(QStringLiteral("dialogo.pdf"));
+        bool shown = false;
+        answerNextModal<QPrintDialog>([&](QPrintDialog *d) {
+            auto *printers = d->findChild<QComboBox *>(QStringLiteral("printers"));
+            QVERIFY(printers);
+            printers->setCurrentIndex(printers->count() - 1);
+            auto *file = d->findChild<QLineEdit *>(QStringLiteral("filename"));
+            QTRY_VERIFY(file->isEnabled());
+            file->setText(dialog);
+            shown = true;
+            d->accept();
+        });
+        QString error;
+        QVERIFY2(ReportPrint::withDialog(*report, nullptr, &error), qPrintable(error));
+        QVERIFY(shown);
+        check(dialog, "dialog");
+
+        const QString swapped = dir.filePath(QStringLiteral("otro-papel.pdf"));
+        ReportPrint::setDialogAnswer([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(swapped);
+            printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+            return true;
+        });
+        QVERIFY2(ReportPrint::withDialog(*report, nullptr, &error), qPrintable(error));
+        ReportPrint::setDialogAnswer({});
+        check(swapped, "another paper in the dialog");
+
+        const QString exported = dir.filePath(QStringLiteral("exportado.pdf"));
+        QVERIFY2(report->exportPdf(exported, &error), qPrintable(error));
+        check(exported, "export");
+
+        const QString missing = CupsPrivado::no_disponible();
+        if (!missing.isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL(qPrintable(missing));
+            QSKIP(qPrintable(missing));
+        }
+        // libcups keeps the server it first asked (for the dialog's printers): it is asked
+        // again once the private one runs, and once it has gone.
+        const auto again = qScopeGuard([] { cupsSetServer(nullptr); });
+        CupsPrivado cups;
+        QVERIFY2(cups.arrancar(&error), qPrintable(error));
+        cupsSetServer(nullptr);
+        ReceptorImpresora receiver;
+        QVERIFY2(cups.crear_cola(QStringLiteral("Hojas"), receiver.puerto(), &error), qPrintable(error));
+        QVERIFY2(ReportPrint::toQueue(*report, QStringLiteral("Hojas"), QStringLiteral("hoja"), &error), qPrintable(error));
+        QVERIFY2(receiver.esperar(1), qPrintable(cups.registro()));
+        QFile queued(dir.filePath(QStringLiteral("cola.pdf")));
+        QVERIFY(queued.open(QIODevice::WriteOnly));
+        queued.write(receiver.trabajos().at(0));
+        queued.close();
+        check(queued.fileName(), "queue");
     }
 
     void aMissingQueueComesBackClearly()
