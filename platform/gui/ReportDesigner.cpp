@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -158,7 +161,8 @@ protected:
             if (!m_d->m_armedKind.isEmpty()) {
                 const QPointF mm((pos.x() - a.rect.left()) / kScale - m_d->m_template.page.marginLeft,
                                  (pos.y() - a.rect.top()) / kScale);
-                m_d->addComponent(m_d->m_armedKind, a.code, mm);
+                const QString kind = m_d->m_armedKind;
+                m_d->addComponent(kind, a.code, mm);
                 return;
             }
             const QList<ReportComponent> &list = m_d->bandOf(a.code)->components;
@@ -189,6 +193,13 @@ protected:
     }
 
     void mouseReleaseEvent(QMouseEvent *) override { m_dragging = false; }
+
+    // The arrows move the selection here; the scroll area around would take them.
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (!m_d->editKey(e))
+            QWidget::keyPressEvent(e);
+    }
 
 private:
     ReportDesigner *m_d;
@@ -223,9 +234,14 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     scroll->setWidgetResizable(false);
     designLayout->addWidget(scroll, 1);
 
-    auto *side = new QWidget(designPage);
+    // The properties scroll on their own: the designer fits a small screen.
+    auto *sideScroll = new QScrollArea(designPage);
+    sideScroll->setObjectName(QStringLiteral("Properties"));
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *side = new QWidget(sideScroll);
     auto *form = new QFormLayout(side);
-    designLayout->addWidget(side);
+    designLayout->addWidget(sideScroll);
     auto line = [this, form](QLineEdit *&e, const char *label) {
         e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(label));
@@ -379,19 +395,36 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     auto *closeButton = new QPushButton(texto("Close"), this);
     closeButton->setObjectName(QStringLiteral("Close"));
     buttons->addWidget(closeButton);
-    connect(saveButton, &QPushButton::clicked, this, [this] {
-        QString error;
-        if (!save(&error))
-            MessageBox::show(this, windowTitle(), error, MessageBox::Icon::Error);
-    });
+    connect(saveButton, &QPushButton::clicked, this, &ReportDesigner::saveOrTell);
     connect(closeButton, &QPushButton::clicked, this, &ReportDesigner::reject);
+
+    sideScroll->setWidget(side);
+    sideScroll->setMinimumWidth(side->sizeHint().width() + sideScroll->verticalScrollBar()->sizeHint().width() +
+                                2 * sideScroll->frameWidth());
 
     setPalette(ReportTemplate::kinds());
     m_canvas->resize(m_canvas->sizeHint());
     loadProperties();
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(40, 60);
+        resize(size().boundedTo(room));
+    }
 }
 
 ReportDesigner::~ReportDesigner() = default;
+
+QWidget *ReportDesigner::canvas() const
+{
+    return m_canvas;
+}
+
+QPoint ReportDesigner::canvasPoint(int band, const QPointF &mm) const
+{
+    for (const DesignCanvas::Area &a : m_canvas->areas())
+        if (a.code == band)
+            return a.rect.topLeft() + QPointF((m_template.page.marginLeft + mm.x()) * kScale, mm.y() * kScale).toPoint();
+    return {};
+}
 
 void ReportDesigner::setPalette(const QStringList &kinds)
 {
@@ -399,7 +432,10 @@ void ReportDesigner::setPalette(const QStringList &kinds)
     for (const QString &k : ReportTemplate::kinds())
         if (kinds.contains(k))
             m_kinds << k;
+    // The old buttons' actions go with them.
+    const QList<QAction *> old = m_palette->actions();
     m_palette->clear();
+    qDeleteAll(old);
     QAction *pointer = m_palette->addAction(texto("Select"));
     pointer->setObjectName(QStringLiteral("palette_select"));
     connect(pointer, &QAction::triggered, this, [this] { m_armedKind.clear(); });
@@ -462,8 +498,10 @@ void ReportDesigner::changed()
     m_canvas->update();
 }
 
-ReportComponent *ReportDesigner::addComponent(const QString &kind, int band, const QPointF &mm)
+ReportComponent *ReportDesigner::addComponent(const QString &kindIn, int band, const QPointF &mm)
 {
+    // A copy: the armed kind, which may be what kindIn refers to, is cleared below.
+    const QString kind = kindIn;
     if (!m_kinds.contains(kind))
         return nullptr;
     ReportComponent c;
@@ -655,30 +693,45 @@ void ReportDesigner::showPreview()
     m_preview->setReport(&m_report);
 }
 
-void ReportDesigner::keyPressEvent(QKeyEvent *event)
+bool ReportDesigner::editKey(QKeyEvent *event)
 {
     const bool resize = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
-    case Qt::Key_Left: moveSelected(-1, 0, resize); return;
-    case Qt::Key_Right: moveSelected(1, 0, resize); return;
-    case Qt::Key_Up: moveSelected(0, -1, resize); return;
-    case Qt::Key_Down: moveSelected(0, 1, resize); return;
-    case Qt::Key_Delete: removeSelected(); return;
+    case Qt::Key_Left: moveSelected(-1, 0, resize); return true;
+    case Qt::Key_Right: moveSelected(1, 0, resize); return true;
+    case Qt::Key_Up: moveSelected(0, -1, resize); return true;
+    case Qt::Key_Down: moveSelected(0, 1, resize); return true;
+    case Qt::Key_Delete: removeSelected(); return true;
     default: break;
     }
     if (event->matches(QKeySequence::Copy)) {
         copySelected();
-        return;
+        return true;
     }
     if (event->matches(QKeySequence::Paste)) {
         paste();
-        return;
+        return true;
     }
     if (event->matches(QKeySequence::Save)) {
-        save();
-        return;
+        saveOrTell();
+        return true;
     }
-    QDialog::keyPressEvent(event);
+    return false;
+}
+
+bool ReportDesigner::saveOrTell()
+{
+    QString error;
+    if (save(&error))
+        return true;
+    MessageBox::show(this, windowTitle(), texto("NotSaved").arg(error), MessageBox::Icon::Error);
+    return false;
+}
+
+void ReportDesigner::keyPressEvent(QKeyEvent *event)
+{
+    if (!editKey(event))
+        QDialog::keyPressEvent(event);
 }
 
 bool ReportDesigner::askToSave()
@@ -690,14 +743,7 @@ bool ReportDesigner::askToSave()
                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return false;
-    if (answer == QMessageBox::Yes) {
-        QString error;
-        if (!save(&error)) {
-            MessageBox::show(this, windowTitle(), error, MessageBox::Icon::Error);
-            return false;
-        }
-    }
-    return true;
+    return answer != QMessageBox::Yes || saveOrTell();
 }
 
 void ReportDesigner::closeEvent(QCloseEvent *event)

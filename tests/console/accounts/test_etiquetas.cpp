@@ -11,11 +11,13 @@
 #include "Paths.h"
 #include "ReportDesigner.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
 
 class TestEtiquetas : public QObject
 {
@@ -220,7 +222,15 @@ private slots:
                 preset = n->Edit1->text();
                 n->accept();
             });
-            ReportComponent *c = d->addComponent(QStringLiteral("label"), 2, QPointF(40, 20));
+            // Placed as a user places it: the palette's button, then a click on the canvas.
+            const auto colocar = [d](const QPointF &mm) {
+                auto *paleta = d->findChild<QToolBar *>(QStringLiteral("Palette"));
+                QTest::mouseClick(paleta->widgetForAction(d->findChild<QAction *>(QStringLiteral("palette_label"))),
+                                  Qt::LeftButton);
+                QTest::mouseClick(d->canvas(), Qt::LeftButton, {}, d->canvasPoint(ReportTemplate::Detail, mm));
+                return d->workingTemplate().find(d->selected());
+            };
+            const ReportComponent *c = colocar(QPointF(40, 20));
             QVERIFY(c);
             firstName = c->name;
             // A name another component bears, in another letter case: refused, the generated stays.
@@ -228,7 +238,7 @@ private slots:
                 n->Edit1->setText(QStringLiteral("PPLOGIN"));
                 n->accept();
             });
-            c = d->addComponent(QStringLiteral("label"), 2, QPointF(5, 30));
+            c = colocar(QPointF(5, 30));
             QVERIFY(c);
             secondName = c->name;
             QVERIFY(d->modified());
