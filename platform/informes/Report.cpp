@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "DayNumber.h"
+#include "FittedText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
@@ -172,16 +173,23 @@ double Report::bandHeight(const ReportBand &b, int record) const
             continue;
         ReportContext ctx{&c, m_pipeline.get(), record, 1, 1};
         const QString text = textOf(c, ctx, nullptr);
-        // Measured in points: one point is 25.4 / 72 mm.
+        // Measured in points: one point is 25.4 / 72 mm. A whole line spacing for each line
+        // leaves room for a device that breaks the lines a little later.
         QImage probe(1, 1, QImage::Format_Mono);
         probe.setDotsPerMeterX(2835);
         probe.setDotsPerMeterY(2835);
-        const QFontMetricsF fm(fontOf(c), &probe);
+        const QFont font = fontOf(c);
+        const QFontMetricsF fm(font, &probe);
         const double widthPt = c.rect.width() * 72.0 / 25.4;
-        const QRectF r = fm.boundingRect(QRectF(0, 0, widthPt, 1e6), Qt::TextWordWrap, text);
-        height = std::max(height, c.rect.y() + r.height() * 25.4 / 72.0);
+        const qsizetype n = FittedText::lines(text, font, &probe, widthPt, 1e7, true).size();
+        height = std::max(height, c.rect.y() + double(n) * fm.lineSpacing() * 25.4 / 72.0);
     }
-    return height;
+    // A band never grows past a page: what does not fit ends in "...".
+    const PageSetup &ps = m_template.page;
+    const double room = ps.pageHeight() - ps.marginTop - ps.marginBottom -
+                        m_template.bands[ReportTemplate::PageHeader].height -
+                        m_template.bands[ReportTemplate::PageFooter].height;
+    return std::min(height, std::max(b.height, room));
 }
 
 int Report::layout()
@@ -415,9 +423,11 @@ QString Report::textOf(const ReportComponent &c, const ReportContext &ctx, const
     QString text;
     if (c.kind == QLatin1String("label") || c.kind == QLatin1String("memo")) {
         text = c.text;
-    } else if (c.kind == QLatin1String("dbtext") || c.kind == QLatin1String("dbmemo") ||
-               c.kind == QLatin1String("dbrichtext")) {
+    } else if (c.kind == QLatin1String("dbtext") || c.kind == QLatin1String("dbmemo")) {
         text = formatValue(ctx.value(c.field), c.format);
+    } else if (c.kind == QLatin1String("dbrichtext")) {
+        // A value is text, never markup: a name such as <img src=...> is shown as it is written.
+        text = formatValue(ctx.value(c.field), c.format).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     } else if (c.kind == QLatin1String("dbcalc")) {
         if (calcs) {
             for (size_t i = 0; i < m_calcs.size(); ++i)
@@ -479,22 +489,17 @@ void Report::paintBand(QPainter &p, const Placed &placed, int page) const
                 doc.setDefaultFont(fontOf(c));
                 doc.documentLayout()->setPaintDevice(p.device());
                 doc.setHtml(text);
-                doc.setTextWidth(r.width());
-                p.save();
-                p.translate(r.topLeft());
-                doc.drawContents(&p, QRectF(0, 0, r.width(), r.height()));
-                p.restore();
+                FittedText::drawRich(p, r, doc);
+            } else if (c.autoSize && !stretches(c)) {
+                // Grows with its text along the line, as far as the page's right margin.
+                QRectF grown = r;
+                const double right = (m_template.page.pageWidth() - m_template.page.marginRight) * scale;
+                grown.setWidth(std::max(r.width(), right - r.left()));
+                const double wide = QFontMetricsF(p.font(), p.device()).horizontalAdvance(text.left(4096)) + 1;
+                grown.setWidth(std::min(grown.width(), std::max(r.width(), wide)));
+                FittedText::draw(p, grown, text, int(c.alignment), false);
             } else {
-                int flags = int(c.alignment) | Qt::AlignTop;
-                if (c.wordWrap || stretches(c))
-                    flags |= Qt::TextWordWrap;
-                if (c.autoSize)
-                    flags |= Qt::TextDontClip;
-                p.save();
-                if (!c.autoSize)
-                    p.setClipRect(r);
-                p.drawText(r, flags, text);
-                p.restore();
+                FittedText::draw(p, r, text, int(c.alignment), c.wordWrap || stretches(c));
             }
         } else if (c.kind == QLatin1String("image")) {
             QImage image;

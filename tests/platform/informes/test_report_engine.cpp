@@ -1,4 +1,5 @@
 #include "PdfText.h"
+#include "QtPrinters.h"
 #include "Report.h"
 #include "ReportPipeline.h"
 #include "ReportTemplate.h"
@@ -6,6 +7,9 @@
 #include "DayNumber.h"
 
 #include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -297,6 +301,166 @@ TEST_F(ReportEngine, DetailColumnsAcrossThePage)
     ASSERT_EQ(first.size(), 8);
     EXPECT_EQ(first[0], QStringLiteral("Norte-1 Norte-2 Norte-3"));
     EXPECT_EQ(PdfText::lines(pages[1]), QStringList{QStringLiteral("Sur-12 Sur-13")});
+}
+
+// A long text stays inside its component: cut at a whole letter with "...", or wrapped inside
+// it, and what is left out is not in the PDF at all, not even hidden under the next column.
+TEST_F(ReportEngine, LongTextsStayInsideTheirRectangle)
+{
+    SKIP_WITHOUT_PDFTOTEXT();
+    const char *const largo = "Nombre larguísimo de una cuenta RESTO";
+    struct Case {
+        const char *what;
+        const char *kind;
+        const char *value;
+        const char *more;
+        double height;
+        int lines;      // at most
+        bool cut;
+    } cases[] = {
+        {"one line", "dbtext", largo, "", 5, 1, true},
+        {"one line, to the right", "dbtext", largo, ",\"align\":\"right\"", 5, 1, true},
+        {"one line, centred", "dbtext", largo, ",\"align\":\"center\"", 5, 1, true},
+        {"one long word", "dbtext", "Supercalifragilísticoespialidoso RESTO", "", 5, 1, true},
+        {"lines of the text below the rectangle", "dbtext", "Ana\nBea RESTO", "", 5, 1, true},
+        {"wrapped, room for one line", "dbtext", largo, ",\"wrap\":true", 6, 1, true},
+        {"wrapped, room for three lines", "dbtext", largo, ",\"wrap\":true", 12, 3, true},
+        {"wrapped rich text", "dbrichtext", largo, "", 6, 1, true},
+        {"a short one as it is", "dbtext", "Ana Gil", "", 5, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray json =
+            QByteArray("{\"format\":\"menhirvista-report\",\"version\":1,\"page\":{\"width\":210,\"height\":297,"
+                       "\"margins\":[10,10,10,10]},\"bands\":{\"detail\":{\"height\":20,\"components\":[{\"kind\":\"") +
+            c.kind + "\",\"name\":\"Texto\",\"rect\":[0,0,20," + QByteArray::number(c.height) +
+            "],\"field\":\"Texto\",\"font\":{\"size\":9}" + c.more +
+            "},{\"kind\":\"label\",\"name\":\"Vecino\",\"rect\":[23,0,30,5],\"text\":\"SIGUIENTE\","
+            "\"font\":{\"size\":9}}]}}}";
+        Report report;
+        QString error;
+        ASSERT_TRUE(report.load(write(QStringLiteral("t.rtm"), json), &error)) << error.toStdString();
+        auto p = std::make_shared<QueryPipeline>();
+        p->setData({QStringLiteral("Texto")}, {{QString::fromUtf8(c.value)}});
+        report.setPipeline(p);
+        report.layout();
+        const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
+        ASSERT_TRUE(report.exportPdf(pdf, &error));
+
+        const QRectF inside(QPointF(PdfText::pt(10), PdfText::pt(10)), QPointF(PdfText::pt(30), PdfText::pt(10 + c.height)));
+        QStringList texts;
+        QSet<int> rows;
+        int neighbours = 0;
+        for (const PdfText::Word &w : PdfText::words(pdf)) {
+            if (w.text == QLatin1String("SIGUIENTE")) {
+                ++neighbours;
+                continue;
+            }
+            texts << w.text;
+            rows << qRound(w.box.top());
+            // Within half a point: the box is the font's, not the ink's.
+            EXPECT_TRUE(inside.adjusted(-0.5, -0.5, 0.5, 1.5).contains(w.box))
+                << w.text.toStdString() << " " << w.box.left() << "," << w.box.top() << " " << w.box.right() << ","
+                << w.box.bottom();
+        }
+        EXPECT_EQ(neighbours, 1);
+        ASSERT_FALSE(texts.isEmpty());
+        EXPECT_LE(rows.size(), c.lines);
+        EXPECT_FALSE(texts.join(QLatin1Char(' ')).contains(QLatin1String("RESTO"))) << texts.join(QLatin1Char(' ')).toStdString();
+        QString shown = texts.join(QLatin1Char(' '));
+        if (c.cut) {
+            EXPECT_TRUE(shown.endsWith(QLatin1String("..."))) << shown.toStdString();
+            shown.chop(3);
+        }
+        EXPECT_TRUE(QString::fromUtf8(c.value).simplified().startsWith(shown.trimmed())) << shown.toStdString();
+        if (!c.cut) {
+            EXPECT_EQ(shown, QString::fromUtf8(c.value));
+        }
+    }
+}
+
+// Components that grow with their text grow no further than the page: a memo that stretches
+// its band stops at the page's foot, a label that sizes itself at the right margin, each ending
+// in "...".
+TEST_F(ReportEngine, GrowingTextsStopAtThePage)
+{
+    SKIP_WITHOUT_PDFTOTEXT();
+    QStringList many;
+    for (int i = 1; i <= 300; ++i)
+        many << QStringLiteral("renglon%1").arg(i);
+    many << QStringLiteral("RESTO");
+    const QString ancho = QStringLiteral("palabra ").repeated(60) + QStringLiteral("RESTO");
+    const QByteArray json =
+        "{\"format\":\"menhirvista-report\",\"version\":1,\"page\":{\"width\":210,\"height\":297,"
+        "\"margins\":[10,10,10,10]},\"bands\":{\"detail\":{\"height\":12,\"components\":["
+        "{\"kind\":\"dbtext\",\"name\":\"Ancho\",\"rect\":[150,0,20,5],\"field\":\"Ancho\",\"autoSize\":true},"
+        "{\"kind\":\"dbmemo\",\"name\":\"Largo\",\"rect\":[0,6,60,5],\"field\":\"Largo\",\"autoSize\":true}]},"
+        "\"pageFooter\":{\"height\":6,\"components\":[{\"kind\":\"sysvar\",\"name\":\"Pie\",\"rect\":[0,0,80,5],"
+        "\"sysvar\":\"pageofpages\"}]}}}";
+    Report report;
+    QString error;
+    ASSERT_TRUE(report.load(write(QStringLiteral("g.rtm"), json), &error)) << error.toStdString();
+    auto p = std::make_shared<QueryPipeline>();
+    p->setData({QStringLiteral("Ancho"), QStringLiteral("Largo")}, {{ancho, many.join(QLatin1Char('\n'))}});
+    report.setPipeline(p);
+    EXPECT_EQ(report.layout(), 1);
+    const QString pdf = dir.filePath(QStringLiteral("g.pdf"));
+    ASSERT_TRUE(report.exportPdf(pdf, &error));
+    const QRectF body(QPointF(PdfText::pt(10), PdfText::pt(10)), QPointF(PdfText::pt(200), PdfText::pt(287)));
+    QStringList memo;
+    QStringList label;
+    bool footer = false;
+    for (const PdfText::Word &w : PdfText::words(pdf)) {
+        EXPECT_EQ(w.page, 0);
+        EXPECT_FALSE(w.text.contains(QLatin1String("RESTO"))) << w.text.toStdString();
+        EXPECT_TRUE(body.adjusted(-0.5, -0.5, 0.5, 0.5).contains(w.box))
+            << w.text.toStdString() << " " << w.box.right() << "," << w.box.bottom();
+        if (w.text == QLatin1String("Page"))
+            footer = true;
+        else if (w.box.top() < PdfText::pt(14))
+            label << w.text;
+        else if (!footer)
+            memo << w.text;
+    }
+    EXPECT_TRUE(footer);
+    ASSERT_GT(label.size(), 2);
+    EXPECT_TRUE(label.last().endsWith(QLatin1String("..."))) << label.join(QLatin1Char(' ')).toStdString();
+    ASSERT_GT(memo.size(), 20);
+    EXPECT_EQ(memo.first(), QStringLiteral("renglon1"));
+    EXPECT_TRUE(memo.last().endsWith(QLatin1String("..."))) << memo.last().toStdString();
+}
+
+// A value shown by a rich text component is text: markup in an account's name is printed as
+// written, and draws no picture.
+TEST_F(ReportEngine, RichTextShowsValuesAsWritten)
+{
+    SKIP_WITHOUT_PDFTOTEXT();
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString png = dir.filePath(QStringLiteral("foto.png"));
+    ASSERT_TRUE(picture.save(png));
+    const QString value = QStringLiteral("<img src=\"%1\"><b>Ana</b>").arg(png);
+    const QByteArray json =
+        "{\"format\":\"menhirvista-report\",\"version\":1,\"bands\":{\"detail\":{\"height\":20,\"components\":["
+        "{\"kind\":\"dbrichtext\",\"name\":\"Nombre\",\"rect\":[0,0,190,15],\"field\":\"Nombre\"}]}}}";
+    Report report;
+    QString error;
+    ASSERT_TRUE(report.load(write(QStringLiteral("r.rtm"), json), &error)) << error.toStdString();
+    auto p = std::make_shared<QueryPipeline>();
+    p->setData({QStringLiteral("Nombre")}, {{value}});
+    report.setPipeline(p);
+    report.layout();
+    const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+    ASSERT_TRUE(report.exportPdf(pdf, &error));
+    QStringList words;
+    for (const PdfText::Word &w : PdfText::words(pdf))
+        words << w.text;
+    EXPECT_EQ(words.join(QLatin1Char(' ')), value) << words.join(QLatin1Char(' ')).toStdString();
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    ASSERT_TRUE(images.waitForFinished(30000));
+    // The heading and its rule, no image line.
+    EXPECT_EQ(QString::fromUtf8(images.readAllStandardOutput()).trimmed().split(QLatin1Char('\n')).size(), 2);
 }
 
 } // namespace
