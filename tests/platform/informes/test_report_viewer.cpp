@@ -10,7 +10,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPrintDialog>
+#include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
@@ -93,6 +95,89 @@ private slots:
         QCOMPARE(viewer.currentPage(), 4999);
         viewer.firstPage();
         QCOMPARE(viewer.currentPage(), 0);
+    }
+
+    // At 800 % a page would take a quarter of a gigabyte as one image: eight pages walked from
+    // top to bottom keep no more than the cache's bound.
+    void highZoomKeepsItsMemoryBounded()
+    {
+        auto report = pages(8);
+        ReportViewer viewer;
+        viewer.resize(800, 600);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.setReport(report.get());
+        viewer.setZoomPercentage(800);
+        QCOMPARE(viewer.zoomPercentage(), 800);
+        auto *bar = viewer.verticalScrollBar();
+        for (int page = 0; page < 8; ++page) {
+            viewer.gotoPage(page);
+            const int top = bar->value();
+            for (int step = 0; step < 4; ++step) {
+                bar->setValue(top + step * (bar->pageStep() * 4));
+                viewer.viewport()->repaint();
+                QVERIFY2(viewer.cachedBytes() <= ReportViewer::kCacheBytes,
+                         qPrintable(QStringLiteral("page %1: %2 bytes").arg(page + 1).arg(viewer.cachedBytes())));
+            }
+        }
+        QVERIFY(viewer.cachedBytes() > 0);
+    }
+
+    // What tiles show is what the whole page shows: a text and a frame across the tiles'
+    // edges, seen at 250 %, against the page painted as one image at the same scale.
+    void tilesShowTheWholePage()
+    {
+        auto report = std::make_unique<Report>();
+        const QByteArray json =
+            "{\"format\":\"menhirvista-report\",\"version\":1,\"name\":\"tiles\",\"page\":{\"width\":210,"
+            "\"height\":297,\"margins\":[0,0,0,0]},\"bands\":{\"title\":{\"height\":200,\"components\":["
+            "{\"kind\":\"label\",\"name\":\"Texto\",\"rect\":[90,100,60,20],\"text\":\"Centro de la hoja\","
+            "\"font\":{\"size\":28},\"frame\":true},"
+            "{\"kind\":\"shape\",\"name\":\"Marco\",\"rect\":[95,95,30,30],\"shape\":\"ellipse\"}]}}}";
+        QString error;
+        QVERIFY2(report->reportTemplate().fromJson(json, QStringLiteral("tiles"), &error), qPrintable(error));
+        report->layout();
+        ReportViewer viewer;
+        viewer.resize(700, 500);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        viewer.setReport(report.get());
+        viewer.setZoomPercentage(250);
+        const double pxPerMm = viewer.logicalDpiX() / 25.4 * 2.5;
+        // The text's corner in sight, the tiles' edges across it.
+        viewer.horizontalScrollBar()->setValue(int(95 * pxPerMm));
+        viewer.verticalScrollBar()->setValue(int(95 * pxPerMm));
+        viewer.viewport()->repaint();
+        QVERIFY(viewer.pagesPainted() >= 2);
+        const QImage seen = viewer.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        const QSizeF mm = report->pageSizeMm();
+        QImage whole(int(std::lround(mm.width() * pxPerMm)), int(std::lround(mm.height() * pxPerMm)),
+                     QImage::Format_RGB32);
+        whole.setDotsPerMeterX(int(std::lround(pxPerMm * 1000)));
+        whole.setDotsPerMeterY(int(std::lround(pxPerMm * 1000)));
+        whole.fill(Qt::white);
+        {
+            QPainter p(&whole);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            report->paintPage(p, 0);
+        }
+        // The page's corner in the viewport: a gap of 12 pixels, then the scrolled offset.
+        const QPoint corner(12 - viewer.horizontalScrollBar()->value(), 12 - viewer.verticalScrollBar()->value());
+        int differ = 0;
+        int ink = 0;
+        for (int y = 0; y < seen.height(); ++y)
+            for (int x = 0; x < seen.width(); ++x) {
+                const QPoint at = QPoint(x, y) - corner;
+                if (!whole.rect().contains(at))
+                    continue;
+                const QRgb page = whole.pixel(at);
+                ink += page != qRgb(255, 255, 255);
+                differ += page != seen.pixel(x, y);
+            }
+        QVERIFY2(ink > 1000, qPrintable(QString::number(ink)));
+        QVERIFY2(differ <= ink / 100, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(ink)));
     }
 
     void zoomModes()
