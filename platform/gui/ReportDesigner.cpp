@@ -248,10 +248,10 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         form->addRow(texto(label), e);
         connect(e, &QLineEdit::editingFinished, this, &ReportDesigner::applyProperties);
     };
-    auto spin = [this, form](QDoubleSpinBox *&s, const char *label, double max) {
+    auto spin = [this, form](QDoubleSpinBox *&s, const char *label, double min, double max) {
         s = new QDoubleSpinBox(this);
         s->setObjectName(QString::fromLatin1(label));
-        s->setRange(-max, max);
+        s->setRange(min, max);
         s->setDecimals(1);
         form->addRow(texto(label), s);
         connect(s, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyProperties);
@@ -271,10 +271,10 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         connect(c, &QCheckBox::toggled, this, &ReportDesigner::applyProperties);
     };
     line(m_name, "Name");
-    spin(m_x, "Left", 1000);
-    spin(m_y, "Top", 1000);
-    spin(m_w, "Width", 1000);
-    spin(m_h, "Height", 1000);
+    spin(m_x, "Left", -1000, 1000);
+    spin(m_y, "Top", -1000, 1000);
+    spin(m_w, "Width", 0, 1000);
+    spin(m_h, "Height", 0, 1000);
     line(m_text, "Text");
     QStringList fields;
     if (report.pipeline())
@@ -289,7 +289,7 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     line(m_onFormat, "OnFormat");
     line(m_onGetText, "OnGetText");
     line(m_fontFamily, "Font");
-    spin(m_fontSize, "Size", 200);
+    spin(m_fontSize, "Size", ReportTemplate::kMinFontPt, ReportTemplate::kMaxFontPt);
     check(m_bold, "Bold");
     combo(m_align, "Alignment", {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")}, false);
     check(m_wrap, "Word wrap");
@@ -333,6 +333,8 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         changed();
     });
     connect(addGroup, &QPushButton::clicked, this, [this, refreshBands] {
+        if (m_template.groups.size() >= ReportTemplate::kMaxGroups)
+            return;
         ReportGroup g;
         g.breakField = m_field->currentText();
         g.header.height = 6;
@@ -342,17 +344,29 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         changed();
     });
 
-    auto pageSpin = [this, form](QDoubleSpinBox *&s, const char *label, double value) {
+    // The margins leave a page that a template may hold.
+    auto limitMargins = [this] {
+        const PageSetup &ps = m_template.page;
+        const auto room = [](double side, double other) {
+            return std::clamp(side - other - ReportTemplate::kMinBodyMm, 0.0, 100.0);
+        };
+        m_marginL->setMaximum(room(ps.pageWidth(), ps.marginRight));
+        m_marginR->setMaximum(room(ps.pageWidth(), ps.marginLeft));
+        m_marginT->setMaximum(room(ps.pageHeight(), ps.marginBottom));
+        m_marginB->setMaximum(room(ps.pageHeight(), ps.marginTop));
+    };
+    auto pageSpin = [this, form, limitMargins](QDoubleSpinBox *&s, const char *label, double value) {
         s = new QDoubleSpinBox(this);
         s->setObjectName(QString::fromLatin1(label));
         s->setRange(0, 100);
         s->setValue(value);
         form->addRow(texto(label), s);
-        connect(s, &QDoubleSpinBox::valueChanged, this, [this] {
+        connect(s, &QDoubleSpinBox::valueChanged, this, [this, limitMargins] {
             m_template.page.marginLeft = m_marginL->value();
             m_template.page.marginTop = m_marginT->value();
             m_template.page.marginRight = m_marginR->value();
             m_template.page.marginBottom = m_marginB->value();
+            limitMargins();
             changed();
         });
     };
@@ -360,6 +374,7 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     pageSpin(m_marginT, "Margin top", m_template.page.marginTop);
     pageSpin(m_marginR, "Margin right", m_template.page.marginRight);
     pageSpin(m_marginB, "Margin bottom", m_template.page.marginBottom);
+    limitMargins();
     m_columns = new QSpinBox(this);
     m_columns->setObjectName(QStringLiteral("Columns"));
     m_columns->setRange(1, 10);
@@ -373,8 +388,9 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     m_landscape->setObjectName(QStringLiteral("Landscape"));
     m_landscape->setChecked(m_template.page.landscape);
     form->addRow(QString(), m_landscape);
-    connect(m_landscape, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_landscape, &QCheckBox::toggled, this, [this, limitMargins](bool on) {
         m_template.page.landscape = on;
+        limitMargins();
         changed();
     });
     m_tabs->addTab(designPage, texto("Design"));
@@ -600,11 +616,13 @@ void ReportDesigner::moveSelected(double dx, double dy, bool resize)
     ReportComponent *c = component(m_selected);
     if (!c)
         return;
+    // Within what the property editor offers (and a template may hold).
     if (resize) {
-        c->rect.setWidth(std::max(0.5, c->rect.width() + dx));
-        c->rect.setHeight(std::max(0.5, c->rect.height() + dy));
+        c->rect.setWidth(std::clamp(c->rect.width() + dx, 0.5, m_w->maximum()));
+        c->rect.setHeight(std::clamp(c->rect.height() + dy, 0.5, m_h->maximum()));
     } else {
-        c->rect.translate(dx, dy);
+        c->rect.moveTo(std::clamp(c->rect.x() + dx, m_x->minimum(), m_x->maximum()),
+                       std::clamp(c->rect.y() + dy, m_y->minimum(), m_y->maximum()));
     }
     loadProperties();
     changed();

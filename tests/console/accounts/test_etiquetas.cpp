@@ -176,6 +176,29 @@ private slots:
         QVERIFY(boxes.isEmpty());
     }
 
+    // A label template changed by hand to show a column the accounts' query lacks is refused
+    // with the file, the component and the field.
+    void aColumnTheQueryLacksIsTold()
+    {
+        ReportTemplate t;
+        QString error;
+        QVERIFY2(t.load(labels(), &error), qPrintable(error));
+        ReportComponent telefono;
+        telefono.kind = QStringLiteral("dbtext");
+        telefono.name = QStringLiteral("ppTelefono");
+        telefono.field = QStringLiteral("Telf");
+        telefono.rect = QRectF(3, 30, 40, 5);
+        t.bands[ReportTemplate::Detail].components << telefono;
+        QVERIFY(t.save(labels(), &error));
+        TFrmLabelUsr frm(cuentas(), QStringLiteral("LOGIN"));
+        frm.DBLookupComboBox1->setCurrentText(QStringLiteral("ana"));
+        frm.DBLookupComboBox2->setCurrentText(QStringLiteral("carlos"));
+        QVERIFY(!frm.construir_informe(&error));
+        const int at = int(t.bands[ReportTemplate::Detail].components.size()) - 1;
+        QCOMPARE(error, labels() + QStringLiteral(": bands.detail.components[%1] (ppTelefono): "
+                                                  "el campo \"Telf\" no está en los datos del informe").arg(at));
+    }
+
     void namingOffersTheNamesNotYetPlaced()
     {
         TFrmNameObject n;

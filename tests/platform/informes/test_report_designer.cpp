@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -165,6 +166,43 @@ private slots:
         const QRect room = d.screen()->availableGeometry();
         QVERIFY2(d.height() <= room.height() && d.width() <= room.width(),
                  qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(d.width()).arg(d.height()).arg(room.width()).arg(room.height())));
+    }
+
+    // Whatever the property editor lets a user reach with the keys, the template it saves loads
+    // again: margins that leave a page, a font of at least one point, no negative width.
+    void savesOnlyWhatLoads()
+    {
+        auto r = std::make_unique<Report>();
+        const QByteArray json = "{\"format\":\"menhirvista-report\",\"version\":1,\"page\":{\"width\":85.6,"
+                                "\"height\":54,\"margins\":[0,0,0,0]},\"bands\":{\"detail\":{\"height\":10,"
+                                "\"components\":[{\"kind\":\"label\",\"name\":\"Titulo\",\"rect\":[5,2,30,5],"
+                                "\"text\":\"T\"}]}}}";
+        QString error;
+        QVERIFY2(r->reportTemplate().fromJson(json, path(), &error), qPrintable(error));
+        QVERIFY(r->save(path(), &error) && r->load(path(), &error));
+        ReportDesigner d(*r, path());
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.select(QStringLiteral("Titulo"));
+        const auto press = [&d](const char *spin, Qt::Key key, int times) {
+            auto *s = d.findChild<QDoubleSpinBox *>(QLatin1String(spin));
+            QVERIFY(s);
+            for (int i = 0; i < times; ++i)
+                QTest::keyClick(s, key);
+        };
+        for (const char *margin : {"Margin left", "Margin right", "Margin top", "Margin bottom"})
+            press(margin, Qt::Key_PageUp, 20);
+        press("Size", Qt::Key_PageDown, 30);
+        press("Width", Qt::Key_PageDown, 10);
+        QVERIFY2(d.save(&error), qPrintable(error));
+        ReportTemplate back;
+        QVERIFY2(back.load(path(), &error), qPrintable(error));
+        const PageSetup &ps = back.page;
+        QVERIFY(ps.marginLeft > 0 && ps.marginTop > 0);
+        QVERIFY(ps.pageWidth() - ps.marginLeft - ps.marginRight >= ReportTemplate::kMinBodyMm);
+        QVERIFY(ps.pageHeight() - ps.marginTop - ps.marginBottom >= ReportTemplate::kMinBodyMm);
+        QCOMPARE(back.find(QStringLiteral("Titulo"))->fontSize, ReportTemplate::kMinFontPt);
+        QCOMPARE(back.find(QStringLiteral("Titulo"))->rect.width(), 0.0);
     }
 
     void savesBandsAndPageSetup()
