@@ -19,6 +19,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollBar>
 #include <QScrollArea>
@@ -281,6 +283,10 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         fields = report.pipeline()->fields();
     combo(m_field, "Field", QStringList{QString()} + fields, true);
     line(m_format, "Format");
+    // As a template may hold it: a short pattern with a bounded number of decimals.
+    m_format->setMaxLength(ReportTemplate::kMaxFormatLength);
+    m_format->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[^.]*(\\..{0,%1})?").arg(ReportTemplate::kMaxDecimals)), m_format));
     combo(m_calc, "Calculation", {QString(), QStringLiteral("sum"), QStringLiteral("count"), QStringLiteral("min"),
                                   QStringLiteral("max"), QStringLiteral("average")}, false);
     line(m_reset, "Reset");

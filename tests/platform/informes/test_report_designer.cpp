@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -194,6 +195,10 @@ private slots:
             press(margin, Qt::Key_PageUp, 20);
         press("Size", Qt::Key_PageDown, 30);
         press("Width", Qt::Key_PageDown, 10);
+        auto *format = d.findChild<QLineEdit *>(QStringLiteral("Format"));
+        QVERIFY(format);
+        QTest::keyClicks(format, QStringLiteral("0.") + QString(20, QLatin1Char('0')));
+        QTest::keyClick(format, Qt::Key_Return);
         QVERIFY2(d.save(&error), qPrintable(error));
         ReportTemplate back;
         QVERIFY2(back.load(path(), &error), qPrintable(error));
@@ -203,6 +208,7 @@ private slots:
         QVERIFY(ps.pageHeight() - ps.marginTop - ps.marginBottom >= ReportTemplate::kMinBodyMm);
         QCOMPARE(back.find(QStringLiteral("Titulo"))->fontSize, ReportTemplate::kMinFontPt);
         QCOMPARE(back.find(QStringLiteral("Titulo"))->rect.width(), 0.0);
+        QCOMPARE(back.find(QStringLiteral("Titulo"))->format, QStringLiteral("0.") + QString(15, QLatin1Char('0')));
     }
 
     void savesBandsAndPageSetup()
