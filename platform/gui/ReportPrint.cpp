@@ -1,6 +1,7 @@
 #include "ReportPrint.h"
 
 #include "Report.h"
+#include "SecretFile.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -39,6 +40,14 @@ bool run(const Report &report, QPrinter &printer, QString *error)
     const Printing state;
     const int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
     const int to = printer.toPage() > 0 ? printer.toPage() - 1 : -1;
+    // A file the operator prints to may hold names and passwords: the owner's alone.
+    QString reason;
+    if (!printer.outputFileName().isEmpty() && !SecretFile::prepare(printer.outputFileName(), &reason)) {
+        if (error)
+            *error = QObject::tr("The report could not be printed on %1.").arg(printer.outputFileName()) +
+                     QLatin1Char('\n') + reason;
+        return false;
+    }
     if (!report.render(printer, from, to) || printer.printerState() == QPrinter::Error) {
         printer.abort();
         if (error)

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "FittedText.h"
+#include "SecretFile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
@@ -626,6 +627,13 @@ bool Report::render(QPagedPaintDevice &device, int from, int to) const
 
 bool Report::exportPdf(const QString &path, QString *error) const
 {
+    // A report may hold names and passwords: the file is the owner's alone from its first byte.
+    QString reason;
+    if (!SecretFile::prepare(path, &reason)) {
+        if (error)
+            *error = path + QStringLiteral(": ") + reason;
+        return false;
+    }
     QPdfWriter writer(path);
     writer.setResolution(300);
     writer.setPageLayout(pageLayout());

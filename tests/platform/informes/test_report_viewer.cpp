@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPainter>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <cups/cups.h>
 
@@ -207,6 +210,9 @@ private slots:
         auto report = pages(3);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("impreso.pdf"));
+        // Under the usual mask a new file would be readable by all.
+        const mode_t mask = ::umask(022);
+        const auto restore = qScopeGuard([mask] { ::umask(mask); });
         ReportPrint::setDialogAnswer([&](QPrinter &printer) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
@@ -220,6 +226,24 @@ private slots:
         const QStringList lines = PdfText::lines(PdfText::ofFile(pdf));
         QCOMPARE(lines, (QStringList{QStringLiteral("linea 2"), QStringLiteral("Page 2 of 3"), QStringLiteral("linea 3"),
                                      QStringLiteral("Page 3 of 3")}));
+        // The report's file is its owner's alone, also when it replaces one that was not.
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QCOMPARE(QFileInfo(pdf).permissions() & ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 ownerOnly);
+        QVERIFY(QFile::setPermissions(pdf, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        ReportPrint::setDialogAnswer([&](QPrinter &printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        QVERIFY2(ReportPrint::withDialog(*report, nullptr, &error), qPrintable(error));
+        QCOMPARE(QFileInfo(pdf).permissions() & ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 ownerOnly);
+        QCOMPARE(PdfText::lines(PdfText::ofFile(pdf)).size(), 6);
+        const QString exported = dir.filePath(QStringLiteral("exportado.pdf"));
+        QVERIFY2(report->exportPdf(exported, &error), qPrintable(error));
+        QCOMPARE(QFileInfo(exported).permissions() & ~QFileDevice::Permissions(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                 ownerOnly);
 
         ReportPrint::setDialogAnswer([](QPrinter &) { return false; });
         QVERIFY(!ReportPrint::withDialog(*report, nullptr, &error));
