@@ -57,7 +57,9 @@ bool ProgramEntry::start()
         delete monitor;
         delete cola;
     });
-    m_main->setAcceso(new TFrmAcceso(*m_datos, &m_main->pass_bd(), m_main));
+    auto *acceso = new TFrmAcceso(*m_datos, &m_main->pass_bd(), m_main);
+    acceso->poner_progreso(m_main->progreso());
+    m_main->setAcceso(acceso);
     // The login window's creation ends the splash.
     if (splash)
         splash->close();

@@ -140,8 +140,9 @@ void Tfrmmovcueimpresiones::btncerrarClick()
         return;
     }
     QString error;
+    // The running use changes with the sale, in its transaction.
     const VentaCredito::Resultado r =
-        VentaCredito::vender_copias(m_datos, m_cuentas, m_login, a->descripcion, ud, a->cantidad, &error);
+        SesionCuenta::vender_copias(m_sala, m_datos, m_cuentas, m_login, a->descripcion, ud, a->cantidad, &error);
     if (r.rechazo == VentaCredito::Rechazo::Rango) {
         aviso("FueraDeRango");
         return;
@@ -154,8 +155,6 @@ void Tfrmmovcueimpresiones::btncerrarClick()
     if (al_cambiar_saldo)
         al_cambiar_saldo(Editsaldo->text());
     Editsaldores->clear();
-    if (m_sala)
-        SesionCuenta::actualizar_sesion_copias(*m_sala, m_login, qint32(r.despues));
     btnnuevo->setFocus();
 }
 

@@ -1,4 +1,5 @@
 #include "ConnectedDatabase.h"
+#include "CupsPrivado.h"
 #include "TestPaths.h"
 
 #include "UFrmlistados.h"
@@ -6,9 +7,11 @@
 
 #include "DayNumber.h"
 #include "TextCipher.h"
+#include "LanguageFile.h"
 #include "MessageBox.h"
 #include "Paths.h"
 #include "Report.h"
+#include "ReportPrint.h"
 #include "ReportViewer.h"
 #include "URegistroActividad.h"
 
@@ -20,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -343,6 +347,41 @@ private slots:
             QVERIFY2(boxes[0].text.contains(reports()), qPrintable(boxes[0].text));
             QVERIFY(!d->viewer()->report());
         }
+    }
+
+    // "&Imprimir" to a queue that refuses jobs: the operator is told why, in the console's
+    // language, rather than the report being taken for printed.
+    void printingToARefusingQueueIsTold()
+    {
+        const QString falta = CupsPrivado::no_disponible();
+        if (!falta.isEmpty()) {
+            if (qgetenv("CI") == "true")
+                QFAIL(qPrintable(falta));
+            QSKIP(qPrintable(falta));
+        }
+        CupsPrivado cups;
+        ReceptorImpresora receptor;
+        QString error;
+        QVERIFY2(cups.arrancar(&error), qPrintable(error));
+        QVERIFY2(cups.crear_cola(QStringLiteral("Oficina"), receptor.puerto(), &error), qPrintable(error));
+        QVERIFY(bd->cuenta_en_bd(QStringLiteral("zoe"), QStringLiteral("p"), "2", 0));
+        auto d = dialogo(QStringLiteral("ADMIN"), 1);
+        d->show();
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPreview")), Qt::LeftButton);
+        QVERIFY(d->viewer()->report());
+        boxes.clear();
+        // The queue begins to refuse jobs while the dialog is open.
+        ReportPrint::setDialogAnswer([&](QPrinter &printer) {
+            printer.setPrinterName(QStringLiteral("Oficina"));
+            return cups.rechazar(QStringLiteral("Oficina"), QStringLiteral("Sin papel"));
+        });
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPrint")), Qt::LeftButton);
+        ReportPrint::setDialogAnswer({});
+        QCOMPARE(boxes.size(), 1);
+        const LanguageFile textos(QStringLiteral("ReportPrint"));
+        QCOMPARE(boxes[0].text, textos.text(QStringLiteral("NoAcepta")).arg(QStringLiteral("Oficina")) + QLatin1Char('\n')
+                                    + textos.text(QStringLiteral("Motivo")).arg(QStringLiteral("Sin papel")));
+        QVERIFY(cups.trabajos().isEmpty());
     }
 };
 

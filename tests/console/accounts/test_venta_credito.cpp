@@ -308,6 +308,60 @@ TEST_F(SesionTest, APartlyChargedUseIsNeitherChargedTwiceNorRefunded)
     EXPECT_EQ(p->tiempo_ms / 1000, 1450);
 }
 
+// A balance beyond 596 hours (the most 32 bits of milliseconds hold) extends the use in full.
+TEST_F(SesionTest, ALongUseKeepsItsMilliseconds)
+{
+    cuenta("LARGA", "2", 600);
+    TTareaCliente *p = uso("larga", "2", 600, 200);
+    ASSERT_TRUE(SesionCuenta::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("LARGA"), 2880000));
+    EXPECT_EQ(p->segundos_concedidos, 2880000);
+    EXPECT_EQ(p->tiempo_ms, qint64(2880000 - 200) * 1000);
+}
+
+// A sale to an account in use writes, in its one transaction, the balance, its journal row and
+// the station's row with the use's new credit; when the station's row is refused, nothing of it
+// is written and the use keeps what it had.
+TEST_F(SesionTest, ASaleWritesTheStationsRowInItsTransaction)
+{
+    cuenta("ANA", "2", 600);
+    TTareaCliente *p = uso("ana", "2", 600, 200);
+    p->credito_copias = 5;
+    ASSERT_TRUE(bd.sql("INSERT INTO puestos (npuesto, ip) VALUES (?, '127.0.0.3')", {p->num_puesto}));
+    auto fila = [this](const char *columna) {
+        return bd.valor(QStringLiteral("SELECT %1 FROM puestos").arg(QLatin1String(columna)).toUtf8().constData()).toLongLong();
+    };
+    QString error;
+    VentaCredito::Resultado r = SesionCuenta::vender_tiempo(&sala, bd.datos, cuentas, QStringLiteral("ANA"),
+                                                            QStringLiteral("Hora"), 1, 60, &error);
+    ASSERT_EQ(r.rechazo, VentaCredito::Rechazo::Ninguno) << error.toStdString();
+    EXPECT_EQ(columna("BonoTiempo", "ANA"), 4200);
+    EXPECT_EQ(p->credito_segundos, 4200);
+    EXPECT_EQ(p->orden_pendiente(), ORDEN_OFFGNIP);
+    EXPECT_EQ(fila("CreditoTiempo"), 4200);
+    EXPECT_EQ(fila("seg_prepago"), 4200);
+    EXPECT_EQ(fila("tiempo"), 4000);
+    r = SesionCuenta::vender_copias(&sala, bd.datos, cuentas, QStringLiteral("ANA"), QStringLiteral("Diez"), 1, 10, &error);
+    ASSERT_EQ(r.rechazo, VentaCredito::Rechazo::Ninguno) << error.toStdString();
+    EXPECT_EQ(p->credito_copias, 10);
+    EXPECT_EQ(fila("CreditoImpresion"), 10);
+
+    ASSERT_TRUE(bd.sql("CREATE TRIGGER sin_fila BEFORE UPDATE ON puestos BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    const int movimientos = bd.valor("SELECT count(*) FROM movcuentas").toInt();
+    error.clear();
+    r = SesionCuenta::vender_tiempo(&sala, bd.datos, cuentas, QStringLiteral("ANA"), QStringLiteral("Hora"), 1, 60, &error);
+    EXPECT_EQ(r.rechazo, VentaCredito::Rechazo::BaseDatos);
+    EXPECT_FALSE(error.isEmpty());
+    r = SesionCuenta::vender_copias(&sala, bd.datos, cuentas, QStringLiteral("ANA"), QStringLiteral("Diez"), 1, 10);
+    EXPECT_EQ(r.rechazo, VentaCredito::Rechazo::BaseDatos);
+    EXPECT_EQ(columna("BonoTiempo", "ANA"), 4200);
+    EXPECT_EQ(columna("BonoCopias", "ANA"), 10);
+    EXPECT_EQ(bd.valor("SELECT count(*) FROM movcuentas").toInt(), movimientos);
+    EXPECT_EQ(p->credito_segundos, 4200);
+    EXPECT_EQ(p->segundos_concedidos, 4200);
+    EXPECT_EQ(p->credito_copias, 10);
+    EXPECT_FALSE(bd.db().inTransaction());
+}
+
 TEST_F(SesionTest, PrintCreditOfTheUseBecomesTheBalanceWithNoCommand)
 {
     TTareaCliente *p = uso("Bea", "0", 0, 0);

@@ -1,4 +1,7 @@
+#include "CupsPrivado.h"
+#include "LanguageFile.h"
 #include "PdfText.h"
+#include "TestPaths.h"
 #include "Report.h"
 #include "ReportPrint.h"
 #include "ReportViewer.h"
@@ -71,6 +74,9 @@ class TestReportViewer : public QObject
 {
     Q_OBJECT
 private slots:
+    // The texts for the operator come from the program's language files.
+    void initTestCase() { qputenv("MENHIRVISTA_DIR", MV_RESOURCES_DIR); }
+
     void paintsOnlyThePagesInSight()
     {
         auto report = pages(5000);
@@ -342,6 +348,61 @@ private slots:
         QVERIFY(!ReportPrint::toQueue(*report, QStringLiteral("no-such-queue-here"), QStringLiteral("doc"), &error));
         QVERIFY2(error.contains(QStringLiteral("no-such-queue-here")), qPrintable(error));
         QVERIFY(!ReportPrint::printing());
+    }
+
+    // A queue goes through the print server, whose answer is read back: a queue that refuses
+    // jobs is told in the console's language with the reason its administrator gave; one that
+    // takes them gets the report as one PDF job.
+    void aQueueThatRefusesJobsIsTold()
+    {
+        const QString falta = CupsPrivado::no_disponible();
+        if (!falta.isEmpty()) {
+            if (qgetenv("CI") == "true")
+                QFAIL(qPrintable(falta));
+            QSKIP(qPrintable(falta));
+        }
+        CupsPrivado cups;
+        ReceptorImpresora receptor;
+        QString error;
+        QVERIFY2(cups.arrancar(&error), qPrintable(error));
+        QVERIFY2(cups.crear_cola(QStringLiteral("Informes"), receptor.puerto(), &error), qPrintable(error));
+        QVERIFY2(cups.rechazar(QStringLiteral("Informes"), QStringLiteral("Cola en mantenimiento"), &error),
+                 qPrintable(error));
+        auto report = pages(2);
+        const LanguageFile textos(QStringLiteral("ReportPrint"));
+        const QString rechazo = textos.text(QStringLiteral("NoAcepta")).arg(QStringLiteral("Informes"))
+            + QLatin1Char('\n') + textos.text(QStringLiteral("Motivo")).arg(QStringLiteral("Cola en mantenimiento"));
+        QVERIFY(rechazo.startsWith(QStringLiteral("La impresora \"Informes\" no acepta trabajos")));
+        QVERIFY(!ReportPrint::toQueue(*report, QStringLiteral("Informes"), QStringLiteral("doc"), &error));
+        QCOMPARE(error, rechazo);
+        // Chosen in the print dialog while it took jobs, refusing them by the time it prints: the same.
+        QVERIFY(cups.aceptar(QStringLiteral("Informes")));
+        ReportPrint::setDialogAnswer([&](QPrinter &printer) {
+            printer.setPrinterName(QStringLiteral("Informes"));
+            return cups.rechazar(QStringLiteral("Informes"), QStringLiteral("Cola en mantenimiento"));
+        });
+        QVERIFY(!ReportPrint::withDialog(*report, nullptr, &error));
+        QCOMPARE(error, rechazo);
+        QVERIFY(cups.trabajos().isEmpty());
+
+        QVERIFY(cups.aceptar(QStringLiteral("Informes")));
+        ReportPrint::setDialogAnswer([&](QPrinter &printer) {
+            printer.setPrinterName(QStringLiteral("Informes"));
+            return true;
+        });
+        QVERIFY2(ReportPrint::withDialog(*report, nullptr, &error), qPrintable(error));
+        ReportPrint::setDialogAnswer({});
+        QVERIFY2(receptor.esperar(1), qPrintable(cups.registro()));
+        QCOMPARE(cups.titulos_trabajos(), QStringList{QStringLiteral("paginas")});
+        QTemporaryDir dir;
+        QFile pdf(dir.filePath(QStringLiteral("recibido.pdf")));
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write(receptor.trabajos().at(0));
+        pdf.close();
+        if (PdfText::available())
+            QCOMPARE(PdfText::lines(PdfText::ofFile(pdf.fileName())),
+                     (QStringList{QStringLiteral("linea 1"), QStringLiteral("Page 1 of 2"), QStringLiteral("linea 2"),
+                                  QStringLiteral("Page 2 of 2")}));
     }
 };
 
