@@ -529,9 +529,10 @@ bool TFrmModusr::preparar_ficha(const QString &login)
 
 void TFrmModusr::cargar_foto(const QString &ruta)
 {
-    QPixmap foto;
-    if (!ruta.isEmpty() && foto.load(ruta)) {
-        Img->setPixmap(foto);
+    // Only a regular file: a pipe named as the photo would hold the editor for ever.
+    const QImage foto = Report::readImage(ruta);
+    if (!foto.isNull()) {
+        Img->setPixmap(QPixmap::fromImage(foto));
         ruta_foto = ruta;
     } else {
         Img->clear();
@@ -602,7 +603,7 @@ std::unique_ptr<Report> TFrmModusr::construir_carnet(QString *error)
     informe->setText(L("ppStart"), QLocale().toString(Datealta->date(), QLocale::ShortFormat));
     if (informe->component(L("photo"))) {
         // Without a picture the image stays empty, whatever the template holds.
-        if (!ruta_foto.isEmpty() && QImage(ruta_foto).isNull()) {
+        if (!ruta_foto.isEmpty() && Report::readImage(ruta_foto).isNull()) {
             if (error)
                 *error = ruta_foto;
             return nullptr;
