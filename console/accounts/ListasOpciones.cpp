@@ -77,6 +77,15 @@ bool renombrar_esquema(Database &db, qint64 id, const QString &nom)
     return db.exec(QStringLiteral("UPDATE esquemas SET NOM = ? WHERE ID_ESQ = ?"), {nom, id}) && db.changes() > 0;
 }
 
+bool nombre_esquema(Database &db, qint64 id, QString *nom)
+{
+    Statement q = db.query(QStringLiteral("SELECT NOM FROM esquemas WHERE ID_ESQ = ?"), {id});
+    if (!q.next())
+        return false;
+    *nom = q.text(0);
+    return true;
+}
+
 bool borrar_esquema(Database &db, qint64 id)
 {
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM esquemas WHERE ID_ESQ = ?"), {id}).toInt() == 0)

@@ -30,6 +30,8 @@ QList<TCopia> copias(Database &db);
 qint64 nuevo_esquema(Database &db);
 // False when no row has that key.
 bool renombrar_esquema(Database &db, qint64 id, const QString &nom);
+// The schedule's name; false when there is no such row.
+bool nombre_esquema(Database &db, qint64 id, QString *nom);
 // Deletes a schedule with its time bands and frees the accounts that used it. False when no
 // row has that key (nothing changed) or the database refused.
 bool borrar_esquema(Database &db, qint64 id);

@@ -289,10 +289,9 @@ void Tfrmopciones::Btn5_2Click()
         return;
     Database &db = m_datos.db();
     const qint64 id = item->data(0, kClave).toLongLong();
-    Statement q = db.query(QStringLiteral("SELECT NOM FROM esquemas WHERE ID_ESQ = ?"), {id});
-    if (!q.next())
+    QString nombre;
+    if (!ListasOpciones::nombre_esquema(db, id, &nombre))
         return;
-    QString nombre = q.text(0);
     if (editar_esquema(this, db, id, nombre) && ListasOpciones::renombrar_esquema(db, id, nombre) && listas)
         listas->renombrar_esquema(id, nombre);
     cargar_esquemas();

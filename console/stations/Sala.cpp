@@ -1,6 +1,7 @@
 #include "Sala.h"
 
 #include "Umdatos.h"
+#include "UsosSala.h"
 
 #include <QMetaMethod>
 
@@ -24,6 +25,12 @@ void TSala::quitar_cuenta_activa(const QString &login)
             return;
         }
     }
+}
+
+bool TSala::anunciar_venta(const Venta &venta, TDatos &datos, TCuentas &cuentas,
+                           const std::function<bool()> &confirmar, QString *error)
+{
+    return UsosSala::aplicar_venta(*this, venta, datos, cuentas, confirmar, error);
 }
 
 int TSala::incorporar(TTareaCliente *puesto)

@@ -2,6 +2,7 @@
 
 #include "ListaPuestos.h"
 #include "Uclient.h"
+#include "UsosCuenta.h"
 
 #include <QObject>
 #include <QStringList>
@@ -10,8 +11,9 @@ class TDatos;
 class TEnlacePuestos;
 
 // The room as the console holds it: the station list and the logins in use. It relays what
-// its records announce, so that one connection serves every station.
-class TSala : public QObject
+// its records announce, so that one connection serves every station, and applies what the
+// accounts announce to their uses.
+class TSala : public QObject, public TUsosCuenta
 {
     Q_OBJECT
 public:
@@ -29,9 +31,13 @@ public:
     TEnlacePuestos *enlace = nullptr;
 
     void agregar_cuenta_activa(const QString &login);
-    bool cuenta_activa(const QString &login) const;
+    bool cuenta_activa(const QString &login) const override;
     // Removes the first entry equal to login, letter case ignored.
     void quitar_cuenta_activa(const QString &login);
+
+    // A sale's effect on the account's running use (UsosSala::aplicar_venta).
+    bool anunciar_venta(const Venta &venta, TDatos &datos, TCuentas &cuentas,
+                        const std::function<bool()> &confirmar, QString *error) override;
 
     // Appends a record to the list and relays its signals; returns its 1-based position.
     int incorporar(TTareaCliente *puesto);

@@ -5,7 +5,6 @@
 #include "MessageBox.h"
 #include "RegistroAcciones.h"
 #include "RejillaCuentas.h"
-#include "Sala.h"
 #include "UFrmLabelUsr.h"
 #include "UCodigosCaducidad.h"
 #include "UFrmbusqcue.h"
@@ -14,6 +13,7 @@
 #include "Umodusr.h"
 #include "Umovcueimpresiones.h"
 #include "Umovcuetiempo.h"
+#include "UsosCuenta.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -104,7 +104,7 @@ void TAccionesCuentas::eliminar_cuentas_caducadas()
 {
     if ((m_e.permiso && !m_e.permiso(DELCUECAD)) || !hay_filas())
         return;
-    TSala *sala = m_e.sala;
+    TUsosCuenta *sala = m_e.sala;
     ::eliminar_cuentas_caducadas(
         m_e.ventana, m_e.datos->db(), [sala](const QString &login) { return sala && sala->cuenta_activa(login); },
         [this] { recargar(); });

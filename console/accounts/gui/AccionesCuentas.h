@@ -13,7 +13,7 @@ class TCuentas;
 class TDatos;
 class TRegistroAcciones;
 class TRejillaCuentas;
-class TSala;
+class TUsosCuenta;
 
 // The account actions of the main window, each registered under its name: they check the
 // operator's right, work on the grid's current account and open the editor or a top-up.
@@ -26,7 +26,7 @@ public:
         QWidget *ventana = nullptr;
         TDatos *datos = nullptr;
         TCuentas *cuentas = nullptr;
-        TSala *sala = nullptr;                        // the logins in use; none without stations
+        TUsosCuenta *sala = nullptr;                  // the accounts' uses at the stations; none without stations
         const LanguageFile *traductor = nullptr;      // the main window's
         std::function<bool(uint)> permiso;            // comprobar_permiso_cuentas
         std::function<bool(const QString &)> derecho; // a right of the operator, asked silently

@@ -21,7 +21,8 @@ class Report;
 class ReportDesigner;
 class TCuentas;
 class TDatos;
-class TSala;
+class TEdicionCuenta;
+class TUsosCuenta;
 struct TDatosCuenta;
 
 // The account editor: a new account, an existing one, or an account's read-only sheet.
@@ -30,7 +31,7 @@ class TFrmModusr : public QDialog
     Q_OBJECT
 public:
     // sala: the logins in use (none in a console without stations).
-    TFrmModusr(TDatos &datos, TCuentas &cuentas, TSala *sala, QWidget *parent = nullptr);
+    TFrmModusr(TDatos &datos, TCuentas &cuentas, TUsosCuenta *sala, QWidget *parent = nullptr);
     ~TFrmModusr() override;
 
     // The three openers' preparations. The rights of the operator come from derecho (a column
@@ -143,13 +144,14 @@ private:
     void llenar_elecciones();
     void sombrear(QWidget *w, bool activo);
     void cargar_foto(const QString &ruta);
-    bool leer_cuenta(const QString &login);
+    bool leer_cuenta(const QString &login, TDatosCuenta &c);
     void valores(TDatosCuenta &c) const;
     void aviso(const char *clave, bool advertencia = false);
 
     LanguageFile m_traductor;
     TDatos &m_datos;
     TCuentas &m_cuentas;
-    TSala *m_sala;
+    TUsosCuenta *m_sala;
+    std::unique_ptr<TEdicionCuenta> m_edicion;
     QList<QPair<QWidget *, const char *>> m_textos;
 };

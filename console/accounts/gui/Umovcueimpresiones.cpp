@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-Tfrmmovcueimpresiones::Tfrmmovcueimpresiones(TDatos &datos, TCuentas &cuentas, TSala *sala, QWidget *parent)
+Tfrmmovcueimpresiones::Tfrmmovcueimpresiones(TDatos &datos, TCuentas &cuentas, TUsosCuenta *sala, QWidget *parent)
     : TVentanaRecarga(QStringLiteral("frmmovcueimpresiones"), Tipo::Copias, datos, parent, "DBLookCombo", "EditCan"),
       m_cuentas(cuentas), m_sala(sala)
 {

@@ -3,7 +3,7 @@
 #include "VentanaRecarga.h"
 
 class TCuentas;
-class TSala;
+class TUsosCuenta;
 
 // Sells print packs to an existing account: each confirmed sale moves the stored balance,
 // journals it and sets the print credit of the account's running use at a station.
@@ -11,7 +11,7 @@ class Tfrmmovcueimpresiones : public TVentanaRecarga
 {
     Q_OBJECT
 public:
-    Tfrmmovcueimpresiones(TDatos &datos, TCuentas &cuentas, TSala *sala, QWidget *parent = nullptr);
+    Tfrmmovcueimpresiones(TDatos &datos, TCuentas &cuentas, TUsosCuenta *sala, QWidget *parent = nullptr);
 
     bool cargar(const QString &login);
 
@@ -41,6 +41,6 @@ private:
     void mostrar_linea();
 
     TCuentas &m_cuentas;
-    TSala *m_sala;
+    TUsosCuenta *m_sala;
     QString m_login;
 };

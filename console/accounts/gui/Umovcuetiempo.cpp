@@ -22,7 +22,7 @@ QString texto(qint64 segundos)
 
 } // namespace
 
-Tfrmmovcuetiempo::Tfrmmovcuetiempo(TDatos &datos, TCuentas &cuentas, TSala *sala, QWidget *parent)
+Tfrmmovcuetiempo::Tfrmmovcuetiempo(TDatos &datos, TCuentas &cuentas, TUsosCuenta *sala, QWidget *parent)
     : TVentanaRecarga(QStringLiteral("frmmovcuetiempo"), Tipo::Tiempo, datos, parent, "DBLookCombo", "DBEditcan"),
       m_cuentas(cuentas), m_sala(sala)
 {

@@ -4,7 +4,7 @@
 #include "VentaCredito.h"
 
 class TCuentas;
-class TSala;
+class TUsosCuenta;
 
 // Sells time vouchers to an existing account: each confirmed sale raises the stored credit,
 // journals it and extends the account's running use at a station.
@@ -13,7 +13,7 @@ class Tfrmmovcuetiempo : public TVentanaRecarga
     Q_OBJECT
 public:
     // sala: the room whose running use is extended (none in a console without stations).
-    Tfrmmovcuetiempo(TDatos &datos, TCuentas &cuentas, TSala *sala, QWidget *parent = nullptr);
+    Tfrmmovcuetiempo(TDatos &datos, TCuentas &cuentas, TUsosCuenta *sala, QWidget *parent = nullptr);
 
     // Reads the account; false when it is not there.
     bool cargar(const QString &login);
@@ -46,6 +46,6 @@ private:
     void mostrar_linea();
 
     TCuentas &m_cuentas;
-    TSala *m_sala;
+    TUsosCuenta *m_sala;
     QString m_login;
 };

@@ -6,6 +6,7 @@
 #include "SesionCuenta.h"
 #include "Uclient.h"
 #include "Ucuentas.h"
+#include "UsosSala.h"
 #include "VentaCredito.h"
 
 #include <gtest/gtest.h>
@@ -262,7 +263,7 @@ TEST_F(SesionTest, TheUseOfTheAccountIsFoundIgnoringCaseAndExtended)
 {
     cuenta("ANA", "2", 600);
     TTareaCliente *p = uso("ana", "2", 600, 200);
-    ASSERT_TRUE(SesionCuenta::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("ANA"), 4200));
+    ASSERT_TRUE(UsosSala::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("ANA"), 4200));
     EXPECT_EQ(p->credito_segundos, 4200);
     EXPECT_EQ(p->segundos_concedidos, 4200);
     EXPECT_EQ(p->tiempo_ms, 4000 * 1000);
@@ -274,11 +275,11 @@ TEST_F(SesionTest, AnyKindIsToldButOnlyACountdownIsExtended)
     cuenta("CERO", "0", 0);
     TTareaCliente *p = uso("cero", "0", 0, 0);
     p->tiempo_ms = 50000;
-    ASSERT_TRUE(SesionCuenta::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("CERO"), 3600));
+    ASSERT_TRUE(UsosSala::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("CERO"), 3600));
     EXPECT_EQ(p->tiempo_ms, 50000);
     EXPECT_EQ(p->segundos_concedidos, 0);
     EXPECT_EQ(p->orden_pendiente(), ORDEN_OFFGNIP);
-    EXPECT_FALSE(SesionCuenta::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("NADIE"), 10));
+    EXPECT_FALSE(UsosSala::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("NADIE"), 10));
 }
 
 TEST_F(SesionTest, TheCreditFollowsTheSaleEvenWhenTheLimitsRefuse)
@@ -290,7 +291,7 @@ TEST_F(SesionTest, TheCreditFollowsTheSaleEvenWhenTheLimitsRefuse)
     ASSERT_TRUE(cuentas.Update_Mov_Ti_Cuenta(QStringLiteral("LIM"), QStringLiteral("uso"), 120, 0, 0, false, true));
     ASSERT_TRUE(cuentas.cargar_listas());
     TTareaCliente *p = uso("lim", "2", 600, 200);
-    ASSERT_TRUE(SesionCuenta::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("LIM"), 4200));
+    ASSERT_TRUE(UsosSala::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("LIM"), 4200));
     EXPECT_EQ(p->credito_segundos, 4200);
     EXPECT_EQ(p->segundos_concedidos, 600);
     EXPECT_EQ(p->tiempo_ms, 400 * 1000);
@@ -301,7 +302,7 @@ TEST_F(SesionTest, APartlyChargedUseIsNeitherChargedTwiceNorRefunded)
     // 600 granted; a deactivation charged 100 of the 150 used: 500 stored. 1,000 more sold.
     cuenta("PAR", "2", 1500);
     TTareaCliente *p = uso("PAR", "2", 600, 150, 100);
-    ASSERT_TRUE(SesionCuenta::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("PAR"), 1500));
+    ASSERT_TRUE(UsosSala::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("PAR"), 1500));
     // The end charges from credit less what was charged: 1,600 - 100 = 1,500, the stored one.
     EXPECT_EQ(p->credito_segundos - p->segundos_cobrados, 1500);
     // What is left to use is the stored credit less the 50 not yet charged.
@@ -313,7 +314,7 @@ TEST_F(SesionTest, ALongUseKeepsItsMilliseconds)
 {
     cuenta("LARGA", "2", 600);
     TTareaCliente *p = uso("larga", "2", 600, 200);
-    ASSERT_TRUE(SesionCuenta::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("LARGA"), 2880000));
+    ASSERT_TRUE(UsosSala::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("LARGA"), 2880000));
     EXPECT_EQ(p->segundos_concedidos, 2880000);
     EXPECT_EQ(p->tiempo_ms, qint64(2880000 - 200) * 1000);
 }
@@ -365,7 +366,7 @@ TEST_F(SesionTest, ASaleWritesTheStationsRowInItsTransaction)
 TEST_F(SesionTest, PrintCreditOfTheUseBecomesTheBalanceWithNoCommand)
 {
     TTareaCliente *p = uso("Bea", "0", 0, 0);
-    ASSERT_TRUE(SesionCuenta::actualizar_sesion_copias(sala, QStringLiteral("BEA"), 15));
+    ASSERT_TRUE(UsosSala::actualizar_sesion_copias(sala, QStringLiteral("BEA"), 15));
     EXPECT_EQ(p->credito_copias, 15);
     EXPECT_EQ(p->orden_pendiente(), ORDEN_PING);
 }
