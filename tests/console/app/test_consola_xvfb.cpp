@@ -397,6 +397,6 @@ private slots:
     }
 };
 
-MV_MAIN_XVFB(TestConsolaXvfb)
+MV_MAIN_XVFB_CON_GESTOR(TestConsolaXvfb)
 
 #include "test_consola_xvfb.moc"
