@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDir>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -28,58 +26,6 @@ inline QString arrancar_xvfb(QProcess &xvfb, const QString &pantalla, QString *m
     }
     return QLatin1Char(':') + QString::fromLatin1(numero.trimmed());
 }
-
-// A window manager (openbox) on a display, stopped with this object: with it a window is
-// maximized, placed and decorated as on an operator's desktop. arrancar() returns once openbox
-// manages the display; false, with motivo saying why, when it does not.
-class GestorVentanas
-{
-public:
-    GestorVentanas() = default;
-    ~GestorVentanas() { parar(); }
-    GestorVentanas(const GestorVentanas &) = delete;
-    GestorVentanas &operator=(const GestorVentanas &) = delete;
-
-    bool arrancar(const QString &pantalla, QString *motivo)
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
-            *motivo = QStringLiteral("openbox is missing (openbox)");
-            return false;
-        }
-        // Openbox's own defaults, whatever the user running the tests has configured.
-        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-        entorno.insert(QStringLiteral("DISPLAY"), pantalla);
-        entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir::tempPath() + QStringLiteral("/mv-openbox-sin-ajustes"));
-        m_proceso.setProcessEnvironment(entorno);
-        m_proceso.setProcessChannelMode(QProcess::SeparateChannels);
-        m_proceso.setStandardErrorFile(QProcess::nullDevice());
-        // The startup command runs once openbox has taken the display.
-        m_proceso.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable"), QStringLiteral("--startup"),
-                                                    QStringLiteral("echo openbox-listo")});
-        QByteArray salida;
-        while (!salida.contains("openbox-listo") && m_proceso.waitForReadyRead(30000))
-            salida += m_proceso.readAllStandardOutput();
-        if (!salida.contains("openbox-listo")) {
-            *motivo = QStringLiteral("openbox did not start on ") + pantalla;
-            return false;
-        }
-        return true;
-    }
-
-    void parar()
-    {
-        if (m_proceso.state() == QProcess::NotRunning)
-            return;
-        m_proceso.terminate();
-        if (!m_proceso.waitForFinished(5000)) {
-            m_proceso.kill();
-            m_proceso.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess m_proceso;
-};
 
 // An Xvfb of a test's own, stopped with this object: start it with arrancar(), then name the
 // display to the programs that draw on it.
@@ -117,20 +63,15 @@ private:
 };
 
 // A private X display for a window test, set as DISPLAY for the program before its
-// QApplication exists, with a window manager when asked for one (the desktop's tests, where
-// maximizing and placing windows matter). Without Xvfb or the window manager the program runs
-// offscreen and motivo() says why, for QSKIP.
+// QApplication exists. Without Xvfb (or when it does not come up) the program runs offscreen
+// and motivo() says why, for QSKIP.
 class PantallaXvfb
 {
 public:
-    enum class Gestor { Ninguno, Openbox };
-
-    explicit PantallaXvfb(const QString &pantalla = QStringLiteral("1280x1024x24"), Gestor gestor = Gestor::Ninguno)
+    explicit PantallaXvfb(const QString &pantalla = QStringLiteral("1280x1024x24"))
     {
         const QString display = arrancar_xvfb(m_xvfb, pantalla, &m_motivo);
-        if (!display.isEmpty() && gestor == Gestor::Openbox && !m_gestor.arrancar(display, &m_motivo))
-            m_gestor_caido = true;
-        if (!display.isEmpty() && !m_gestor_caido) {
+        if (!display.isEmpty()) {
             qputenv("DISPLAY", display.toLatin1());
             qputenv("QT_QPA_PLATFORM", "xcb");
         } else {
@@ -139,7 +80,6 @@ public:
     }
     ~PantallaXvfb()
     {
-        m_gestor.parar();
         if (m_xvfb.state() != QProcess::NotRunning) {
             m_xvfb.terminate();
             m_xvfb.waitForFinished(5000);
@@ -161,8 +101,6 @@ public:
 private:
     QProcess m_xvfb;
     QString m_motivo;
-    GestorVentanas m_gestor;
-    bool m_gestor_caido = false;
 };
 
 // In a Qt Test body (initTestCase): without the display the test fails under CI and is
@@ -183,21 +121,6 @@ private:
     int main(int argc, char **argv)                                                              \
     {                                                                                            \
         PantallaXvfb pantalla;                                                                   \
-        PantallaXvfb::actual() = &pantalla;                                                      \
-        QApplication app(argc, argv);                                                            \
-        Clase t;                                                                                 \
-        return QTest::qExec(&t, argc, argv);                                                     \
-    }
-
-// The same with openbox managing the display, at the size MV_PANTALLA_XVFB names when set
-// ("1024x768x24"), 1280x1024 otherwise.
-#define MV_MAIN_XVFB_CON_GESTOR(Clase)                                                           \
-    int main(int argc, char **argv)                                                              \
-    {                                                                                            \
-        const QString tamano_ = qEnvironmentVariableIsEmpty("MV_PANTALLA_XVFB")                 \
-                                    ? QStringLiteral("1280x1024x24")                             \
-                                    : qEnvironmentVariable("MV_PANTALLA_XVFB");                  \
-        PantallaXvfb pantalla(tamano_, PantallaXvfb::Gestor::Openbox);                           \
         PantallaXvfb::actual() = &pantalla;                                                      \
         QApplication app(argc, argv);                                                            \
         Clase t;                                                                                 \

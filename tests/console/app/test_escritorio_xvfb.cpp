@@ -7,11 +7,11 @@
 #undef QT_NO_CAST_TO_ASCII
 #include "BuscarHijo.h"
 #include "Capturas.h"
+#include "GestorVentanas.h"
 #include "IniFile.h"
 #include "LoginAdmin.h"
 #include "MessageBox.h"
 #include "PanelEstado.h"
-#include "PantallaXvfb.h"
 #include "Paths.h"
 #include "ProgramEntry.h"
 #include "ProgramFolderFixture.h"
@@ -20,6 +20,7 @@
 #include "UMain.h"
 #include "UMonitor.h"
 #include "Umdatos.h"
+#include "VentanaReal.h"
 #include "VistaContenido.h"
 
 #include <QAbstractItemView>
@@ -101,7 +102,7 @@ class TestEscritorioXvfb : public QObject
         // The window manager's maximize arrives when it arrives: the window then fills the
         // screen's free area, frame included.
         if (main->isMaximized())
-            QTRY_COMPARE_WITH_TIMEOUT(main->frameGeometry(), main->screen()->availableGeometry(), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(ventana_real(main).marco, main->screen()->availableGeometry(), 20000);
     }
 
     // The panes an operator sizes, in one line for the messages of a failed comparison.
@@ -154,7 +155,7 @@ class TestEscritorioXvfb : public QObject
 private slots:
     void initTestCase()
     {
-        MV_REQUIERE_PANTALLA();
+        MV_REQUIERE_GESTOR_VENTANAS();
         qputenv("MENHIRVISTA_PORT", "0");
         MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
     }
@@ -283,7 +284,7 @@ private slots:
                 main->JvMonitorUnDock(QRect(900, 600, 300, 250));
                 QTRY_VERIFY(monitor->isVisible() && monitor->size() == QSize(300, 250));
                 // Once the window manager has framed it.
-                QTRY_VERIFY(monitor->frameGeometry() != monitor->geometry());
+                QTRY_VERIFY(ventana_real(monitor).enmarcada);
                 flotante = monitor->geometry();
 
             }
@@ -323,10 +324,10 @@ private slots:
         QVERIFY(monitor->isWindow() && monitor->isVisible());
         QCOMPARE(monitor->size(), QSize(v[3].toInt(), v[4].toInt()));
         const QRect libre = main->screen()->availableGeometry();
-        QTRY_VERIFY2(libre.contains(monitor->frameGeometry()),
-                     qPrintable(QStringLiteral("the floating monitor at %1,%2 %3x%4 is off the screen")
-                                    .arg(monitor->frameGeometry().x()).arg(monitor->frameGeometry().y())
-                                    .arg(monitor->frameGeometry().width()).arg(monitor->frameGeometry().height())));
+        QTRY_VERIFY(ventana_real(monitor).enmarcada);
+        const QRect marco = ventana_real(monitor).marco;
+        QVERIFY2(libre.contains(marco), qPrintable(QStringLiteral("the floating monitor at %1,%2 %3x%4 is off the screen")
+                                                       .arg(marco.x()).arg(marco.y()).arg(marco.width()).arg(marco.height())));
         main->repaint();
         QVERIFY(guardar_captura(imagen_en_pantalla(main->screen(), main->screen()->geometry()),
                                 QStringLiteral("mv-escritorio-1024x768")));
@@ -608,6 +609,18 @@ private slots:
     }
 };
 
-MV_MAIN_XVFB_CON_GESTOR(TestEscritorioXvfb)
+// On a display of 1280x1024 with openbox, or of the size MV_PANTALLA_XVFB names (the run on a
+// smaller screen).
+int main(int argc, char **argv)
+{
+    PantallaXvfb pantalla(qEnvironmentVariableIsEmpty("MV_PANTALLA_XVFB") ? QStringLiteral("1280x1024x24")
+                                                                         : qEnvironmentVariable("MV_PANTALLA_XVFB"));
+    PantallaXvfb::actual() = &pantalla;
+    GestorVentanas gestor(pantalla.motivo().isEmpty() ? qEnvironmentVariable("DISPLAY") : QString());
+    GestorVentanas::actual() = &gestor;
+    QApplication app(argc, argv);
+    TestEscritorioXvfb t;
+    return QTest::qExec(&t, argc, argv);
+}
 
 #include "test_escritorio_xvfb.moc"
