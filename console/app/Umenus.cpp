@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "Operadores.h"
 #include "RegistroAcciones.h"
+#include "TextosConsola.h"
 #include "VistaContenido.h"
 
 #include <QGridLayout>
@@ -201,7 +202,7 @@ void TAccionesOperadores::nuevo_operador()
     dialogo.poner_derechos({});
     if (dialogo.exec() == QDialog::Accepted) {
         if (!Operadores::insertar(m_db, dialogo.EditOperador->text(), dialogo.EditPass1->text(), dialogo.derechos()))
-            MessageBox::show(m_ventana, m_traductor.text(QStringLiteral("Atencion")), m_db.lastError(),
+            MessageBox::show(m_ventana, m_traductor.text(QStringLiteral("Atencion")), texto_error_bd(m_db),
                              MessageBox::Icon::Error);
         refrescar();
     }
@@ -228,7 +229,7 @@ void TAccionesOperadores::editar_permisos_operador()
     if (dialogo.exec() == QDialog::Accepted) {
         const QList<bool> derechos = dialogo.derechos();
         if (!Operadores::actualizar(m_db, id, dialogo.EditPass1->text(), admin ? nullptr : &derechos))
-            MessageBox::show(m_ventana, m_traductor.text(QStringLiteral("Atencion")), m_db.lastError(),
+            MessageBox::show(m_ventana, m_traductor.text(QStringLiteral("Atencion")), texto_error_bd(m_db),
                              MessageBox::Icon::Error);
         refrescar();
     }
@@ -247,7 +248,7 @@ void TAccionesOperadores::eliminar_operador()
     if (operador.nombre == kAdmin) {
         MessageBox::show(m_ventana, atencion, m_traductor.text(QStringLiteral("BorrarAdmin")), MessageBox::Icon::Warning);
     } else if (MessageBox::show(m_ventana, atencion,
-                                m_traductor.text(QStringLiteral("BorrarUsuario")) + QLatin1Char(' ') + operador.nombre,
+                                m_traductor.text(QStringLiteral("BorrarUsuario")).arg(operador.nombre),
                                 MessageBox::Icon::Warning, QMessageBox::Yes | QMessageBox::No)
                == QMessageBox::Yes) {
         Operadores::borrar(m_db, id);

@@ -283,6 +283,7 @@ private slots:
         arbol(2)->setCurrentItem(arbol(2)->topLevelItem(2));
         QVERIFY(panel->itemVisible(0, QStringLiteral("mod")));
         QVERIFY(panel->itemVisible(2, QStringLiteral("buscar")));
+        QCOMPARE(w<QLabel>("LabelCuentasActuales")->text(), QStringLiteral("Cuentas existentes: 1"));
         QVERIFY(w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("mod"))->isEnabled());
         QVERIFY(w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("implogin"))->isEnabled());
     }
@@ -478,8 +479,8 @@ private slots:
         QCOMPARE(celda(0, 4), QStringLiteral("Sala A"));
         QCOMPARE(celda(2, 4), QStringLiteral(" "));            // no group
         QCOMPARE(lista()->dato(2).toInt(), 5);
-        QCOMPARE(w<QLabel>("JvPanelDetalleLabel2")->text(),
-                 main->traductor().text(QStringLiteral("str_1")) + QLatin1Char('3'));
+        // The blank after the colon is the language file's too.
+        QCOMPARE(w<QLabel>("JvPanelDetalleLabel2")->text(), QStringLiteral("Puestos: 3"));
         arbol(0)->setCurrentItem(arbol(0)->topLevelItem(0)->child(0));
         QCOMPARE(lista()->count(), 2);
         navegacion()->setCurrentIndex(2);
