@@ -154,6 +154,8 @@ private:
     void FormShow();
     void TimerLoadTimer();
     void FormClose();
+    // False when the operator keeps the console open.
+    bool confirmar_cierre();
     // The desktop: panes, splitters, status panels and their Config.ini sections.
     struct SitioAnclaje {
         QWidget *sitio = nullptr;      // the dock site pane

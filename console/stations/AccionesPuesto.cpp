@@ -328,6 +328,18 @@ bool TAccionesPuesto::puesto_libre_guardado(qint32 numero)
     return !(g == OCUPADO || g == PREPAGO || g == TARJETA || (g == DETENIDO && p->estado_puesto == ADM));
 }
 
+int TAccionesPuesto::puestos_en_uso()
+{
+    int n = 0;
+    auto bloqueo = m_sala.lista_puestos.bloquear();
+    for (const TTareaCliente *p : bloqueo) {
+        const quint8 uso = p->estado_del_uso();
+        if (estado_ocupado(p->estado_puesto) || estado_ocupado(uso) || uso == PAUSADO)
+            ++n;
+    }
+    return n;
+}
+
 bool TAccionesPuesto::enviar_mensaje(qint32 numero, const QString &texto)
 {
     auto bloqueo = m_sala.lista_puestos.bloquear();

@@ -62,6 +62,9 @@ public:
 
     bool puesto_libre(qint32 numero);
     bool puesto_libre_guardado(qint32 numero);
+    // How many stations hold a customer's use: counting, stopped, paused, on a card, or beneath
+    // a deactivation or administrator mode.
+    int puestos_en_uso();
     bool enviar_mensaje(qint32 numero, const QString &texto);
 
 signals:

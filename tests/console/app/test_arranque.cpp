@@ -117,7 +117,8 @@ private slots:
         });
         QCOMPARE(runUntilQuit(), 0);
         QVERIFY(checked);
-        QCOMPARE(boxes.size(), 2);   // the wrong password, the refused right
+        QCOMPARE(boxes.size(), 3);   // the wrong password, the refused right, the question at close
+        QCOMPARE(boxes.last().text, QStringLiteral("Hay 1 puesto en uso. ¿Cerrar Menhirvista de todos modos?"));
         QTRY_VERIFY(main.isNull());  // the close action freed the window
         const IniFile config(Paths::configIni());
         QVERIFY(config.sectionExists(QStringLiteral("FrmMain")));

@@ -1,5 +1,6 @@
 #include "Acercade.h"
 #include "BuscarHijo.h"
+#include "EstadoPuesto.h"
 #include "FakeAgent.h"
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -462,6 +463,54 @@ private slots:
         soltar(arbol(0)->topLevelItem(0));
         QCOMPARE(datos.db().scalar(QStringLiteral("SELECT grupo FROM puestos WHERE npuesto = 5")).toInt(), 0);
         QCOMPARE(main->consola()->sala().lista_puestos.buscar(5)->grupo_nombre, QString());
+    }
+
+    // Archivo -> Salir with customers at two stations asks first, naming how many; No keeps the
+    // console open, Yes closes it. With none in use it closes without a question.
+    void closingWithStationsInUseAsks()
+    {
+        {
+            auto bloqueo = main->consola()->sala().lista_puestos.bloquear();
+            main->consola()->sala().lista_puestos.buscar(3)->estado_puesto = OCUPADO;
+            // Station 5's customer stays beneath the administrator mode.
+            main->consola()->sala().lista_puestos.buscar(5)->estado_puesto = OCUPADO;
+            QVERIFY(main->consola()->sala().lista_puestos.buscar(5)->entrar_administrador());
+        }
+        QList<MessageBox::Shown> cajas;
+        QMessageBox::StandardButton respuesta = QMessageBox::No;
+        MessageBox::setAnswerer([&](const MessageBox::Shown &c) {
+            cajas << c;
+            return respuesta;
+        });
+        QAction *salir = main->menuBar()->findChild<QAction *>(QStringLiteral("Salir"));
+        QVERIFY(salir);
+        salir->trigger();
+        QVERIFY(main && main->isVisible());
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas.first().caption, QStringLiteral("Atención"));
+        QCOMPARE(cajas.first().text, QStringLiteral("Hay 2 puestos en uso. ¿Cerrar Menhirvista de todos modos?"));
+        QCOMPARE(cajas.first().icon, MessageBox::Icon::Question);
+        // The window's close box (Alt+F4) asks the same.
+        QVERIFY(!main->close());
+        QCOMPARE(cajas.size(), 2);
+        respuesta = QMessageBox::Yes;
+        salir->trigger();
+        QTRY_VERIFY(!main);
+        QCOMPARE(cajas.size(), 3);
+        MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
+    }
+
+    void closingWithNoStationInUseAsksNothing()
+    {
+        QList<MessageBox::Shown> cajas;
+        MessageBox::setAnswerer([&](const MessageBox::Shown &c) {
+            cajas << c;
+            return QMessageBox::No;
+        });
+        QVERIFY(main->close());
+        QTRY_VERIFY(!main);
+        QVERIFY(cajas.isEmpty());
+        MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
     }
 
     void pagesAndTreesSwitchTheContent()
