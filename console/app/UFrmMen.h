@@ -44,6 +44,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The first time: in the middle of the window the operator opened it from.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void agregar(const char *cabecera, const QString &texto);
@@ -51,4 +53,5 @@ private:
 
     LanguageFile m_idioma;
     Enviar m_enviar;
+    bool m_colocada = false;
 };

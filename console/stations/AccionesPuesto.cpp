@@ -222,15 +222,18 @@ void TAccionesPuesto::apagar_sala(const QString &grupo)
     }
 }
 
-QList<qint32> TAccionesPuesto::destinos_intercambio(qint32 origen)
+QList<qint32> TAccionesPuesto::destinos_intercambio(qint32 origen, QList<qint32> *libres)
 {
     QList<qint32> destinos;
     auto bloqueo = m_sala.lista_puestos.bloquear();
     for (const TTareaCliente *p : bloqueo) {
         const quint8 e = p->estado_puesto;
         if (p->num_puesto != origen &&
-            (e == LIBRE || e == OCUPADO || e == PREPAGO || e == DETENIDO || e == PAUSADO))
+            (e == LIBRE || e == OCUPADO || e == PREPAGO || e == DETENIDO || e == PAUSADO)) {
             destinos << p->num_puesto;
+            if (libres && e == LIBRE)
+                *libres << p->num_puesto;
+        }
     }
     return destinos;
 }
