@@ -1,6 +1,8 @@
 #include "ConductorBench.h"
 
+#include "Despertares.h"
 #include "GrupoAgentes.h"
+#include "Medidas.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,11 +13,14 @@
 
 namespace {
 
-// The goals. Lateness is the console's minus the baseline's, in the same run.
+// The goals. Lateness is the console's beyond the baseline's beside each text, in the same run.
 constexpr qint64 kExcesoP99Us = 5000;
-constexpr qint64 kExcesoMaxUs = 20000;
+constexpr qint64 kParadaUs = 50000;
+// The baseline beside a text: its deadlines from this long before the text's grid point on.
+constexpr qint64 kVentanaUs = 100000;
 constexpr double kCpuHasta1000 = 5.0;    // % of one core, 1,000 stations
 constexpr double kCpu = 25.0;            // % of one core, 5,000 stations
+constexpr double kCpuVentana = 25.0;     // the window thread, every second
 constexpr double kRssMiB = 300.0;
 constexpr qint64 kConexionUs = 2000000;
 // Descriptors a side needs beyond one per station.
@@ -26,15 +31,7 @@ double ms(qint64 us)
     return double(us) / 1000.0;
 }
 
-// Other work on the machine disturbs the figures; the load averages say how much.
-QByteArray cargaMaquina()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return "?";
-    const QList<QByteArray> campos = f.readAll().split(' ');
-    return campos.mid(0, 3).join(' ');
-}
+using Medidas::cargaMaquina;
 
 const char *veredicto(bool cumplido)
 {
@@ -155,8 +152,8 @@ void ConductorBench::leerConsola()
             }
             m_rssMiB.valores.push_back(campos.at(4).toDouble() / 1024.0);
             m_paradaMs.valores.push_back(campos.at(5).toDouble() / 1000.0);
-        } else if (campos.size() == 7 && campos.at(0) == "SEND") {
-            m_envios = campos.mid(1);
+        } else {
+            m_despertares.leer(campos);
         }
     }
 }
@@ -249,10 +246,14 @@ void ConductorBench::informar()
         }
     }
     Retrasos base;
+    std::vector<std::pair<qint64, qint64>> muestras;
     for (const LineaBase::Muestra &m : m_base.muestras()) {
+        muestras.emplace_back(m.plazoUs, m.retrasoUs);
         if (m.plazoUs >= desde && m.plazoUs <= m_finUs)
             base.agregar(m.retrasoUs);
     }
+    const MaximosBase maximosBase(muestras, 1000);
+    Pareo pareo = parear(consola.textos(), maximosBase, kVentanaUs, kExcesoP99Us, kParadaUs);
     const double esperados =
         double(m_opciones.puestos) * m_opciones.segundos * 1000.0 / m_opciones.periodoMs;
     std::printf("stations that received texts: %d of %d\n", conTextos, m_opciones.puestos);
@@ -261,32 +262,33 @@ void ConductorBench::informar()
     std::printf("lateness against the period grid, ms (texts from one period after the last agent "
                 "connected on, %.1f s of the run):\n",
                 double(m_finUs - desde) / 1e6);
-    std::printf("  %-34s %9s %9s %9s %9s %9s\n", "", "n", "p50", "p99", "p99.9", "max");
+    std::printf("  %-44s %9s %9s %9s %9s %9s\n", "", "n", "p50", "p99", "p99.9", "max");
     const double percentiles[] = {50, 99, 99.9, 100};
     const auto fila = [&](const char *que, Retrasos &r) {
-        std::printf("  %-34s %9lld", que, static_cast<long long>(r.cuantos()));
+        std::printf("  %-44s %9lld", que, static_cast<long long>(r.cuantos()));
         for (double p : percentiles)
             std::printf(" %9.2f", ms(r.percentilUs(p)));
         std::printf("\n");
     };
     fila("console, as the agents got it", consola);
     fila("baseline thread (1 ms grid)", base);
-    std::printf("  %-34s %9s", "difference (console - baseline)", "");
-    for (double p : percentiles)
-        std::printf(" %+9.2f", ms(consola.percentilUs(p) - base.percentilUs(p)));
-    std::printf("\n");
+    fila("console beyond the baseline beside each text", pareo.inexplicados);
+    std::printf("  (the baseline beside a text: its worst lateness from %.0f ms before the text's grid "
+                "point to the text's arrival)\n",
+                ms(kVentanaUs));
+    std::printf("late texts (over %.0f ms): %lld, of them not explained by the baseline beside them "
+                "(by more than %.0f ms): %lld\n",
+                ms(kExcesoP99Us), static_cast<long long>(pareo.tarde), ms(kExcesoP99Us),
+                static_cast<long long>(pareo.tardeSinExplicar));
+    std::printf("texts over %.0f ms late: %lld, of them with no baseline stall beside them: %lld\n",
+                ms(kParadaUs), static_cast<long long>(pareo.muyTarde),
+                static_cast<long long>(pareo.muyTardeSinParada));
     std::printf("|interval - period| ms: p50 %.2f  p99 %.2f  max %.2f  (mean signed %+.3f, "
                 "%lld intervals, %lld off by more than 50 ms)\n",
                 ms(desvios.percentilUs(50)), ms(desvios.percentilUs(99)), ms(desvios.maximoUs()),
                 desvios.mediaUs() / 1000.0, static_cast<long long>(desvios.intervalos()),
                 static_cast<long long>(desvios.fueraDeLimite()));
-    if (m_envios.size() == 6) {
-        std::printf("console side, hand-over to hand-over, |interval - period| ms: p50 %.2f  p99 %.2f  "
-                    "max %.2f  (%s intervals, %s off by more than 50 ms)\n",
-                    ms(m_envios.at(1).toLongLong()), ms(m_envios.at(3).toLongLong()),
-                    ms(m_envios.at(4).toLongLong()), m_envios.at(0).constData(),
-                    m_envios.at(5).constData());
-    }
+    m_despertares.informar(maximosBase, desde, m_finUs, m_inicioConexionUs);
 
     // The first second holds the storm of every agent connecting and naming itself at once.
     const auto tras1 = [](const Serie &s) {
@@ -321,17 +323,19 @@ void ConductorBench::informar()
 
     // The goals.
     const bool todos = conTextos == m_opciones.puestos && consola.cuantos() > 0 && base.cuantos() > 0;
-    const qint64 excesoP99 = consola.percentilUs(99) - base.percentilUs(99);
-    const qint64 excesoMax = consola.percentilUs(100) - base.percentilUs(100);
+    const qint64 excesoP99 = pareo.inexplicados.percentilUs(99);
     const double limiteCpu = m_opciones.puestos <= 1000 ? kCpuHasta1000 : kCpu;
     const bool conexion = m_listosUs >= 0 && m_listosUs - m_inicioConexionUs <= kConexionUs;
     const qint64 syn = m_despues.synRetrans - m_antes.synRetrans;
     std::printf("goals:\n");
     std::printf("  every station gets its texts: %s\n", veredicto(todos));
-    std::printf("  lateness over the baseline at p99 <= %.0f ms: %s (%+.2f ms)\n", ms(kExcesoP99Us),
+    std::printf("  lateness unexplained by the baseline at p99 <= %.0f ms: %s (%.2f ms)\n", ms(kExcesoP99Us),
                 veredicto(todos && excesoP99 <= kExcesoP99Us), ms(excesoP99));
-    std::printf("  lateness over the baseline at max <= %.0f ms: %s (%+.2f ms)\n", ms(kExcesoMaxUs),
-                veredicto(todos && excesoMax <= kExcesoMaxUs), ms(excesoMax));
+    std::printf("  no text over %.0f ms late without a baseline stall beside it: %s (%lld)\n", ms(kParadaUs),
+                veredicto(todos && pareo.muyTardeSinParada == 0), static_cast<long long>(pareo.muyTardeSinParada));
+    std::printf("  window thread <= %.0f%% of one core in every second, the first included: %s (max %.1f%%)\n",
+                kCpuVentana, veredicto(!m_cpuHilo.valores.empty() && m_cpuHilo.maximo() <= kCpuVentana),
+                m_cpuHilo.maximo());
     std::printf("  console process CPU <= %.0f%% of one core in every second after the first: %s "
                 "(max %.1f%%)\n",
                 limiteCpu, veredicto(!procesoTras1.valores.empty() && procesoTras1.maximo() <= limiteCpu),

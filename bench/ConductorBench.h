@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Despertares.h"
 #include "EnlaceOpciones.h"
 #include "Estadistica.h"
 #include "LineaBase.h"
@@ -54,6 +55,6 @@ private:
     Serie m_cpuProceso;
     Serie m_rssMiB;
     Serie m_paradaMs;
-    QList<QByteArray> m_envios;   // the child's SEND figures
+    Despertares::Informe m_despertares;
     QString m_fallo;
 };

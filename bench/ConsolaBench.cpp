@@ -1,7 +1,8 @@
 #include "ConsolaBench.h"
 
+#include "Despertares.h"
 #include "EnlaceOpciones.h"
-#include "Estadistica.h"
+#include "Medidas.h"
 #include "ProgramFolderFixture.h"
 
 #include "ConsolaSala.h"
@@ -27,30 +28,12 @@
 
 namespace {
 
-qint64 cpuUs(clockid_t reloj)
-{
-    timespec t{};
-    clock_gettime(reloj, &t);
-    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
+using Medidas::relojUs;
 
 int fallo(const QString &texto)
 {
     std::fprintf(stderr, "console: %s\n", qPrintable(texto));
     return 1;
-}
-
-// VmRSS of this process in KiB.
-qint64 rssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &linea : f.readAll().split('\n')) {
-        if (linea.startsWith("VmRSS:"))
-            return linea.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 bool crearPuestos(Database &db, int n, QString *error)
@@ -96,6 +79,7 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
     if (!consola.arrancar(arranque, &error))
         return fallo(error);
     TServidorPuestos &servidor = consola.servidor();
+    servidor.enlace().registrar_despertares();
     std::printf("PORT %u\n", unsigned(servidor.puerto()));
     std::fflush(stdout);
 
@@ -104,28 +88,28 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
     // in the loop's wait uses none).
     QElapsedTimer pared;
     pared.start();
-    qint64 vueltaCpu = cpuUs(CLOCK_THREAD_CPUTIME_ID);
+    qint64 vueltaCpu = relojUs(CLOCK_THREAD_CPUTIME_ID);
     qint64 paradaMaxUs = 0;
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] {
-        const qint64 ahora = cpuUs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 ahora = relojUs(CLOCK_THREAD_CPUTIME_ID);
         paradaMaxUs = qMax(paradaMaxUs, ahora - vueltaCpu);
         vueltaCpu = ahora;
     });
 
     // The sampler runs on the main thread, so the thread clock it reads is the console's.
     qint64 paredAnterior = 0;
-    qint64 hiloAnterior = cpuUs(CLOCK_THREAD_CPUTIME_ID);
-    qint64 procesoAnterior = cpuUs(CLOCK_PROCESS_CPUTIME_ID);
+    qint64 hiloAnterior = relojUs(CLOCK_THREAD_CPUTIME_ID);
+    qint64 procesoAnterior = relojUs(CLOCK_PROCESS_CPUTIME_ID);
     QTimer muestreo;
     muestreo.setTimerType(Qt::PreciseTimer);
     QObject::connect(&muestreo, &QTimer::timeout, [&] {
         const qint64 ahora = pared.nsecsElapsed() / 1000;
-        const qint64 hilo = cpuUs(CLOCK_THREAD_CPUTIME_ID);
-        const qint64 proceso = cpuUs(CLOCK_PROCESS_CPUTIME_ID);
+        const qint64 hilo = relojUs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 proceso = relojUs(CLOCK_PROCESS_CPUTIME_ID);
         std::printf("CPU %lld %lld %lld %lld %lld\n", static_cast<long long>(ahora - paredAnterior),
                     static_cast<long long>(hilo - hiloAnterior),
                     static_cast<long long>(proceso - procesoAnterior),
-                    static_cast<long long>(rssKiB()), static_cast<long long>(paradaMaxUs));
+                    static_cast<long long>(Medidas::rssKiB()), static_cast<long long>(paradaMaxUs));
         std::fflush(stdout);
         paradaMaxUs = 0;
         paredAnterior = ahora;
@@ -133,10 +117,6 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
         procesoAnterior = proceso;
     });
     muestreo.start(1000);
-
-    // The sends run on the link's network thread, out of the window thread's sight: the
-    // console-side send times stay empty here.
-    std::vector<std::vector<qint64>> envios(size_t(opciones.puestos));
 
     QTimer::singleShot(opciones.segundos * 1000, qApp, &QCoreApplication::quit);
     QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);
@@ -148,15 +128,6 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
         }
     });
     const int resultado = QCoreApplication::exec();
-    DesviosIntervalo desvios(qint64(opciones.periodoMs) * 1000, 50000);
-    for (const std::vector<qint64> &e : envios)
-        desvios.agregar(e, 0);
-    std::printf("SEND %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(desvios.intervalos()),
-                static_cast<long long>(desvios.percentilUs(50)),
-                static_cast<long long>(desvios.percentilUs(90)),
-                static_cast<long long>(desvios.percentilUs(99)),
-                static_cast<long long>(desvios.maximoUs()),
-                static_cast<long long>(desvios.fueraDeLimite()));
-    std::fflush(stdout);
+    Despertares::imprimir(servidor.enlace().despertares());
     return resultado;
 }

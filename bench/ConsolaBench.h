@@ -7,7 +7,6 @@ struct EnlaceOpciones;
 // and the station server listening. Prints "PORT <n>", then once a second
 // "CPU <wall us> <main thread CPU us> <process CPU us> <RSS KiB> <longest stall us>" (the
 // stall: the most processor time one turn of the main thread's event loop took in that
-// second); ends after the run's seconds or when
-// its standard input closes, printing "SEND <gaps> <p50> <p90> <p99> <max> <over 50 ms>": the
-// deviation in us of the gaps between a worker's hand-overs from the period, as the console saw them.
+// second); ends after the run's seconds or when its standard input closes, printing one
+// "WAKE ..." line per wake-up of the network thread's sends (Despertares::imprimir).
 int ejecutarConsola(const EnlaceOpciones &opciones);

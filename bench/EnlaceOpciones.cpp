@@ -4,8 +4,6 @@
 
 #include <sys/resource.h>
 
-namespace {
-
 bool entero(const QCommandLineParser &parser, const QCommandLineOption &opcion, int minimo,
             int maximo, int *valor, QString *error)
 {
@@ -23,8 +21,6 @@ bool entero(const QCommandLineParser &parser, const QCommandLineOption &opcion, 
     *valor = v;
     return true;
 }
-
-} // namespace
 
 bool EnlaceOpciones::leer(const QStringList &argumentos, QString *error)
 {

@@ -81,11 +81,12 @@ qint64 modulo(qint64 x, qint64 m)
 
 } // namespace
 
-void Retrasos::agregarPuesto(const std::vector<qint64> &llegadasUs, qint64 periodoUs, qint64 desdeUs)
+void Retrasos::agregarPuesto(const std::vector<qint64> &llegadasUs, qint64 periodoUs, qint64 desdeUs,
+                             qint64 hastaUs)
 {
     std::vector<qint64> medidas;
     for (qint64 t : llegadasUs) {
-        if (t >= desdeUs)
+        if (t >= desdeUs && t <= hastaUs)
             medidas.push_back(t);
     }
     if (medidas.empty())
@@ -104,6 +105,66 @@ void Retrasos::agregarPuesto(const std::vector<qint64> &llegadasUs, qint64 perio
     for (qint64 t : medidas)
         retrasos.push_back(modulo(t - fase + periodoUs / 4, periodoUs) - periodoUs / 4);
     const qint64 minimo = *std::min_element(retrasos.begin(), retrasos.end());
-    for (qint64 r : retrasos)
-        agregar(r - minimo);
+    for (size_t i = 0; i < retrasos.size(); ++i) {
+        agregar(retrasos[i] - minimo);
+        m_textos.push_back({medidas[i], retrasos[i] - minimo});
+    }
+}
+
+MaximosBase::MaximosBase(const std::vector<std::pair<qint64, qint64>> &muestras, qint64 pasoUs)
+    : m_pasoUs(qMax<qint64>(1, pasoUs))
+{
+    if (muestras.empty())
+        return;
+    m_inicioUs = muestras.front().first;
+    // One slot per step; a step with no sample counts as 0.
+    const auto n = size_t((muestras.back().first - m_inicioUs) / m_pasoUs + 1);
+    m_tabla.emplace_back(n, 0);
+    for (const auto &[plazo, retraso] : muestras) {
+        const auto i = size_t((plazo - m_inicioUs) / m_pasoUs);
+        m_tabla[0][i] = qMax(m_tabla[0][i], retraso);
+    }
+    for (size_t k = 1; (size_t(1) << k) <= n; ++k) {
+        const std::vector<qint64> &antes = m_tabla[k - 1];
+        std::vector<qint64> fila(n - (size_t(1) << k) + 1);
+        for (size_t i = 0; i < fila.size(); ++i)
+            fila[i] = qMax(antes[i], antes[i + (size_t(1) << (k - 1))]);
+        m_tabla.push_back(std::move(fila));
+    }
+}
+
+qint64 MaximosBase::maximo(qint64 desdeUs, qint64 hastaUs) const
+{
+    if (m_tabla.empty())
+        return 0;
+    const qint64 n = qint64(m_tabla[0].size());
+    // The deadlines at or after desdeUs and at or before hastaUs.
+    const qint64 i = qMax<qint64>(0, (desdeUs - m_inicioUs + m_pasoUs - 1) / m_pasoUs);
+    const qint64 j = qMin<qint64>(n - 1, (hastaUs - m_inicioUs) / m_pasoUs);
+    if (hastaUs < m_inicioUs || i > j)
+        return 0;
+    size_t k = 0;
+    while ((qint64(1) << (k + 1)) <= j - i + 1)
+        ++k;
+    return qMax(m_tabla[k][size_t(i)], m_tabla[k][size_t(j - (qint64(1) << k) + 1)]);
+}
+
+Pareo parear(const std::vector<Retrasos::Texto> &textos, const MaximosBase &base, qint64 ventanaUs,
+             qint64 limiteTardeUs, qint64 limiteParadaUs)
+{
+    Pareo p;
+    for (const Retrasos::Texto &t : textos) {
+        const qint64 punto = t.llegadaUs - t.retrasoUs;
+        const qint64 inexplicado = qMax<qint64>(0, t.retrasoUs - base.maximo(punto - ventanaUs, t.llegadaUs));
+        p.inexplicados.agregar(inexplicado);
+        if (t.retrasoUs > limiteTardeUs) {
+            ++p.tarde;
+            p.tardeSinExplicar += inexplicado > limiteTardeUs ? 1 : 0;
+        }
+        if (t.retrasoUs > limiteParadaUs) {
+            ++p.muyTarde;
+            p.muyTardeSinParada += inexplicado > limiteTardeUs ? 1 : 0;
+        }
+    }
+    return p;
 }

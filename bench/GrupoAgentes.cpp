@@ -9,7 +9,9 @@
 #include <ctime>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <string>
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,7 +24,9 @@ qint64 relojUs(clockid_t reloj)
     return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
-enum class Estado : quint8 { Conectando, Conectado, Cerrado };
+enum class Estado : int { Conectando, Conectado, Cerrado };
+
+constexpr quint32 kAviso = 0xffffffffu;
 
 } // namespace
 
@@ -32,13 +36,24 @@ qint64 ahoraUs()
 }
 
 GrupoAgentes::GrupoAgentes(int primero, int cuantos)
-    : m_primero(primero), m_cuantos(cuantos), m_llegadas(size_t(cuantos))
+    : m_primero(primero),
+      m_cuantos(cuantos),
+      m_envio(size_t(cuantos)),
+      m_respuesta(size_t(cuantos)),
+      m_llegadas(size_t(cuantos))
 {
+    for (int j = 0; j < cuantos; ++j) {
+        m_envio[size_t(j)] = -1;
+        m_respuesta[size_t(j)] = -1;
+    }
+    m_aviso = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 GrupoAgentes::~GrupoAgentes()
 {
     detener();
+    if (m_aviso >= 0)
+        close(m_aviso);
 }
 
 void GrupoAgentes::arrancar(quint16 puerto)
@@ -53,11 +68,43 @@ void GrupoAgentes::detener()
         m_hilo.join();
 }
 
+void GrupoAgentes::pedir(Orden orden)
+{
+    {
+        const std::lock_guard<std::mutex> l(m_mutex);
+        m_ordenes.push_back(std::move(orden));
+    }
+    const quint64 uno = 1;
+    (void)!write(m_aviso, &uno, sizeof uno);
+}
+
+void GrupoAgentes::enviar(int desde, int hasta, std::function<QByteArray(int)> carga, QList<QByteArray> respuestas)
+{
+    Orden o;
+    o.desde = qMax(desde, m_primero);
+    o.hasta = qMin(hasta, m_primero + m_cuantos);
+    o.carga = std::move(carga);
+    o.respuestas = std::move(respuestas);
+    pedir(std::move(o));
+}
+
+void GrupoAgentes::cerrar()
+{
+    Orden o;
+    o.cerrar = true;
+    pedir(std::move(o));
+}
+
 void GrupoAgentes::ejecutar(quint16 puerto)
 {
     const int ep = epoll_create1(EPOLL_CLOEXEC);
     std::vector<int> fds(size_t(m_cuantos), -1);
     std::vector<Estado> estados(size_t(m_cuantos), Estado::Cerrado);
+    // While a station waits for its answer: the texts it expects, and what it has read of the
+    // current text.
+    std::vector<char> esperando(size_t(m_cuantos), 0);
+    std::vector<std::string> pendiente(static_cast<size_t>(m_cuantos));
+    QList<QByteArray> respuestas;
     int conectando = 0;
     sockaddr_in consola{};
     consola.sin_family = AF_INET;
@@ -90,6 +137,59 @@ void GrupoAgentes::ejecutar(quint16 puerto)
         ev.data.u32 = quint32(j);
         epoll_ctl(ep, EPOLL_CTL_MOD, fds[size_t(j)], &ev);
     };
+    const auto atender = [&](const Orden &o) {
+        if (o.cerrar) {
+            for (int j = 0; j < m_cuantos; ++j) {
+                if (fds[size_t(j)] >= 0)
+                    close(fds[size_t(j)]);
+                fds[size_t(j)] = -1;
+                estados[size_t(j)] = Estado::Cerrado;
+            }
+            m_cerradosUs = ahoraUs();
+            return;
+        }
+        respuestas = o.respuestas;
+        m_respondidos = 0;
+        for (int puesto = o.desde; puesto < o.hasta; ++puesto) {
+            const int j = puesto - m_primero;
+            m_respuesta[size_t(j)] = -1;
+            esperando[size_t(j)] = 0;
+            if (estados[size_t(j)] != Estado::Conectado)
+                continue;
+            const QByteArray id = direccionPuesto(puesto).toString().toLatin1();
+            const QByteArray msg = id + '\t' + id + '\t' + o.carga(puesto);
+            pendiente[size_t(j)].clear();
+            esperando[size_t(j)] = 1;
+            m_envio[size_t(j)] = ahoraUs();
+            if (send(fds[size_t(j)], msg.constData(), size_t(msg.size()), MSG_NOSIGNAL) != msg.size())
+                esperando[size_t(j)] = 0;
+        }
+    };
+    // Texts of station j while it waits for its answer.
+    const auto leerTextos = [&](int j, const char *bytes, ssize_t n, qint64 ahora) {
+        std::string &p = pendiente[size_t(j)];
+        for (ssize_t k = 0; k < n && esperando[size_t(j)]; ++k) {
+            if (bytes[k] != '\r') {
+                if (p.size() < 256)
+                    p.push_back(bytes[k]);
+                continue;
+            }
+            for (const QByteArray &r : std::as_const(respuestas)) {
+                if (p.compare(0, size_t(r.size()), r.constData(), size_t(r.size())) == 0) {
+                    esperando[size_t(j)] = 0;
+                    m_respuesta[size_t(j)] = ahora;
+                    ++m_respondidos;
+                    break;
+                }
+            }
+            p.clear();
+        }
+    };
+
+    epoll_event aviso{};
+    aviso.events = EPOLLIN;
+    aviso.data.u32 = kAviso;
+    epoll_ctl(ep, EPOLL_CTL_ADD, m_aviso, &aviso);
 
     // Every connect is started before any is waited for.
     for (int j = 0; j < m_cuantos; ++j) {
@@ -130,6 +230,18 @@ void GrupoAgentes::ejecutar(quint16 puerto)
         const int n = epoll_wait(ep, eventos.data(), int(eventos.size()), 20);
         const qint64 ahora = ahoraUs();
         for (int e = 0; e < n; ++e) {
+            if (eventos[size_t(e)].data.u32 == kAviso) {
+                quint64 cuenta = 0;
+                (void)!read(m_aviso, &cuenta, sizeof cuenta);
+                std::deque<Orden> ordenes;
+                {
+                    const std::lock_guard<std::mutex> l(m_mutex);
+                    ordenes.swap(m_ordenes);
+                }
+                for (const Orden &o : ordenes)
+                    atender(o);
+                continue;
+            }
             const int j = int(eventos[size_t(e)].data.u32);
             const int fd = fds[size_t(j)];
             if (fd < 0)
@@ -152,6 +264,8 @@ void GrupoAgentes::ejecutar(quint16 puerto)
                         if (buffer[k] == '\r')
                             m_llegadas[size_t(j)].push_back(ahora);
                     }
+                    if (esperando[size_t(j)])
+                        leerTextos(j, buffer, leidos, ahora);
                     continue;
                 }
                 if (leidos == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))

@@ -1,6 +1,7 @@
 #include "UFrmMain.h"
 
 #include "CenterOnScreen.h"
+#include "IniFile.h"
 #include "MessageBox.h"
 #include "Paths.h"
 #include "StationTarget.h"
@@ -117,7 +118,7 @@ void TFrmMainOcularo::buildMenus()
 
 QString TFrmMainOcularo::text(const QString &key) const
 {
-    return m_texts.text(key, 1);
+    return m_texts.text(key);
 }
 
 QString TFrmMainOcularo::text(const char *key) const
@@ -128,7 +129,10 @@ QString TFrmMainOcularo::text(const char *key) const
 // Start: texts, then the command words, the stored password and the connection.
 void TFrmMainOcularo::FormCreate(const QStringList &words)
 {
-    // Ocularo always shows the first language of its files.
+    // Ocularo speaks the console's language.
+    ActiveLanguage::instance().set(IniFile(Paths::configIni())
+                                       .readInteger(QStringLiteral("SiLang"),
+                                                    QStringLiteral("Language"), 1));
     m_texts = LanguageFile(QStringLiteral("FrmMainOcularo"));
     setWindowTitle(text("Caption"));
     lblmessages->setText(text("lblmessages"));
@@ -147,7 +151,15 @@ void TFrmMainOcularo::FormCreate(const QStringList &words)
     m_stationNumber = station->number;
     m_configPath = Paths::configIni();
     m_password = ViewerPasswords::read(m_configPath, m_stationNumber);
-    OcularoViewer->connectToHost(m_stationAddress, stationViewerPort(), m_password);
+    connectViewer();
+}
+
+void TFrmMainOcularo::connectViewer()
+{
+    lblmessages->setText(text("lblmessages"));
+    PanelOcularo->show();
+    m_viewerPort = stationViewerPort();
+    OcularoViewer->connectToHost(m_stationAddress, m_viewerPort, m_password);
 }
 
 void TFrmMainOcularo::showEvent(QShowEvent *event)
@@ -193,64 +205,84 @@ void TFrmMainOcularo::OcularoViewerConnected()
     setWindowTitle(caption);
     QGuiApplication::setApplicationDisplayName(caption);
     PanelOcularo->hide();
-    m_everConnected = true;
+    m_connected = true;
     OcularoViewer->setFocus();
 }
 
-// Only the end of a session that was connected closes the window; a failed attempt leaves
-// its error showing.
+// A lost session is told on the window, which stays until the operator closes it. Only a
+// session that was connected is told: a failed attempt leaves its error showing.
 void TFrmMainOcularo::OcularoViewerDisconnected()
 {
-    if (m_everConnected)
-        close();
+    if (!m_connected)
+        return;
+    m_connected = false;
+    lblmessages->setText(text("Desconectado").arg(m_stationNumber));
+    PanelOcularo->show();
+}
+
+// Asks until a password is typed; nothing when the operator cancels. label replaces the
+// dialog's own question when it is not empty.
+std::optional<QString> TFrmMainOcularo::askPassword(const QString &label)
+{
+    for (;;) {
+        TFrmPass dialog(this);
+        if (!label.isEmpty())
+            dialog.Label1->setText(label);
+        dialog.password->clear();
+        dialog.password->setFocus();
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        const QString typed = dialog.password->text();
+        if (!typed.isEmpty())
+            return typed;
+        MessageBox::show(this, text("Atencion"), text("Pass"), MessageBox::Icon::Information);
+    }
 }
 
 void TFrmMainOcularo::OcularoViewerPassword()
 {
-    TFrmPass dialog(this);
-    dialog.password->clear();
-    dialog.password->setFocus();
-    if (dialog.exec() != QDialog::Accepted) {
+    const std::optional<QString> typed = askPassword({});
+    if (!typed) {
         close();
         return;
     }
-    const QString typed = dialog.password->text();
-    if (typed.isEmpty()) {
-        MessageBox::show(this, text("Atencion"), text("Pass"), MessageBox::Icon::Information);
-        close();
-        return;
-    }
-    OcularoViewer->setPassword(typed);
-    storePassword(typed);
+    OcularoViewer->setPassword(*typed);
+    storePassword(*typed);
 }
 
-void TFrmMainOcularo::OcularoViewerError(int, const QString &message)
+void TFrmMainOcularo::OcularoViewerError(int number, const QString &message)
 {
     if (message != VncConnection::passwordIncorrectMessage()) {
+        const QString shown = errorText(number, message);
         if (!PanelOcularo->isHidden())   // not connected yet
-            lblmessages->setText(QStringLiteral("Error:\n\n") + message);
+            lblmessages->setText(QStringLiteral("Error:\n\n") + shown);
         else
-            MessageBox::show(this, text("Error"), message, MessageBox::Icon::Error);
+            MessageBox::show(this, text("Error"), shown, MessageBox::Icon::Error);
         return;
     }
-    // A refused password: ask for the right one, keep it for the next start and end.
-    TFrmPass dialog(this);
-    dialog.Label1->setText(text("Password"));
-    dialog.password->clear();
-    dialog.password->setFocus();
-    if (dialog.exec() == QDialog::Accepted) {
-        const QString typed = dialog.password->text();
-        if (!typed.isEmpty()) {
-            m_password = typed;
-            storePassword(typed);
-            MessageBox::show(this, QStringLiteral("Atencion"), text("Ok"),
-                             MessageBox::Icon::Information);
-        } else {
-            MessageBox::show(this, QStringLiteral("Atencion"), text("Pass"),
-                             MessageBox::Icon::Information);
-        }
+    // A refused password: the right one is kept for the next start and connects now.
+    const std::optional<QString> typed = askPassword(text("Password"));
+    if (!typed) {
+        close();
+        return;
     }
-    close();
+    m_password = *typed;
+    storePassword(*typed);
+    connectViewer();
+}
+
+// The viewer's own failures in the operator's language; any other message as it came.
+QString TFrmMainOcularo::errorText(int number, const QString &message) const
+{
+    switch (number) {
+    case VncConnection::ConnectFailed:
+        return text("ErrorConexion").arg(m_stationNumber, m_stationAddress,
+                                         QString::number(m_viewerPort));
+    case VncConnection::HandshakeFailed:
+        return text("ErrorSesion").arg(m_stationNumber);
+    default:
+        return message;
+    }
 }
 
 void TFrmMainOcularo::OcularoViewerWarning(int, const QString &message)

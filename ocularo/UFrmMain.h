@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <optional>
+
 class QAction;
 class QFrame;
 class QLabel;
@@ -71,6 +73,9 @@ private:
     void FormShow();
     bool FormCloseQuery();
     void FormClose();
+    void connectViewer();
+    std::optional<QString> askPassword(const QString &label);
+    QString errorText(int number, const QString &message) const;
     void buildWindow();
     void buildMenus();
     void setControlMode(bool control);
@@ -83,9 +88,10 @@ private:
     LanguageFile m_texts;
     bool m_ending = false;
     bool m_shown = false;
-    bool m_everConnected = false;
+    bool m_connected = false;
     QString m_configPath;
     QString m_stationAddress;
     QString m_stationNumber;
+    int m_viewerPort = 0;
     QString m_password;
 };

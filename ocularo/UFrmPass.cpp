@@ -41,14 +41,14 @@ TFrmPass::TFrmPass(QWidget *parent)
     FormCreate();
 }
 
-// Ocularo always shows the first language of its files.
+// In the language the main window took from the console's settings.
 void TFrmPass::FormCreate()
 {
     m_texts = LanguageFile(QStringLiteral("FrmPass"));
-    setWindowTitle(m_texts.text(QStringLiteral("Caption"), 1));
-    Label1->setText(m_texts.text(QStringLiteral("Label1"), 1));
-    Accept->setText(m_texts.text(QStringLiteral("Accept"), 1));
-    Cancel->setText(m_texts.text(QStringLiteral("Cancel"), 1));
+    setWindowTitle(m_texts.text(QStringLiteral("Caption")));
+    Label1->setText(m_texts.text(QStringLiteral("Label1")));
+    Accept->setText(m_texts.text(QStringLiteral("Accept")));
+    Cancel->setText(m_texts.text(QStringLiteral("Cancel")));
 }
 
 void TFrmPass::showEvent(QShowEvent *event)

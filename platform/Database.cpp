@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "TextCollation.h"
+
 #include <sqlite3.h>
 
 #include <QByteArray>
@@ -35,10 +37,10 @@ QString argText(sqlite3_value *value)
     return fromUtf8(text, sqlite3_value_bytes(value));
 }
 
-// Jet compares text ignoring case, for every letter and not only ASCII.
+// The text order of every JET column and index (see TextCollation).
 int jetCollation(void *, int lengthA, const void *a, int lengthB, const void *b)
 {
-    return QString::compare(fromUtf8(a, lengthA), fromUtf8(b, lengthB), Qt::CaseInsensitive);
+    return TextCollation::compareUtf8(static_cast<const char *>(a), lengthA, static_cast<const char *>(b), lengthB);
 }
 
 void resultText(sqlite3_context *context, const QString &text)
@@ -203,7 +205,31 @@ Database::OpenResult Database::open(const QString &path, const QString &password
         close();
         return (m_errorCode == SQLITE_NOTADB && !plain) ? OpenResult::PasswordRefused : OpenResult::Failed;
     }
+    if (!reindexTexts()) {
+        close();
+        return OpenResult::Failed;
+    }
     return OpenResult::Ok;
+}
+
+// Indexes on texts were built in the text order of the program that wrote them: a file whose
+// user version names another order has them rebuilt in this one before any lookup uses them.
+bool Database::reindexTexts()
+{
+    bool ok = false;
+    const int built = scalar(QStringLiteral("PRAGMA user_version"), {}, &ok).toInt();
+    if (!ok)
+        return false;
+    if (built == TextCollation::kVersion)
+        return true;
+    Transaction unit(*this);
+    if (!exec(QStringLiteral("REINDEX JET"))
+        || !exec(QStringLiteral("PRAGMA user_version = %1").arg(TextCollation::kVersion)) || !unit.commit()) {
+        const QString cause = m_error;
+        setError(QStringLiteral("cannot rebuild the text indexes: %1").arg(cause), m_errorCode ? m_errorCode : 1);
+        return false;
+    }
+    return true;
 }
 
 bool Database::create(const QString &path, const QString &password, QString *error)

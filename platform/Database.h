@@ -72,7 +72,8 @@ public:
     Database &operator=(const Database &) = delete;
 
     // Opens an existing file read-write. A file that begins "SQLite format 3" is plain and is
-    // opened without a key; any other file is keyed with password.
+    // opened without a key; any other file is keyed with password. Text indexes built in an
+    // older text order are rebuilt first (the file's user version tells the order).
     OpenResult open(const QString &path, const QString &password);
     // Creates a new database file (keyed when password is not empty); fails when it exists.
     // The file is readable by its owner only.
@@ -138,6 +139,7 @@ private:
     // A refusal of a unit that an earlier failure rolled back, naming that failure.
     void setRolledBack();
     void registerFunctions();
+    bool reindexTexts();
 
     sqlite3 *m_db = nullptr;
     QString m_path;

@@ -1,6 +1,10 @@
 #include "Impresoras.h"
 
+#include <QFile>
+
 #include <cups/cups.h>
+
+#include <vector>
 
 namespace Impresoras {
 
@@ -58,6 +62,115 @@ int imprimir_crudo(const QString &nombre, const QString &titulo, const QByteArra
     if (error)
         error->clear();
     return trabajo;
+}
+
+namespace {
+
+// The server's answer to a request about one object (its uri under clave_uri) for the
+// attributes named; nullptr when there is none. The caller frees it with ippDelete.
+ipp_t *consultar(ipp_op_t operacion, const char *clave_uri, const QByteArray &uri,
+                 const std::vector<const char *> &nombres)
+{
+    ipp_t *peticion = ippNewRequest(operacion);
+    ippAddString(peticion, IPP_TAG_OPERATION, IPP_TAG_URI, clave_uri, nullptr, uri.constData());
+    ippAddString(peticion, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddStrings(peticion, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(nombres.size()),
+                  nullptr, nombres.data());
+    return cupsDoRequest(CUPS_HTTP_DEFAULT, peticion, "/");
+}
+
+QString texto(ipp_t *respuesta, const char *nombre)
+{
+    ipp_attribute_t *a = respuesta ? ippFindAttribute(respuesta, nombre, IPP_TAG_TEXT) : nullptr;
+    return a ? QString::fromUtf8(ippGetString(a, 0, nullptr)) : QString();
+}
+
+QByteArray uri(const char *ruta, const QByteArray &nombre)
+{
+    char buffer[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, buffer, sizeof buffer, "ipp", nullptr, "localhost", 0, "/%s/%s", ruta,
+                     nombre.constData());
+    return QByteArray(buffer);
+}
+
+// The server refused to create or finish the job: why. A queue that refuses jobs gives the
+// reason its administrator set; the server's own answer is told only when it is neither that
+// nor a missing queue.
+Envio rechazo(const QByteArray &cola)
+{
+    Envio e;
+    const ipp_status_t estado = cupsLastError();
+    if (estado == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) {
+        e.fallo = Envio::Fallo::NoAcepta;
+        for (const char *ruta : {"printers", "classes"}) {
+            ipp_t *r = consultar(IPP_OP_GET_PRINTER_ATTRIBUTES, "printer-uri", uri(ruta, cola),
+                                 {"printer-state-message"});
+            e.motivo = texto(r, "printer-state-message");
+            const bool hallada = r && ippGetStatusCode(r) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+            ippDelete(r);
+            if (hallada)
+                break;
+        }
+    } else if (estado == IPP_STATUS_ERROR_NOT_FOUND) {
+        e.fallo = Envio::Fallo::SinCola;
+    } else {
+        e.fallo = Envio::Fallo::Rechazado;
+        e.motivo = QString::fromUtf8(cupsLastErrorString());
+    }
+    return e;
+}
+
+} // namespace
+
+Envio imprimir_pdf(const QString &nombre, const QString &titulo, const QString &fichero, const Opciones &opciones)
+{
+    // An instance is a set of the client's own options: the job goes to its queue.
+    const QByteArray cola = nombre.section(QLatin1Char('/'), 0, 0).toUtf8();
+    QFile datos(fichero);
+    if (!datos.open(QIODevice::ReadOnly)) {
+        Envio e;
+        e.fallo = Envio::Fallo::Rechazado;
+        e.motivo = datos.errorString();
+        return e;
+    }
+    int n = 0;
+    cups_option_t *lista = nullptr;
+    for (const auto &[clave, valor] : opciones)
+        n = cupsAddOption(clave.constData(), valor.constData(), n, &lista);
+    const QByteArray nombreTrabajo = titulo.toUtf8();
+    const int trabajo = cupsCreateJob(CUPS_HTTP_DEFAULT, cola.constData(), nombreTrabajo.constData(), n, lista);
+    cupsFreeOptions(n, lista);
+    if (trabajo == 0)
+        return rechazo(cola);
+    bool escrito = cupsStartDocument(CUPS_HTTP_DEFAULT, cola.constData(), trabajo, nombreTrabajo.constData(),
+                                     CUPS_FORMAT_PDF, 1)
+        == HTTP_STATUS_CONTINUE;
+    while (escrito && !datos.atEnd()) {
+        const QByteArray trozo = datos.read(64 * 1024);
+        escrito = !trozo.isEmpty()
+            && cupsWriteRequestData(CUPS_HTTP_DEFAULT, trozo.constData(), size_t(trozo.size())) == HTTP_STATUS_CONTINUE;
+    }
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, cola.constData()) != IPP_STATUS_OK || !escrito) {
+        Envio e = rechazo(cola);
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, cola.constData(), trabajo, 0);
+        return e;
+    }
+    // Taken: what became of it at once.
+    char uri_trabajo[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri_trabajo, sizeof uri_trabajo, "ipp", nullptr, "localhost", 0,
+                     "/jobs/%d", trabajo);
+    ipp_t *r = consultar(IPP_OP_GET_JOB_ATTRIBUTES, "job-uri", QByteArray(uri_trabajo),
+                         {"job-state", "job-state-message"});
+    ipp_attribute_t *estado = r ? ippFindAttribute(r, "job-state", IPP_TAG_ENUM) : nullptr;
+    Envio e;
+    if (estado && (ippGetInteger(estado, 0) == IPP_JSTATE_CANCELED || ippGetInteger(estado, 0) == IPP_JSTATE_ABORTED)) {
+        e.fallo = Envio::Fallo::Cancelado;
+        e.motivo = texto(r, "job-state-message");
+    } else {
+        e.trabajo = trabajo;
+    }
+    ippDelete(r);
+    return e;
 }
 
 } // namespace Impresoras

@@ -1,141 +1,153 @@
 #include "IniFile.h"
 
+#include "IniDocument.h"
 #include "SecretFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <limits>
 #include <optional>
 #include <utility>
 
 namespace {
 
-struct Line
+// What tells one state of a file from another without reading it.
+struct Stamp
 {
-    enum Kind { Other, Section, Key };
-    QString text;
-    Kind kind = Other;
-    QString name;   // section or key name, trimmed
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+
+    static Stamp of(const struct stat &st)
+    {
+        return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const Stamp &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size
+               && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
+               && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+    // A file changed within the last second may change again under the same times (their
+    // steps are coarse): its copy is not trusted, and it is read again next time.
+    bool settled() const
+    {
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec - modified.tv_sec > 1;
+    }
 };
 
-Line parseLine(const QString &text)
+struct Kept
 {
-    Line line{text, Line::Other, {}};
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')))
-        return line;
-    if (t.startsWith(QLatin1Char('['))) {
-        const qsizetype close = t.indexOf(QLatin1Char(']'));
-        line.kind = Line::Section;
-        line.name = (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
-        return line;
-    }
-    const qsizetype eq = t.indexOf(QLatin1Char('='));
-    if (eq > 0) {
-        line.kind = Line::Key;
-        line.name = t.left(eq).trimmed();
-    }
-    return line;
+    Stamp stamp;
+    std::shared_ptr<const IniDocument> document;
+};
+
+QMutex keptMutex;
+QHash<QString, Kept> kept;
+std::atomic<quint64> parses{0};
+
+const std::shared_ptr<const IniDocument> &emptyDocument()
+{
+    static const std::shared_ptr<const IniDocument> empty =
+        std::make_shared<const IniDocument>(IniDocument::parse({}));
+    return empty;
 }
 
-QString valueOf(const Line &line)
+QString systemError(const QString &what, const QString &path, int code)
 {
-    QString v = line.text.mid(line.text.indexOf(QLatin1Char('=')) + 1).trimmed();
-    if (v.size() >= 2 && v.front() == v.back()
-        && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')))
-        v = v.mid(1, v.size() - 2);
-    return v;
+    return QStringLiteral("%1 %2: %3").arg(what, path, qt_error_string(code));
 }
 
-bool sameName(const QString &a, const QString &b)
+// Reads the file as it is on disk now. A missing file reads as an empty one.
+bool readFile(const QString &path, std::shared_ptr<const IniDocument> *document, Stamp *stamp,
+              QString *error, QString *reason)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// The file as it is on disk now. A missing file reads as no lines.
-bool readLines(const QString &path, QList<Line> *lines, QString *error)
-{
-    lines->clear();
-    QFile file(path);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            *document = emptyDocument();
+            return true;
+        }
+        const int code = errno;
         if (error)
-            *error = QStringLiteral("Cannot read %1: %2").arg(path, file.errorString());
+            *error = systemError(QStringLiteral("Cannot read"), path, code);
+        if (reason)
+            *reason = qt_error_string(code);
         return false;
     }
-    QByteArray data = file.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    const QString text = QString::fromUtf8(data);
-    QStringList rows = text.split(QLatin1Char('\n'));
-    if (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
-    for (QString &row : rows) {
-        if (row.endsWith(QLatin1Char('\r')))
-            row.chop(1);
-        lines->append(parseLine(row));
+    struct stat st {};
+    QByteArray bytes;
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && st.st_size > 0)
+        bytes.reserve(qsizetype(st.st_size));
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buffer, n);
     }
+    const int code = errno;
+    ::close(fd);
+    if (!ok) {
+        if (error)
+            *error = systemError(QStringLiteral("Cannot read"), path, code);
+        if (reason)
+            *reason = qt_error_string(code);
+        return false;
+    }
+    *stamp = Stamp::of(st);
+    *document = std::make_shared<const IniDocument>(IniDocument::parse(bytes));
+    ++parses;
     return true;
 }
 
-QList<Line> linesOf(const QString &path)
+// The process's copy of the file, read again when the file is not the one it was read from.
+std::shared_ptr<const IniDocument> keptDocument(const QString &path)
 {
-    QList<Line> lines;
-    readLines(path, &lines, nullptr);
-    return lines;
-}
-
-// [begin, end) of the first section called name: begin is its header line.
-struct Range
-{
-    qsizetype begin = -1;
-    qsizetype end = -1;
-};
-
-Range findSection(const QList<Line> &lines, const QString &name)
-{
-    Range r;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != Line::Section)
-            continue;
-        if (r.begin >= 0) {
-            r.end = i;
-            return r;
-        }
-        if (sameName(lines[i].name, name))
-            r.begin = i;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        const QMutexLocker lock(&keptMutex);
+        kept.remove(path);
+        return emptyDocument();
     }
-    if (r.begin >= 0)
-        r.end = lines.size();
-    return r;
-}
-
-qsizetype findKey(const QList<Line> &lines, const Range &r, const QString &key)
-{
-    for (qsizetype i = r.begin + 1; i < r.end; ++i) {
-        if (lines[i].kind == Line::Key && sameName(lines[i].name, key))
-            return i;
+    {
+        const QMutexLocker lock(&keptMutex);
+        const auto it = kept.constFind(path);
+        if (it != kept.constEnd() && it->stamp == Stamp::of(st) && it->stamp.settled())
+            return it->document;
     }
-    return -1;
+    std::shared_ptr<const IniDocument> document;
+    Stamp stamp;
+    if (!readFile(path, &document, &stamp, nullptr, nullptr))
+        return emptyDocument();
+    const QMutexLocker lock(&keptMutex);
+    kept.insert(path, Kept{stamp, document});
+    return document;
 }
 
-std::optional<QString> lookup(const QString &path, const QString &section, const QString &key)
+void forget(const QString &path)
 {
-    const QList<Line> lines = linesOf(path);
-    const Range r = findSection(lines, section);
-    if (r.begin < 0)
-        return std::nullopt;
-    const qsizetype i = findKey(lines, r, key);
-    if (i < 0)
-        return std::nullopt;
-    return valueOf(lines[i]);
+    const QMutexLocker lock(&keptMutex);
+    kept.remove(path);
 }
 
 // Decimal, "$hex" or "0xhex" with an optional sign; hex may give any 32-bit pattern.
@@ -189,72 +201,6 @@ bool hasLineBreak(const QString &s)
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
 }
 
-} // namespace
-
-IniFile::IniFile(QString path, Access access)
-    : m_path(std::move(path)), m_access(access)
-{
-    if (m_access == Access::OwnerOnly)
-        SecretFile::restrict(m_path);
-}
-
-bool IniFile::exists() const
-{
-    return QFileInfo::exists(m_path);
-}
-
-QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
-{
-    return lookup(m_path, section, key).value_or(def);
-}
-
-int IniFile::readInteger(const QString &section, const QString &key, int def) const
-{
-    const std::optional<QString> text = lookup(m_path, section, key);
-    if (!text)
-        return def;
-    return parseInteger(*text).value_or(def);
-}
-
-bool IniFile::readBool(const QString &section, const QString &key, bool def) const
-{
-    return readInteger(section, key, def ? 1 : 0) != 0;
-}
-
-bool IniFile::sectionExists(const QString &section) const
-{
-    return !keyNames(section).isEmpty();
-}
-
-bool IniFile::valueExists(const QString &section, const QString &key) const
-{
-    return lookup(m_path, section, key).has_value();
-}
-
-QStringList IniFile::sectionNames() const
-{
-    QStringList names;
-    for (const Line &line : linesOf(m_path)) {
-        if (line.kind == Line::Section && !names.contains(line.name, Qt::CaseInsensitive))
-            names.append(line.name);
-    }
-    return names;
-}
-
-QStringList IniFile::keyNames(const QString &section) const
-{
-    const QList<Line> lines = linesOf(m_path);
-    const Range r = findSection(lines, section);
-    QStringList names;
-    for (qsizetype i = r.begin + 1; r.begin >= 0 && i < r.end; ++i) {
-        if (lines[i].kind == Line::Key && !names.contains(lines[i].name, Qt::CaseInsensitive))
-            names.append(lines[i].name);
-    }
-    return names;
-}
-
-namespace {
-
 // Validates what a write would put on a line of its own, so that no value can start a line.
 bool checkNames(const QString &section, const QString &key, const QString &value, QString *error)
 {
@@ -273,33 +219,34 @@ bool checkNames(const QString &section, const QString &key, const QString &value
     return false;
 }
 
-QString systemError(const QString &what, const QString &path)
+// Writes data whole to a new file beside target and syncs it; *temp is its name. The new file
+// has the old one's permissions; an owner-only file loses any group and other bits. A file its
+// owner may not write (read-only) is left as it is.
+bool writeBeside(const QString &target, const QByteArray &data, bool ownerOnly, QByteArray *temp,
+                 QString *error, QString *reason)
 {
-    return QStringLiteral("%1 %2: %3").arg(what, path, qt_error_string(errno));
-}
-
-// Writes data whole to a temporary file beside target, then renames it over target. The new
-// file keeps the old one's permissions; an owner-only file loses any group and other bits.
-bool replaceFile(const QString &target, const QByteArray &data, bool ownerOnly, QString *error)
-{
+    const auto fail = [&](int code) {
+        *error = systemError(QStringLiteral("Cannot write"), target, code);
+        *reason = qt_error_string(code);
+        return false;
+    };
     const QFileInfo info(target);
     struct stat st {};
     const QByteArray nativeTarget = QFile::encodeName(target);
     const bool existed = ::stat(nativeTarget.constData(), &st) == 0;
-    if (existed && ::access(nativeTarget.constData(), W_OK) != 0) {
-        *error = systemError(QStringLiteral("Cannot write"), target);
-        return false;
-    }
-    QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.")
+    if (existed && (st.st_mode & S_IWUSR) == 0)
+        return fail(EACCES);
+    if (existed && ::access(nativeTarget.constData(), W_OK) != 0)
+        return fail(errno);
+    QByteArray name = QFile::encodeName(info.absolutePath() + QStringLiteral("/.")
                                         + info.fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        *error = systemError(QStringLiteral("Cannot write"), target);
-        return false;
-    }
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return fail(errno);
     mode_t mode = existed ? (st.st_mode & 07777) : mode_t(0600);
     if (ownerOnly)
         mode &= 07700;
+    int code = 0;
     bool ok = ::fchmod(fd, mode) == 0;
     for (qsizetype done = 0; ok && done < data.size();) {
         const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
@@ -310,20 +257,30 @@ bool replaceFile(const QString &target, const QByteArray &data, bool ownerOnly, 
     }
     ok = ok && ::fsync(fd) == 0;
     if (!ok)
-        *error = systemError(QStringLiteral("Cannot write"), target);
+        code = errno;
     if (::close(fd) != 0 && ok) {
-        *error = systemError(QStringLiteral("Cannot write"), target);
-        ok = false;
-    }
-    if (ok && ::rename(temp.constData(), nativeTarget.constData()) != 0) {
-        *error = systemError(QStringLiteral("Cannot replace"), target);
+        code = errno;
         ok = false;
     }
     if (!ok) {
+        ::unlink(name.constData());
+        return fail(code == 0 ? EIO : code);
+    }
+    *temp = name;
+    return true;
+}
+
+// Renames temp over target in one step, then syncs the folder.
+bool renameOver(const QByteArray &temp, const QString &target, QString *error, QString *reason)
+{
+    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
+        const int code = errno;
         ::unlink(temp.constData());
+        *error = systemError(QStringLiteral("Cannot replace"), target, code);
+        *reason = qt_error_string(code);
         return false;
     }
-    const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(),
+    const int dirFd = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
@@ -332,56 +289,153 @@ bool replaceFile(const QString &target, const QByteArray &data, bool ownerOnly, 
     return true;
 }
 
-// Reads the file as it is now, lets change edit its lines and, when they changed, writes it.
-template <typename Change>
-bool rewrite(const QString &path, bool ownerOnly, QString *error, Change change)
+} // namespace
+
+IniFile::IniFile(QString path, Access access)
+    : m_path(std::move(path)), m_access(access)
 {
-    if (ownerOnly)
-        SecretFile::restrict(path);
-    QList<Line> lines;
-    if (!readLines(path, &lines, error))
-        return false;
-    if (!change(lines))
-        return true;
-    QByteArray data;
-    for (const Line &line : lines) {
-        data += line.text.toUtf8();
-        data += '\n';
-    }
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return replaceFile(canonical.isEmpty() ? path : canonical, data, ownerOnly, error);
+    if (m_access == Access::OwnerOnly)
+        SecretFile::restrict(m_path);
 }
 
-} // namespace
+quint64 IniFile::parseCount()
+{
+    return parses;
+}
+
+bool IniFile::exists() const
+{
+    return QFileInfo::exists(m_path);
+}
+
+std::shared_ptr<const IniDocument> IniFile::document() const
+{
+    if (!m_updating || m_pending.isEmpty())
+        return keptDocument(m_path);
+    if (!m_pendingView) {
+        auto view = std::make_shared<IniDocument>(*keptDocument(m_path));
+        for (const Change &c : m_pending) {
+            if (c.kind == Change::Set)
+                view->set(c.section, c.key, c.value);
+            else if (c.kind == Change::EraseSection)
+                view->eraseSection(c.section);
+            else
+                view->deleteKey(c.section, c.key);
+        }
+        m_pendingView = view;
+    }
+    return m_pendingView;
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    return document()->value(section, key).value_or(def);
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int def) const
+{
+    const std::optional<QString> text = document()->value(section, key);
+    if (!text)
+        return def;
+    return parseInteger(*text).value_or(def);
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::sectionExists(const QString &section) const
+{
+    return !keyNames(section).isEmpty();
+}
+
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    return document()->value(section, key).has_value();
+}
+
+QStringList IniFile::sectionNames() const
+{
+    return document()->sectionNames();
+}
+
+QStringList IniFile::keyNames(const QString &section) const
+{
+    return document()->keyNames(section);
+}
+
+// A new file written beside the old one and not yet renamed over it; removed when dropped.
+struct IniFile::Prepared
+{
+    QByteArray temp;   // empty: nothing to rename (the writes changed nothing)
+    QString target;
+    ~Prepared()
+    {
+        if (!temp.isEmpty())
+            ::unlink(temp.constData());
+    }
+};
+
+bool IniFile::prepare(const QList<Change> &changes)
+{
+    m_prepared.reset();
+    const bool ownerOnly = m_access == Access::OwnerOnly;
+    if (ownerOnly)
+        SecretFile::restrict(m_path);
+    const QString canonical = QFileInfo(m_path).canonicalFilePath();
+    auto prepared = std::make_shared<Prepared>();
+    prepared->target = canonical.isEmpty() ? m_path : canonical;
+    // Never from the kept copy: another program may have written the file meanwhile.
+    std::shared_ptr<const IniDocument> current;
+    Stamp stamp;
+    if (!readFile(prepared->target, &current, &stamp, &m_error, &m_reason))
+        return false;
+    IniDocument edited = *current;
+    bool changed = false;
+    for (const Change &c : changes) {
+        if (c.kind == Change::Set)
+            changed = edited.set(c.section, c.key, c.value) || changed;
+        else if (c.kind == Change::EraseSection)
+            changed = edited.eraseSection(c.section) || changed;
+        else
+            changed = edited.deleteKey(c.section, c.key) || changed;
+    }
+    if (changed && !writeBeside(prepared->target, edited.serialize(), ownerOnly, &prepared->temp, &m_error, &m_reason))
+        return false;
+    m_prepared = prepared;
+    return true;
+}
+
+bool IniFile::finish()
+{
+    const std::shared_ptr<Prepared> prepared = std::move(m_prepared);
+    m_prepared.reset();
+    if (!prepared || prepared->temp.isEmpty())
+        return true;
+    const QByteArray temp = std::exchange(prepared->temp, QByteArray());
+    const bool ok = renameOver(temp, prepared->target, &m_error, &m_reason);
+    forget(m_path);
+    return ok;
+}
+
+bool IniFile::change(Change c)
+{
+    m_error.clear();
+    m_reason.clear();
+    if (c.kind == Change::Set && !checkNames(c.section, c.key, c.value, &m_error))
+        return false;
+    if (m_updating) {
+        m_pending.append(std::move(c));
+        m_pendingView.reset();
+        return true;
+    }
+    return prepare({c}) && finish();
+}
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    m_error.clear();
-    if (!checkNames(section, key, value, &m_error))
-        return false;
-    return rewrite(m_path, m_access == Access::OwnerOnly, &m_error, [&](QList<Line> &lines) {
-        const Range r = findSection(lines, section);
-        if (r.begin < 0) {
-            if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
-                lines.append(parseLine(QString()));
-            lines.append(parseLine(QLatin1Char('[') + section.trimmed() + QLatin1Char(']')));
-            lines.append(parseLine(key.trimmed() + QLatin1Char('=') + value));
-            return true;
-        }
-        const qsizetype i = findKey(lines, r, key);
-        if (i >= 0) {
-            const QString text = lines[i].name + QLatin1Char('=') + value;
-            if (text == lines[i].text)
-                return false;
-            lines[i] = parseLine(text);
-            return true;
-        }
-        qsizetype pos = r.end;
-        while (pos - 1 > r.begin && lines[pos - 1].text.trimmed().isEmpty())
-            --pos;
-        lines.insert(pos, parseLine(key.trimmed() + QLatin1Char('=') + value));
-        return true;
-    });
+    return change({Change::Set, section, key, value});
 }
 
 bool IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -396,29 +450,45 @@ bool IniFile::writeBool(const QString &section, const QString &key, bool value)
 
 bool IniFile::eraseSection(const QString &section)
 {
-    m_error.clear();
-    return rewrite(m_path, m_access == Access::OwnerOnly, &m_error, [&](QList<Line> &lines) {
-        bool changed = false;
-        for (Range r = findSection(lines, section); r.begin >= 0; r = findSection(lines, section)) {
-            lines.remove(r.begin, r.end - r.begin);
-            changed = true;
-        }
-        return changed;
-    });
+    return change({Change::EraseSection, section, {}, {}});
 }
 
 bool IniFile::deleteKey(const QString &section, const QString &key)
 {
+    return change({Change::DeleteKey, section, key, {}});
+}
+
+void IniFile::beginUpdate()
+{
+    cancelUpdate();
+    m_updating = true;
+}
+
+bool IniFile::commitUpdate()
+{
+    return prepareUpdate() && finishUpdate();
+}
+
+bool IniFile::prepareUpdate()
+{
+    const QList<Change> changes = std::move(m_pending);
+    cancelUpdate();
     m_error.clear();
-    return rewrite(m_path, m_access == Access::OwnerOnly, &m_error, [&](QList<Line> &lines) {
-        const Range r = findSection(lines, section);
-        bool changed = false;
-        for (qsizetype i = r.end - 1; r.begin >= 0 && i > r.begin; --i) {
-            if (lines[i].kind == Line::Key && sameName(lines[i].name, key)) {
-                lines.removeAt(i);
-                changed = true;
-            }
-        }
-        return changed;
-    });
+    m_reason.clear();
+    return prepare(changes);
+}
+
+bool IniFile::finishUpdate()
+{
+    m_error.clear();
+    m_reason.clear();
+    return finish();
+}
+
+void IniFile::cancelUpdate()
+{
+    m_updating = false;
+    m_pending.clear();
+    m_pendingView.reset();
+    m_prepared.reset();
 }

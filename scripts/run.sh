@@ -10,8 +10,9 @@ echo "Building the console and its program folder in $BUILD_DIR (the first time 
 "$ROOT/scripts/build.sh" mv_programa
 PROGRAM="$BUILD_DIR/program"
 if [[ ! -e "$PROGRAM/database/Orvel.mdb" ]]; then
-  echo "Laying down the default database $PROGRAM/database/Orvel.mdb..."
-  "$PROGRAM/menhirvista-mkdb" --admin-password "${MENHIRVISTA_ADMIN_PASSWORD:-admin}" "$PROGRAM/database/Orvel.mdb"
+  echo "Laying down the default database $PROGRAM/database/Orvel.mdb, keyed with a random password kept in its password store..."
+  # The password goes through standard input (printf is a builtin): no command line shows it.
+  printf '%s\n' "${MENHIRVISTA_ADMIN_PASSWORD:-admin}" | "$PROGRAM/menhirvista-mkdb" --store "$PROGRAM/database/Orvel.mdb"
   echo "Log in as ADMIN with password '${MENHIRVISTA_ADMIN_PASSWORD:-admin}'."
 fi
 echo "Starting the console."

@@ -1,6 +1,6 @@
 // The accounts view over 100,000 accounts in a keyed database: opening, scrolling, sorting, the
-// reload after a save and the account search's keystrokes, each step timed on the window
-// thread, then the resident memory.
+// reload after a save, the account search's opening, its reading behind the window and its
+// keystrokes, each step timed on the window thread, then the resident memory.
 
 #include "ProgramFolderFixture.h"
 
@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -179,12 +181,62 @@ int main(int argc, char **argv)
     paradas.add(recarga);
     std::printf("reload after a save: %.1f ms (goal <= 200)\n", recarga);
 
-    // The account search: one filter per keystroke over every row, its grid painted.
+    // The account search: its opening; the turns of the event loop that read the rows' texts
+    // behind it, timed as the gaps of a 1 ms heartbeat on the window thread (with nothing typed,
+    // then with a letter typed at once, whose rows come in as they are read); then one filter
+    // per keystroke over every row, its grid painted.
+    auto leer_todo = [&paradas](TFrmbusqcue &busqueda, const char *caso) {
+        Serie latidos;
+        QElapsedTimer reloj_latido;
+        reloj_latido.start();
+        qint64 anterior = 0;
+        QTimer latido;
+        latido.setInterval(1);
+        QObject::connect(&latido, &QTimer::timeout, [&] {
+            const qint64 ahora = reloj_latido.nsecsElapsed();
+            latidos.add(double(ahora - anterior) / 1e6);
+            anterior = ahora;
+        });
+        QEventLoop bucle;
+        QObject::connect(&busqueda.filtro(), &TFiltroCuentas::leidos, &bucle, &QEventLoop::quit);
+        QElapsedTimer t;
+        t.start();
+        anterior = reloj_latido.nsecsElapsed();
+        latido.start();
+        if (!busqueda.filtro().completo())
+            bucle.exec();
+        latido.stop();
+        paradas.add(latidos.max());
+        std::printf("search, every text read behind the window, %s: %.0f ms; stalls p50 %.1f ms, p90 %.1f ms, "
+                    "longest %.1f ms (goal <= 50); %d rows shown\n",
+                    caso, ms(t), latidos.pct(0.5), latidos.pct(0.9), latidos.max(), busqueda.filtro().rowCount());
+    };
+    {
+        t.restart();
+        TFrmbusqcue busqueda(rejilla.modelo());
+        busqueda.resize(400, 500);
+        busqueda.show();
+        QImage hoja(busqueda.size(), QImage::Format_ARGB32_Premultiplied);
+        busqueda.render(&hoja);
+        const double apertura_busqueda = ms(t);
+        paradas.add(apertura_busqueda);
+        std::printf("search opening (dialog, first turn of reading, first paint): %.1f ms (goal <= 100)\n",
+                    apertura_busqueda);
+        leer_todo(busqueda, "nothing typed");
+    }
     {
         TFrmbusqcue busqueda(rejilla.modelo());
         busqueda.resize(400, 500);
         busqueda.show();
         QImage hoja(busqueda.size(), QImage::Format_ARGB32_Premultiplied);
+        t.restart();
+        busqueda.Editfiltro->insert(QStringLiteral("u"));
+        busqueda.render(&hoja);
+        const double primera = ms(t);
+        paradas.add(primera);
+        std::printf("search, first keystroke while the texts are read: %.1f ms; %d rows so far\n", primera,
+                    busqueda.filtro().rowCount());
+        leer_todo(busqueda, "\"u\" typed");
         struct Caso { int campo; int modo; const char *texto; const char *nombre; };
         for (const Caso &caso : {Caso{0, 0, "u00012", "login begins"}, Caso{1, 0, "nombre 12", "name begins"},
                                  Caso{1, 1, "4 99", "name contains"}, Caso{0, 1, "0999", "login contains"}}) {

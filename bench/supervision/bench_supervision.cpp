@@ -1,10 +1,14 @@
-// The minute save of N station records and the one-second tick with N busy stations, both on
-// the calling thread as on the console's window thread. Prints its figures; asserts nothing.
+// The minute save of N station records and the one-second tick with N busy stations, all on
+// the calling thread as on the console's window thread: the tick as it runs (its walk and its
+// one transaction, which stores the moment it counted up to), that transaction alone, and the
+// tick in which a fifth of the uses end at once (closing time: every end charged in it). Prints
+// its figures; asserts nothing.
 //   bench_supervision [--stations N] [--runs R]
 #include "ProgramFolderFixture.h"
 
 #include "Clock.h"
 #include "ConsolaSala.h"
+#include "Database.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
 #include "Supervision.h"
@@ -99,6 +103,52 @@ int main(int argc, char **argv)
         supervision.TimerPuestosTimer();
         ticks << double(t.nsecsElapsed()) / 1e6;
     }
+    // The transaction each tick writes while uses count, on its own.
+    QList<double> vivos;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        Transaction unidad(datos.db());
+        if (!unidad.ok()
+            || !datos.db().exec(QStringLiteral("INSERT OR REPLACE INTO supervision (ID, vivo_hasta) VALUES (1, ?)"),
+                                {qint64(r)})
+            || !unidad.commit()) {
+            std::fprintf(stderr, "%s\n", qPrintable(datos.ultimoError()));
+            return 1;
+        }
+        vivos << double(t.nsecsElapsed()) / 1e6;
+    }
+    // Closing time: a fifth of the uses end between two ticks; the tick charges them all.
+    const int terminan = qMax(1, n / 5);
+    const int rondas = qMin(runs, 5);
+    QList<double> cierres;
+    for (int r = 0; r < rondas; ++r) {
+        {
+            auto b = sala.lista_puestos.bloquear();
+            for (int i = 0; i < terminan && i < b.puestos().size(); ++i) {
+                TTareaCliente *p = b.puestos().at(i);
+                if (p->cuenta_sesion.isEmpty())
+                    p->cuenta_sesion = QStringLiteral("cuenta%1").arg(i);
+                p->terminar_uso();
+            }
+        }
+        reloj.advance(1000);
+        QElapsedTimer t;
+        t.start();
+        supervision.TimerPuestosTimer();
+        cierres << double(t.nsecsElapsed()) / 1e6;
+        {
+            // Open again, and taken up, for the next round.
+            auto b = sala.lista_puestos.bloquear();
+            for (int i = 0; i < terminan && i < b.puestos().size(); ++i) {
+                TTareaCliente *p = b.puestos().at(i);
+                p->segundos_concedidos = 3600;
+                p->abrir_uso((i % 2) ? PREPAGO : OCUPADO);
+            }
+        }
+        reloj.advance(1000);
+        supervision.TimerPuestosTimer();
+    }
     QList<double> guardados;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
@@ -111,6 +161,9 @@ int main(int argc, char **argv)
     }
     std::printf("%d stations, %d runs each\n", n, runs);
     imprimir("supervision tick, every station busy:", cifras(ticks));
+    imprimir("  its transaction alone (vivo_hasta):", cifras(vivos));
+    std::printf("%d of the uses ending in one tick, %d runs:\n", terminan, rondas);
+    imprimir("  that tick (every end charged in it):", cifras(cierres));
     imprimir("minute save of every record:", cifras(guardados));
     std::printf("goal: minute save at most 20 ms\n");
     Clock::set(nullptr);

@@ -1,6 +1,14 @@
 #include "BusquedaCuentas.h"
 
+#include "Clock.h"
 #include "Database.h"
+
+TFiltroCuentas::TFiltroCuentas(QObject *parent) : QAbstractTableModel(parent)
+{
+    m_lector.setSingleShot(true);
+    m_lector.setInterval(0);
+    connect(&m_lector, &QTimer::timeout, this, &TFiltroCuentas::leer_turno);
+}
 
 void TFiltroCuentas::setSourceModel(QAbstractItemModel *modelo)
 {
@@ -9,23 +17,20 @@ void TFiltroCuentas::setSourceModel(QAbstractItemModel *modelo)
         disconnect(m_origen, nullptr, this, nullptr);
     m_origen = modelo;
     if (m_origen) {
-        connect(m_origen, &QAbstractItemModel::modelReset, this, [this] {
-            beginResetModel();
-            m_leidos = false;
-            reconstruir();
-            endResetModel();
-        });
-        // Any other change of the rows is read again at the next keystroke.
-        connect(m_origen, &QAbstractItemModel::rowsInserted, this, [this] { m_leidos = false; });
-        connect(m_origen, &QAbstractItemModel::rowsRemoved, this, [this] { m_leidos = false; });
-        connect(m_origen, &QAbstractItemModel::rowsMoved, this, [this] { m_leidos = false; });
-        connect(m_origen, &QAbstractItemModel::dataChanged, this, [this] { m_leidos = false; });
-        connect(m_origen, &QAbstractItemModel::layoutChanged, this, [this] { m_leidos = false; });
+        // Any change of the rows is read again.
+        connect(m_origen, &QAbstractItemModel::modelReset, this, [this] { releer(); });
+        connect(m_origen, &QAbstractItemModel::rowsInserted, this, [this] { releer(); });
+        connect(m_origen, &QAbstractItemModel::rowsRemoved, this, [this] { releer(); });
+        connect(m_origen, &QAbstractItemModel::rowsMoved, this, [this] { releer(); });
+        connect(m_origen, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &desde, const QModelIndex &) {
+                    if (desde.column() <= int(Nombre))
+                        releer();
+                });
+        connect(m_origen, &QAbstractItemModel::layoutChanged, this, [this] { releer(); });
     }
-    m_leidos = false;
-    leer_valores();
-    reconstruir();
     endResetModel();
+    releer();
 }
 
 void TFiltroCuentas::filtrar(Campo campo, Modo modo, const QString &texto)
@@ -38,21 +43,60 @@ void TFiltroCuentas::filtrar(Campo campo, Modo modo, const QString &texto)
     endResetModel();
 }
 
-void TFiltroCuentas::leer_valores()
+bool TFiltroCuentas::completo() const
 {
-    if (m_leidos)
-        return;
+    return !m_origen || m_valores[0].size() >= m_origen->rowCount();
+}
+
+void TFiltroCuentas::releer()
+{
+    m_lector.stop();
+    beginResetModel();
     for (QStringList &v : m_valores)
         v.clear();
-    if (m_origen) {
-        const int n = m_origen->rowCount();
-        for (int campo : {int(Login), int(Nombre)}) {
-            m_valores[campo].reserve(n);
-            for (int fila = 0; fila < n; ++fila)
-                m_valores[campo].append(m_origen->index(fila, campo).data().toString());
+    m_filas.clear();
+    endResetModel();
+    leer_turno();
+}
+
+void TFiltroCuentas::leer_turno()
+{
+    if (!m_origen)
+        return;
+    const qint64 inicio = Clock::current().monotonicMs();
+    const int total = m_origen->rowCount();
+    const int desde = int(m_valores[0].size());
+    int fila = desde;
+    for (; fila < total; ++fila) {
+        m_valores[Login].append(m_origen->index(fila, Login).data().toString());
+        m_valores[Nombre].append(m_origen->index(fila, Nombre).data().toString());
+        if ((fila & 15) == 15 && Clock::current().monotonicMs() - inicio >= kTurnoMs) {
+            ++fila;
+            break;
         }
     }
-    m_leidos = true;
+    if (activo()) {
+        QList<int> nuevas;
+        for (int f = desde; f < fila; ++f)
+            if (coincide(f))
+                nuevas.append(f);
+        if (!nuevas.isEmpty()) {
+            beginInsertRows({}, int(m_filas.size()), int(m_filas.size() + nuevas.size()) - 1);
+            m_filas += nuevas;
+            endInsertRows();
+        }
+    }
+    if (fila < total)
+        m_lector.start();
+    else
+        emit leidos();
+}
+
+bool TFiltroCuentas::coincide(int fila) const
+{
+    const QString &valor = m_valores[int(m_campo)].at(fila);
+    return m_modo == EmpiezaPor ? valor.startsWith(m_texto, Qt::CaseInsensitive)
+                                : valor.contains(m_texto, Qt::CaseInsensitive);
 }
 
 void TFiltroCuentas::reconstruir()
@@ -60,12 +104,8 @@ void TFiltroCuentas::reconstruir()
     m_filas.clear();
     if (!m_origen || m_texto.isEmpty())
         return;
-    leer_valores();
-    const QStringList &valores = m_valores[int(m_campo)];
-    for (int fila = 0; fila < valores.size(); ++fila) {
-        const QString &valor = valores.at(fila);
-        if (m_modo == EmpiezaPor ? valor.startsWith(m_texto, Qt::CaseInsensitive)
-                                 : valor.contains(m_texto, Qt::CaseInsensitive))
+    for (int fila = 0; fila < m_valores[int(m_campo)].size(); ++fila) {
+        if (coincide(fila))
             m_filas.append(fila);
     }
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -11,35 +12,50 @@ class Database;
 
 // The account search's filter over the accounts grid's rows: the login or the name begins
 // with, or holds, the text typed, taken literally and ignoring the case of every letter as
-// the database's text comparison does. An empty text shows every row. Each change rebuilds
-// the row map at once and resets the views, rather than removing rows one range at a time.
+// the database's text comparison does. An empty text shows every row. Each change of the text
+// rebuilds the row map at once and resets the views, rather than removing rows one range at a
+// time.
+// The rows' texts are read from the source in turns of the event loop, each turn a few
+// milliseconds long, so that opening the search over a hundred thousand accounts never holds
+// the window: rows that match come in at the end of the filter as they are read.
 class TFiltroCuentas : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     enum Campo { Login = 0, Nombre = 1 };
     enum Modo { EmpiezaPor = 0, Contiene = 1 };
+    // The longest a turn of reading may take.
+    static constexpr int kTurnoMs = 10;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit TFiltroCuentas(QObject *parent = nullptr);
 
     void setSourceModel(QAbstractItemModel *modelo);
     void filtrar(Campo campo, Modo modo, const QString &texto);
     bool activo() const { return !m_texto.isEmpty(); }
+    // Every source row's texts are read.
+    bool completo() const;
 
     int rowCount(const QModelIndex &padre = {}) const override;
     int columnCount(const QModelIndex &padre = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+signals:
+    // The last rows' texts were read.
+    void leidos();
+
 private:
+    bool coincide(int fila) const;
     void reconstruir();
     // The login and name of every source row, read once and again after a change of the rows,
-    // so that a keystroke compares texts in memory.
-    void leer_valores();
+    // so that a keystroke compares texts in memory: from the first row again, the first turn
+    // at once.
+    void releer();
+    void leer_turno();
 
     QPointer<QAbstractItemModel> m_origen;
     QStringList m_valores[2];
-    bool m_leidos = false;
+    QTimer m_lector;
     Campo m_campo = Login;
     Modo m_modo = EmpiezaPor;
     QString m_texto;

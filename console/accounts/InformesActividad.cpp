@@ -45,6 +45,8 @@ struct Dia {
     std::vector<ParcialBytes> totales;
     qint64 leidas = 0;
     qint64 escritas = 0;
+    qint64 ilegibles = 0;
+    QString fichero;
     QString error;
 };
 
@@ -107,8 +109,9 @@ public:
         Dia d;
         const QString fichero = RegistroActividad::fichero_del_dia(DayNumber::toDate(dia));
         QList<QByteArray> lineas;
+        d.fichero = fichero;
         // A day without a log, or one that cannot be read, is left out without a word.
-        if (!QFile::exists(fichero) || !RegistroActividad::leer_lineas(fichero, m_cifra, &lineas))
+        if (!QFile::exists(fichero) || !RegistroActividad::leer_lineas(fichero, m_cifra, &lineas, nullptr, &d.ilegibles))
             return d;
         d.leidas = lineas.size();
         if (m_o.tipo == 2)
@@ -308,10 +311,13 @@ bool construir(const Opciones &o, const QString &carpeta, Resultado *r, QString 
     }
     r->segundos_lectura = segundos(reloj);
 
-    for (const Dia &d : resultados) {
+    for (size_t i = 0; i < resultados.size(); ++i) {
+        const Dia &d = resultados[i];
         r->lineas_leidas += d.leidas;
         if (!d.error.isEmpty())
             return abandonar(d.error);
+        if (d.ilegibles > 0)
+            r->ilegibles.append({o.desde + int(i), d.fichero, d.ilegibles});
     }
 
     if (o.tipo == 2) {

@@ -24,9 +24,18 @@ struct Opciones
     std::function<QString(const QString &)> texto;
 };
 
+// A day whose log held lines that are not stored lines (damaged): they were left out.
+struct DiaIlegible
+{
+    int dia = 0;             // day number
+    QString fichero;
+    qint64 lineas = 0;
+};
+
 struct Resultado
 {
     QString fichero;         // the data file written (removed again on an error)
+    QList<DiaIlegible> ilegibles;   // in day order
     qint64 lineas_leidas = 0;
     qint64 lineas_datos = 0;
     int hilos = 0;
@@ -43,7 +52,8 @@ bool crear_fichero_datos(const QString &carpeta, int *fd, QString *ruta, QString
 
 // Builds the data file of a kind in the folder. False with one text for one error box: no
 // data file could be made, or a line whose moment or amount is no number (day file and line;
-// the data file is then removed).
+// the data file is then removed). A damaged line (one that is not a stored line) is left out
+// and counted in the result's ilegibles, and the rest of its day is read.
 bool construir(const Opciones &opciones, const QString &carpeta, Resultado *resultado, QString *error);
 
 // The fields the text pipeline of a kind declares.

@@ -1,5 +1,6 @@
 #include "ModeloCuentas.h"
 
+#include "DuracionTexto.h"
 #include "Umdatos.h"
 
 #include <algorithm>
@@ -31,7 +32,13 @@ bool TModeloCuentas::abrir(TDatos &datos, QString *error)
             *error = db.lastError();
         return false;
     }
+    // The desktop categories are few: read whole, to name each row's category.
+    QHash<qint64, QString> categorias;
+    Statement cat = db.query(QStringLiteral("SELECT ID, des FROM categorias"));
+    while (cat.next())
+        categorias.insert(cat.intValue(0), cat.text(1));
     beginResetModel();
+    m_categorias = std::move(categorias);
     m_db = &db;
     m_sql = sql;
     m_sinOrden = sinOrden;
@@ -62,17 +69,26 @@ bool TModeloCuentas::leer(const QString &cond, const QVariantList &clave, bool i
     const QString claves = m_orden == PorNombre
         ? (inverso ? QStringLiteral("Nombre DESC, Login DESC") : QStringLiteral("Nombre, Login"))
         : (inverso ? QStringLiteral("Login DESC") : QStringLiteral("Login"));
-    QString sql = QStringLiteral("SELECT * FROM (%1)").arg(m_sinOrden);
+    // The block's rows first (the rows skipped cost the index alone), then each with its
+    // account's balances found by login, the block kept in its order.
+    QString bloque = QStringLiteral("SELECT * FROM (%1)").arg(m_sinOrden);
     if (!cond.isEmpty())
-        sql += QStringLiteral(" WHERE ") + cond;
-    sql += QStringLiteral(" ORDER BY ") + claves + QStringLiteral(" LIMIT ? OFFSET ?");
+        bloque += QStringLiteral(" WHERE ") + cond;
+    bloque += QStringLiteral(" ORDER BY ") + claves + QStringLiteral(" LIMIT ? OFFSET ?");
+    QString orden_q = claves;
+    orden_q.replace(QLatin1String("Nombre"), QLatin1String("q.Nombre")).replace(QLatin1String("Login"), QLatin1String("q.Login"));
+    const QString sql = QStringLiteral("SELECT q.Login, q.Nombre, q.Tipo, q.Tarifa, q.Escritorio, c.BonoTiempo, "
+                                       "c.BonoCopias, c.BonoCopias_act FROM (%1) AS q CROSS JOIN cuentas AS c "
+                                       "ON c.Login = q.Login ORDER BY %2")
+                            .arg(bloque, orden_q);
     QVariantList valores = m_valores;
     valores << clave << limite << salto;
     Statement q = m_db->query(sql, valores);
     filas.clear();
     filas.reserve(limite);
     while (q.next())
-        filas.append({q.text(0), q.text(1), q.text(2), q.text(3), q.intValue(4)});
+        filas.append({q.text(0), q.text(1), q.text(2), q.text(3), q.intValue(4), q.intValue(5), q.intValue(6),
+                      q.boolValue(7)});
     if (!q.ok()) {
         qWarning("accounts grid: %s", qPrintable(q.error()));
         return false;
@@ -145,6 +161,13 @@ void TModeloCuentas::setCabeceras(const QStringList &cabeceras)
     emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
+void TModeloCuentas::setNombresTipo(const QStringList &nombres)
+{
+    m_nombresTipo = nombres;
+    if (m_filas > 0)
+        emit dataChanged(index(0, ColTipo), index(m_filas - 1, ColTipo));
+}
+
 int TModeloCuentas::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_filas;
@@ -152,22 +175,38 @@ int TModeloCuentas::rowCount(const QModelIndex &parent) const
 
 int TModeloCuentas::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : 5;
+    return parent.isValid() ? 0 : kColumnas;
 }
 
 QVariant TModeloCuentas::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return index.column() >= ColTiempo ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+    if (role != Qt::DisplayRole)
         return {};
     const Fila *f = fila(index.row());
     if (!f)
         return {};
     switch (index.column()) {
-    case 0: return f->login;
-    case 1: return f->nombre;
-    case 2: return f->tipo;
-    case 3: return f->tarifa;
-    case 4: return f->escritorio;
+    case ColLogin: return f->login;
+    case ColNombre: return f->nombre;
+    case ColTipo: {
+        const int k = f->tipo.size() == 1 ? f->tipo.at(0).unicode() - u'0' : -1;
+        return k >= 0 && k < m_nombresTipo.size() ? m_nombresTipo.at(k) : f->tipo;
+    }
+    case ColTarifa: return f->tarifa;
+    case ColEscritorio:
+        if (m_categorias.contains(f->escritorio))
+            return m_categorias.value(f->escritorio);
+        return f->escritorio == 0 ? QString() : QString::number(f->escritorio);
+    case ColTiempo:
+        return f->tipo == QLatin1String("2") ? segundos_a_texto(qint32(qBound(qint64(std::numeric_limits<qint32>::min()),
+                                                                               f->tiempo,
+                                                                               qint64(std::numeric_limits<qint32>::max()))))
+                                             : QString();
+    case ColCopias: return f->copias_act ? QString::number(f->copias) : QString();
     }
     return {};
 }

@@ -10,7 +10,10 @@ class Database;
 class TDatos;
 
 // The accounts grid's rows: the accounts query (Login, Nombre, Tipo, Tarifa, Escritorio of
-// every account but access codes), in login or name order (Login breaking ties of names).
+// every account but access codes), in login or name order (Login breaking ties of names),
+// with each account's time and print balances beside it. The kind shows its name and the
+// desktop its category's name; the time balance shows for accounts with time credit, the
+// print balance for accounts whose print credit is on.
 // Opening counts the rows; the rows themselves are read in blocks as the grid asks for them,
 // each from the key of a neighbouring block read before or by its offset from the nearer end,
 // and kept until the next opening.
@@ -29,8 +32,12 @@ public:
     void setOrden(Orden orden) { m_orden = orden; }
     Orden orden() const { return m_orden; }
 
-    // Captions of the five columns.
+    enum Columna { ColLogin, ColNombre, ColTipo, ColTarifa, ColEscritorio, ColTiempo, ColCopias, kColumnas };
+
+    // Captions of the columns, in Columna order.
     void setCabeceras(const QStringList &cabeceras);
+    // The names of kinds "0", "1" and "2"; without them a kind shows its code.
+    void setNombresTipo(const QStringList &nombres);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -49,6 +56,9 @@ private:
         QString tipo;
         QString tarifa;
         qint64 escritorio = 0;
+        qint64 tiempo = 0;
+        qint64 copias = 0;
+        bool copias_act = false;
     };
     // The row, its block read when needed; nullptr past the end or when the read fails.
     const Fila *fila(int i) const;
@@ -68,5 +78,7 @@ private:
     mutable QList<int> m_leidos;    // block numbers, oldest first
     QHash<int, QList<Fila>> m_anteriores;   // the blocks of the previous opening
     QStringList m_cabeceras;
+    QStringList m_nombresTipo;
+    QHash<qint64, QString> m_categorias;   // categorias.ID -> des, read at opening
     Orden m_orden = PorLogin;
 };

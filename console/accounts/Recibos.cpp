@@ -1,6 +1,7 @@
 #include "Recibos.h"
 
 #include "Clock.h"
+#include "ControlChars.h"
 #include "Cp1252.h"
 #include "Impresoras.h"
 #include "IniFile.h"
@@ -17,6 +18,18 @@ QString texto(const char *clave)
 }
 
 const QString kRegla = QString(40, QLatin1Char('-'));
+
+// A value on a receipt is one piece of text: no byte of it reaches the printer as a command.
+QString v(const QString &valor)
+{
+    return ControlChars::replaced(valor);
+}
+
+// The header and the footer keep their own line breaks.
+QString lineas(const QString &texto)
+{
+    return ControlChars::replaced(texto, true);
+}
 
 } // namespace
 
@@ -50,7 +63,8 @@ TRecibos::Resultado TRecibos::imprimir_ticket(const QString &texto_recibo, QStri
             *error = texto("ImpresoraOcupada");
         return Resultado::Error;
     }
-    const QByteArray datos = Cp1252::fromUnicode(texto_recibo) + secuencia_corte();
+    // Only the cut sequence may carry the printer's commands.
+    const QByteArray datos = Cp1252::fromUnicode(lineas(texto_recibo)) + secuencia_corte();
     if (datos.size() > kMaximo) {
         if (error)
             *error = QStringLiteral("Ticket too long...");
@@ -64,11 +78,11 @@ TRecibos::Resultado TRecibos::imprimir_ticket(const QString &texto_recibo, QStri
 QString TRecibos::texto_cuenta(const QString &login, const QString &password, const QString &credito) const
 {
     const QString lf = QStringLiteral("\n");
-    return cabecera + lf + lf + QStringLiteral("FECHA: ")
+    return lineas(cabecera) + lf + lf + QStringLiteral("FECHA: ")
         + TextosFecha::fecha_hora(Clock::current().now().toLocalTime()) + lf + lf + kRegla + lf + lf
-        + texto("Cuenta") + QStringLiteral(" :             ") + login + lf + texto("Password")
-        + QStringLiteral(" :          ") + password + lf + texto("CredTiempo") + QStringLiteral("  : ") + credito
-        + lf + lf + kRegla + lf + lf + lf + pie;
+        + texto("Cuenta") + QStringLiteral(" :             ") + v(login) + lf + texto("Password")
+        + QStringLiteral(" :          ") + v(password) + lf + texto("CredTiempo") + QStringLiteral("  : ")
+        + v(credito) + lf + lf + kRegla + lf + lf + lf + lineas(pie);
 }
 
 QString TRecibos::texto_movimiento(const QString &cuenta, const QString &fecha, const QString &hora,
@@ -76,10 +90,10 @@ QString TRecibos::texto_movimiento(const QString &cuenta, const QString &fecha, 
                                    const QString &movimiento, const QString &saldo_final) const
 {
     const QString lf = QStringLiteral("\n");
-    return cabecera + lf + texto("ESTADO") + cuenta + lf + texto("FECHA") + fecha + QStringLiteral("  ") + hora
-        + lf + lf + texto("CONCEPTO") + concepto + lf + lf + texto("SALDO_ANT").leftJustified(27) + saldo_anterior
-        + lf + texto("MOVIMIENTO").leftJustified(27) + movimiento + lf + texto("SALDOACTUAL").leftJustified(27)
-        + saldo_final + lf + lf + pie;
+    return lineas(cabecera) + lf + texto("ESTADO") + v(cuenta) + lf + texto("FECHA") + v(fecha)
+        + QStringLiteral("  ") + v(hora) + lf + lf + texto("CONCEPTO") + v(concepto) + lf + lf
+        + texto("SALDO_ANT").leftJustified(27) + v(saldo_anterior) + lf + texto("MOVIMIENTO").leftJustified(27)
+        + v(movimiento) + lf + texto("SALDOACTUAL").leftJustified(27) + v(saldo_final) + lf + lf + lineas(pie);
 }
 
 TRecibos::Resultado TRecibos::imprimir_ticket_cuenta(const QString &login, const QString &password,

@@ -8,7 +8,9 @@
 
 // Receipts on the receipt printer: the credentials of an account and one credit movement,
 // plain Windows-1252 text with LF line ends followed by the printer's cut codes, sent as one
-// raw job. The settings window holds one and shows what it refuses.
+// raw job. A control character in a value, the header or the footer (a password a station
+// set, a name) is printed as '?': only the cut codes reach the printer as commands. The
+// settings window holds one and shows what it refuses.
 class TRecibos
 {
 public:

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "VentaCredito.h"
+
 #include <QString>
 
 class TCuentas;
+class TDatos;
 class TSala;
 
 // What a confirmed top-up does to the account's running use at a station. The record is the
@@ -17,5 +20,16 @@ bool actualizar_sesion_tiempo(TSala &sala, TCuentas &cuentas, const QString &log
 
 // Copies: the record's print credit becomes the new balance; nothing is queued.
 bool actualizar_sesion_copias(TSala &sala, const QString &login, qint32 nuevo_saldo);
+
+// A sale (VentaCredito) with its effect on the running use: the new balance, its journal row,
+// the record's new credit and the station's row are written in one transaction, so that a
+// console that dies after the sale finds the use with what was sold. sala may be null (no
+// station side). Nothing is written, and the record keeps what it held, unless it all is.
+VentaCredito::Resultado vender_tiempo(TSala *sala, TDatos &datos, TCuentas &cuentas, const QString &login,
+                                      const QString &concepto, double cantidad, qint64 minutos,
+                                      QString *error = nullptr);
+VentaCredito::Resultado vender_copias(TSala *sala, TDatos &datos, TCuentas &cuentas, const QString &login,
+                                      const QString &concepto, qint64 cantidad, qint64 num_copias,
+                                      QString *error = nullptr);
 
 } // namespace SesionCuenta

@@ -7,6 +7,7 @@
 #include "TiposCuenta.h"
 #include "TextosConsola.h"
 #include "Umdatos.h"
+#include "VentaCredito.h"
 
 #include <QVariantList>
 
@@ -184,7 +185,15 @@ bool TCuentas::Crear_Cuenta(const TDatosCuenta &cuenta, const LineasCuenta &line
 {
     TDatosCuenta c = cuenta;
     c.con_creditos = true;
-    c.bono_tiempo = lineas.con_tiempo ? int(qBound(qint64(0), lineas.segundos(), qint64(INT_MAX))) : 0;
+    // The time lines are sales one after the other: the same cap, and no balance below 0.
+    QList<PasoTiempo> pasos;
+    qint64 saldo_tiempo = 0;
+    if (lineas.con_tiempo && !pasos_tiempo(lineas.lineas_tiempo, VentaCredito::kTopeTiempo, &pasos, &saldo_tiempo)) {
+        if (error)
+            *error = texto_principal("TopeTiempo");
+        return false;
+    }
+    c.bono_tiempo = lineas.con_tiempo ? int(saldo_tiempo) : 0;
     c.bono_copias = lineas.con_copias ? int(qBound(qint64(INT_MIN), lineas.copias(), qint64(INT_MAX))) : 0;
     Transaction unidad(m_datos.db());
     if (!unidad.ok())
@@ -194,18 +203,10 @@ bool TCuentas::Crear_Cuenta(const TDatosCuenta &cuenta, const LineasCuenta &line
         return fail(texto_principal("NoGuardaCuenta").arg(c.login), error);
     if (!Update_Cuenta(c, error))
         return false;
-    if (lineas.con_tiempo) {
-        qint64 saldo = 0;
-        for (const elementot &l : lineas.lineas_tiempo) {
-            if (l.unidades == 0)
-                continue;
-            const qint64 antes = saldo;
-            const qint64 segundos = qint64(l.minutos_linea) * 60;
-            saldo += segundos;
-            if (!Update_Mov_Ti_Cuenta(c.login, l.descripcion_bono, int(qAbs(segundos)), int(antes),
-                                      int(saldo < 1 ? 0 : saldo), false, l.unidades < 0, error))
-                return false;
-        }
+    for (const PasoTiempo &p : std::as_const(pasos)) {
+        if (!Update_Mov_Ti_Cuenta(c.login, p.linea->descripcion_bono, int(p.movido), int(p.antes), int(p.despues),
+                                  false, p.deduccion, error))
+            return false;
     }
     if (lineas.con_copias) {
         qint64 saldo = 0;

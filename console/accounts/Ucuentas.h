@@ -110,6 +110,8 @@ public:
 
     // A new account as one transaction: its row, its values with the credits of its pending
     // lines, and one journal row per line of a quantity other than 0; on any error nothing.
+    // The time lines count as sales in their order (pasos_tiempo): a balance over the cap of a
+    // sale refuses the whole account.
     bool Crear_Cuenta(const TDatosCuenta &cuenta, const LineasCuenta &lineas, QString *error = nullptr);
     // An account's row, renamed from login_inicial to cuenta.login when they differ, with its
     // name and values, as one transaction.

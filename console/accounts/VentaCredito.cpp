@@ -63,7 +63,9 @@ Resultado vender_tiempo(TDatos &datos, TCuentas &cuentas, const QString &login, 
     }
     r.despues = qMax<qint64>(0, r.antes + r.importe);
     const bool deduccion = r.importe < 0;
-    if (!cuentas.Cambiar_TiempoCuenta(login, qint32(r.despues), concepto, qint32(qAbs(r.importe)),
+    // A deduction floored at 0 journals what the balance lost, not the whole line.
+    const qint64 movido = deduccion ? r.antes - r.despues : r.importe;
+    if (!cuentas.Cambiar_TiempoCuenta(login, qint32(r.despues), concepto, qint32(movido),
                                       qint32(r.antes), qint32(r.despues), deduccion, error)
         || !unidad.commit()) {
         if (error && error->isEmpty())

@@ -44,7 +44,7 @@ bool segundos_linea(double cantidad, qint64 minutos, qint64 &segundos);
 
 // Sells cantidad vouchers of minutos minutes. The new credit is the stored one plus the line,
 // never below 0; above kTopeTiempo nothing is written. The journal row is a credit of the
-// line's seconds, or a deduction of their absolute value.
+// line's seconds, or a deduction of what the balance lost.
 Resultado vender_tiempo(TDatos &datos, TCuentas &cuentas, const QString &login, const QString &concepto,
                         double cantidad, qint64 minutos, QString *error = nullptr);
 

@@ -26,7 +26,7 @@ void TFrmMain::poner_ventanas_cola(TFrmMonitor *monitor, TFrmColaMensajes *cola)
     if (monitor)
         monitor->cambiar_idioma(idioma);
     if (cola)
-        cola->cambiar_idioma(0);
+        cola->rotular();
     acoplar_ventanas(monitor, cola);
     // Their popups are painted as the main menu is.
     if (m_pintor_menus && monitor)
@@ -66,6 +66,8 @@ void TFrmMain::preparar_ventanas_cola()
         m_frm_cola->enviar_mensaje = [this](qint32 n, const QString &texto) {
             return m_consola->acciones().enviar_mensaje(n, texto);
         };
+        connect(&m_consola->supervision(), &TSupervision::mensajes_descartados, m_frm_cola,
+                [this](int n, qint64 cuantos) { m_frm_cola->MensajesDescartados(n, cuantos); });
         connect(&m_consola->supervision(), &TSupervision::mensaje_recibido, m_frm_cola,
                 [this](int n, const QString &texto) { m_frm_cola->MensajeRecibido(n, texto); });
         m_frm_cola->leer_columnas();

@@ -1,8 +1,10 @@
 #include "AccionesMovimientos.h"
 
 #include "Contenido.h"
+#include "MessageBox.h"
 #include "Movimientos.h"
 #include "RegistroAcciones.h"
+#include "TextosConsola.h"
 #include "Umdatos.h"
 #include "VistaContenido.h"
 
@@ -29,6 +31,13 @@ void TAccionesMovimientos::estado_acciones_movimientos()
         m_estado(lista->seleccionado() >= 0, lista->count() > 0, m_datos.opcion(QStringLiteral("inf")).toInt() != 0);
 }
 
+// A refused statement is told with the data module's text; the view then shows what is stored.
+void TAccionesMovimientos::avisar_error()
+{
+    MessageBox::show(qobject_cast<QWidget *>(parent()), texto_principal("Atencion"), m_datos.ultimoError(),
+                     MessageBox::Icon::Error);
+}
+
 void TAccionesMovimientos::enfocar()
 {
     if (QWidget *v = m_contenido.lista()->vistaActiva())
@@ -41,7 +50,8 @@ void TAccionesMovimientos::contabilizar_movimiento()
     const int fila = lista->seleccionado();
     if (fila < 0)
         return;
-    Movimientos::contabilizar(m_datos.db(), lista->dato(fila).toLongLong());
+    if (!Movimientos::contabilizar(m_datos.db(), lista->dato(fila).toLongLong()))
+        avisar_error();
     m_contenido.mostrar_movimientos();
     if (lista->count() > 0)
         lista->seleccionar(0);
@@ -62,7 +72,8 @@ void TAccionesMovimientos::imprimir_comprobante()
 
 void TAccionesMovimientos::contabilizar_todos()
 {
-    Movimientos::contabilizar_todos(m_datos.db());
+    if (!Movimientos::contabilizar_todos(m_datos.db()))
+        avisar_error();
     m_contenido.mostrar_movimientos();
     enfocar();
     estado_acciones_movimientos();

@@ -14,7 +14,8 @@ class TAccionesMovimientos : public QObject
 {
     Q_OBJECT
 public:
-    // estado: the actions' rule (a selected item, any item, oldest first).
+    // estado: the actions' rule (a selected item, any item, oldest first). A parent that is a
+    // window owns the boxes that tell a refused statement.
     TAccionesMovimientos(TContenido &contenido, TDatos &datos, std::function<void(bool, bool, bool)> estado,
                          QObject *parent = nullptr);
 
@@ -33,6 +34,7 @@ public:
 private:
     void ordenar(bool inf);
     void enfocar();
+    void avisar_error();
 
     TContenido &m_contenido;
     TDatos &m_datos;

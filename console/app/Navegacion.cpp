@@ -428,16 +428,20 @@ void TNavegacion::JvNavegacionTreeView0DragDrop(QTreeWidgetItem *nodo)
     const qint32 numero = lista->texto(sel).trimmed().toInt();
     const qint32 grupo = nodo->data(0, kId).toInt();
     const QString nombre = m_datos->nombre_grupo(grupo);
+    QString fallo;
     {
         auto bloqueo = m_lista->bloquear();
         TTareaCliente *p = m_lista->buscar(numero);
         if (!p)
             return;
-        if (!m_datos->cambiar_grupo_puesto(numero, grupo)) {
-            emit error(m_datos->ultimoError());
-            return;
-        }
-        p->grupo_nombre = nombre;
+        if (m_datos->cambiar_grupo_puesto(numero, grupo))
+            p->grupo_nombre = nombre;
+        else
+            fallo = m_datos->ultimoError();
+    }
+    if (!fallo.isEmpty()) {
+        emit error(fallo);
+        return;
     }
     m_arboles[0]->setCurrentItem(nodo);
     JvNavegacionTreeView0Change();

@@ -72,6 +72,8 @@ public:
 signals:
     // Status panels 1 and 2 are cleared.
     void limpiarEstado();
+    // A step of the pane failed; shown through the station side's queued delivery, once the
+    // station list is free.
     void error(const QString &texto);
 
 protected:

@@ -67,7 +67,13 @@ bool ProgramEntry::start()
                                           MessageBox::Icon::Warning);
                      },
                      Qt::QueuedConnection);
-    m_main->pass_bd() = leer_pass_bd();
+    // A first start makes the store's key; a malformed key is told and not used: the database
+    // then asks for its password, and the store is not written until the key is mended.
+    QString errorAlmacen;
+    if (preparar_almacen(&errorAlmacen))
+        m_main->pass_bd() = leer_pass_bd();
+    else
+        MessageBox::show(m_main, texto_datos("Atencion"), errorAlmacen, MessageBox::Icon::Error);
     m_datos = std::make_unique<TDatos>();
     m_main->setDatos(m_datos.get());
     // The print monitor and the conversations exist before the login.
@@ -79,7 +85,9 @@ bool ProgramEntry::start()
         delete monitor;
         delete cola;
     });
-    m_main->setAcceso(new TFrmAcceso(*m_datos, &m_main->pass_bd(), m_main));
+    auto *acceso = new TFrmAcceso(*m_datos, &m_main->pass_bd(), m_main);
+    acceso->poner_progreso(m_main->progreso());
+    m_main->setAcceso(acceso);
     // The login window's creation ends the splash.
     if (splash)
         splash->close();

@@ -13,6 +13,7 @@
 #include "UFrmduplicar.h"
 #include "UFrminfo.h"
 #include "UFrmmdb.h"
+#include "UFrmprogress.h"
 #include "Ufichpass.h"
 #include "Umdatos.h"
 #include "VersionBD.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
@@ -35,13 +37,37 @@
 #include <QToolButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kAdmin = QStringLiteral("ADMIN");
+
+// Rows of the upgrade tree as tall as their text needs, wrapped at the width its column gives.
+class LineasAjustadas : public QStyledItemDelegate
+{
+public:
+    explicit LineasAjustadas(QTreeView *arbol) : QStyledItemDelegate(arbol), m_arbol(arbol) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        int nivel = m_arbol->rootIsDecorated() ? 1 : 0;
+        for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+            ++nivel;
+        QStyleOptionViewItem ajustada = option;
+        // The style wraps only within a valid rectangle: its height does not count.
+        ajustada.rect = QRect(0, 0, std::max(1, m_arbol->columnWidth(index.column()) - nivel * m_arbol->indentation()), 1);
+        return QStyledItemDelegate::sizeHint(ajustada, index);
+    }
+
+private:
+    QTreeView *m_arbol;
+};
 
 QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
 {
@@ -171,6 +197,15 @@ QWidget *TFrmAcceso::crearPanelActualizar()
     lblmdb->setObjectName(QStringLiteral("lblmdb"));
     m_progreso = new QTreeWidget(panel);
     m_progreso->setHeaderHidden(true);
+    // A reason is read whole: long lines wrap within the panel's width (and show whole as a tip).
+    m_progreso->setWordWrap(true);
+    m_progreso->setTextElideMode(Qt::ElideNone);
+    m_progreso->setUniformRowHeights(false);
+    m_progreso->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_progreso->setItemDelegate(new LineasAjustadas(m_progreso));
+    connect(m_progreso->header(), &QHeaderView::sectionResized, m_progreso, [this] {
+        QMetaObject::invokeMethod(m_progreso, [this] { m_progreso->doItemsLayout(); }, Qt::QueuedConnection);
+    });
     BtnAc = button(panel, "BtnAc");
     BtnSig1 = button(panel, "BtnSig1");
     connect(BtnAc, &QPushButton::clicked, this, &TFrmAcceso::BtnAcClick);
@@ -318,8 +353,16 @@ void TFrmAcceso::iniciar()
 {
     QCoreApplication::processEvents();
     m_datos.desconectar();
-    fichero_bd = DatabaseName::withMdb(configuracion().readString(
-        QStringLiteral("Empresa"), QStringLiteral("ID"), QStringLiteral("Orvel.mdb")));
+    const IniFile config = configuracion();
+    const QString id = config.readString(QStringLiteral("Empresa"), QStringLiteral("ID"), QStringLiteral("Orvel.mdb"));
+    fichero_bd = DatabaseName::withMdb(id);
+    // Only a file of the database folder is opened (and made owner-only).
+    if (!DatabaseName::staysInFolder(id)) {
+        MessageBox::show(this, texto("Atencion"), texto("NombreBDNoValido").arg(id, config.path()),
+                         MessageBox::Icon::Warning);
+        mostrar_error(fichero_bd);
+        return;
+    }
     abrir_elegida(fichero_bd);
 }
 
@@ -563,10 +606,25 @@ bool TFrmAcceso::compactar_con_jet(const QString &origen, const QString &destino
     return false;
 }
 
+TFrmprogress *TFrmAcceso::progreso()
+{
+    if (!m_ventanaProgreso)
+        m_ventanaProgreso = new TFrmprogress(this);
+    return m_ventanaProgreso;
+}
+
+// Off the window thread, under the progress window: the compaction opens its own connections
+// (the caller has closed the data module's), and the window goes on painting.
 bool TFrmAcceso::compactar_fichero_bd(const QString &passOrigen, const QString &passDestino, const QString &nombre)
 {
     QString error;
-    if (Compactacion::compactar_fichero_bd(passOrigen, passDestino, nombre, &error))
+    bool hecho = false;
+    TFrmprogress *ventana = progreso();
+    ventana->ejecutar([&] {
+        hecho = Compactacion::compactar_fichero_bd(passOrigen, passDestino, nombre, &error,
+                                                   [ventana](int porcentaje) { ventana->avance(porcentaje); });
+    });
+    if (hecho)
         return true;
     MessageBox::show(this, texto("Atencion"), error, MessageBox::Icon::Warning);
     return false;
@@ -647,38 +705,56 @@ void TFrmAcceso::Actualizardesde40proClick()
         mostrar_actualizacion(nombre, false);
 }
 
+QTreeWidgetItem *TFrmAcceso::linea_actualizacion(QTreeWidgetItem *padre, const QString &texto)
+{
+    auto *item = padre ? new QTreeWidgetItem(padre, {texto}) : new QTreeWidgetItem(m_progreso, {texto});
+    item->setToolTip(0, texto);
+    if (padre)
+        padre->setExpanded(true);
+    return item;
+}
+
+// The upgrade runs off the window thread under the progress window, which can cancel it; its
+// lines come back to this thread as they are made. It opens its own connections.
 void TFrmAcceso::BtnAcClick()
 {
     m_datos.desconectar();
     m_progreso->clear();
-    auto *espera = new QTreeWidgetItem(m_progreso, {texto("wait")});
-    m_progreso->expandAll();
-    QCoreApplication::processEvents();
+    QTreeWidgetItem *espera = linea_actualizacion(nullptr, texto("wait"));
 
+    TFrmprogress *ventana = progreso();
     ActualizacionBD cadena(Paths::programFolder() + QStringLiteral("/libquerlan.so"),
                            Paths::programFolder() + QStringLiteral("/menhirvista-jet"));
     cadena.alLinea = [this, espera](const ActualizacionBD::Linea &l) {
-        QString text = l.paso;
-        if (l.tipo == ActualizacionBD::Linea::Tipo::Omitido)
-            text = texto("omitido").arg(l.paso, l.detalle);
-        else if (l.tipo == ActualizacionBD::Linea::Tipo::Fallido)
-            text = texto("fallido").arg(l.paso, l.detalle);
-        new QTreeWidgetItem(espera, {text});
-        espera->setExpanded(true);
-        QCoreApplication::processEvents();
+        QMetaObject::invokeMethod(m_progreso, [this, espera, l] {
+            QString text = l.paso;
+            if (l.tipo == ActualizacionBD::Linea::Tipo::Omitido)
+                text = texto("omitido").arg(l.paso, l.detalle);
+            else if (l.tipo == ActualizacionBD::Linea::Tipo::Fallido)
+                text = texto("fallido").arg(l.paso, l.detalle);
+            linea_actualizacion(espera, text);
+        }, Qt::QueuedConnection);
     };
+    cadena.cancelado = [ventana] { return ventana->cancelado(); };
     const QString ruta = Paths::resolveIn(Paths::databaseFolder(), m_nombreActualizar);
     QString error;
-    if (!cadena.actualizar(ruta, *m_pass_bd, &error)) {
-        new QTreeWidgetItem(m_progreso, {texto("noactualizada").arg(error)});
+    bool hecho = false;
+    ventana->ejecutar([&] { hecho = cadena.actualizar(ruta, *m_pass_bd, &error); }, true, false);
+    if (!hecho) {
+        QString motivo = texto("noactualizada").arg(error);
+        if (cadena.cancelada())
+            motivo = texto("cancelada");
+        else if (cadena.importadorDetenido())
+            motivo = texto("limites").arg(cadena.limites.memoriaBytes >> 20).arg(cadena.limites.cpuSegundos);
+        linea_actualizacion(nullptr, motivo);
         m_progreso->scrollToBottom();
         return;
     }
-    new QTreeWidgetItem(espera, {texto("final")});
+    linea_actualizacion(espera, texto("final"));
     BtnAc->setEnabled(false);
     BtnSig1->setEnabled(true);
-    auto *actualizada = new QTreeWidgetItem(m_progreso, {texto("updated")});
-    new QTreeWidgetItem(actualizada, {Paths::programFolder().toLower() + QStringLiteral("/database/") + fichero_bd});
+    QTreeWidgetItem *actualizada = linea_actualizacion(nullptr, texto("updated"));
+    linea_actualizacion(actualizada, Paths::programFolder().toLower() + QStringLiteral("/database/") + fichero_bd);
     m_progreso->expandAll();
     m_progreso->verticalScrollBar()->setValue(m_progreso->verticalScrollBar()->value() + 50);
 }

@@ -13,8 +13,10 @@ class QListWidget;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class TDatos;
+class TFrmprogress;
 
 // The login window: opens the working database at start (recovering from a missing file,
 // sending an older database to the upgrade, asking for a refused password), then logs an
@@ -84,6 +86,11 @@ public:
     static QString tamano_fichero(const QString &ruta);
     QTreeWidget *progresoActualizacion() const { return m_progreso; }
 
+    // The please-wait window over the slow tools (the main window's; one of its own when none
+    // is given).
+    void poner_progreso(TFrmprogress *progreso) { m_ventanaProgreso = progreso; }
+    TFrmprogress *progreso();
+
 signals:
     void operadorCambiado();
 
@@ -109,6 +116,8 @@ private:
     // The selected file of the tools list (the only one when there is one); empty when none.
     QString elegida_herramientas();
     void refrescar_tamano();
+    // A line of the upgrade tree (under padre, or at the top), its whole text also as its tip.
+    QTreeWidgetItem *linea_actualizacion(QTreeWidgetItem *padre, const QString &texto);
 
     TDatos &m_datos;
     QString *m_pass_bd;
@@ -124,4 +133,5 @@ private:
     QLabel *m_tituloActualizar = nullptr;
     QLabel *m_tituloError = nullptr;
     QString m_nombreActualizar;   // the file on the upgrade panel
+    TFrmprogress *m_ventanaProgreso = nullptr;
 };

@@ -62,8 +62,7 @@ TFrmColaMensajes::TFrmColaMensajes(QWidget *parent)
     });
     connect(&m_cola, &TColaMensajes::cambiado, this, &TFrmColaMensajes::redibujar);
     resize(240, 200);
-    cambiar_idioma(0);
-    m_con_texto_puesto = false;
+    rotular();
     redibujar();
 }
 
@@ -101,12 +100,23 @@ TFrmMen *TFrmColaMensajes::ventana(qint32 puesto) const
     return it == m_ventanas.end() ? nullptr : it->second.get();
 }
 
+bool TFrmColaMensajes::activa(const TFrmMen *v) const
+{
+    return v && v->isVisible() && QApplication::activeWindow() == v;
+}
+
 void TFrmColaMensajes::MensajeRecibido(qint32 puesto, const QString &texto)
 {
     TFrmMen *v = ventana(puesto);
-    const bool abierta = v && v->isVisible() && QApplication::activeWindow() == v;
-    for (const QString &t : m_cola.MensajeRecibido(puesto, texto, abierta))
+    for (const QString &t : m_cola.MensajeRecibido(puesto, texto, activa(v)))
         v->mostrar_recibido(t);
+}
+
+void TFrmColaMensajes::MensajesDescartados(qint32 puesto, qint64 cuantos)
+{
+    TFrmMen *v = ventana(puesto);
+    if (const qint64 n = m_cola.descartar(puesto, cuantos, activa(v)))
+        v->mostrar_descartados(n);
 }
 
 void TFrmColaMensajes::LoadListViewConversacion(qint32 puesto, const QString &texto, bool no_leido)
@@ -114,7 +124,7 @@ void TFrmColaMensajes::LoadListViewConversacion(qint32 puesto, const QString &te
     m_cola.LoadListViewConversacion(puesto, texto, no_leido);
 }
 
-void TFrmColaMensajes::MuestraConversacion(qint32 puesto, const QStringList &textos)
+void TFrmColaMensajes::MuestraConversacion(qint32 puesto, const QStringList &textos, qint64 descartados)
 {
     TFrmMen *v = ventana(puesto);
     if (!v) {
@@ -126,6 +136,8 @@ void TFrmColaMensajes::MuestraConversacion(qint32 puesto, const QStringList &tex
         v = nueva.get();
         m_ventanas.emplace(puesto, std::move(nueva));
     }
+    if (descartados > 0)
+        v->mostrar_descartados(descartados);
     for (const QString &t : textos)
         v->mostrar_recibido(t);
     v->show();
@@ -150,7 +162,9 @@ void TFrmColaMensajes::JvListViewMensajesDblClick()
     if (!i)
         return;
     const qint32 puesto = i->data(0, kRolPuesto).toInt();
-    MuestraConversacion(puesto, m_cola.abrir(puesto));
+    qint64 descartados = 0;
+    const QStringList textos = m_cola.abrir(puesto, &descartados);
+    MuestraConversacion(puesto, textos, descartados);
 }
 
 void TFrmColaMensajes::BorrarConversacionClick()
@@ -169,15 +183,19 @@ void TFrmColaMensajes::BorrartodaslasconversacionesClick()
     m_cola.borrar_todas();
 }
 
-void TFrmColaMensajes::cambiar_idioma(int idioma)
+void TFrmColaMensajes::rotular()
 {
     setWindowTitle(m_idioma.text(QStringLiteral("Caption")));
     JvListViewMensajes->setHeaderLabels(
         {m_idioma.text(QStringLiteral("HeaderConversacion")), m_idioma.text(QStringLiteral("HeaderHora"))});
     BorrarConversacion->setText(m_idioma.text(QStringLiteral("BorrarConversacion")));
     Borrartodaslasconversaciones->setText(m_idioma.text(QStringLiteral("Borrartodaslasconversaciones")));
-    if (idioma <= 0)
-        return;
+}
+
+void TFrmColaMensajes::cambiar_idioma(int)
+{
+    // Every switch retitles everything, whichever language it chose.
+    rotular();
     m_con_texto_puesto = true;
     redibujar();
     for (auto &[puesto, v] : m_ventanas)

@@ -32,12 +32,18 @@ public:
 
     // A text from a station (the supervision tick).
     void MensajeRecibido(qint32 puesto, const QString &texto);
+    // Older texts of a station dropped in a flood (the supervision tick, before its texts).
+    void MensajesDescartados(qint32 puesto, qint64 cuantos);
     void LoadListViewConversacion(qint32 puesto, const QString &texto, bool no_leido);
-    // Shows the station's chat window (created when needed) with the texts, each whole.
-    void MuestraConversacion(qint32 puesto, const QStringList &textos);
+    // Shows the station's chat window (created when needed) with the texts, each whole, after
+    // the count of older ones that were dropped.
+    void MuestraConversacion(qint32 puesto, const QStringList &textos, qint64 descartados = 0);
     void cerrar_conversacion(qint32 puesto);
     // The supervision's chat action: the station's line and its window.
     void IniciarConversacion(qint32 puesto);
+    // The window's own texts in the active language (its set-up).
+    void rotular();
+    // The main window's language switch: the lines and the chat windows take the new texts.
     void cambiar_idioma(int idioma);
 
     void JvListViewMensajesDblClick();
@@ -62,6 +68,7 @@ protected:
 
 private:
     void redibujar();
+    bool activa(const TFrmMen *v) const;
     void colorear_cabecera(bool foco);
     QString titulo(qint32 puesto) const;
 

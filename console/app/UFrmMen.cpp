@@ -35,6 +35,7 @@ TFrmMen::TFrmMen(qint32 numero, Enviar enviar, QWidget *parent)
     EditUp->setObjectName(QStringLiteral("EditUp"));
     EditUp->setReadOnly(true);
     EditUp->setAcceptRichText(false);
+    EditUp->document()->setMaximumBlockCount(kMaxBloques);
     capa->addWidget(EditUp, 1);
     EditDown = new QLineEdit(this);
     EditDown->setObjectName(QStringLiteral("EditDown"));
@@ -77,7 +78,7 @@ void TFrmMen::cambiar_idioma(const QString &caption)
     setWindowTitle(caption.isEmpty() ? TColaMensajes::titulo(puesto) : caption);
 }
 
-void TFrmMen::agregar(const char *cabecera, const QString &texto)
+void TFrmMen::agregar(const QString &cabecera, const QString &texto)
 {
     QTextCursor c(EditUp->document());
     c.movePosition(QTextCursor::End);
@@ -88,7 +89,7 @@ void TFrmMen::agregar(const char *cabecera, const QString &texto)
     QTextCharFormat gris;
     gris.setFont(font());
     gris.setForeground(QColor(128, 128, 128));
-    c.insertText(m_idioma.text(QLatin1String(cabecera)), gris);
+    c.insertText(cabecera, gris);
     QTextBlockFormat sangria;
     sangria.setLeftMargin(10);
     c.insertBlock(sangria);
@@ -103,12 +104,28 @@ void TFrmMen::agregar(const char *cabecera, const QString &texto)
 
 void TFrmMen::mostrar_recibido(const QString &texto)
 {
-    agregar("Recibido", texto);
+    agregar(m_idioma.text(QStringLiteral("Recibido")), texto);
+}
+
+void TFrmMen::mostrar_descartados(qint64 cuantos)
+{
+    // Only the header, in grey: the count is not a text the station sent.
+    QTextCursor c(EditUp->document());
+    c.movePosition(QTextCursor::End);
+    if (!EditUp->document()->isEmpty())
+        c.insertBlock();
+    c.setBlockFormat(QTextBlockFormat());
+    QTextCharFormat gris;
+    gris.setFont(font());
+    gris.setForeground(QColor(128, 128, 128));
+    c.insertText(m_idioma.text(QStringLiteral("Descartados")).arg(cuantos), gris);
+    EditUp->setTextCursor(c);
+    EditUp->ensureCursorVisible();
 }
 
 void TFrmMen::enviar_texto_chat(const QString &texto)
 {
-    agregar("Enviado", texto);
+    agregar(m_idioma.text(QStringLiteral("Enviado")), texto);
     if (m_enviar)
         m_enviar(puesto, texto);
     EditDown->clear();

@@ -27,6 +27,11 @@ public:
     void enviar_texto_chat(const QString &texto);
     // Adds a received text to the history under "Recibido".
     void mostrar_recibido(const QString &texto);
+    // Tells in the history how many older texts of a flood were dropped unread.
+    void mostrar_descartados(qint64 cuantos);
+
+    // The history keeps its last blocks (a header or a line of a text) up to this many.
+    static constexpr int kMaxBloques = 2000;
     // caption: the window's title after a language switch (empty: the station's number).
     void cambiar_idioma(const QString &caption);
 
@@ -48,7 +53,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void agregar(const char *cabecera, const QString &texto);
+    void agregar(const QString &cabecera, const QString &texto);
     void rotular();
 
     LanguageFile m_idioma;

@@ -3,12 +3,12 @@
 #include "Clock.h"
 #include "DayNumber.h"
 #include "MessageBox.h"
+#include "OffThread.h"
 #include "Paths.h"
 #include "Replica.h"
 #include "Umdatos.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +19,9 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -166,6 +169,31 @@ void TFrmduplicar::btnCancelClick()
         reject();
 }
 
+void TFrmduplicar::reject()
+{
+    if (m_purgando) {
+        cancelar_replica = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+QString TFrmduplicar::pregunta_purga() const
+{
+    QStringList tablas;
+    const char *const claves[] = {"TablaTickets", "TablaMovcuentas", "TablaMovtpv"};
+    for (int i = 0; i < ListViewTablas->topLevelItemCount(); ++i) {
+        if (ListViewTablas->topLevelItem(i)->checkState(0) == Qt::Checked)
+            tablas << texto(claves[i]);
+    }
+    if (tablas.isEmpty())
+        return {};
+    const QString archivo = Edit1->text() + QStringLiteral(".mdb");
+    if (Opciones->checkedId() == 1)
+        return texto("PreguntaFecha").arg(tablas.join(QStringLiteral(", ")), bd_origen, archivo, HastaFecha->text());
+    return texto("PreguntaTodos").arg(tablas.join(QStringLiteral(", ")), bd_origen, archivo);
+}
+
 void TFrmduplicar::BtnsigClick()
 {
     if (m_paginas->currentWidget() == Panel1) {
@@ -185,8 +213,15 @@ void TFrmduplicar::BtnsigClick()
         Btnant->setEnabled(true);
         return;
     }
-    if (m_paginas->currentWidget() == Panel2)
-        purgar();
+    if (m_paginas->currentWidget() != Panel2)
+        return;
+    // Nothing is deleted before the operator has read what goes.
+    const QString pregunta = pregunta_purga();
+    if (!pregunta.isEmpty()
+        && MessageBox::show(this, texto("Adv"), pregunta, MessageBox::Icon::Warning,
+                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    purgar();
 }
 
 void TFrmduplicar::linea(const QString &text)
@@ -225,22 +260,40 @@ void TFrmduplicar::purgar()
     opciones.porFecha = Opciones->checkedId() == 1;
     opciones.fecha = DayNumber::fromDate(HastaFecha->date());
 
+    // The worker hands every line and step of the gauge back to this thread.
+    auto enVentana = [this](std::function<void()> paso) {
+        QMetaObject::invokeMethod(this, std::move(paso), Qt::QueuedConnection);
+    };
+    auto maximo = std::make_shared<std::atomic_int>(100);
     Replica::Avisos avisos;
-    avisos.linea = [this](const QString &key) { linea(texto(key.toLatin1().constData())); };
-    avisos.mostrarProgreso = [this](int maximo) {
-        lblCompletado->show();
-        Gauge->show();
-        Gauge->setRange(0, maximo);
-        Gauge->setValue(0);
+    avisos.linea = [this, enVentana](const QString &key) {
+        enVentana([this, key] { linea(texto(key.toLatin1().constData())); });
     };
-    avisos.progreso = [this](int posicion) { Gauge->setValue(posicion); };
-    avisos.cancelado = [this] {
-        QCoreApplication::processEvents();
-        return cancelar_replica;
+    avisos.mostrarProgreso = [this, enVentana, maximo](int tope) {
+        *maximo = tope;
+        enVentana([this, tope] {
+            lblCompletado->show();
+            Gauge->show();
+            Gauge->setRange(0, tope);
+            Gauge->setValue(0);
+        });
     };
-    Replica::Purga purga(m_datos, avisos);
+    avisos.progreso = [this, enVentana, maximo](int posicion) {
+        const int paso = std::max(1, maximo->load() / 200);
+        if (posicion % paso == 0 || posicion >= maximo->load())
+            enVentana([this, posicion] { Gauge->setValue(posicion); });
+    };
+    avisos.cancelado = [this] { return cancelar_replica.load(); };
+    // The window's connection is given up; the worker opens its own.
+    m_datos.desconectar();
+    TDatos datos;
+    Replica::Purga purga(datos, avisos);
     const QString archivo = Edit1->text();
-    switch (purga.ejecutar(bd_origen, archivo, m_pass_bd, opciones)) {
+    Replica::Resultado resultado = Replica::Resultado::Fallida;
+    m_purgando = true;
+    runOffThread([&] { resultado = purga.ejecutar(bd_origen, archivo, m_pass_bd, opciones); });
+    m_purgando = false;
+    switch (resultado) {
     case Replica::Resultado::CopiaFallida:
         linea(texto("NoCopia") + archivo);
         m_datos.desconectar();

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <atomic>
+
 class QButtonGroup;
 class QDateEdit;
 class QLabel;
@@ -16,7 +18,8 @@ class TDatos;
 
 // The replica wizard: the working database is copied to an archive, then its history is
 // purged and it is compacted. Three pages: the archive's name, the tables and the purge, the
-// progress.
+// progress. The copy, the purge and the compaction run off the window thread, on a connection
+// of their own; page 3 shows their lines as they come and keeps "&Cancelar" working.
 class TFrmduplicar : public QDialog
 {
     Q_OBJECT
@@ -24,7 +27,7 @@ public:
     TFrmduplicar(TDatos &datos, const QString &pass_bd, QWidget *parent = nullptr);
 
     QString bd_origen;           // the working database's file name
-    bool cancelar_replica = false;
+    std::atomic_bool cancelar_replica{false};   // read by the purge's worker
 
     QWidget *Panel1 = nullptr;
     QWidget *Panel2 = nullptr;
@@ -44,6 +47,12 @@ public:
 
     QString texto(const char *key) const;
     void cancelar_purga();
+    // The question asked once before a purge: the ticked tables and what goes of them; empty
+    // when no table is ticked.
+    QString pregunta_purga() const;
+
+    // While the purge runs, closing the wizard (Esc, its close box) is "&Cancelar".
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -62,4 +71,5 @@ private:
     QString m_pass_bd;
     LanguageFile m_texts;
     QStackedWidget *m_paginas = nullptr;
+    bool m_purgando = false;
 };

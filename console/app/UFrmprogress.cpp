@@ -1,10 +1,21 @@
 #include "UFrmprogress.h"
 
+#include "OffThread.h"
 #include "USplash.h"
 
+#include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int kAncho = 330;
+constexpr int kAlto = 110;
+
+} // namespace
 
 TFrmprogress::TFrmprogress(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -21,10 +32,20 @@ TFrmprogress::TFrmprogress(QWidget *parent)
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 100);
+    Cancelar = new QPushButton(this);
+    Cancelar->setObjectName(QStringLiteral("Cancelar"));
+    connect(Cancelar, &QPushButton::clicked, this, [this] {
+        m_cancelado = true;
+        Cancelar->setEnabled(false);
+    });
+    auto *botones = new QHBoxLayout;
+    botones->addStretch();
+    botones->addWidget(Cancelar);
     capa->addWidget(Label1);
     capa->addWidget(Label2);
     capa->addWidget(ProgressBar);
-    setFixedSize(330, 110);
+    capa->addLayout(botones);
+    mostrarCancelar(false);
     aplicar_textos();
     connect(&ActiveLanguage::instance(), &ActiveLanguage::changed, this, &TFrmprogress::aplicar_textos);
     centrar_en_pantalla(this);
@@ -35,4 +56,47 @@ void TFrmprogress::aplicar_textos()
     setWindowTitle(m_traductor.text(QStringLiteral("Caption")));
     Label1->setText(m_traductor.text(QStringLiteral("Label1")));
     Label2->setText(m_traductor.text(QStringLiteral("Label2")));
+    Cancelar->setText(m_traductor.text(QStringLiteral("Cancelar")));
+}
+
+void TFrmprogress::mostrarCancelar(bool visible)
+{
+    Cancelar->setVisible(visible);
+    Cancelar->setEnabled(true);
+    setFixedSize(kAncho, visible ? kAlto + Cancelar->sizeHint().height() + layout()->spacing() : kAlto);
+}
+
+void TFrmprogress::avance(int porcentaje)
+{
+    QMetaObject::invokeMethod(this, [this, porcentaje] { ProgressBar->setValue(porcentaje); },
+                              Qt::QueuedConnection);
+}
+
+void TFrmprogress::ejecutar(const std::function<void()> &trabajo, bool cancelable, bool conAvance)
+{
+    m_cancelado = false;
+    m_ocupada = true;
+    ProgressBar->setRange(0, conAvance ? 100 : 0);
+    ProgressBar->setValue(0);
+    mostrarCancelar(cancelable);
+    const Qt::WindowModality antes = windowModality();
+    setWindowModality(Qt::ApplicationModal);
+    centrar_en_pantalla(this);
+    show();
+    raise();
+    runOffThread(trabajo);
+    hide();
+    ProgressBar->setRange(0, 100);
+    setWindowModality(antes);
+    mostrarCancelar(false);
+    m_ocupada = false;
+}
+
+void TFrmprogress::closeEvent(QCloseEvent *event)
+{
+    // The work it shows goes on until it ends; the window goes with it.
+    if (m_ocupada)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
 }

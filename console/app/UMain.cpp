@@ -20,6 +20,8 @@
 #include "Contenido.h"
 #include "Navegacion.h"
 #include "ConsolaSala.h"
+#include "DuracionTexto.h"
+#include "LoginPuesto.h"
 #include "PanelAcciones.h"
 #include "ModeloPuestos.h"
 #include "PanelEstado.h"
@@ -60,8 +62,7 @@ QFont fontFromConfig(const IniFile &config)
     // A font that is not installed falls back to the system's.
     if (QFontDatabase::families().contains(family, Qt::CaseInsensitive))
         font.setFamily(family);
-    if (size > 0)
-        font.setPointSize(size);
+    font.setPointSize(Escritorio::tamano_fuente(size));
     return font;
 }
 
@@ -159,8 +160,10 @@ bool TFrmMain::cargar(QString *error)
     if (!m_datos || !m_datos->abrir_tablas(error))
         return false;
     m_consola = std::make_unique<TConsolaSala>(*m_datos);
-    // Shown once the step that met the error has returned.
-    connect(m_consola.get(), &TConsolaSala::error, this, &TFrmMain::mostrar_error_unico);
+    // Shown once the step that met the error has returned, with the station list free.
+    connect(m_consola.get(), &TConsolaSala::error, this, &TFrmMain::mostrar_error);
+    connect(JvNavegacion, &TNavegacion::error, m_consola.get(), &TConsolaSala::avisar_error);
+    connect(&m_consola->login(), &TLoginPuesto::login_frenado, this, &TFrmMain::mostrar_login_frenado);
     TConsolaSala::Arranque arranque;
     arranque.operador = FrmAcceso ? FrmAcceso->Usuario() : QString();
     if (!m_consola->arrancar(arranque, error))
@@ -364,7 +367,7 @@ void TFrmMain::preparar_cuentas()
     // The accounts query is opened at loading.
     QString error;
     if (!m_rejilla_cuentas->abrir(&error))
-        mostrar_error_unico(error);
+        mostrar_error(error);
     m_acciones_cuentas->contar_cuentas();
 }
 
@@ -426,13 +429,17 @@ bool TFrmMain::comprobar_permiso_accion(OperacionAccion operacion)
     return comprobar_permiso(TDerechos::columna_accion(operacion));
 }
 
-void TFrmMain::mostrar_error_unico(const QString &error)
+void TFrmMain::mostrar_error(const QString &error)
 {
-    // Saves and charges keep trying; the same error is shown once, not every time.
-    if (error == m_ultimoErrorGuardado)
-        return;
-    m_ultimoErrorGuardado = error;
     MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")), error, MessageBox::Icon::Error);
+}
+
+void TFrmMain::mostrar_login_frenado(qint32 puesto, qint32 segundos)
+{
+    // One line that the next block replaces: a guessing station never floods the operator.
+    poner_textos_estado(QString(), QString(),
+                        m_traductor.text(QStringLiteral("LoginFrenado")).arg(puesto).arg(segundos_a_texto(segundos)),
+                        QString(), 0);
 }
 
 void TFrmMain::poner_textos_estado(const QString &t0, const QString &t1, const QString &t2,
@@ -495,7 +502,7 @@ void TFrmMain::FormClose()
         });
         Frmprogress->close();
         if (!ok)
-            mostrar_error_unico(error);
+            mostrar_error(error);
     }
     // The end notice, waited for at most 31 x 100 ms.
     if (frmopciones)
@@ -515,4 +522,6 @@ void TFrmMain::guardar_columnas_al_cerrar()
         m_columnas->guardar_columnas_contenido();
     if (m_rejilla_cuentas && m_rejilla_cuentas->isVisible())
         m_columnas->guardar_columnas_cuentas();
+    if (m_frm_cola)
+        m_frm_cola->guardar_columnas();
 }

@@ -195,7 +195,7 @@ private:
     void poner_paneles();
     void terminar_restauracion();
     // A floating window's rectangle moved onto the window's screen.
-    QRect en_pantalla(const QRect &ventana) const;
+    QRect flotante_en_pantalla(const QRect &ventana) const;
     // Steps 7 and 8 of the default desktop: every list's default column widths.
     void columnas_predeterminadas();
     void guardar_escritorio();
@@ -204,7 +204,11 @@ private:
     bool cargar(QString *error);
     void preparar_navegacion();
     void preparar_cuentas();
-    void mostrar_error_unico(const QString &error);
+    // An error box. The station side's and the panes' errors reach it through the station
+    // side's queued delivery, which also keeps work that keeps trying from repeating one.
+    void mostrar_error(const QString &error);
+    // The status line of a station whose logins are held back.
+    void mostrar_login_frenado(qint32 puesto, qint32 segundos);
     bool comprobar_permiso(const QString &columna);
     void crear_menus();
     void crear_ver(QMenu *ver);
@@ -246,7 +250,6 @@ private:
     Tfrmopciones *frmopciones = nullptr;
     QTimer *TimerMail = nullptr;
     void preparar_opciones();
-    QString m_ultimoErrorGuardado;
     // The text of the failed e-mail notice that status panel 3 shows (empty: none).
     QString m_aviso_fallido;
     TCuentaActual m_cuenta_actual;

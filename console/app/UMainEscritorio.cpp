@@ -760,14 +760,17 @@ void TFrmMain::restaurar_escritorio()
         return;
     }
     m_regla = false;
-    const EstadoControl ventana = leer(ini, kVentana);
+    // Sizes and places beyond the screen (a hand-edited file) are brought onto it.
+    const QRect pantalla = screen()->availableGeometry();
+    const auto leer_en_pantalla = [&](const QString &s) { return en_pantalla(leer(ini, s), pantalla); };
+    const EstadoControl ventana = leer_en_pantalla(kVentana);
     if (ventana.maximizado) {
         showMaximized();
     } else {
         showNormal();
         setGeometry(ventana.left, ventana.top, ventana.width, ventana.height);
     }
-    const auto seccion = [&](const char *nombre) { return leer(ini, L(nombre)); };
+    const auto seccion = [&](const char *nombre) { return leer_en_pantalla(L(nombre)); };
     Paneles paneles;
 
     const EstadoControl navegacion = seccion("JvNavegacion");
@@ -781,7 +784,7 @@ void TFrmMain::restaurar_escritorio()
         MensajesClick();
 
     const auto ventana_acoplable = [&](SitioAnclaje &s) {
-        const EstadoControl e = leer(ini, s.nombre);
+        const EstadoControl e = leer_en_pantalla(s.nombre);
         if (!s.ventana)
             return;
         QRect g(0, 0, e.undock_width, e.undock_height);
@@ -791,7 +794,7 @@ void TFrmMain::restaurar_escritorio()
         }
         s.geometria_flotante = QRect(g.topLeft(), QSize(e.undock_width, e.undock_height));
         if (e.flotante)
-            desacoplar(s, en_pantalla(g));
+            desacoplar(s, flotante_en_pantalla(g));
     };
     ventana_acoplable(m_mensajes);
 
@@ -823,7 +826,7 @@ void TFrmMain::restaurar_escritorio()
     restaurar_paneles(paneles, false);
 }
 
-QRect TFrmMain::en_pantalla(const QRect &ventana) const
+QRect TFrmMain::flotante_en_pantalla(const QRect &ventana) const
 {
     // A window's frame is taken to be the main window's.
     const QRect marco = frameGeometry();

@@ -10,6 +10,8 @@
 #include "Acercade.h"
 #include "Columnas.h"
 #include "Iconos.h"
+#include "MessageBox.h"
+#include "Paths.h"
 #include "UFrmprogress.h"
 #include "UXPMenu.h"
 #include "TecladoPrincipal.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -42,6 +45,19 @@ QAction *accion(QMenu *menu, const char *nombre)
     QAction *a = menu->addAction(QString());
     a->setObjectName(L(nombre));
     return a;
+}
+
+// The program folder's help: a help.chm where one is laid, else the page of ours beside the
+// program. The operator is told when neither opens.
+void abrir_ayuda(QWidget *ventana, const LanguageFile &t)
+{
+    for (const char *nombre : {"help.chm", "help/help.html"}) {
+        const QString fichero = Paths::resolve(QLatin1String(nombre));
+        if (QFileInfo(fichero).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(fichero)))
+            return;
+    }
+    MessageBox::show(ventana, t.text(L("Atencion")), t.text(L("NoAbreAyuda")).arg(Paths::resolve(L("help/help.html"))),
+                     MessageBox::Icon::Error);
 }
 
 } // namespace
@@ -79,7 +95,6 @@ void TFrmMain::crear_interfaz()
     connect(JvNavegacion, &TNavegacion::limpiarEstado, this, [this] {
         poner_textos_estado(QString(), L(" "), L(" "), QString(), 0);
     });
-    connect(JvNavegacion, &TNavegacion::error, this, &TFrmMain::mostrar_error_unico);
     connect(m_contenido->detalle(), &TPanelDetalle::cambioOperador, this, &TFrmMain::JvLabelCambioOperadorClick);
     connect(m_contenido->detalle(), &TPanelDetalle::estado, this, [this](const QString &clave, int icono) {
         poner_textos_estado(QString(), QString(), QString(), clave, icono);
@@ -120,9 +135,7 @@ void TFrmMain::crear_menus()
                 [this, i] { JvNavegacion->ir_a(static_cast<Pagina>(i)); });
     QMenu *ayuda = barra->addMenu(QString());
     ayuda->setObjectName(L("Ayuda"));
-    connect(accion(ayuda, "AyudaDeControl"), &QAction::triggered, this, [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QApplication::applicationDirPath() + L("/help.chm")));
-    });
+    connect(accion(ayuda, "AyudaDeControl"), &QAction::triggered, this, [this] { abrir_ayuda(this, m_traductor); });
     // The about box opens once it is registered.
     QAction *acercaDe = accion(ayuda, "AcercaDe");
     connect(acercaDe, &QAction::triggered, this, [this] { m_registro.ejecutar(L("AcercaDeClick")); });

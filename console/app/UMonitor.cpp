@@ -83,7 +83,7 @@ TFrmMonitor::TFrmMonitor(TRegistroAcciones &registro, QWidget *parent)
         JvMonitorPopupMenu->popup(JvMonitorTreeView->viewport()->mapToGlobal(p));
     });
     resize(640, 220);
-    redibujar(nullptr);
+    redibujar();
 }
 
 TFrmMonitor::~TFrmMonitor() = default;
@@ -99,6 +99,12 @@ void TFrmMonitor::setMonitor(std::unique_ptr<TMonitorImpresion> monitor)
     if (!m_monitor)
         return;
     connect(m_monitor.get(), &TMonitorImpresion::cambiado, this, &TFrmMonitor::redibujar);
+    connect(m_monitor.get(), &TMonitorImpresion::agregado, this, &TFrmMonitor::agregado);
+    connect(m_monitor.get(), &TMonitorImpresion::pasado_a_impresos, this, &TFrmMonitor::pasado_a_impresos);
+    connect(m_monitor.get(), &TMonitorImpresion::quitado, this, &TFrmMonitor::quitado);
+    connect(m_monitor.get(), &TMonitorImpresion::impresora_vaciada, this,
+            [this](const QString &impresora) { vaciar(m_nodos_impresora.value(impresora)); });
+    connect(m_monitor.get(), &TMonitorImpresion::impresos_vaciados, this, [this] { vaciar(m_nodo_impresos); });
     // A failure is shown once, after the step that met it.
     connect(m_monitor.get(), &TMonitorImpresion::error, this, [this](const QString &texto) {
         MessageBox::show(this, t("Atencion"), texto, MessageBox::Icon::Error);
@@ -139,25 +145,55 @@ void TFrmMonitor::cambiar_idioma(int)
         TablasAcciones::monitor(), [this](const QString &clave) { return m_idioma.text(clave); },
         [](int) { return QIcon(); }, JvMonitorPopupMenu);
     m_barra = -2;
-    redibujar(nullptr);
+    redibujar();
 }
 
-void TFrmMonitor::redibujar(TTrabajo *nuevo)
+QTreeWidgetItem *TFrmMonitor::nodo_trabajo(TTrabajo *tr)
+{
+    const bool impreso = tr->impreso;
+    const int img = impreso ? 3 : 1;
+    auto *i = new QTreeWidgetItem(QStringList{TMonitorImpresion::texto_trabajo(*tr, m_idioma)});
+    i->setData(0, kRolNodo, int(impreso ? NodoMonitor::Impreso : NodoMonitor::Retenido));
+    i->setData(0, kRolImagen, img);
+    i->setData(0, kRolTrabajo, QVariant::fromValue(quintptr(tr)));
+    i->setIcon(0, imagen(img));
+    if (!impreso)
+        i->setData(0, kRolImpresora, tr->nombre_impresora);
+    m_nodos.insert(tr, i);
+    return i;
+}
+
+void TFrmMonitor::retitular(QTreeWidgetItem *padre)
+{
+    if (!padre)
+        return;
+    const QString cuantos = QString::number(padre->childCount());
+    if (padre == m_nodo_impresos)
+        padre->setText(0, t("TrabajosImpresos") + QStringLiteral(" - ") + cuantos);
+    else
+        padre->setText(0, padre->data(0, kRolImpresora).toString() + QStringLiteral(" - ") + cuantos
+                              + QLatin1Char(' ') + t("DocumentosEnCola"));
+}
+
+void TFrmMonitor::redibujar()
 {
     // The selection stays on its job, printer or group when it is still there.
     const QTreeWidgetItem *antes = JvMonitorTreeView->currentItem();
     const NodoMonitor tipo_antes = nodo_de(antes);
     TTrabajo *trabajo_antes = trabajo_de(antes);
-    const QString impresora_antes = antes ? antes->data(0, Qt::UserRole + 3).toString() : QString();
+    const QString impresora_antes = antes ? antes->data(0, kRolImpresora).toString() : QString();
     QTreeWidgetItem *elegido = nullptr;
 
     const QSignalBlocker bloqueo(JvMonitorTreeView);
     JvMonitorTreeView->clear();
-    const auto nodo = [](NodoMonitor n, int img, const QString &texto, TTrabajo *tr = nullptr) {
+    m_nodos.clear();
+    m_nodos_impresora.clear();
+    m_nodo_impresos = nullptr;
+    const auto nodo = [](NodoMonitor n, int img, const QString &texto) {
         auto *i = new QTreeWidgetItem(QStringList{texto});
         i->setData(0, kRolNodo, int(n));
         i->setData(0, kRolImagen, img);
-        i->setData(0, kRolTrabajo, QVariant::fromValue(quintptr(tr)));
+        i->setData(0, kRolTrabajo, QVariant::fromValue(quintptr(0)));
         i->setIcon(0, imagen(img));
         return i;
     };
@@ -165,37 +201,94 @@ void TFrmMonitor::redibujar(TTrabajo *nuevo)
     if (impresoras.isEmpty())
         JvMonitorTreeView->addTopLevelItem(nodo(NodoMonitor::Impresora, 0, t("MonitorNoIniciado")));
     for (const TImpresora &imp : impresoras) {
-        const QList<TTrabajo *> trabajos = m_monitor->trabajos_de(imp.nombre_impresora);
-        QTreeWidgetItem *p = nodo(NodoMonitor::Impresora, 0,
-                                  imp.nombre_impresora + QStringLiteral(" - ") + QString::number(trabajos.size())
-                                      + QLatin1Char(' ') + t("DocumentosEnCola"));
-        p->setData(0, Qt::UserRole + 3, imp.nombre_impresora);
+        QTreeWidgetItem *p = nodo(NodoMonitor::Impresora, 0, QString());
+        p->setData(0, kRolImpresora, imp.nombre_impresora);
         JvMonitorTreeView->addTopLevelItem(p);
+        m_nodos_impresora.insert(imp.nombre_impresora, p);
         if (tipo_antes == NodoMonitor::Impresora && impresora_antes == imp.nombre_impresora)
             elegido = p;
-        for (TTrabajo *tr : trabajos) {
-            QTreeWidgetItem *h = nodo(NodoMonitor::Retenido, 1, TMonitorImpresion::texto_trabajo(*tr, m_idioma), tr);
-            h->setData(0, Qt::UserRole + 3, imp.nombre_impresora);
-            p->addChild(h);
-            if (tr == nuevo || (!nuevo && tr == trabajo_antes && tipo_antes == NodoMonitor::Retenido))
-                elegido = h;
+    }
+    if (m_monitor) {
+        for (TTrabajo *tr : m_monitor->lista_trabajos()) {
+            if (tr->impreso)
+                continue;
+            if (QTreeWidgetItem *p = m_nodos_impresora.value(tr->nombre_impresora)) {
+                QTreeWidgetItem *h = nodo_trabajo(tr);
+                p->addChild(h);
+                if (tr == trabajo_antes && tipo_antes == NodoMonitor::Retenido)
+                    elegido = h;
+            }
         }
     }
-    const QList<TTrabajo *> impresos = m_monitor ? m_monitor->impresos() : QList<TTrabajo *>{};
-    QTreeWidgetItem *nodo_impresos = nodo(NodoMonitor::NodoImpresos, 2,
-                                          t("TrabajosImpresos") + QStringLiteral(" - ") + QString::number(impresos.size()));
-    JvMonitorTreeView->addTopLevelItem(nodo_impresos);
+    for (QTreeWidgetItem *p : std::as_const(m_nodos_impresora))
+        retitular(p);
+    m_nodo_impresos = nodo(NodoMonitor::NodoImpresos, 2, QString());
+    JvMonitorTreeView->addTopLevelItem(m_nodo_impresos);
     if (!elegido && tipo_antes == NodoMonitor::NodoImpresos)
-        elegido = nodo_impresos;
+        elegido = m_nodo_impresos;
+    const QList<TTrabajo *> impresos = m_monitor ? m_monitor->impresos() : QList<TTrabajo *>{};
     for (TTrabajo *tr : impresos) {
-        QTreeWidgetItem *h = nodo(NodoMonitor::Impreso, 3, TMonitorImpresion::texto_trabajo(*tr, m_idioma), tr);
-        nodo_impresos->addChild(h);
-        if (!nuevo && tr == trabajo_antes && tipo_antes == NodoMonitor::Impreso)
+        QTreeWidgetItem *h = nodo_trabajo(tr);
+        m_nodo_impresos->addChild(h);
+        if (tr == trabajo_antes && tipo_antes == NodoMonitor::Impreso)
             elegido = h;
     }
+    retitular(m_nodo_impresos);
     JvMonitorTreeView->expandAll();
     if (elegido)
         JvMonitorTreeView->setCurrentItem(elegido);
+    actualizar_acciones();
+}
+
+void TFrmMonitor::agregado(TTrabajo *tr)
+{
+    QTreeWidgetItem *p = m_nodos_impresora.value(tr->nombre_impresora);
+    if (!p)
+        return;
+    p->addChild(nodo_trabajo(tr));
+    retitular(p);
+    if (p->childCount() == 1)
+        p->setExpanded(true);
+    // The job just added is selected.
+    JvMonitorTreeView->setCurrentItem(m_nodos.value(tr));
+}
+
+void TFrmMonitor::pasado_a_impresos(TTrabajo *tr)
+{
+    QTreeWidgetItem *antes = m_nodos.take(tr);
+    const bool era_actual = antes && JvMonitorTreeView->currentItem() == antes;
+    QTreeWidgetItem *padre = antes ? antes->parent() : nullptr;
+    QTreeWidgetItem *h = nodo_trabajo(tr);
+    m_nodo_impresos->addChild(h);
+    retitular(m_nodo_impresos);
+    if (m_nodo_impresos->childCount() == 1)
+        m_nodo_impresos->setExpanded(true);
+    // A selected job stays selected in its new place.
+    if (era_actual)
+        JvMonitorTreeView->setCurrentItem(h);
+    delete antes;
+    retitular(padre);
+}
+
+void TFrmMonitor::quitado(TTrabajo *tr)
+{
+    QTreeWidgetItem *i = m_nodos.take(tr);
+    if (!i)
+        return;
+    QTreeWidgetItem *padre = i->parent();
+    delete i;
+    retitular(padre);
+}
+
+void TFrmMonitor::vaciar(QTreeWidgetItem *padre)
+{
+    if (!padre)
+        return;
+    const QList<QTreeWidgetItem *> hijos = padre->takeChildren();
+    for (QTreeWidgetItem *h : hijos)
+        m_nodos.remove(trabajo_de(h));
+    qDeleteAll(hijos);
+    retitular(padre);
     actualizar_acciones();
 }
 
@@ -253,9 +346,9 @@ void TFrmMonitor::closeEvent(QCloseEvent *event)
     emit cerrado();
 }
 
-bool TFrmMonitor::vivo(const TTrabajo *tr) const
+bool TFrmMonitor::vivo(const TTrabajo *tr, quint64 serie, bool impreso) const
 {
-    return tr && m_monitor && m_monitor->lista_trabajos().contains(const_cast<TTrabajo *>(tr));
+    return tr && m_nodos.contains(tr) && tr->serie == serie && tr->impreso == impreso;
 }
 
 TTrabajo *TFrmMonitor::trabajo_seleccionado(bool impreso) const
@@ -264,7 +357,7 @@ TTrabajo *TFrmMonitor::trabajo_seleccionado(bool impreso) const
     if (nodo_de(i) != (impreso ? NodoMonitor::Impreso : NodoMonitor::Retenido))
         return nullptr;
     TTrabajo *tr = trabajo_de(i);
-    return vivo(tr) ? tr : nullptr;
+    return tr && m_nodos.value(tr) == i ? tr : nullptr;
 }
 
 bool TFrmMonitor::preguntar(const char *clave)
@@ -284,10 +377,11 @@ void TFrmMonitor::imprimir(bool con_resumen)
     TTrabajo *tr = trabajo_seleccionado(false);
     if (!tr)
         return;
+    const quint64 serie = tr->serie;
     using L = TMonitorImpresion::Liberacion;
     if (m_monitor->comprobar_usuario(tr) != L::Liberado) {
         avisar("NoUsuario");
-    } else if (preguntar("ImprimirTrabajo") && vivo(tr)) {
+    } else if (preguntar("ImprimirTrabajo") && vivo(tr, serie, false)) {
         switch (m_monitor->imprimir(tr, con_resumen)) {
         case L::Liberado: break;
         case L::NoCredito: avisar("NoCreditoImpresion"); break;
@@ -310,8 +404,10 @@ void TFrmMonitor::ImprimirConResumenClick()
 
 void TFrmMonitor::CancelarTrabajoClick()
 {
+    // A job the station confirmed while the question was open is printed: it stays.
     TTrabajo *tr = trabajo_seleccionado(false);
-    if (tr && preguntar("CancelarTrabajo") && vivo(tr))
+    const quint64 serie = tr ? tr->serie : 0;
+    if (tr && preguntar("CancelarTrabajo") && vivo(tr, serie, false))
         m_monitor->cancelar(tr);
     emit repintar();
 }
@@ -320,7 +416,7 @@ void TFrmMonitor::CancelarTodosLosTrabajosClick()
 {
     const QTreeWidgetItem *i = JvMonitorTreeView->currentItem();
     const NodoMonitor n = nodo_de(i);
-    const QString impresora = i ? i->data(0, Qt::UserRole + 3).toString() : QString();
+    const QString impresora = i ? i->data(0, kRolImpresora).toString() : QString();
     if (m_monitor && (n == NodoMonitor::Impresora || n == NodoMonitor::Retenido) && !impresora.isEmpty()
         && preguntar("CancelarTrabajos"))
         m_monitor->cancelar_todos(impresora);
@@ -330,7 +426,8 @@ void TFrmMonitor::CancelarTodosLosTrabajosClick()
 void TFrmMonitor::IntentarReimprimirClick()
 {
     TTrabajo *tr = trabajo_seleccionado(true);
-    if (tr && preguntar("IntentarReimprimir") && vivo(tr))
+    const quint64 serie = tr ? tr->serie : 0;
+    if (tr && preguntar("IntentarReimprimir") && vivo(tr, serie, true))
         m_monitor->reimprimir(tr);
     emit repintar();
 }
@@ -338,7 +435,8 @@ void TFrmMonitor::IntentarReimprimirClick()
 void TFrmMonitor::EliminarTrabajoClick()
 {
     TTrabajo *tr = trabajo_seleccionado(true);
-    if (tr && preguntar("EliminarTrabajo") && vivo(tr))
+    const quint64 serie = tr ? tr->serie : 0;
+    if (tr && preguntar("EliminarTrabajo") && vivo(tr, serie, true))
         m_monitor->eliminar(tr);
     emit repintar();
 }

@@ -4,6 +4,7 @@
 #include "ReglasAcciones.h"
 
 #include <QColor>
+#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -22,8 +23,9 @@ struct TTrabajo;
 void colorear_cabecera_lista(QHeaderView &cabecera, bool foco, const QColor &desde = {});
 
 // The print monitor's window: the tree of monitored printers, their held jobs and the printed
-// jobs, the queue and printed bars and their popup, drawn from TMonitorImpresion after every
-// change. Closing hides it.
+// jobs, the queue and printed bars and their popup. The tree follows TMonitorImpresion job by
+// job: a change touches the node of the job that changed and its parent's text; it is drawn
+// whole only when the printers or the language change. Closing hides it.
 class TFrmMonitor : public QWidget
 {
     Q_OBJECT
@@ -32,6 +34,7 @@ public:
     static constexpr int kRolNodo = Qt::UserRole;        // ReglasAcciones::NodoMonitor
     static constexpr int kRolImagen = Qt::UserRole + 1;  // image index 0..3
     static constexpr int kRolTrabajo = Qt::UserRole + 2; // TTrabajo *, as quintptr
+    static constexpr int kRolImpresora = Qt::UserRole + 3; // the printer of a printer or held job
 
     // registro: where the bars' and popup's handlers are registered by name.
     explicit TFrmMonitor(TRegistroAcciones &registro, QWidget *parent = nullptr);
@@ -76,11 +79,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void redibujar(TTrabajo *nuevo);
+    void redibujar();
+    void agregado(TTrabajo *trabajo);
+    void pasado_a_impresos(TTrabajo *trabajo);
+    void quitado(TTrabajo *trabajo);
+    void vaciar(QTreeWidgetItem *padre);
+    QTreeWidgetItem *nodo_trabajo(TTrabajo *trabajo);
+    void retitular(QTreeWidgetItem *padre);
     void actualizar_acciones();
     void colorear_cabecera(bool foco);
     TTrabajo *trabajo_seleccionado(bool impreso) const;
-    bool vivo(const TTrabajo *t) const;
+    // The job is still listed, held (impreso false) or printed, as the same job (serie).
+    bool vivo(const TTrabajo *t, quint64 serie, bool impreso) const;
     bool preguntar(const char *clave);
     void avisar(const char *clave);
     void imprimir(bool con_resumen);
@@ -92,5 +102,9 @@ private:
     QTreeWidget *JvMonitorTreeView = nullptr;
     TPanelAcciones *JvAccionesMonitor = nullptr;
     QMenu *JvMonitorPopupMenu = nullptr;
+    // The nodes of the printers (by name), of the printed jobs, and of each job.
+    QHash<QString, QTreeWidgetItem *> m_nodos_impresora;
+    QTreeWidgetItem *m_nodo_impresos = nullptr;
+    QHash<const TTrabajo *, QTreeWidgetItem *> m_nodos;
     int m_barra = -2;
 };

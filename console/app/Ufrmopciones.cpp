@@ -598,7 +598,10 @@ bool Tfrmopciones::guardar_opciones()
     }
     const QString error = m_ajustes.guardar(m_entrada, m_copia, efectos);
     if (!error.isEmpty()) {
-        MessageBox::show(this, t("Atencion"), m_traductor.text(error), MessageBox::Icon::Warning);
+        QString texto = m_traductor.text(error);
+        if (error.startsWith(QLatin1String("FicheroNo")))
+            texto = texto.arg(m_ajustes.fichero_fallido, m_ajustes.motivo_fallo);
+        MessageBox::show(this, t("Atencion"), texto, MessageBox::Icon::Warning);
         return false;
     }
     if (m_entrada == EntradaOpciones::Generales)
@@ -687,8 +690,13 @@ void Tfrmopciones::BtnConfigClick()
     if (smtp.exec() != QDialog::Accepted)
         return;
     IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
+    setup.beginUpdate();
     setup.writeString(QStringLiteral("SMTP"), QStringLiteral("user"), smtp.Edit_cuenta->text());
     setup.writeString(QStringLiteral("SMTP"), QStringLiteral("pass"), smtp.Edit_pass->text());
+    if (!setup.commitUpdate())
+        MessageBox::show(this, t("Atencion"),
+                         m_traductor.text(QStringLiteral("FicheroNoEscrito")).arg(setup.path(), setup.lastReason()),
+                         MessageBox::Icon::Warning);
 }
 
 TFrmenvio::TFrmenvio(QWidget *parent) : QDialog(parent), m_traductor(QStringLiteral("Frmenvio"))

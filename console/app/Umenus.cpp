@@ -1,5 +1,7 @@
 #include "Umenus.h"
 
+#include "TextosConsola.h"
+
 #include "Contenido.h"
 #include "Database.h"
 #include "MessageBox.h"
@@ -251,7 +253,8 @@ void TAccionesOperadores::eliminar_operador()
                                 m_traductor.text(QStringLiteral("BorrarUsuario")).arg(operador.nombre),
                                 MessageBox::Icon::Warning, QMessageBox::Yes | QMessageBox::No)
                == QMessageBox::Yes) {
-        Operadores::borrar(m_db, id);
+        if (!Operadores::borrar(m_db, id))
+            MessageBox::show(m_ventana, atencion, texto_error_bd(m_db), MessageBox::Icon::Error);
         refrescar();
     }
     enfocar();

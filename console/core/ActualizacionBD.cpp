@@ -34,14 +34,22 @@ ActualizacionBD::ActualizacionBD(const QString &libreria, const QString &importa
 {
 }
 
-QString ActualizacionBD::ruta_copia(const QString &ruta)
+QString ActualizacionBD::ruta_copia(const QString &ruta, int n)
 {
     const QFileInfo info(ruta);
     const QString suffix = info.suffix();
     const QString base = suffix.isEmpty() ? info.fileName()
                                           : info.fileName().left(info.fileName().size() - suffix.size() - 1);
     return info.absoluteDir().filePath(base + QStringLiteral("~act")
+                                       + (n > 1 ? QString::number(n) : QString())
                                        + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+}
+
+bool ActualizacionBD::pedida_cancelacion()
+{
+    if (!m_cancelada && cancelado && cancelado())
+        m_cancelada = true;
+    return m_cancelada;
 }
 
 void ActualizacionBD::linea(Linea::Tipo tipo, const QString &paso, const QString &detalle)
@@ -61,25 +69,34 @@ bool ActualizacionBD::actualizar(const QString &ruta, const QString &clave, QStr
 {
     m_error.clear();
     m_version.clear();
-    const QString copia = ruta_copia(ruta);
-    auto limpiar = [&copia] {
-        QFile::remove(copia);
-        QFile::remove(copia + QStringLiteral("-journal"));
-    };
-    limpiar();
+    m_cancelada = false;
+    m_importadorDetenido = false;
+    // A free name beside the file; the copy is made there exclusively, so that a file that
+    // appears under it meanwhile makes the copy fail and is never taken or removed.
+    const QString copia = ArchivoSeguro::nombre_libre([&ruta](int n) { return ruta_copia(ruta, n); },
+                                                       ArchivoSeguro::companeros_bd());
+    bool copiaHecha = false;
     auto fail = [&](const QString &text) {
-        limpiar();
+        if (copiaHecha)
+            QFile::remove(copia);
         if (error)
             *error = text;
         return false;
     };
+    if (pedida_cancelacion())
+        return fail(QStringLiteral("the upgrade was cancelled"));
     QString texto;
     if (ImportadorJet::es_fichero_jet(ruta)) {
-        if (!ImportadorJet::importar(m_importador, ruta, copia, clave, &texto))
+        ImportadorJet::Fallo fallo = ImportadorJet::Fallo::Ninguno;
+        if (!ImportadorJet::importar(m_importador, ruta, copia, clave, &texto, limites,
+                                     [this] { return pedida_cancelacion(); }, &fallo)) {
+            m_importadorDetenido = fallo == ImportadorJet::Fallo::Limites;
             return fail(texto);
+        }
     } else if (!ArchivoSeguro::copiar(ruta, copia, &texto)) {
         return fail(texto);
     }
+    copiaHecha = true;
 
     bool hecho = false;
     {
@@ -92,9 +109,18 @@ bool ActualizacionBD::actualizar(const QString &ruta, const QString &clave, QStr
         for (const VersionBD::Paso paso : VersionBD::pasos(m_version)) {
             if (!hecho)
                 break;
+            if (pedida_cancelacion()) {
+                m_error = QStringLiteral("the upgrade was cancelled");
+                hecho = false;
+                break;
+            }
             hecho = ejecutar(paso, db);
         }
         hecho = hecho && hashear_pass_operadores(db, &m_error) && comprobar_resultado(db, &m_error);
+        if (hecho && pedida_cancelacion()) {
+            m_error = QStringLiteral("the upgrade was cancelled");
+            hecho = false;
+        }
         if (hecho && !transaccion.commit()) {
             m_error = db.lastError();
             hecho = false;

@@ -1,12 +1,15 @@
 #include "AjustesOpciones.h"
 
 #include "Database.h"
+#include "Escritorio.h"
 #include "IniFile.h"
 #include "LanguageFile.h"
 #include "Paths.h"
 #include "Umdatos.h"
 
 #include <QFile>
+
+#include <optional>
 
 namespace {
 
@@ -119,7 +122,7 @@ TCopiaOpciones TAjustesOpciones::cargar()
         copia.iconos << config.readString(kGrid, QStringLiteral("Icon%1").arg(i), QStringLiteral(","));
     copia.alto_fila = config.readInteger(kGrid, QStringLiteral("RowHeight"), 21);
     copia.fuente = config.readString(QStringLiteral("Color"), QStringLiteral("Font"));
-    copia.tamano = config.readInteger(QStringLiteral("Color"), QStringLiteral("Size"), 8);
+    copia.tamano = Escritorio::tamano_fuente(config.readInteger(QStringLiteral("Color"), QStringLiteral("Size"), 8));
 
     const IniFile impresora(Paths::printerIni());
     for (int i = 1; i <= 25; ++i)
@@ -155,6 +158,8 @@ bool TAjustesOpciones::actualizar(const QString &tabla, qint64 &id, const QStrin
 
 QString TAjustesOpciones::guardar(EntradaOpciones entrada, TCopiaOpciones &copia, const TEfectosOpciones &efectos)
 {
+    fichero_fallido.clear();
+    motivo_fallo.clear();
     QVariantMap &o = copia.opciones;
     // Everything is checked before anything is applied.
     switch (entrada) {
@@ -177,25 +182,24 @@ QString TAjustesOpciones::guardar(EntradaOpciones entrada, TCopiaOpciones &copia
         break;
     }
 
+    // The entry's INI file gets all its keys in one write: written whole beside the old one
+    // inside the row's transaction, renamed over it once the row is committed. A file that
+    // cannot be written leaves the row as it was, a refused row leaves the file.
+    std::optional<IniFile> fichero;
+    bool recargar = recargar_monitor;
     switch (entrada) {
-    case EntradaOpciones::Generales: {
-        if (copia.idioma != ActiveLanguage::instance().value() && efectos.cambiar_idioma)
-            efectos.cambiar_idioma(copia.idioma);
-        IniFile config(Paths::configIni(), IniFile::Access::OwnerOnly);
-        config.writeInteger(QStringLiteral("SiLang"), QStringLiteral("Language"), copia.idioma);
+    case EntradaOpciones::Generales:
+        fichero.emplace(Paths::configIni(), IniFile::Access::OwnerOnly);
+        fichero->beginUpdate();
+        fichero->writeInteger(QStringLiteral("SiLang"), QStringLiteral("Language"), copia.idioma);
         for (int i = 0; i < 8; ++i)
-            config.writeString(kGrid, QStringLiteral("Icon%1").arg(i), copia.iconos.value(i, QStringLiteral(",")));
-        config.writeInteger(kGrid, QStringLiteral("RowHeight"), *copia.alto_fila);
-        if (efectos.intervalo_ping)
-            efectos.intervalo_ping(o.value(QStringLiteral("ping")).toInt() * 1000);
-        if (efectos.aplicar_fuente)
-            efectos.aplicar_fuente(copia.fuente, *copia.tamano);
-        config.writeString(QStringLiteral("Color"), QStringLiteral("Font"), copia.fuente);
-        config.writeInteger(QStringLiteral("Color"), QStringLiteral("Size"), *copia.tamano);
+            fichero->writeString(kGrid, QStringLiteral("Icon%1").arg(i), copia.iconos.value(i, QStringLiteral(",")));
+        fichero->writeInteger(kGrid, QStringLiteral("RowHeight"), *copia.alto_fila);
+        fichero->writeString(QStringLiteral("Color"), QStringLiteral("Font"), copia.fuente);
+        fichero->writeInteger(QStringLiteral("Color"), QStringLiteral("Size"), *copia.tamano);
         if (o.value(QStringLiteral("Apertura_Modo")).toInt() == 0)
             o.insert(QStringLiteral("Apertura_Tiempo"), 0);
         break;
-    }
     case EntradaOpciones::Cuentas:
         if (o.value(QStringLiteral("pass_ini")).toString().isEmpty())
             o.insert(QStringLiteral("pass_ini"), QString(10, QLatin1Char(' ')));
@@ -206,44 +210,73 @@ QString TAjustesOpciones::guardar(EntradaOpciones entrada, TCopiaOpciones &copia
         const QString ruta = Paths::printerIni();
         if (QFile::exists(ruta))
             QFile::setPermissions(ruta, QFile::permissions(ruta) | QFile::WriteOwner);
-        IniFile impresora(ruta);
+        fichero.emplace(ruta);
+        fichero->beginUpdate();
         for (int i = 1; i <= 25; ++i)
-            impresora.writeString(QStringLiteral("ASCIICodes"), QStringLiteral("Edit%1").arg(i),
-                                  i <= 15 ? copia.codigos.value(i - 1).trimmed() : QString());
+            fichero->writeString(QStringLiteral("ASCIICodes"), QStringLiteral("Edit%1").arg(i),
+                                 i <= 15 ? copia.codigos.value(i - 1).trimmed() : QString());
         break;
     }
     case EntradaOpciones::Monitor: {
         const bool antes = m_datos.opcion(QStringLiteral("Activar_Monitor")).toBool();
         const bool ahora = o.value(QStringLiteral("Activar_Monitor")).toBool();
-        recargar_monitor = recargar_monitor || antes != ahora;
+        recargar = recargar || antes != ahora;
+        break;
+    }
+    case EntradaOpciones::Correo: {
+        QVariantMap &w = copia.webconfig;
+        if (!frecuencias().contains(w.value(QStringLiteral("frecuencia")).toInt()))
+            w.insert(QStringLiteral("frecuencia"), frecuencias().first());
+        for (const char *c : {"de", "to1", "to2", "smtp", "port"}) {
+            const QString col = QString::fromLatin1(c);
+            if (w.value(col).toString().isEmpty())
+                w.insert(col, QStringLiteral(" "));
+        }
+        fichero.emplace(Paths::setupIni(), IniFile::Access::OwnerOnly);
+        fichero->beginUpdate();
+        fichero->writeBool(QStringLiteral("SMTP"), QStringLiteral("autentificacion"), copia.autentificacion);
         break;
     }
     default:
         break;
     }
 
-    if (entrada != EntradaOpciones::Correo) {
-        if (!actualizar(QStringLiteral("opciones"), copia.id_opciones, columnas(entrada), o))
-            return QStringLiteral("ErrorGuardar");
-        if (entrada == EntradaOpciones::Monitor && recargar_monitor) {
-            if (efectos.recargar_monitor)
-                efectos.recargar_monitor();
-            recargar_monitor = false;
-        }
-        return {};
+    const bool correo = entrada == EntradaOpciones::Correo;
+    // The row's id moves to the copy only once committed: a rolled-back insert leaves none.
+    qint64 id = correo ? copia.id_webconfig : copia.id_opciones;
+    Transaction transaccion(m_datos.db());
+    if (!transaccion.ok()
+        || !actualizar(correo ? QStringLiteral("webconfig") : QStringLiteral("opciones"), id, columnas(entrada),
+                       correo ? copia.webconfig : o))
+        return QStringLiteral("ErrorGuardar");
+    if (fichero && !fichero->prepareUpdate()) {
+        fichero_fallido = fichero->path();
+        motivo_fallo = fichero->lastReason();
+        return QStringLiteral("FicheroNoEscrito");
+    }
+    if (!transaccion.commit())
+        return QStringLiteral("ErrorGuardar");
+    (correo ? copia.id_webconfig : copia.id_opciones) = id;
+    if (fichero && !fichero->finishUpdate()) {
+        // Rare (the new file is written; only its renaming failed): the row is stored.
+        fichero_fallido = fichero->path();
+        motivo_fallo = fichero->lastReason();
+        return QStringLiteral("FicheroNoRenombrado");
     }
 
-    QVariantMap &w = copia.webconfig;
-    if (!frecuencias().contains(w.value(QStringLiteral("frecuencia")).toInt()))
-        w.insert(QStringLiteral("frecuencia"), frecuencias().first());
-    for (const char *c : {"de", "to1", "to2", "smtp", "port"}) {
-        const QString col = QString::fromLatin1(c);
-        if (w.value(col).toString().isEmpty())
-            w.insert(col, QStringLiteral(" "));
+    // What the saved settings change in the running console, once they are stored.
+    if (entrada == EntradaOpciones::Generales) {
+        if (copia.idioma != ActiveLanguage::instance().value() && efectos.cambiar_idioma)
+            efectos.cambiar_idioma(copia.idioma);
+        if (efectos.intervalo_ping)
+            efectos.intervalo_ping(o.value(QStringLiteral("ping")).toInt() * 1000);
+        if (efectos.aplicar_fuente)
+            efectos.aplicar_fuente(copia.fuente, *copia.tamano);
     }
-    if (!actualizar(QStringLiteral("webconfig"), copia.id_webconfig, columnas(entrada), w))
-        return QStringLiteral("ErrorGuardar");
-    IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
-    setup.writeBool(QStringLiteral("SMTP"), QStringLiteral("autentificacion"), copia.autentificacion);
+    if (entrada == EntradaOpciones::Monitor) {
+        if (recargar && efectos.recargar_monitor)
+            efectos.recargar_monitor();
+        recargar_monitor = false;
+    }
     return {};
 }

@@ -53,7 +53,9 @@ public:
     TCopiaOpciones cargar();
 
     // Checks the copy for the entry first: on a refusal nothing is applied or written and the
-    // result is the language key of the message. Empty when saved.
+    // result is the language key of the message. Empty when saved. The entry's row and its INI
+    // file are stored together or not at all (the file written once, whole); what the settings
+    // change in the running console (efectos) is applied only once they are stored.
     QString guardar(EntradaOpciones entrada, TCopiaOpciones &copia, const TEfectosOpciones &efectos);
 
     // The columns each entry edits (opciones; the mail entry: webconfig).
@@ -75,6 +77,12 @@ public:
 
     // The print monitor's printers changed (set by the printer list, taken by saving entry 7).
     bool recargar_monitor = false;
+
+    // After a save refused with "FicheroNoEscrito" (nothing of it was stored) or with
+    // "FicheroNoRenombrado" (the row was stored, the file was not): the file and the system's
+    // reason.
+    QString fichero_fallido;
+    QString motivo_fallo;
 
 private:
     bool actualizar(const QString &tabla, qint64 &id, const QStringList &cols, const QVariantMap &fila);

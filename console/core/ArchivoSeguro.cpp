@@ -1,5 +1,6 @@
 #include "ArchivoSeguro.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,10 +14,24 @@
 
 namespace {
 
+// Names tried before a new file is given up.
+constexpr int kIntentos = 1000;
+
 bool fail(QString *error, const QString &text)
 {
     if (error)
         *error = text;
+    return false;
+}
+
+// Whether a file (or a link, even a dangling one) holds the name plus any of the suffixes.
+bool ocupado(const QString &ruta, const QStringList &sufijos)
+{
+    for (const QString &sufijo : sufijos) {
+        const QFileInfo info(ruta + sufijo);
+        if (info.exists() || info.isSymLink())
+            return true;
+    }
     return false;
 }
 
@@ -53,6 +68,48 @@ bool crear_vacio(const QString &ruta, QString *error)
     return true;
 }
 
+const QStringList &companeros_bd()
+{
+    static const QStringList sufijos = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    return sufijos;
+}
+
+QString crear_nuevo(const std::function<QString(int n)> &nombre, QString *error, const QStringList &companeros)
+{
+    for (int n = 1; n <= kIntentos; ++n) {
+        const QString ruta = nombre(n);
+        if (ocupado(ruta, companeros))
+            continue;
+        const int fd = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            fail(error, QStringLiteral("cannot create %1: %2").arg(ruta, reason()));
+            return {};
+        }
+        const bool ok = ::fchmod(fd, 0600) == 0;
+        ::close(fd);
+        if (!ok) {
+            QFile::remove(ruta);
+            fail(error, QStringLiteral("cannot restrict the permissions of %1").arg(ruta));
+            return {};
+        }
+        return ruta;
+    }
+    fail(error, QStringLiteral("no free name beside %1").arg(nombre(1)));
+    return {};
+}
+
+QString nombre_libre(const std::function<QString(int n)> &nombre, const QStringList &companeros)
+{
+    for (int n = 1; n < kIntentos; ++n) {
+        const QString ruta = nombre(n);
+        if (!ocupado(ruta, {QString()}) && !ocupado(ruta, companeros))
+            return ruta;
+    }
+    return nombre(kIntentos);
+}
+
 bool sincronizar(const QString &ruta, QString *error)
 {
     if (!syncPath(ruta, O_RDONLY))
@@ -70,29 +127,50 @@ bool reemplazar(const QString &origen, const QString &destino, QString *error)
     return true;
 }
 
+bool publicar(const QString &origen, const QString &destino, QString *error)
+{
+    const QByteArray de = QFile::encodeName(origen);
+    const QByteArray a = QFile::encodeName(destino);
+    if (::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, a.constData(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS)
+            return fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(origen, destino, reason()));
+        // A file system without the exclusive rename: a new link fails as well when the name is taken.
+        if (::link(de.constData(), a.constData()) != 0)
+            return fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(origen, destino, reason()));
+        ::unlink(de.constData());
+    }
+    syncPath(QFileInfo(destino).absolutePath(), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
 bool copiar(const QString &origen, const QString &destino, QString *error)
 {
     QFile in(origen);
     if (!in.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("cannot read %1: %2").arg(origen, in.errorString()));
-    const QString temporal = destino + QStringLiteral(".copia~");
-    QFile::remove(temporal);
-    if (!crear_vacio(temporal, error))
+    if (QFileInfo::exists(destino) || QFileInfo(destino).isSymLink())
+        return fail(error, QStringLiteral("the file already exists: %1").arg(destino));
+    const QFileInfo info(destino);
+    const QDir carpeta = info.absoluteDir();
+    const QString temporal = crear_nuevo(
+        [&](int n) { return carpeta.filePath(QStringLiteral(".%1.copia~%2").arg(info.fileName()).arg(n)); }, error);
+    if (temporal.isEmpty())
         return false;
-    QFile out(temporal);
-    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QFile out;
+    const int fd = ::open(QFile::encodeName(temporal).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool ok = fd >= 0 && out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
     while (ok && !in.atEnd()) {
         const QByteArray block = in.read(1 << 20);
         ok = !block.isEmpty() && out.write(block) == block.size();
     }
     ok = ok && out.flush() && in.error() == QFileDevice::NoError;
-    const QString outError = out.errorString();
+    const QString outError = fd < 0 ? reason() : out.errorString();
     out.close();
     if (!ok) {
         QFile::remove(temporal);
         return fail(error, QStringLiteral("cannot copy %1 to %2: %3").arg(origen, destino, outError));
     }
-    if (!reemplazar(temporal, destino, error)) {
+    if (!sincronizar(temporal, error) || !publicar(temporal, destino, error)) {
         QFile::remove(temporal);
         return false;
     }

@@ -8,6 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+
 namespace {
 
 bool fail(QString *error, const QString &text)
@@ -39,31 +45,54 @@ bool contar_filas(Database &db, QList<QPair<QString, qint64>> *cuentas, QString 
     return true;
 }
 
-} // namespace
+// Progress of the export, told by the size the new file has reached against the pages of data
+// the source holds; up to kExportado.
+constexpr int kExportado = 80;
+constexpr int kComprobado = 95;
 
-namespace Compactacion {
-
-QString ruta_temporal(const QString &origen)
+struct Exportacion
 {
-    const QFileInfo info(origen);
-    const QString suffix = info.suffix();
-    const QString base = suffix.isEmpty() ? info.fileName()
-                                          : info.fileName().left(info.fileName().size() - suffix.size() - 1);
-    return info.absoluteDir().filePath(base + QStringLiteral("~1")
-                                       + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+    QByteArray destino;
+    qint64 esperado = 0;
+    const Compactacion::Avance *avance = nullptr;
+    int ultimo = -1;
+};
+
+int progreso(void *contexto)
+{
+    auto *e = static_cast<Exportacion *>(contexto);
+    struct stat st{};
+    if (e->esperado <= 0 || ::stat(e->destino.constData(), &st) != 0)
+        return 0;
+    const int porcentaje = int(std::min<qint64>(kExportado, st.st_size * kExportado / e->esperado));
+    if (porcentaje != e->ultimo) {
+        e->ultimo = porcentaje;
+        (*e->avance)(porcentaje);
+    }
+    return 0;
 }
 
-bool compactar_con_jet(const QString &origen, const QString &destino, const QString &passOrigen,
-                       const QString &passDestino, QString *error)
+// Exports origen into destino, an empty file of ours. The new file keeps no journal on the disk:
+// it is thrown away whole on any failure, and a journal beside it would outlive a kill.
+bool exportar(const QString &origen, const QString &destino, const QString &passOrigen,
+              const QString &passDestino, QString *error, const Compactacion::Avance &avance)
 {
     Database db;
     if (db.open(origen, passOrigen) != Database::OpenResult::Ok)
         return fail(error, db.lastError().isEmpty() ? QStringLiteral("cannot open %1").arg(origen)
                                                     : db.lastError());
-    // An empty file of our own, owner-only, that SQLite takes for an empty database.
-    if (!ArchivoSeguro::crear_vacio(destino, error))
-        return false;
-    bool done = db.exec(QStringLiteral("ATTACH DATABASE ? AS compacto KEY ?"), {destino, passDestino});
+    Exportacion seguimiento;
+    if (avance) {
+        const qint64 paginas = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong()
+            - db.scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong();
+        seguimiento.esperado = paginas * db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        seguimiento.destino = QFile::encodeName(destino);
+        seguimiento.avance = &avance;
+        ::sqlite3_progress_handler(db.handle(), 20000, progreso, &seguimiento);
+    }
+    bool done = db.exec(QStringLiteral("ATTACH DATABASE ? AS compacto KEY ?"), {destino, passDestino})
+        && db.exec(QStringLiteral("PRAGMA compacto.journal_mode = MEMORY"))
+        && db.exec(QStringLiteral("PRAGMA compacto.synchronous = OFF"));
     if (done) {
         db.scalar(QStringLiteral("SELECT sqlcipher_export('compacto')"), {}, &done);
         const QString exportError = db.lastError();
@@ -75,13 +104,36 @@ bool compactar_con_jet(const QString &origen, const QString &destino, const QStr
     } else {
         fail(error, db.lastError());
     }
+    ::sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
     db.close();
-    if (!done) {
+    return done && ArchivoSeguro::sincronizar(destino, error);
+}
+
+} // namespace
+
+namespace Compactacion {
+
+QString ruta_temporal(const QString &origen, int n)
+{
+    const QFileInfo info(origen);
+    const QString suffix = info.suffix();
+    const QString base = suffix.isEmpty() ? info.fileName()
+                                          : info.fileName().left(info.fileName().size() - suffix.size() - 1);
+    return info.absoluteDir().filePath(base + QStringLiteral("~%1").arg(n)
+                                       + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+}
+
+bool compactar_con_jet(const QString &origen, const QString &destino, const QString &passOrigen,
+                       const QString &passDestino, QString *error)
+{
+    // An empty file of our own, owner-only, that SQLite takes for an empty database.
+    if (!ArchivoSeguro::crear_vacio(destino, error))
+        return false;
+    if (!exportar(origen, destino, passOrigen, passDestino, error, {})) {
         QFile::remove(destino);
-        QFile::remove(destino + QStringLiteral("-journal"));
         return false;
     }
-    return ArchivoSeguro::sincronizar(destino, error);
+    return true;
 }
 
 bool comprobar_copia(const QString &origen, const QString &passOrigen, const QString &destino,
@@ -119,28 +171,38 @@ bool comprobar_copia(const QString &origen, const QString &passOrigen, const QSt
 }
 
 bool compactar_ruta(const QString &origen, const QString &passOrigen, const QString &passDestino,
-                    QString *error)
+                    QString *error, const Avance &avance)
 {
-    const QString temporal = ruta_temporal(origen);
-    QFile::remove(temporal);
-    QFile::remove(temporal + QStringLiteral("-journal"));
     if (!QFileInfo::exists(origen))
         return fail(error, QStringLiteral("the file does not exist: %1").arg(origen));
-    bool done = compactar_con_jet(origen, temporal, passOrigen, passDestino, error)
-        && comprobar_copia(origen, passOrigen, temporal, passDestino, error)
-        && ArchivoSeguro::reemplazar(temporal, origen, error);
-    if (!done) {
+    const QString temporal = ArchivoSeguro::crear_nuevo([&](int n) { return ruta_temporal(origen, n); }, error,
+                                                         ArchivoSeguro::companeros_bd());
+    if (temporal.isEmpty())
+        return false;
+    const auto avanzar = [&](int porcentaje) {
+        if (avance)
+            avance(porcentaje);
+    };
+    avanzar(0);
+    bool done = exportar(origen, temporal, passOrigen, passDestino, error, avance);
+    if (done)
+        avanzar(kExportado);
+    done = done && comprobar_copia(origen, passOrigen, temporal, passDestino, error);
+    if (done)
+        avanzar(kComprobado);
+    done = done && ArchivoSeguro::reemplazar(temporal, origen, error);
+    if (!done)
         QFile::remove(temporal);
-        QFile::remove(temporal + QStringLiteral("-journal"));
-    }
+    else
+        avanzar(100);
     return done;
 }
 
 bool compactar_fichero_bd(const QString &passOrigen, const QString &passDestino,
-                          const QString &nombre, QString *error)
+                          const QString &nombre, QString *error, const Avance &avance)
 {
     return compactar_ruta(Paths::resolveIn(Paths::databaseFolder(), nombre), passOrigen, passDestino,
-                          error);
+                          error, avance);
 }
 
 } // namespace Compactacion

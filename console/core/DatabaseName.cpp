@@ -5,6 +5,12 @@
 
 namespace DatabaseName {
 
+bool staysInFolder(const QString &name)
+{
+    return !name.trimmed().isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QLatin1String(".."));
+}
+
 QString withMdb(const QString &name)
 {
     const int dot = name.lastIndexOf(QLatin1Char('.'));

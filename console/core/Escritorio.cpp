@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Escritorio {
@@ -109,6 +110,23 @@ QRect dentro_de_pantalla(const QRect &ventana, const QMargins &marco, const QRec
     exterior.moveLeft(qBound(libre.left(), exterior.left(), libre.left() + libre.width() - exterior.width()));
     exterior.moveTop(qBound(libre.top(), exterior.top(), libre.top() + libre.height() - exterior.height()));
     return exterior.marginsRemoved(marco);
+}
+
+EstadoControl en_pantalla(EstadoControl e, const QRect &pantalla)
+{
+    const auto acotar = [](int v, int minimo, int maximo) { return std::clamp(v, minimo, std::max(minimo, maximo)); };
+    e.width = acotar(e.width, 0, pantalla.width());
+    e.height = acotar(e.height, 0, pantalla.height());
+    e.undock_width = acotar(e.undock_width, 0, pantalla.width());
+    e.undock_height = acotar(e.undock_height, 0, pantalla.height());
+    e.left = acotar(e.left, pantalla.left(), pantalla.left() + pantalla.width() - e.width);
+    e.top = acotar(e.top, pantalla.top(), pantalla.top() + pantalla.height() - e.height);
+    return e;
+}
+
+int tamano_fuente(int puntos)
+{
+    return std::clamp(puntos, 6, 72);
 }
 
 const QStringList &secciones()

@@ -86,6 +86,12 @@ struct EstadoControl {
     bool operator==(const EstadoControl &) const = default;
 };
 
+// A section as read from Config.ini kept on a screen of that geometry: no size below 0 or
+// above the screen's, the position such that the control lies on the screen.
+EstadoControl en_pantalla(EstadoControl e, const QRect &pantalla);
+// A font size read from Config.ini, kept to 6..72 points.
+int tamano_fuente(int puntos);
+
 // The ten sections in the order they are saved.
 const QStringList &secciones();
 inline const QString kVentana = QStringLiteral("FrmMain");

@@ -5,10 +5,12 @@
 
 QByteArray cifrar_bloque(const QByteArray &plano)
 {
-    return BlowfishCbc::encrypt(SetupSettings::storeKey(), SetupSettings::storeVector(), plano);
+    SetupSettings::StoreKey k;
+    return SetupSettings::storeKey(&k) ? BlowfishCbc::encrypt(k.key, k.vector, plano) : QByteArray();
 }
 
 QByteArray descifrar_bloque(const QByteArray &cifrado)
 {
-    return BlowfishCbc::decrypt(SetupSettings::storeKey(), SetupSettings::storeVector(), cifrado);
+    SetupSettings::StoreKey k;
+    return SetupSettings::storeKey(&k) ? BlowfishCbc::decrypt(k.key, k.vector, cifrado) : QByteArray();
 }

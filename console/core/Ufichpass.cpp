@@ -3,10 +3,12 @@
 #include "Cp1252.h"
 #include "Paths.h"
 #include "SecretFile.h"
+#include "SetupSettings.h"
 #include "TextosConsola.h"
 #include "UUsuarios.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
@@ -30,10 +32,21 @@ bool existe_fichero(const QString &path)
     return file.open(QIODevice::ReadOnly);
 }
 
-QString leer_pass_bd()
+bool preparar_almacen(QString *error)
+{
+    if (!QFileInfo::exists(Ufichpass::storePath()))
+        return SetupSettings::createStoreKey(error);
+    SetupSettings::StoreKey clave;
+    return SetupSettings::storeKey(&clave, error);
+}
+
+QString leer_pass_bd(QString *error)
 {
     const QString path = Ufichpass::storePath();
     SecretFile::restrict(path);
+    SetupSettings::StoreKey clave;
+    if (!SetupSettings::storeKey(&clave, error))
+        return {};
     if (!existe_fichero(path))
         return {};
     QFile file(path);
@@ -75,6 +88,11 @@ bool guardar_pass_bd(const QString &pass, QString *error)
     };
     if (!pass_bd_valida(pass))
         return fail(texto_datos("PassNoCabe").arg(Ufichpass::kMaxPassword));
+    // Never under the key that was built into the program: a store rewritten without a key
+    // in setup.ini gets a new one first.
+    QString clave;
+    if (!SetupSettings::createStoreKey(&clave))
+        return fail(clave);
 
     QByteArray plano(Ufichpass::kRecordSize, '\0');
     const QByteArray bytes = Cp1252::fromUnicode(pass);

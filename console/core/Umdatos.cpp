@@ -11,17 +11,33 @@
 
 namespace {
 
+// The built-in schema in a database in memory; nullptr when it cannot be made.
+sqlite3 *schemaInMemory()
+{
+    sqlite3 *mem = nullptr;
+    if (sqlite3_open(":memory:", &mem) != SQLITE_OK) {
+        sqlite3_close(mem);
+        return nullptr;
+    }
+    sqlite3_create_collation(mem, "JET", SQLITE_UTF8, nullptr,
+                             [](void *, int, const void *, int, const void *) { return 0; });
+    sqlite3_exec(mem, Schema::sql().toUtf8().constData(), nullptr, nullptr, nullptr);
+    return mem;
+}
+
+QString columnText(sqlite3_stmt *stmt, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)));
+}
+
 // The columns the schema gives each table, read once from the built-in schema.
 const QHash<QString, QStringList> &schemaColumns()
 {
     static const QHash<QString, QStringList> columns = [] {
         QHash<QString, QStringList> result;
-        sqlite3 *mem = nullptr;
-        if (sqlite3_open(":memory:", &mem) != SQLITE_OK)
+        sqlite3 *mem = schemaInMemory();
+        if (!mem)
             return result;
-        sqlite3_create_collation(mem, "JET", SQLITE_UTF8, nullptr,
-                                 [](void *, int, const void *, int, const void *) { return 0; });
-        sqlite3_exec(mem, Schema::sql().toUtf8().constData(), nullptr, nullptr, nullptr);
         sqlite3_stmt *tables = nullptr;
         sqlite3_prepare_v2(mem, "SELECT name FROM sqlite_master WHERE type='table'", -1, &tables,
                            nullptr);
@@ -43,6 +59,58 @@ const QHash<QString, QStringList> &schemaColumns()
         return result;
     }();
     return columns;
+}
+
+// What the console added to tables of its own version after databases had been made without
+// it (a column, or with none the whole table); such a database gets it as the schema declares it
+// when it is opened.
+struct Anadido {
+    const char *tabla;
+    const char *columna;
+};
+constexpr Anadido kAnadidos[] = {
+    {"puestos", "segundos_cobrados"},
+    {"puestos", "estado_uso"},
+    {"puestos", "instante_tiempo"},
+    {"supervision", nullptr},
+};
+
+// The statements that add them, read once from the built-in schema.
+const QList<QPair<Anadido, QString>> &schemaAdditions()
+{
+    static const QList<QPair<Anadido, QString>> additions = [] {
+        QList<QPair<Anadido, QString>> result;
+        sqlite3 *mem = schemaInMemory();
+        if (!mem)
+            return result;
+        for (const Anadido &a : kAnadidos) {
+            sqlite3_stmt *q = nullptr;
+            if (!a.columna) {
+                sqlite3_prepare_v2(mem, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &q, nullptr);
+                sqlite3_bind_text(q, 1, a.tabla, -1, SQLITE_STATIC);
+                if (q && sqlite3_step(q) == SQLITE_ROW)
+                    result.append({a, columnText(q, 0)});
+            } else {
+                // ALTER TABLE ADD COLUMN takes NOT NULL only with a default, which these have.
+                const QByteArray info = QByteArray("PRAGMA table_info(\"") + a.tabla + "\")";
+                sqlite3_prepare_v2(mem, info.constData(), -1, &q, nullptr);
+                while (q && sqlite3_step(q) == SQLITE_ROW) {
+                    if (columnText(q, 1) != QLatin1String(a.columna))
+                        continue;
+                    QString decl = QLatin1Char('[') + columnText(q, 1) + QStringLiteral("] ") + columnText(q, 2);
+                    if (sqlite3_column_type(q, 4) != SQLITE_NULL)
+                        decl += (sqlite3_column_int(q, 3) ? QStringLiteral(" NOT NULL") : QString())
+                                + QStringLiteral(" DEFAULT ") + columnText(q, 4);
+                    result.append({a, QStringLiteral("ALTER TABLE [%1] ADD COLUMN %2")
+                                          .arg(QLatin1String(a.tabla), decl)});
+                }
+            }
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(mem);
+        return result;
+    }();
+    return additions;
 }
 
 // Brackets, not double quotes: SQLite takes an unknown double-quoted name for a text.
@@ -118,6 +186,8 @@ bool TDatos::abrir_tablas(QString *error)
     };
     if (!reconectar())
         return fail(texto_datos("NoAbreBD").arg(ruta(), ultimoError()));
+    if (!completar_esquema(m_db))
+        return fail(texto_datos("NoAbreBD").arg(ruta(), ultimoError()));
     for (const QString &table : tablas()) {
         if (table == QLatin1String("limites")) {
             Statement cuentas = QSQLCuentas();
@@ -136,6 +206,29 @@ bool TDatos::abrir_tablas(QString *error)
             OpcionesAfterOpen();
     }
     return true;
+}
+
+bool TDatos::completar_esquema(Database &db)
+{
+    const QStringList tablas = db.tables();
+    Transaction unidad(db);
+    if (!unidad.ok())
+        return false;
+    bool cambiado = false;
+    for (const auto &[anadido, sql] : schemaAdditions()) {
+        const QString tabla = QLatin1String(anadido.tabla);
+        if (!tablas.contains(tabla, Qt::CaseInsensitive)) {
+            if (anadido.columna)
+                continue;
+        } else if (!anadido.columna
+                   || db.columns(tabla).contains(QLatin1String(anadido.columna), Qt::CaseInsensitive)) {
+            continue;
+        }
+        if (!db.exec(sql))
+            return false;
+        cambiado = true;
+    }
+    return !cambiado || unidad.commit();
 }
 
 bool TDatos::comprobar_tablas(Database &db, QString *error)

@@ -60,6 +60,10 @@ public:
     bool abrir_tablas(QString *error);
     // Whether db has every table of the module with every column the schema gives it.
     static bool comprobar_tablas(Database &db, QString *error);
+    // Adds what the console added to its own tables after databases were made without it
+    // (puestos.instante_tiempo, the table supervision ...), as the schema declares it. False
+    // when the database refuses (lastError()).
+    static bool completar_esquema(Database &db);
 
     // Deletes the lines of one ticket (the replica's dated purge).
     bool ADOCommand(qint64 idTicket);

@@ -95,7 +95,7 @@ void TAccionesPuesto::abrir_puestos(int modo)
         if (modo == 1) {
             e.segundos = acotar(e.segundos);
             p.segundos_concedidos = e.segundos;
-            p.tiempo_ms = e.segundos * 1000;
+            p.tiempo_ms = qint64(e.segundos) * 1000;
             p.abrir_uso(PREPAGO);
         } else {
             p.abrir_uso(OCUPADO);
@@ -110,6 +110,7 @@ void TAccionesPuesto::cerrar_puestos()
         p.terminar_uso();
         p.poner_orden(ORDEN_PING);
     });
+    m_supervision.fin_recibido();
 }
 
 void TAccionesPuesto::incrementar_tiempo()
@@ -118,7 +119,7 @@ void TAccionesPuesto::incrementar_tiempo()
         const qint32 total = acotar(qint64(p.segundos_concedidos) + acotar(e.segundos));
         const qint32 anadidos = total - p.segundos_concedidos;
         p.segundos_concedidos = total;
-        p.tiempo_ms = qint32(qMin<qint64>(qint64(p.tiempo_ms) + qint64(anadidos) * 1000, INT32_MAX));
+        p.tiempo_ms += qint64(anadidos) * 1000;
         e.segundos = total;
         p.poner_orden(ORDEN_OFFGNIP);
         p.avisar(TTareaCliente::Cambio::Estado);
@@ -129,7 +130,7 @@ void TAccionesPuesto::detener_contador(int modo)
 {
     cada_puesto([this, modo](TTareaCliente &p, TPuestoAccion &e) {
         const quint8 antes = p.estado_puesto;
-        if (!p.detener_contador(modo == 1 ? acotar(e.segundos) * 1000 : -1))
+        if (!p.detener_contador(modo == 1 ? qint64(acotar(e.segundos)) * 1000 : -1))
             return;
         registrar(p, RegistroActividad::ContadorParado, antes);
         p.poner_orden(ORDEN_PING);

@@ -46,16 +46,18 @@ QString TAdministracionPuestos::motivo_no_eliminar(qint32 npuesto)
 bool TAdministracionPuestos::eliminar_puesto(qint32 npuesto, QString *error)
 {
     Pausa pausa(m_consola.TimerPuestos());
+    // The row first: a station whose row stays keeps its record, and does not come back at
+    // the next start after it was gone from the screen.
+    if (!m_datos.db().exec(QStringLiteral("DELETE FROM puestos WHERE npuesto = ?"), {npuesto}))
+        return fallo(error);
     TListaPuestos &lista = m_consola.sala().lista_puestos;
-    {
-        auto bloqueo = lista.bloquear();
-        if (TTareaCliente *p = lista.buscar(npuesto))
-            lista.eliminar(p);
-        int posicion = 0;
-        for (TTareaCliente *p : bloqueo)
-            p->posicion = ++posicion;
-    }
-    return m_datos.db().exec(QStringLiteral("DELETE FROM puestos WHERE npuesto = ?"), {npuesto}) || fallo(error);
+    auto bloqueo = lista.bloquear();
+    if (TTareaCliente *p = lista.buscar(npuesto))
+        lista.eliminar(p);
+    int posicion = 0;
+    for (TTareaCliente *p : bloqueo)
+        p->posicion = ++posicion;
+    return true;
 }
 
 bool TAdministracionPuestos::poner_modo_host(bool host, QString *error)

@@ -17,8 +17,9 @@ public:
     // Why the station cannot be deleted ("Eliminar": in use, or a use beneath administrator
     // mode or a deactivation); empty when it can.
     QString motivo_no_eliminar(qint32 npuesto);
-    // The supervision timer stopped, the record's sends ended and the record freed, the row
-    // deleted, the timer restarted. The caller clears every node's selection.
+    // The supervision timer stopped, the row deleted, then the record's sends ended and the
+    // record freed, the timer restarted; a row that cannot be deleted leaves the record as it
+    // was. The caller clears every node's selection.
     bool eliminar_puesto(qint32 npuesto, QString *error);
 
     // opciones.Host stored at once; records built from now on take this identity.

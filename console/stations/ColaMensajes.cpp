@@ -3,6 +3,17 @@
 #include "Clock.h"
 #include "TextosFecha.h"
 
+#include <utility>
+
+void TColaMensajes::encolar(QStringList &textos, qint64 &descartados, const QString &texto)
+{
+    textos.append(acotar(texto));
+    while (textos.size() > kMaxSinLeer) {
+        textos.removeFirst();
+        ++descartados;
+    }
+}
+
 QStringList TColaMensajes::MensajeRecibido(qint32 puesto, const QString &texto, bool abierta)
 {
     if (abierta) {
@@ -23,7 +34,7 @@ void TColaMensajes::LoadListViewConversacion(qint32 puesto, const QString &texto
         hallada = true;
         c.hora = hora;
         if (!texto.isEmpty())
-            c.sin_leer << texto;
+            encolar(c.sin_leer, c.descartados, texto);
         c.no_leido = no_leido;
     }
     if (!hallada) {
@@ -31,23 +42,43 @@ void TColaMensajes::LoadListViewConversacion(qint32 puesto, const QString &texto
         c.puesto = puesto;
         c.hora = hora;
         if (!texto.isEmpty())
-            c.sin_leer << texto;
+            encolar(c.sin_leer, c.descartados, texto);
         c.no_leido = no_leido;
         m_lineas << c;
     }
     emit cambiado(puesto);
 }
 
-QStringList TColaMensajes::abrir(qint32 puesto)
+qint64 TColaMensajes::descartar(qint32 puesto, qint64 cuantos, bool abierta)
+{
+    if (cuantos <= 0 || abierta)
+        return qMax<qint64>(0, cuantos);
+    if (!buscar(puesto))
+        LoadListViewConversacion(puesto, {}, true);
+    for (TConversacion &c : m_lineas) {
+        if (c.puesto == puesto) {
+            c.descartados += cuantos;
+            c.no_leido = true;
+        }
+    }
+    emit cambiado(puesto);
+    return 0;
+}
+
+QStringList TColaMensajes::abrir(qint32 puesto, qint64 *descartados)
 {
     QStringList textos;
+    qint64 n = 0;
     for (TConversacion &c : m_lineas) {
         if (c.puesto == puesto) {
             textos << c.sin_leer;
+            n += std::exchange(c.descartados, 0);
             c.sin_leer.clear();
             c.no_leido = false;
         }
     }
+    if (descartados)
+        *descartados = n;
     emit cambiado(puesto);
     return textos;
 }

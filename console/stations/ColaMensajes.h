@@ -10,18 +10,30 @@ struct TConversacion
     qint32 puesto = 0;
     // Time text of the last text received or shown.
     QString hora;
-    // Texts not yet read, each whole, in order.
+    // Texts not yet read, each whole, in order; at most kMaxSinLeer, the latest.
     QStringList sin_leer;
+    // Older unread texts dropped to keep that bound, since the line was last opened.
+    qint64 descartados = 0;
     bool no_leido = false;
 };
 
 // The conversation queue without its window: one line per station that has written, with its
-// unread texts. Texts are kept as plain text.
+// unread texts. Texts are kept as plain text. A station that floods the console with chat
+// holds no more than kMaxSinLeer texts of kMaxTexto characters each: the oldest unread texts
+// are dropped and counted.
 class TColaMensajes : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
+
+    static constexpr int kMaxSinLeer = 100;
+    static constexpr int kMaxTexto = 4096;
+    // A received text as it is kept: its first kMaxTexto characters.
+    static QString acotar(const QString &texto) { return texto.left(kMaxTexto); }
+    // Appends a received text to a list of unread ones; the oldest is dropped and counted
+    // beyond kMaxSinLeer.
+    static void encolar(QStringList &textos, qint64 &descartados, const QString &texto);
 
     // A text from a station (the supervision tick). abierta: the station's chat window is the
     // active window; the text is then returned to be shown at once and the line stays read.
@@ -29,8 +41,13 @@ public:
     QStringList MensajeRecibido(qint32 puesto, const QString &texto, bool abierta);
     // Updates or adds the station's line.
     void LoadListViewConversacion(qint32 puesto, const QString &texto, bool no_leido);
-    // Opening a line: its unread texts, in order; the line becomes read.
-    QStringList abrir(qint32 puesto);
+    // Texts of the station dropped before they reached the queue. abierta as for
+    // MensajeRecibido: the count is returned to be shown at once; otherwise the line keeps it
+    // and 0 is returned.
+    qint64 descartar(qint32 puesto, qint64 cuantos, bool abierta);
+    // Opening a line: its unread texts, in order, and how many older ones were dropped; the
+    // line becomes read.
+    QStringList abrir(qint32 puesto, qint64 *descartados = nullptr);
     void borrar(qint32 puesto);
     void borrar_todas();
 

@@ -11,6 +11,8 @@
 #include "Ucuentas.h"
 #include "Umdatos.h"
 
+#include <utility>
+
 TConsolaSala::TConsolaSala(TDatos &datos, const FabricaManejador &fabrica, QObject *parent)
     : QObject(parent),
       m_datos(datos),
@@ -45,6 +47,7 @@ void TConsolaSala::cablear()
     connect(&m_timerAutoGuardar, &QTimer::timeout, this, &TConsolaSala::TimerAutoGuardarTimer);
     connect(m_sala.get(), &TSala::error, this, &TConsolaSala::anotar_error);
     connect(m_supervision.get(), &TSupervision::error, this, &TConsolaSala::anotar_error);
+    connect(m_supervision.get(), &TSupervision::recuperado, this, &TConsolaSala::anotar_exito);
     connect(m_login.get(), &TLoginPuesto::error, this, &TConsolaSala::anotar_error);
 }
 
@@ -104,8 +107,12 @@ void TConsolaSala::poner_intervalo_ping(qint32 ms)
 void TConsolaSala::TimerAutoGuardarTimer()
 {
     QString texto;
-    if (!m_registro.guardar_puestos(&texto))
+    if (!m_registro.guardar_puestos(&texto)) {
+        m_guardadoFallido = true;
         anotar_error(texto);
+    } else if (std::exchange(m_guardadoFallido, false)) {
+        anotar_exito();
+    }
 }
 
 void TConsolaSala::anotar_error(const QString &texto)
@@ -114,6 +121,21 @@ void TConsolaSala::anotar_error(const QString &texto)
     if (texto == m_ultimoError)
         return;
     m_ultimoError = texto;
+    encolar_error(texto);
+}
+
+void TConsolaSala::anotar_exito()
+{
+    m_ultimoError.clear();
+}
+
+void TConsolaSala::avisar_error(const QString &texto)
+{
+    encolar_error(texto);
+}
+
+void TConsolaSala::encolar_error(const QString &texto)
+{
     m_errores.append(texto);
     if (m_entregaPedida || m_entregando)
         return;

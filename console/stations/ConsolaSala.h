@@ -25,10 +25,11 @@ class TTareaCliente;
 // sends on a network thread), the one-second tick timer and the 60-second save timer. The main window, the tests and the benchmarks all
 // bring the stations up through arrancar().
 //
-// Errors of the station side (a log line, a charge, a save that cannot be written) come out
-// through error(), always after the step that met them has returned: never from inside the
-// tick, an action, a station message or a transaction, and never while the station list is
-// locked. Each distinct error comes out once until a different one comes.
+// Errors of the station side (a log line, a charge, a save that cannot be written) and of the
+// windows come out through error(), always after the step that met them has returned: never
+// from inside the tick, an action, a station message or a transaction, and never while the
+// station list is locked. Work that keeps trying reports the same error once: it comes out
+// again after a different one, or after work that had failed has succeeded.
 class TConsolaSala : public QObject
 {
     Q_OBJECT
@@ -100,13 +101,21 @@ public:
     // Errors met and not yet handed out.
     int errores_en_espera() const { return int(m_errores.size()); }
 
+    // An error of work that keeps trying (a save, a charge, a log line): delivered unless it
+    // is the one delivered last and nothing has succeeded since.
+    void anotar_error(const QString &texto);
+    // Work that had failed has succeeded: an error that comes back is delivered again.
+    void anotar_exito();
+    // An error of a step the operator took: always delivered, by the same road.
+    void avisar_error(const QString &texto);
+
 signals:
     // An error of the station side, for the operator; delivered from the event loop.
     void error(const QString &texto);
 
 private:
     void cablear();
-    void anotar_error(const QString &texto);
+    void encolar_error(const QString &texto);
     void entregar_errores();
 
     TDatos &m_datos;
@@ -122,6 +131,7 @@ private:
     QTimer m_timerAutoGuardar;
     QStringList m_errores;
     QString m_ultimoError;
+    bool m_guardadoFallido = false;
     bool m_entregaPedida = false;
     bool m_entregando = false;
     bool m_arrancado = false;

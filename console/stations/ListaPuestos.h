@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
@@ -8,6 +9,8 @@ class TTareaCliente;
 
 // The station list: owns its records, in table order as loaded (the grid may sort it).
 // Only the window thread locks it, once around each walk or lookup; the lock is re-entrant.
+// A record's number and address are set before it is added and stay as they are while it is
+// in the list: the lookups by number and by address find it without a walk.
 class TListaPuestos
 {
 public:
@@ -46,9 +49,16 @@ public:
     int contar();
     // The first record with that number, or nullptr.
     TTareaCliente *buscar(qint32 numero);
+    // The first record whose address is either identity, or nullptr.
+    TTareaCliente *buscar_direccion(const QString &identidad1, const QString &identidad2);
 
 private:
+    // The one of candidatos that comes first in list order.
+    TTareaCliente *primero(const QList<TTareaCliente *> &candidatos) const;
+
     QRecursiveMutex m_mutex;
     QList<TTareaCliente *> m_puestos;
+    QHash<qint32, QList<TTareaCliente *>> m_porNumero;
+    QHash<QString, QList<TTareaCliente *>> m_porDireccion;
     int m_bloqueos = 0;
 };

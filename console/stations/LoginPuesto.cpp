@@ -2,6 +2,7 @@
 
 #include "AnchoTexto.h"
 #include "Clock.h"
+#include "ControlChars.h"
 #include "DayNumber.h"
 #include "Sala.h"
 #include "TextosConsola.h"
@@ -97,17 +98,47 @@ void TLoginPuesto::validar_login(TTareaCliente &p, const QString &login, const Q
         responder(p);
         return;
     }
+    // A station or an account refused too often is answered as a wrong password, unchecked.
+    const QString cuenta = sin_blancos(cortar(login, Ancho::Login));
+    const qint64 ahora = Clock::current().monotonicMs();
+    if (m_freno.frenado(p.num_puesto, cuenta, ahora)) {
+        p.resultado_login = LOGIN_PASS_ERRONEA;
+        responder(p);
+        return;
+    }
     if (m_logins_en_validacion.contains(login)) {
         p.poner_orden(ORDEN_NOCLI);
         return;
     }
     m_logins_en_validacion.append(login);
     QString texto;
-    if (comprobar(p, login, pass, &texto))
+    if (comprobar(p, login, pass, &texto)) {
+        anotar_freno(p, cuenta, ahora);
         responder(p);
-    else
+    } else {
         emit error(texto);
+    }
     m_logins_en_validacion.removeOne(login);
+}
+
+void TLoginPuesto::anotar_freno(const TTareaCliente &p, const QString &cuenta, qint64 ahora)
+{
+    qint64 retardo = 0;
+    switch (p.resultado_login) {
+    case LOGIN_ACEPTADO:
+        m_freno.aceptado(p.num_puesto, cuenta);
+        return;
+    case LOGIN_PASS_ERRONEA:
+        retardo = m_freno.rechazado(p.num_puesto, cuenta, ahora);
+        break;
+    case LOGIN_NO_EXISTE:
+        retardo = m_freno.rechazado(p.num_puesto, {}, ahora);
+        break;
+    default:   // the password was right
+        return;
+    }
+    if (retardo > 0)
+        emit login_frenado(p.num_puesto, qint32(retardo / 1000));
 }
 
 void TLoginPuesto::responder(TTareaCliente &p)
@@ -243,7 +274,10 @@ void TLoginPuesto::aplicar_setpass(TTareaCliente &p, const QString &nueva, const
 
     QString resultado = QStringLiteral("0");
     QString texto;
-    if (!login.isEmpty() && !cambiar_pass_cuenta(login, nueva, resultado, &texto)) {
+    // A password is printed on receipts and written to cards: a control character in it
+    // would reach the printer as a command.
+    const bool admisible = !ControlChars::contains(nueva);
+    if (admisible && !login.isEmpty() && !cambiar_pass_cuenta(login, nueva, resultado, &texto)) {
         p.cambio_obligado = false;
         emit error(texto);
         return;

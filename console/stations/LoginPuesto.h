@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FrenoLogin.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,7 +29,10 @@ enum ResultadoLogin : qint32 {
 // Logins of accounts at the stations (CLI) and password changes from the stations (SETPASS).
 // Runs on the window thread inside the server socket's read handler, with the station list
 // locked. Every value reaches the database bound. A database error is reported through
-// error() and the station gets no answer for that message.
+// error() and the station gets no answer for that message. A station that guesses passwords
+// is slowed down (TFrenoLogin): while it or the account it tries is held back, its logins get
+// the wrong-password code without being checked. A new password with a control character is
+// refused.
 class TLoginPuesto : public QObject
 {
     Q_OBJECT
@@ -52,16 +57,22 @@ public:
 
     // Logins whose check is running, as received.
     const QStringList &logins_en_validacion() const { return m_logins_en_validacion; }
+    const TFrenoLogin &freno() const { return m_freno; }
 
 signals:
     void error(const QString &texto);
+    // Logins from the station, or for the account tried there, are refused unchecked for the
+    // given seconds: too many were refused within a minute.
+    void login_frenado(qint32 puesto, qint32 segundos);
 
 private:
     bool comprobar(TTareaCliente &puesto, const QString &login, const QString &pass, QString *error);
     void responder(TTareaCliente &puesto);
+    void anotar_freno(const TTareaCliente &puesto, const QString &cuenta, qint64 ahora);
 
     TSala &m_sala;
     TDatos &m_datos;
     TCuentas &m_cuentas;
     QStringList m_logins_en_validacion;
+    TFrenoLogin m_freno;
 };

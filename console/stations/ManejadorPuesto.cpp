@@ -1,5 +1,6 @@
 #include "ManejadorPuesto.h"
 
+#include "ColaMensajes.h"
 #include "LoginPuesto.h"
 #include "Sala.h"
 #include "Supervision.h"
@@ -39,7 +40,7 @@ void TManejadorPuesto::aplicar(TTareaCliente &p, const Protocolo::Carga &carga)
     std::visit(Casos{
                    [&](const Msg &m) {
                        if (!m.texto.isEmpty())
-                           p.chat_entrante.append(m.texto);
+                           TColaMensajes::encolar(p.chat_entrante, p.chat_descartados, m.texto);
                        p.poner_orden(ORDEN_PING);
                    },
                    [&](const Clino &) { terminar(p); },
@@ -85,9 +86,12 @@ void TManejadorPuesto::terminar(TTareaCliente &p)
 
 void TManejadorPuesto::terminado_bajo_capas(TTareaCliente &p)
 {
-    // A free station's tick charges the use; a deactivated one's would wait for its activation.
+    // A free station's end is written with the others met meanwhile, before the station is told
+    // it is free; a deactivated one's would wait for its activation, so it is charged now.
     if (p.estado_puesto != LIBRE)
         m_supervision.terminar_uso(p);
+    else
+        m_supervision.fin_recibido();
 }
 
 void TManejadorPuesto::registrar_admin(TTareaCliente &p, bool fin)

@@ -2,10 +2,12 @@
 
 #include "Clock.h"
 #include "Database.h"
+#include "DayNumber.h"
 #include "EstadoPuesto.h"
 #include "LanguageFile.h"
 #include "ManejadorPuesto.h"
 #include "Protocolo.h"
+#include "RegistroPuestos.h"
 #include "Sala.h"
 #include "TextosFecha.h"
 #include "URegistroActividad.h"
@@ -32,10 +34,38 @@ int acotado(qint64 v)
     return int(std::clamp(v, qint64(INT_MIN), qint64(INT_MAX)));
 }
 
+QString clave(qint32 puesto, const QString &impresora, qint32 id)
+{
+    return QString::number(puesto) + QLatin1Char('\t') + QString::number(id) + QLatin1Char('\t') + impresora;
+}
+
+QString clave(const TTrabajo &t)
+{
+    return clave(t.num_puesto, t.nombre_impresora, t.id_trabajo);
+}
+
+qint32 hoy()
+{
+    return DayNumber::fromDate(Clock::current().now().toLocalTime().date());
+}
+
+bool cubre(const TTareaCliente &p, const TTrabajo &t)
+{
+    return p.credito_copias == -1 || qint64(p.credito_copias) >= t.copias_totales();
+}
+
+void pedir_impcon(TTareaCliente &p, const QString &impresora, qint32 trabajo, qint32 accion)
+{
+    p.impcon_impresora = impresora;
+    p.impcon_trabajo = trabajo;
+    p.impcon_accion = accion;
+    p.poner_orden(ORDEN_IMPCON);
+}
+
 } // namespace
 
 TMonitorImpresion::TMonitorImpresion(TSala &sala, TCuentas &cuentas, TDatos &datos, QObject *parent)
-    : QObject(parent), m_sala(sala), m_cuentas(cuentas), m_datos(datos),
+    : QObject(parent), m_sala(sala), m_cuentas(cuentas), m_datos(datos), m_guardados(datos.db()),
       m_idioma(std::make_unique<LanguageFile>(QStringLiteral("FrmMonitor")))
 {
 }
@@ -52,6 +82,7 @@ void TMonitorImpresion::escuchar(TManejadorPuesto &manejador)
 
 bool TMonitorImpresion::cargar_impresoras(QString *error)
 {
+    guardar_pendientes();
     for (TImpresora &i : m_impresoras)
         i.configurada = false;
     if (m_datos.opcion(QStringLiteral("Activar_Monitor")).toInt() != 0) {
@@ -77,19 +108,63 @@ bool TMonitorImpresion::cargar_impresoras(QString *error)
         if (m_impresoras.at(i).configurada)
             continue;
         const QString nombre = m_impresoras.at(i).nombre_impresora;
-        std::erase_if(m_trabajos, [&](const std::unique_ptr<TTrabajo> &t) {
-            return !t->impreso && t->nombre_impresora == nombre;
-        });
+        for (TTrabajo *t : trabajos_de(nombre))
+            soltar(t);
+        QString e;
+        guardado(m_guardados.borrar_retenidos(nombre, &e), e);
         m_impresoras.removeAt(i);
     }
-    emit cambiado(nullptr);
+    if (!m_leidos) {
+        m_leidos = true;
+        leer_guardados();
+    }
+    emit cambiado();
     return true;
+}
+
+void TMonitorImpresion::leer_guardados()
+{
+    std::vector<TTrabajo> filas;
+    QString e;
+    if (!m_guardados.leer(filas, &e)) {
+        guardado(false, e);
+        return;
+    }
+    const qint32 dia = hoy();
+    QList<qint64> fuera;
+    for (const TTrabajo &t : filas) {
+        const bool monitorizada = std::any_of(m_impresoras.cbegin(), m_impresoras.cend(), [&](const TImpresora &i) {
+            return i.nombre_impresora == t.nombre_impresora;
+        });
+        // Printed on another day, or held for a printer no longer monitored: gone.
+        if (t.impreso ? t.dia_impreso != dia : !monitorizada) {
+            fuera << t.fila;
+            continue;
+        }
+        auto propio = std::make_unique<TTrabajo>(t);
+        propio->serie = ++m_serie;
+        indexar(propio.get());
+        if (t.impreso) {
+            m_impresos.push_back(std::move(propio));
+        } else {
+            ++m_en_espera[t.num_puesto];
+            m_retenidos.push_back(std::move(propio));
+        }
+    }
+    for (TTrabajo *t : sobrantes(dia, nullptr)) {
+        fuera << t->fila;
+        soltar(t);
+    }
+    if (!fuera.isEmpty())
+        guardado(m_guardados.borrar(fuera, &e), e);
 }
 
 QList<TTrabajo *> TMonitorImpresion::lista_trabajos() const
 {
     QList<TTrabajo *> l;
-    for (const auto &t : m_trabajos)
+    for (const Propio &t : m_retenidos)
+        l << t.get();
+    for (const Propio &t : m_impresos)
         l << t.get();
     return l;
 }
@@ -97,8 +172,8 @@ QList<TTrabajo *> TMonitorImpresion::lista_trabajos() const
 QList<TTrabajo *> TMonitorImpresion::trabajos_de(const QString &impresora) const
 {
     QList<TTrabajo *> l;
-    for (const auto &t : m_trabajos) {
-        if (!t->impreso && t->nombre_impresora == impresora)
+    for (const Propio &t : m_retenidos) {
+        if (t->nombre_impresora == impresora)
             l << t.get();
     }
     return l;
@@ -107,10 +182,8 @@ QList<TTrabajo *> TMonitorImpresion::trabajos_de(const QString &impresora) const
 QList<TTrabajo *> TMonitorImpresion::impresos() const
 {
     QList<TTrabajo *> l;
-    for (const auto &t : m_trabajos) {
-        if (t->impreso)
-            l << t.get();
-    }
+    for (const Propio &t : m_impresos)
+        l << t.get();
     return l;
 }
 
@@ -133,62 +206,164 @@ void TMonitorImpresion::trabajo_recibido(TTareaCliente &p, const Protocolo::Impp
     t.fecha_texto = TextosFecha::fecha_corta(ahora.date());
     t.hora_texto = TextosFecha::hora(ahora.time());
     p.trabajo_actual = t;
-    TTrabajo *nuevo = agregar_trabajo(t);
-    if (!p.pausar_trabajos) {
-        nuevo->con_resumen = false;
-        if (!liberar_trabajo(p, *nuevo)) {
-            nuevo->accion_puesto = 1;
-            quitar_trabajo(p, nuevo);
-        }
+    // A station with all the jobs it may hold waiting, or a job its credit does not cover when
+    // the monitor decides, has the job cancelled at once: it is never listed.
+    if (m_en_espera.value(p.num_puesto) >= kMaxEnEspera || (!p.pausar_trabajos && !cubre(p, t))) {
+        pedir_impcon(p, t.nombre_impresora, t.id_trabajo, 1);
+        return;
     }
+    TTrabajo *nuevo = agregar_trabajo(t);
+    // Released once its row is written, with the other jobs of the same turn.
+    if (!p.pausar_trabajos)
+        m_por_liberar.push_back(nuevo);
 }
 
 TTrabajo *TMonitorImpresion::agregar_trabajo(const TTrabajo &trabajo)
 {
-    m_trabajos.push_back(std::make_unique<TTrabajo>(trabajo));
-    TTrabajo *t = m_trabajos.back().get();
-    t->impreso = false;
-    emit cambiado(t);
+    auto propio = std::make_unique<TTrabajo>(trabajo);
+    propio->impreso = false;
+    propio->reimprimir = false;
+    propio->serie = ++m_serie;
+    propio->fila = 0;
+    TTrabajo *t = propio.get();
+    indexar(t);
+    ++m_en_espera[t->num_puesto];
+    m_retenidos.push_back(std::move(propio));
+    // Written with the other jobs of the turn, before anything is sent for it.
+    m_por_guardar.push_back(t);
+    pedir_guardado();
+    emit agregado(t);
     return t;
+}
+
+void TMonitorImpresion::pedir_guardado()
+{
+    if (m_guardado_pedido)
+        return;
+    m_guardado_pedido = true;
+    QMetaObject::invokeMethod(this, &TMonitorImpresion::guardar_pendientes, Qt::QueuedConnection);
+}
+
+bool TMonitorImpresion::escribir_pendientes(QString *error)
+{
+    for (TTrabajo *t : m_por_guardar) {
+        if (!m_guardados.insertar(*t, error))
+            return false;
+    }
+    for (const auto &[t, primera] : m_por_marcar) {
+        if (!m_guardados.impreso(*t, t->dia_impreso, primera, error))
+            return false;
+    }
+    return m_guardados.borrar(m_por_borrar, error);
+}
+
+void TMonitorImpresion::pendientes_escritos(bool ok)
+{
+    if (!ok) {
+        // Rolled back: the jobs stay listed, without a row.
+        for (TTrabajo *t : m_por_guardar)
+            t->fila = 0;
+    }
+    m_por_guardar.clear();
+    m_por_marcar.clear();
+    m_por_borrar.clear();
+    // Sent only now: a job released is in the database when its station prints it.
+    const std::vector<TTrabajo *> liberar = std::exchange(m_por_liberar, {});
+    if (liberar.empty())
+        return;
+    auto bloqueo = m_sala.lista_puestos.bloquear();
+    for (TTrabajo *t : liberar) {
+        if (TTareaCliente *p = m_sala.lista_puestos.buscar(t->num_puesto))
+            pedir_impcon(*p, t->nombre_impresora, t->id_trabajo, 2);
+    }
+}
+
+void TMonitorImpresion::guardar_pendientes()
+{
+    m_guardado_pedido = false;
+    if (m_por_guardar.empty() && m_por_marcar.empty() && m_por_borrar.isEmpty() && m_por_liberar.empty())
+        return;
+    QString e;
+    bool ok;
+    {
+        Transaction unidad(m_datos.db());
+        ok = unidad.ok() && escribir_pendientes(&e) && unidad.commit();
+        if (!ok && e.isEmpty())
+            e = m_datos.db().lastError();
+    }
+    guardado(ok, e);
+    pendientes_escritos(ok);
 }
 
 bool TMonitorImpresion::liberar_trabajo(TTareaCliente &p, const TTrabajo &t)
 {
-    if (p.credito_copias != -1 && qint64(p.credito_copias) < t.copias_totales())
+    if (!cubre(p, t))
         return false;
-    p.impcon_impresora = t.nombre_impresora;
-    p.impcon_trabajo = t.id_trabajo;
-    p.impcon_accion = 2;
-    p.poner_orden(ORDEN_IMPCON);
+    pedir_impcon(p, t.nombre_impresora, t.id_trabajo, 2);
     return true;
 }
 
 void TMonitorImpresion::quitar_trabajo(TTareaCliente &p, TTrabajo *t)
 {
-    p.impcon_impresora = t->nombre_impresora;
-    p.impcon_trabajo = t->id_trabajo;
-    p.impcon_accion = t->accion_puesto;
-    p.poner_orden(ORDEN_IMPCON);
+    if (t->impreso)
+        return;
+    pedir_impcon(p, t->nombre_impresora, t->id_trabajo, t->accion_puesto);
     quitar(t);
+}
+
+void TMonitorImpresion::indexar(TTrabajo *t)
+{
+    m_indice.insert(clave(*t), t);
+}
+
+TMonitorImpresion::Propio TMonitorImpresion::soltar(TTrabajo *t)
+{
+    m_indice.remove(clave(*t), t);
+    std::erase(m_por_guardar, t);
+    std::erase_if(m_por_marcar, [t](const auto &m) { return m.first == t; });
+    std::erase(m_por_liberar, t);
+    Propio propio;
+    const auto es = [t](const Propio &u) { return u.get() == t; };
+    if (t->impreso) {
+        auto it = std::find_if(m_impresos.begin(), m_impresos.end(), es);
+        if (it != m_impresos.end()) {
+            propio = std::move(*it);
+            m_impresos.erase(it);
+        }
+    } else {
+        auto it = std::find_if(m_retenidos.begin(), m_retenidos.end(), es);
+        if (it != m_retenidos.end()) {
+            propio = std::move(*it);
+            m_retenidos.erase(it);
+            if (--m_en_espera[t->num_puesto] <= 0)
+                m_en_espera.remove(t->num_puesto);
+        }
+    }
+    return propio;
 }
 
 void TMonitorImpresion::quitar(TTrabajo *t)
 {
-    std::erase_if(m_trabajos, [t](const std::unique_ptr<TTrabajo> &u) { return u.get() == t; });
-    emit cambiado(nullptr);
+    guardar_pendientes();
+    emit quitado(t);
+    QString e;
+    guardado(m_guardados.borrar({t->fila}, &e), e);
+    soltar(t);
 }
 
 TTrabajo *TMonitorImpresion::confirmado(qint32 puesto, const QString &impresora, qint32 id) const
 {
     // A held job first: a number the station reuses must not match a job printed before.
-    for (bool impreso : {false, true}) {
-        for (const auto &t : m_trabajos) {
-            if (t->impreso == impreso && t->num_puesto == puesto && t->nombre_impresora == impresora
-                && t->id_trabajo == id)
-                return t.get();
-        }
+    // Among equals, the one that came first.
+    TTrabajo *elegido = nullptr;
+    const auto rango = m_indice.equal_range(clave(puesto, impresora, id));
+    for (auto it = rango.first; it != rango.second; ++it) {
+        TTrabajo *t = it.value();
+        if (!elegido || (elegido->impreso && !t->impreso)
+            || (elegido->impreso == t->impreso && t->serie < elegido->serie))
+            elegido = t;
     }
-    return nullptr;
+    return elegido;
 }
 
 void TMonitorImpresion::trabajo_confirmado(TTareaCliente &p, const Protocolo::Impcon &m)
@@ -202,75 +377,172 @@ void TMonitorImpresion::trabajo_confirmado(TTareaCliente &p, const Protocolo::Im
     if (tipo != 2 || m.marca != QLatin1String("1"))
         return;
     TTrabajo *t = confirmado(p.num_puesto, m.impresora, id);
-    if (!t)
+    // A printed job is charged again only for the first confirmation after a reprint was
+    // asked; any other repeat is ignored.
+    if (!t || (t->impreso && !t->reimprimir))
         return;
     p.trabajo_actual.num_paginas = t->num_paginas;
     p.trabajo_actual.copias_pedidas = t->copias_pedidas;
-    cobrar_copias(*t, t->copias_totales());
     trabajo_impreso(t);
 }
 
-void TMonitorImpresion::cobrar_copias(const TTrabajo &t, qint64 copias)
+bool TMonitorImpresion::preparar_cobro(const TTrabajo &t, Cobro &cobro, QString *error)
 {
+    cobro = {};
     if (t.cuenta_trabajo.isEmpty())
-        return;
+        return true;
     // The credit of the account where it is in use now, else the stored one.
-    TTareaCliente *en_uso = nullptr;
     {
         auto bloqueo = m_sala.lista_puestos.bloquear();
         for (TTareaCliente *p : bloqueo) {
             if (!p->cuenta_sesion.isEmpty() && p->cuenta_sesion.compare(t.cuenta_trabajo, Qt::CaseInsensitive) == 0) {
-                en_uso = p;
+                cobro.en_uso = p;
                 break;
             }
         }
     }
-    qint64 credito = 0;
-    if (en_uso) {
-        if (en_uso->credito_copias == -1)
-            return;
-        credito = en_uso->credito_copias;
+    if (cobro.en_uso) {
+        if (cobro.en_uso->credito_copias == -1)
+            return true;
+        cobro.credito = cobro.en_uso->credito_copias;
     } else {
         Statement q = m_datos.db().query(
             QStringLiteral("SELECT BonoCopias, BonoCopias_act FROM cuentas WHERE Login = ?"), {t.cuenta_trabajo});
         if (!q.next()) {
-            if (!q.ok())
-                avisar(q.error());
-            return;
+            if (!q.ok() && error)
+                *error = q.error();
+            return q.ok();
         }
         if (!q.boolValue(1))
-            return;
-        credito = q.intValue(0);
+            return true;
+        cobro.credito = q.intValue(0);
     }
-    const qint64 despues = credito - copias;
-    const qint64 nuevo = std::max<qint64>(despues, 0);
+    cobro.cobrar = true;
+    return true;
+}
+
+bool TMonitorImpresion::cobrar_copias(const TTrabajo &t, const Cobro &cobro, QString *error)
+{
+    const qint64 copias = t.copias_totales();
+    const qint64 despues = cobro.credito - copias;
     const QString concepto = m_idioma->text(QStringLiteral("Puesto")) + QLatin1Char(' ')
         + QString::number(t.num_puesto) + QStringLiteral(" - ") + t.nombre_impresora + QStringLiteral(" - ")
         + QString::number(copias) + QLatin1Char(' ') + m_idioma->text(QStringLiteral("Copias"));
-    QString error;
+    const qint64 nuevo = std::max<qint64>(despues, 0);
     if (!m_cuentas.Cambiar_CopiasCuenta(t.cuenta_trabajo, acotado(nuevo), concepto,
-                                        QLatin1Char('-') + QString::number(copias), acotado(credito),
-                                        acotado(despues), &error)) {
-        avisar(error);
-        return;
+                                        QLatin1Char('-') + QString::number(copias), acotado(cobro.credito),
+                                        acotado(despues), error))
+        return false;
+    if (!cobro.en_uso)
+        return true;
+    // The running use's new credit goes into its station's row in the same transaction: a
+    // console that dies after it does not give the use its old credit back.
+    cobro.en_uso->credito_copias = acotado(nuevo);
+    if (TRegistroPuestos(m_sala, m_datos).guardar_puesto(*cobro.en_uso, error))
+        return true;
+    cobro.en_uso->credito_copias = acotado(cobro.credito);
+    return false;
+}
+
+std::vector<TTrabajo *> TMonitorImpresion::sobrantes(qint32 dia, const TTrabajo *nuevo) const
+{
+    std::vector<TTrabajo *> fuera;
+    qsizetype quedan = nuevo && !nuevo->impreso ? 1 : 0;
+    for (const Propio &t : m_impresos) {
+        if (t->dia_impreso != dia)
+            fuera.push_back(t.get());
+        else
+            ++quedan;
     }
-    if (en_uso)
-        en_uso->credito_copias = acotado(nuevo);
+    for (const Propio &t : m_impresos) {
+        if (quedan <= kMaxImpresos)
+            break;
+        if (t->dia_impreso == dia) {
+            fuera.push_back(t.get());
+            --quedan;
+        }
+    }
+    return fuera;
 }
 
 void TMonitorImpresion::trabajo_impreso(TTrabajo *t)
 {
-    // A job printed again stays where it is; a held one moves to the printed list, at its end.
-    if (!t->impreso) {
-        auto it = std::find_if(m_trabajos.begin(), m_trabajos.end(),
-                               [t](const std::unique_ptr<TTrabajo> &u) { return u.get() == t; });
-        std::unique_ptr<TTrabajo> propio = std::move(*it);
-        m_trabajos.erase(it);
-        propio->impreso = true;
-        m_trabajos.push_back(std::move(propio));
-        emit cambiado(nullptr);
-    }
+    const qint32 dia = hoy();
+    const bool primera = !t->impreso;
+    // A confirmed job needs no release.
+    std::erase(m_por_liberar, t);
+    Cobro cobro;
     QString fallo;
+    if (!preparar_cobro(*t, cobro, &fallo)) {
+        avisar(fallo);
+        return;
+    }
+    // The printed list as it will be: the job at its end (or in its place), dated today.
+    const qint32 dia_antes = t->dia_impreso;
+    t->dia_impreso = dia;
+    std::vector<TTrabajo *> fuera = sobrantes(dia, t);
+    t->dia_impreso = dia_antes;
+    std::erase(fuera, t);
+    const auto filas = [&fuera] {
+        QList<qint64> l;
+        for (const TTrabajo *f : fuera)
+            l << f->fila;
+        return l;
+    };
+    if (cobro.cobrar) {
+        // The charge and the job's new state are written together, with whatever else of the
+        // turn waits: a job is never charged twice, nor printed without its charge.
+        bool ok;
+        {
+            Transaction unidad(m_datos.db());
+            ok = unidad.ok();
+            if (!ok)
+                fallo = m_datos.db().lastError();
+            // The rows of the jobs that leave are known once the turn's jobs are written.
+            if (ok && (!escribir_pendientes(&fallo) || !m_guardados.impreso(*t, dia, primera, &fallo)
+                       || !m_guardados.borrar(filas(), &fallo))) {
+                ok = false;
+                fallo = m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(fallo);
+            }
+            ok = ok && cobrar_copias(*t, cobro, &fallo);
+            if (ok && !unidad.commit()) {
+                ok = false;
+                fallo = m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(m_datos.db().lastError());
+            }
+        }
+        pendientes_escritos(ok);
+        if (!ok) {
+            if (cobro.en_uso)
+                cobro.en_uso->credito_copias = acotado(cobro.credito);
+            avisar(fallo);
+            return;
+        }
+    } else {
+        // Nothing to charge: its new state is written with the rest of the turn.
+        const auto ya = std::find_if(m_por_marcar.cbegin(), m_por_marcar.cend(),
+                                     [t](const auto &m) { return m.first == t; });
+        if (ya == m_por_marcar.cend())
+            m_por_marcar.emplace_back(t, primera);
+        m_por_borrar += filas();
+        pedir_guardado();
+    }
+    t->dia_impreso = dia;
+    t->reimprimir = false;
+    // A job printed again stays where it is; a held one moves to the end of the printed list.
+    if (primera) {
+        auto it = std::find_if(m_retenidos.begin(), m_retenidos.end(), [t](const Propio &u) { return u.get() == t; });
+        Propio propio = std::move(*it);
+        m_retenidos.erase(it);
+        if (--m_en_espera[t->num_puesto] <= 0)
+            m_en_espera.remove(t->num_puesto);
+        propio->impreso = true;
+        m_impresos.push_back(std::move(propio));
+        emit pasado_a_impresos(t);
+    }
+    for (TTrabajo *f : fuera) {
+        emit quitado(f);
+        soltar(f);
+    }
     if (!RegistroActividad::registrar_evento(t->num_puesto, t->cuenta_trabajo, 6, m_sala.operador, 1,
                                              t->copias_totales(), &fallo))
         avisar(fallo);
@@ -293,6 +565,19 @@ void TMonitorImpresion::avisar(const QString &texto)
     QMetaObject::invokeMethod(this, [this, texto] { emit error(texto); }, Qt::QueuedConnection);
 }
 
+void TMonitorImpresion::guardado(bool ok, const QString &fallo)
+{
+    // A failing database is told once, not at every job, until a write succeeds again.
+    if (ok) {
+        m_fallo_guardado.clear();
+        return;
+    }
+    if (fallo == m_fallo_guardado)
+        return;
+    m_fallo_guardado = fallo;
+    avisar(m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(fallo));
+}
+
 TMonitorImpresion::Liberacion TMonitorImpresion::comprobar_usuario(const TTrabajo *t)
 {
     auto bloqueo = m_sala.lista_puestos.bloquear();
@@ -304,66 +589,83 @@ TMonitorImpresion::Liberacion TMonitorImpresion::comprobar_usuario(const TTrabaj
 
 TMonitorImpresion::Liberacion TMonitorImpresion::imprimir(TTrabajo *t, bool con_resumen)
 {
+    guardar_pendientes();
     auto bloqueo = m_sala.lista_puestos.bloquear();
     TTareaCliente *p = m_sala.lista_puestos.buscar(t->num_puesto);
     if (!p)
         return Liberacion::SinPuesto;
     if (p->cuenta_sesion != t->cuenta_trabajo)
         return Liberacion::NoUsuario;
-    t->con_resumen = con_resumen;
+    if (t->con_resumen != con_resumen) {
+        t->con_resumen = con_resumen;
+        QString e;
+        guardado(m_guardados.resumen(*t, &e), e);
+    }
     return liberar_trabajo(*p, *t) ? Liberacion::Liberado : Liberacion::NoCredito;
 }
 
-void TMonitorImpresion::cancelar(TTrabajo *t)
+bool TMonitorImpresion::cancelar(TTrabajo *t)
 {
+    if (t->impreso)
+        return false;
     auto bloqueo = m_sala.lista_puestos.bloquear();
     TTareaCliente *p = m_sala.lista_puestos.buscar(t->num_puesto);
     if (!p) {
         quitar(t);
-        return;
+        return true;
     }
     t->accion_puesto = 0;
     quitar_trabajo(*p, t);
+    return true;
 }
 
 void TMonitorImpresion::cancelar_todos(const QString &impresora)
 {
-    std::erase_if(m_trabajos, [&](const std::unique_ptr<TTrabajo> &t) {
-        return !t->impreso && t->nombre_impresora == impresora;
-    });
-    {
-        auto bloqueo = m_sala.lista_puestos.bloquear();
-        for (TTareaCliente *p : bloqueo) {
-            p->impcon_impresora = impresora;
-            p->impcon_trabajo = 0;
-            p->impcon_accion = 0;
-            p->poner_orden(ORDEN_IMPCON);
-        }
-    }
-    emit cambiado(nullptr);
+    guardar_pendientes();
+    const QList<TTrabajo *> suyos = trabajos_de(impresora);
+    QString e;
+    guardado(m_guardados.borrar_retenidos(impresora, &e), e);
+    emit impresora_vaciada(impresora);
+    for (TTrabajo *t : suyos)
+        soltar(t);
+    auto bloqueo = m_sala.lista_puestos.bloquear();
+    for (TTareaCliente *p : bloqueo)
+        pedir_impcon(*p, impresora, 0, 0);
 }
 
 void TMonitorImpresion::reimprimir(TTrabajo *t)
 {
+    if (!t->impreso)
+        return;
     auto bloqueo = m_sala.lista_puestos.bloquear();
     TTareaCliente *p = m_sala.lista_puestos.buscar(t->num_puesto);
     if (!p)
         return;
-    p->impcon_impresora = t->nombre_impresora;
-    p->impcon_trabajo = t->id_trabajo;
-    p->impcon_accion = 3;
-    p->poner_orden(ORDEN_IMPCON);
+    // Noted before the station is asked: its confirmation charges, also after a restart.
+    QString e;
+    if (!m_guardados.reimprimir(*t, &e)) {
+        avisar(m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(e));
+        return;
+    }
+    t->reimprimir = true;
+    pedir_impcon(*p, t->nombre_impresora, t->id_trabajo, 3);
 }
 
 void TMonitorImpresion::eliminar(TTrabajo *t)
 {
-    quitar(t);
+    if (t->impreso)
+        quitar(t);
 }
 
 void TMonitorImpresion::eliminar_todos()
 {
-    std::erase_if(m_trabajos, [](const std::unique_ptr<TTrabajo> &t) { return t->impreso; });
-    emit cambiado(nullptr);
+    guardar_pendientes();
+    QString e;
+    guardado(m_guardados.borrar_impresos(&e), e);
+    emit impresos_vaciados();
+    for (const Propio &t : m_impresos)
+        m_indice.remove(clave(*t), t.get());
+    m_impresos.clear();
 }
 
 QString TMonitorImpresion::texto_trabajo(const TTrabajo &t, const LanguageFile &idioma)

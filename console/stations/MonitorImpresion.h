@@ -1,13 +1,17 @@
 #pragma once
 
+#include "TrabajosGuardados.h"
 #include "Trabajo.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class LanguageFile;
@@ -30,11 +34,19 @@ struct TImpresora
 
 // The print monitor without its window: the monitored printers, the held and printed jobs,
 // the automatic decision on each job a station reports, the operator's actions, and the charge
-// of a confirmed job. The window draws the lists after every cambiado().
+// of a confirmed job. Every job is kept in the database as well, so that it outlives a
+// restart: the jobs a turn of the window thread brings are written together, before any of
+// them is released; a confirmation charges and marks its job printed in one transaction. A
+// station holds at most kMaxEnEspera jobs waiting; the printed list keeps the jobs printed
+// today, at most kMaxImpresos, the oldest leaving first. The window follows each change by its
+// signals.
 class TMonitorImpresion : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kMaxEnEspera = 50;
+    static constexpr int kMaxImpresos = 500;
+
     TMonitorImpresion(TSala &sala, TCuentas &cuentas, TDatos &datos, QObject *parent = nullptr);
     ~TMonitorImpresion() override;
 
@@ -42,11 +54,12 @@ public:
     void escuchar(TManejadorPuesto &manejador);
 
     // The printers of impresoras while opciones.Activar_Monitor is set, in table order; a
-    // printer no longer there leaves with its held jobs. Printed jobs stay.
+    // printer no longer there leaves with its held jobs. Printed jobs stay. The first call
+    // also reads the jobs kept in the database.
     bool cargar_impresoras(QString *error = nullptr);
 
     const QList<TImpresora> &lista_impresoras() const { return m_impresoras; }
-    // Held and printed jobs in order of arrival.
+    // Held jobs, then printed jobs, each in their order.
     QList<TTrabajo *> lista_trabajos() const;
     QList<TTrabajo *> trabajos_de(const QString &impresora) const;
     QList<TTrabajo *> impresos() const;
@@ -58,7 +71,7 @@ public:
     TTrabajo *agregar_trabajo(const TTrabajo &trabajo);
     // Queues IMPCON action 2 when the record's print credit is unlimited or covers the job.
     bool liberar_trabajo(TTareaCliente &puesto, const TTrabajo &trabajo);
-    // Queues IMPCON with the job's accion_puesto and drops the job.
+    // Queues IMPCON with the held job's accion_puesto and drops the job; a printed job stays.
     void quitar_trabajo(TTareaCliente &puesto, TTrabajo *trabajo);
 
     // The operator's actions on a held job.
@@ -66,7 +79,8 @@ public:
     // Whether the job's station still has the job's account (checked before the question).
     Liberacion comprobar_usuario(const TTrabajo *trabajo);
     Liberacion imprimir(TTrabajo *trabajo, bool con_resumen);
-    void cancelar(TTrabajo *trabajo);
+    // False when the job is no longer held (printed meanwhile): nothing is sent.
+    bool cancelar(TTrabajo *trabajo);
     void cancelar_todos(const QString &impresora);
     // On printed jobs.
     void reimprimir(TTrabajo *trabajo);
@@ -81,22 +95,74 @@ public:
     static QString texto_trabajo(const TTrabajo &trabajo, const LanguageFile &idioma);
 
 signals:
-    // The lists changed; nuevo: the job just added (selected), else nullptr.
-    void cambiado(TTrabajo *nuevo);
-    // A failure of a charge, the log or a summary, for the operator (after the step).
+    // A held job, listed last under its printer; it is the one to select.
+    void agregado(TTrabajo *trabajo);
+    // A held job moved to the end of the printed list.
+    void pasado_a_impresos(TTrabajo *trabajo);
+    // A job leaves the lists; it is freed once the signal has returned.
+    void quitado(TTrabajo *trabajo);
+    // Every held job of a printer left at once.
+    void impresora_vaciada(const QString &impresora);
+    // Every printed job left at once.
+    void impresos_vaciados();
+    // The printers changed: everything is drawn again.
+    void cambiado();
+    // A failure of a charge, the log, the stored jobs or a summary, for the operator (after
+    // the step).
     void error(const QString &texto);
 
 private:
+    using Propio = std::unique_ptr<TTrabajo>;
+
     TTrabajo *confirmado(qint32 puesto, const QString &impresora, qint32 id) const;
-    void cobrar_copias(const TTrabajo &trabajo, qint64 copias);
+    // Whom a job's copies are charged to: the account's station record while it is in use, and
+    // its credit; cobrar false when nothing is charged (anonymous, unlimited, no print credit).
+    struct Cobro {
+        bool cobrar = false;
+        TTareaCliente *en_uso = nullptr;
+        qint64 credito = 0;
+    };
+    // False on a database failure.
+    bool preparar_cobro(const TTrabajo &trabajo, Cobro &cobro, QString *error);
+    // The charge inside the caller's transaction.
+    bool cobrar_copias(const TTrabajo &trabajo, const Cobro &cobro, QString *error);
     void trabajo_impreso(TTrabajo *trabajo);
+    void leer_guardados();
+    // Printed jobs that leave for the day (a day number) and the bound, oldest first, when the
+    // held job nuevo (if any) joins the list.
+    std::vector<TTrabajo *> sobrantes(qint32 dia, const TTrabajo *nuevo) const;
+    // What the turn changed and has not written yet (jobs added, jobs printed without a charge,
+    // rows of jobs that left): written in one transaction at the end of the turn, or inside a
+    // charge's; then the releases that waited for them are sent.
+    void pedir_guardado();
+    void guardar_pendientes();
+    bool escribir_pendientes(QString *error);
+    void pendientes_escritos(bool ok);
     void avisar(const QString &texto);
+    void guardado(bool ok, const QString &error);
+    Propio soltar(TTrabajo *trabajo);
     void quitar(TTrabajo *trabajo);
+    void indexar(TTrabajo *trabajo);
 
     TSala &m_sala;
     TCuentas &m_cuentas;
     TDatos &m_datos;
+    TTrabajosGuardados m_guardados;
     std::unique_ptr<LanguageFile> m_idioma;
     QList<TImpresora> m_impresoras;
-    std::vector<std::unique_ptr<TTrabajo>> m_trabajos;
+    std::vector<Propio> m_retenidos;
+    std::deque<Propio> m_impresos;
+    // Station, printer and job number to the jobs that bear them.
+    QMultiHash<QString, TTrabajo *> m_indice;
+    QHash<qint32, int> m_en_espera;
+    std::vector<TTrabajo *> m_por_guardar;
+    // Printed without a charge; true: the first time (it goes last in the printed list).
+    std::vector<std::pair<TTrabajo *, bool>> m_por_marcar;
+    QList<qint64> m_por_borrar;
+    std::vector<TTrabajo *> m_por_liberar;
+    bool m_guardado_pedido = false;
+    quint64 m_serie = 0;
+    bool m_leidos = false;
+    // The last failure of the stored jobs, told once until a write succeeds.
+    QString m_fallo_guardado;
 };

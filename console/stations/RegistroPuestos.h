@@ -36,8 +36,23 @@ public:
     static constexpr int kAnchoTipo = 1;
 
 private:
-    bool escribir(TTareaCliente &puesto, QString *error);
+    bool escribir(TTareaCliente &puesto, qint64 desfase, QString *error);
+    // At start-up: a use that was counting when the console stopped counts on from the last
+    // tick's moment (supervision.vivo_hasta) instead of its row's last save.
+    bool recuperar_tiempo(TTareaCliente &puesto, qint64 instante) const;
+    // What puestos.instante_tiempo holds: the moment (ms since 1970, UTC) at which the stored
+    // tiempo held, for a use that counts; 0 otherwise.
+    // desfase: the wall clock less the monotonic one, in ms.
+    static qint64 instante_del_tiempo(const TTareaCliente &puesto, qint64 desfase);
+    static qint64 desfase_reloj();
+
+    // A row's time in seconds as far as it is taken (beyond it the row is not believed).
+    static constexpr qint64 kMaxSegundosFila = qint64(1) << 40;
+    // Every running use's row is written at least every minute: a longer gap to the last tick
+    // comes from a clock set forward meanwhile, and is not counted beyond this.
+    static constexpr qint64 kMaxRecuperadoMs = 120000;
 
     TSala &m_sala;
     TDatos &m_datos;
+    qint64 m_vivoHasta = 0;
 };

@@ -1,5 +1,6 @@
 #include "ServidorPuestos.h"
 
+#include "Clock.h"
 #include "ManejadorPuesto.h"
 #include "Protocolo.h"
 #include "Sala.h"
@@ -20,6 +21,8 @@ TServidorPuestos::TServidorPuestos(TSala &sala, TManejadorPuesto &manejador, QOb
     connect(&m_enlace, &TEnlacePuestos::mensajesRecibidos, this, &TServidorPuestos::recibir);
     connect(&m_enlace, &TEnlacePuestos::sinConexion, this, &TServidorPuestos::sin_conexion);
     connect(&m_enlace, &TEnlacePuestos::conexionCerrada, this, &TServidorPuestos::conexion_cerrada);
+    m_refresco.setInterval(kRevisionNombresMs);
+    connect(&m_refresco, &QTimer::timeout, this, &TServidorPuestos::refrescar_nombres);
     // Records loaded before the link was there are registered now.
     auto bloqueo = m_sala.lista_puestos.bloquear();
     for (TTareaCliente *p : bloqueo)
@@ -107,8 +110,9 @@ void TServidorPuestos::conexion_cerrada(quint64 conexion)
 {
     {
         auto bloqueo = m_sala.lista_puestos.bloquear();
-        for (TTareaCliente *p : bloqueo) {
-            if (p->conexion == conexion)
+        // The records that took a message of it, found by the connection.
+        for (const QPointer<TTareaCliente> &p : m_porConexion.take(conexion)) {
+            if (p && p->conexion == conexion)
                 p->conexion = 0;
         }
     }
@@ -122,9 +126,18 @@ void TServidorPuestos::conexion_cerrada(quint64 conexion)
 
 void TServidorPuestos::resolver_nombres()
 {
-    auto bloqueo = m_sala.lista_puestos.bloquear();
-    for (const TTareaCliente *p : bloqueo)
-        resolver(p->direccion);
+    {
+        auto bloqueo = m_sala.lista_puestos.bloquear();
+        for (const TTareaCliente *p : bloqueo)
+            resolver(p->direccion);
+    }
+    if (m_sala.modo_host)
+        m_refresco.start();
+}
+
+void TServidorPuestos::setRevisionNombres(int ms)
+{
+    m_refresco.setInterval(qMax(1, ms));
 }
 
 void TServidorPuestos::resolver(const QString &nombre)
@@ -146,10 +159,41 @@ void TServidorPuestos::resolver(const QString &nombre)
     });
 }
 
+void TServidorPuestos::refrescar_nombres()
+{
+    const qint64 ahora = Clock::current().monotonicMs();
+    QStringList nombres;
+    {
+        auto bloqueo = m_sala.lista_puestos.bloquear();
+        for (const TTareaCliente *p : bloqueo)
+            nombres << p->direccion;
+    }
+    nombres.removeDuplicates();
+    for (const QString &nombre : std::as_const(nombres)) {
+        const auto it = m_resueltos.constFind(nombre);
+        if (it == m_resueltos.constEnd())
+            continue;
+        // A name with no address is tried again sooner than one that has addresses.
+        const qint64 edad = ahora - m_resueltoEn.value(nombre);
+        if (edad >= (it->isEmpty() ? kReintentoNombreMs : kRefrescoNombreMs))
+            resolver(nombre);
+    }
+}
+
 void TServidorPuestos::resuelto(const QString &nombre, const QList<QHostAddress> &direcciones)
 {
     m_resolviendo.remove(nombre);
+    const qint64 ahora = Clock::current().monotonicMs();
+    if (direcciones.isEmpty() && !m_resueltos.value(nombre).isEmpty()) {
+        // A name server that does not answer now takes no station off: the name keeps the
+        // addresses it had and is tried again as soon as one without addresses would be.
+        m_resueltoEn.insert(nombre, ahora - kRefrescoNombreMs + kReintentoNombreMs);
+        return;
+    }
     m_resueltos.insert(nombre, direcciones);
+    m_resueltoEn.insert(nombre, ahora);
+    // The link drops from now on what names it from another address.
+    m_enlace.poner_direcciones_nombre(nombre, direcciones);
     // What waited for this name is applied now, or dropped; it does not wait again.
     const QList<Espera> esperas = m_esperas.take(nombre);
     for (const Espera &e : esperas)
@@ -162,17 +206,18 @@ TServidorPuestos::Origen TServidorPuestos::origen_de(const TTareaCliente &puesto
     const QHostAddress ip(puesto.direccion);
     if (!ip.isNull())
         return ip.isEqual(origen, QHostAddress::ConvertV4MappedToIPv4) ? Origen::Suyo : Origen::Ajeno;
-    if (m_resolviendo.value(puesto.direccion))
-        return Origen::PorResolver;
     const auto it = m_resueltos.constFind(puesto.direccion);
-    if (it == m_resueltos.constEnd())
-        return Origen::PorResolver;
-    for (const QHostAddress &a : *it) {
-        if (a.isEqual(origen, QHostAddress::ConvertV4MappedToIPv4))
-            return Origen::Suyo;
+    if (it != m_resueltos.constEnd()) {
+        for (const QHostAddress &a : *it) {
+            if (a.isEqual(origen, QHostAddress::ConvertV4MappedToIPv4))
+                return Origen::Suyo;
+        }
+        // A message never starts a lookup: the names are looked up at loading, when a record
+        // is built and now and then (refrescar_nombres).
+        return Origen::Ajeno;
     }
-    // The name may have moved to another address since its last lookup.
-    return Origen::PorResolver;
+    // The name's first lookup is under way.
+    return m_resolviendo.value(puesto.direccion) ? Origen::PorResolver : Origen::Ajeno;
 }
 
 bool TServidorPuestos::esperar(const QString &nombre, quint64 conexion,
@@ -184,7 +229,6 @@ bool TServidorPuestos::esperar(const QString &nombre, quint64 conexion,
     const quint64 id = ++m_ultimaEspera;
     cola.append(Espera{id, conexion, mensaje, origen});
     QTimer::singleShot(m_esperaNombreMs, this, [this, nombre, id] { caducar(nombre, id); });
-    resolver(nombre);
     return true;
 }
 
@@ -216,25 +260,36 @@ void TServidorPuestos::aplicar(quint64 conexion, const Protocolo::Mensaje &mensa
                                const QHostAddress &origen, bool podemos_esperar)
 {
     auto bloqueo = m_sala.lista_puestos.bloquear();
-    for (TTareaCliente *p : bloqueo) {
-        if (p->direccion != mensaje.identidad2 && p->direccion != mensaje.identidad1)
-            continue;
-        // The first record named takes the message, and only from its own address.
-        const Origen de = origen_de(*p, origen);
-        if (de == Origen::PorResolver && podemos_esperar && esperar(p->direccion, conexion, mensaje, origen))
-            return;
-        if (de != Origen::Suyo)
-            break;
-        // A connection closed since is not taken: the next send finds none.
-        if (conexion) {
-            p->conexion = conexion;
-            m_enlace.asignar_conexion(p->num_puesto, conexion);
-            m_sala.marcar_conectado(*p);
-        }
-        p->carga_recibida = mensaje.carga;
-        m_manejador.procesar_respuesta(*p);
-        emit mensajeLeido(p);
+    // The first record named takes the message, and only from its own address.
+    TTareaCliente *p = m_sala.lista_puestos.buscar_direccion(mensaje.identidad1, mensaje.identidad2);
+    const Origen de = p ? origen_de(*p, origen) : Origen::Ajeno;
+    if (de == Origen::PorResolver && podemos_esperar && esperar(p->direccion, conexion, mensaje, origen))
+        return;
+    if (de != Origen::Suyo) {
+        emit mensajeLeido(nullptr);
         return;
     }
-    emit mensajeLeido(nullptr);
+    // A connection closed since is not taken: the next send finds none.
+    if (conexion) {
+        if (p->conexion != conexion) {
+            olvidar_conexion(*p);
+            p->conexion = conexion;
+            m_porConexion[conexion].append(p);
+        }
+        m_enlace.asignar_conexion(p->num_puesto, conexion);
+        m_sala.marcar_conectado(*p);
+    }
+    p->carga_recibida = mensaje.carga;
+    m_manejador.procesar_respuesta(*p);
+    emit mensajeLeido(p);
+}
+
+void TServidorPuestos::olvidar_conexion(TTareaCliente &puesto)
+{
+    const auto it = m_porConexion.find(puesto.conexion);
+    if (it == m_porConexion.end())
+        return;
+    it->removeAll(&puesto);
+    if (it->isEmpty())
+        m_porConexion.erase(it);
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 
@@ -23,9 +24,12 @@ class TTareaCliente;
 // their texts over to the link when they change and at the tick.
 //
 // A station known by host name is matched against the name's addresses, looked up when the
-// stations are loaded and again when a message comes from an address the name did not have.
-// A message that finds its station's lookup under way waits for it (at most kMaxEnEspera
-// messages per name, for at most the wait limit), and is then applied or dropped.
+// stations are loaded, when a record is built, and again now and then (a name with no address
+// after kReintentoNombreMs, the others after kRefrescoNombreMs, keeping their addresses when a
+// later lookup finds none); the addresses go to the link,
+// which drops what names the station from any other address. A message never starts a lookup.
+// A message that comes while its name's first lookup is under way waits for it (at most
+// kMaxEnEspera messages per name, for at most the wait limit), and is then applied or dropped.
 class TServidorPuestos : public QObject
 {
     Q_OBJECT
@@ -35,6 +39,9 @@ public:
     static constexpr qint64 kMaxMensaje = TMotorEnlace::kMaxMensaje;
     static constexpr int kMaxEnEspera = 32;
     static constexpr int kEsperaNombreMs = 5000;
+    static constexpr int kRevisionNombresMs = 60 * 1000;
+    static constexpr qint64 kReintentoNombreMs = 60 * 1000;
+    static constexpr qint64 kRefrescoNombreMs = 5 * 60 * 1000;
 
     // Looks a host name up and hands its addresses (none when it has none) to respuesta,
     // on the window thread, later or at once.
@@ -50,11 +57,14 @@ public:
     quint16 puerto() const { return m_enlace.puerto(); }
     void setLimiteInactividad(int ms) { m_enlace.setLimiteInactividad(ms); }
     void setEsperaNombre(int ms) { m_esperaNombreMs = ms; }
+    // How often the names are checked for a new lookup (kRevisionNombresMs).
+    void setRevisionNombres(int ms);
     // The lookup of host names; QHostInfo unless set.
     void setResolutor(Resolutor resolutor) { m_resolutor = std::move(resolutor); }
     TEnlacePuestos &enlace() { return m_enlace; }
 
-    // Looks up the name of every station known by host name (at loading).
+    // Looks up the name of every station known by host name (at loading), and from then on
+    // now and then.
     void resolver_nombres();
     // Looks one name up again (a record's name changed); nothing for an IP address.
     void resolver(const QString &nombre);
@@ -85,6 +95,9 @@ private:
     void recibir(const QList<TMensajeEnlace> &mensajes);
     void sin_conexion(int puesto, quint64 conexion);
     void conexion_cerrada(quint64 conexion);
+    // The record no longer counts among those of its connection.
+    void olvidar_conexion(TTareaCliente &puesto);
+    void refrescar_nombres();
     void pedir_publicacion(TTareaCliente *puesto);
     // Applies a message to the station it names; podemos_esperar lets it wait for a lookup.
     void aplicar(quint64 conexion, const Protocolo::Mensaje &mensaje, const QHostAddress &origen,
@@ -103,7 +116,11 @@ private:
     Resolutor m_resolutor;
     // Host names resolved for the address check, and the lookups under way.
     QHash<QString, QList<QHostAddress>> m_resueltos;
+    QHash<QString, qint64> m_resueltoEn;
     QHash<QString, bool> m_resolviendo;
+    QTimer m_refresco;
+    // The records that took a message of each connection.
+    QHash<quint64, QList<QPointer<TTareaCliente>>> m_porConexion;
     // Messages waiting for their station's lookup, by name, in arrival order.
     QHash<QString, QList<Espera>> m_esperas;
     quint64 m_ultimaEspera = 0;

@@ -11,6 +11,20 @@
 #include "Ucuentas.h"
 #include "Umdatos.h"
 
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+qint32 a32(qint64 v)
+{
+    return qint32(qBound(qint64(INT32_MIN), v, qint64(INT32_MAX)));
+}
+
+} // namespace
+
 TSupervision::TSupervision(TSala &sala, TDatos &datos, TCuentas &cuentas, QObject *parent)
     : QObject(parent), m_sala(sala), m_datos(datos), m_cuentas(cuentas)
 {
@@ -36,44 +50,203 @@ void TSupervision::TimerPuestosTimer()
     bool refrescar = false;
     {
         auto bloqueo = m_sala.lista_puestos.bloquear();
-        for (TTareaCliente *p : bloqueo)
+        bool contando = false;
+        m_fines.clear();
+        for (TTareaCliente *p : bloqueo) {
             tick(*p, ahora, refrescar);
-        guardar_cambiados(bloqueo.puestos());
+            contando = contando || ((p->estado_puesto == OCUPADO || p->estado_puesto == PREPAGO)
+                                    && p->estado_puesto == p->estado_guardado);
+        }
+        guardar_tick(bloqueo.puestos(), contando);
     }
     if (refrescar)
         emit refrescar_acciones();
 }
 
-void TSupervision::guardar_cambiados(const QList<TTareaCliente *> &puestos)
+bool TSupervision::termino(const TTareaCliente &p)
 {
-    QList<TTareaCliente *> cambiados;
-    for (TTareaCliente *p : puestos) {
-        if (p->fila_pendiente)
-            cambiados << p;
-    }
-    Database &db = m_datos.db();
-    if (cambiados.isEmpty() || db.inTransaction())
+    return p.estado_puesto == LIBRE && p.estado_guardado != LIBRE;
+}
+
+TSupervision::Paso TSupervision::paso_de_fin(TTareaCliente &p)
+{
+    Paso paso;
+    paso.puesto = &p;
+    paso.cambio = [this, &p] {
+        fin_de_uso(p, p.estado_guardado);
+        limpiar_uso(p);
+    };
+    return paso;
+}
+
+void TSupervision::guardar_tick(const QList<TTareaCliente *> &puestos, bool contando)
+{
+    const QList<TTareaCliente *> fines = std::exchange(m_fines, {});
+    // A transaction of another step is open (a box shown inside it): its rollback would take
+    // these with it, so they wait for the next tick.
+    if (m_datos.db().inTransaction())
         return;
-    // One transaction for every row whose state changed since the last tick: a use that
-    // started is on disk within the second, whatever happens to the console after it.
-    Transaction transaccion(db);
-    QString error;
-    TRegistroPuestos registro(m_sala, m_datos);
-    QList<TTareaCliente *> escritos;
-    if (transaccion.ok()) {
-        for (TTareaCliente *p : std::as_const(cambiados)) {
-            if (registro.guardar_puesto(*p, &error))
-                escritos << p;
+    QList<Paso> pasos;
+    QSet<const TTareaCliente *> terminados;
+    for (TTareaCliente *p : fines) {
+        if (termino(*p)) {
+            pasos << paso_de_fin(*p);
+            terminados.insert(p);
         }
     }
-    if (!transaccion.ok() || !transaccion.commit()) {
-        avisar(texto_principal("NoGuardaEstados").arg(m_datos.ultimoError()));
+    for (TTareaCliente *p : puestos) {
+        if (p->fila_pendiente && !terminados.contains(p)) {
+            Paso paso;
+            paso.puesto = p;
+            pasos << paso;
+        }
+    }
+    if (pasos.isEmpty() && !contando)
+        return;
+    escribir_pasos(pasos, contando ? Clock::current().now().toMSecsSinceEpoch() : 0);
+}
+
+void TSupervision::fin_recibido()
+{
+    if (m_finesPedidos)
+        return;
+    m_finesPedidos = true;
+    QMetaObject::invokeMethod(this, &TSupervision::guardar_fines, Qt::QueuedConnection);
+}
+
+void TSupervision::guardar_fines()
+{
+    m_finesPedidos = false;
+    if (m_datos.db().inTransaction())
+        return;
+    auto bloqueo = m_sala.lista_puestos.bloquear();
+    QList<Paso> pasos;
+    for (TTareaCliente *p : bloqueo) {
+        if (termino(*p))
+            pasos << paso_de_fin(*p);
+    }
+    if (!pasos.isEmpty())
+        escribir_pasos(pasos, 0);
+}
+
+bool TSupervision::aplicar(Paso &paso)
+{
+    paso.unidad = Unidad();
+    if (paso.cambio) {
+        paso.antes = paso.puesto->uso();
+        m_enCurso = &paso.unidad;
+        paso.cambio();
+        m_enCurso = nullptr;
+    }
+    if (paso.unidad.fallo)
+        return false;
+    QString error;
+    if (!TRegistroPuestos(m_sala, m_datos).guardar_puesto(*paso.puesto, &error)) {
+        paso.unidad.fallo = true;
+        paso.unidad.error = error;
+        return false;
+    }
+    return true;
+}
+
+void TSupervision::deshacer(Paso &paso)
+{
+    // Nothing of it was written: the record holds the use again, for the next tick.
+    if (paso.cambio)
+        paso.puesto->devolver_uso(paso.antes);
+    paso.hecho = false;
+}
+
+void TSupervision::escribir_pasos(QList<Paso> &pasos, qint64 vivo_hasta)
+{
+    Database &db = m_datos.db();
+    auto guardar_vivo = [&db, vivo_hasta] {
+        return db.exec(QStringLiteral("INSERT OR REPLACE INTO supervision (ID, vivo_hasta) VALUES (1, ?)"),
+                       {vivo_hasta});
+    };
+    auto fallo_de = [this](const Paso &paso, const QString &error) {
+        const QString motivo = error.isEmpty() ? m_datos.ultimoError() : error;
+        return paso.cambio ? texto_principal("NoCierraUso").arg(paso.puesto->num_puesto).arg(motivo)
+                           : texto_principal("NoGuardaEstados").arg(motivo);
+    };
+    bool escrito = false;
+    QString error;
+    for (const bool porFilas : {false, true}) {
+        Transaction transaccion(db);
+        if (!transaccion.ok()) {
+            error = m_datos.ultimoError();
+            break;
+        }
+        qsizetype aplicados = 0;
+        bool todos = true;
+        for (Paso &paso : pasos) {
+            ++aplicados;
+            if (porFilas) {
+                Transaction fila(db);
+                paso.hecho = fila.ok() && aplicar(paso) && fila.commit();
+                if (!paso.hecho) {
+                    deshacer(paso);
+                    avisar(fallo_de(paso, paso.unidad.error), paso.cambio ? Cargos : Filas);
+                }
+            } else {
+                paso.hecho = aplicar(paso);
+                if (!paso.hecho) {
+                    todos = false;
+                    break;
+                }
+            }
+        }
+        if (vivo_hasta > 0 && todos) {
+            if (porFilas) {
+                Transaction vivo(db);
+                if (!(vivo.ok() && guardar_vivo() && vivo.commit()))
+                    avisar(texto_principal("NoGuardaEstados").arg(m_datos.ultimoError()), Filas);
+            } else {
+                todos = guardar_vivo();
+            }
+        }
+        if (!todos && !porFilas) {
+            for (qsizetype i = 0; i < aplicados; ++i)
+                deshacer(pasos[i]);
+            continue;
+        }
+        if (transaccion.commit())
+            escrito = true;
+        else
+            error = m_datos.ultimoError();
+        break;
+    }
+    if (!escrito) {
+        for (Paso &paso : pasos) {
+            if (paso.hecho)
+                deshacer(paso);
+        }
+        const auto conCambio = std::find_if(pasos.cbegin(), pasos.cend(), [](const Paso &p) { return bool(p.cambio); });
+        avisar(conCambio != pasos.cend() ? fallo_de(*conCambio, error)
+                                         : texto_principal("NoGuardaEstados").arg(error),
+               conCambio != pasos.cend() ? Cargos : Filas);
         return;
     }
-    for (TTareaCliente *p : std::as_const(escritos))
-        p->fila_pendiente = false;
-    if (escritos.size() != cambiados.size())
-        avisar(error);
+    bool todos = true;
+    for (Paso &paso : pasos) {
+        if (!paso.hecho) {
+            todos = false;
+            continue;
+        }
+        paso.puesto->fila_pendiente = false;
+        for (const Cargo &cargo : std::as_const(paso.unidad.cargos)) {
+            if (cargo.liberar)
+                m_sala.quitar_cuenta_activa(cargo.login);
+        }
+        for (const Evento &e : std::as_const(paso.unidad.eventos))
+            escribir_evento(e);
+    }
+    if (!todos)
+        return;
+    recuperar(Filas);
+    const bool fines = std::any_of(pasos.cbegin(), pasos.cend(), [](const Paso &p) { return bool(p.cambio); });
+    if (fines && m_pendientes.isEmpty())
+        recuperar(Cargos);
 }
 
 void TSupervision::seleccionado(const TTareaCliente &p, bool &refrescar) const
@@ -88,7 +261,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
     switch (p.estado_puesto) {
     case LIBRE:
         if (guardado != LIBRE) {
-            terminar_uso(p);
+            m_fines.append(&p);
             seleccionado(p, refrescar);
         }
         break;
@@ -104,7 +277,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
                 p.ticks_base = ahora;
                 p.resincronizar = false;
             }
-            p.tiempo_ms = qint32(qMin<qint64>(p.tiempo_ms + (ahora - p.ticks_base), INT32_MAX));
+            p.tiempo_ms += ahora - p.ticks_base;
             p.ticks_base = ahora;
             p.avisar(TTareaCliente::Cambio::Tiempo);
         }
@@ -112,7 +285,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
     case PREPAGO:
         if (guardado == LIBRE || guardado == PAUSADO) {
             if (guardado == LIBRE || !p.cuenta_sesion.isEmpty())
-                p.tiempo_ms = p.segundos_concedidos * 1000;
+                p.tiempo_ms = qint64(p.segundos_concedidos) * 1000;
             if (guardado == LIBRE)
                 p.segundos_cobrados = 0;
             p.ticks_base = ahora;
@@ -127,8 +300,9 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
                 p.tiempo_ms = 0;
                 p.terminar_uso();
                 p.poner_orden(ORDEN_PING);
+                fin_recibido();
             } else {
-                p.tiempo_ms = qint32(qMax<qint64>(p.tiempo_ms - (ahora - p.ticks_base), INT32_MIN));
+                p.tiempo_ms -= ahora - p.ticks_base;
                 p.ticks_base = ahora;
                 p.aviso_tiempo = m_umbralAlarmaMs > p.tiempo_ms;
                 p.avisar(TTareaCliente::Cambio::Tiempo);
@@ -141,7 +315,7 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
         break;
     case DETENIDO:
         if (p.reanudar_en_ms >= 0) {
-            p.reanudar_en_ms = qint32(qMax<qint64>(p.reanudar_en_ms - (ahora - p.ticks_base), INT32_MIN));
+            p.reanudar_en_ms -= ahora - p.ticks_base;
             p.ticks_base = ahora;
             if (p.reanudar_en_ms <= 0) {
                 registrar(p, RegistroActividad::ContadorReanudado, p.estado_guardado, 0);
@@ -176,6 +350,9 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
         p.estado_cambiado = false;
         seleccionado(p, refrescar);
     }
+    // Texts received before the use ended are handed over too: the end leaves them here.
+    if (p.chat_descartados > 0)
+        emit mensajes_descartados(p.num_puesto, std::exchange(p.chat_descartados, 0));
     const QStringList recibidos = std::exchange(p.chat_entrante, {});
     for (const QString &texto : recibidos)
         emit mensaje_recibido(p.num_puesto, texto);
@@ -183,18 +360,18 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
 
 void TSupervision::fin_de_uso(TTareaCliente &p, quint8 guardado)
 {
-    const qint32 segundos = p.tiempo_ms / 1000;
+    const qint64 segundos = p.tiempo_ms / 1000;
     const QString puesto = QString::number(p.num_puesto);
     const bool conCuenta = !p.cuenta_sesion.isEmpty();
     if (guardado == OCUPADO) {
-        registrar(p, RegistroActividad::UsoTerminado, OCUPADO, qMax(0, segundos));
+        registrar(p, RegistroActividad::UsoTerminado, OCUPADO, qMax<qint64>(0, segundos));
         if (conCuenta)
             cobrar_sesion(p.cuenta_sesion, puesto, p.tipo_cuenta, p.credito_segundos, segundos, 0,
                           p.segundos_cobrados);
     } else if (guardado == PREPAGO) {
         if (conCuenta) {
             registrar(p, RegistroActividad::UsoTerminado, PREPAGO,
-                      qBound(0, p.segundos_concedidos - segundos, qMax(0, p.segundos_concedidos)));
+                      qBound(qint64(0), p.segundos_concedidos - segundos, qint64(qMax(0, p.segundos_concedidos))));
             cobrar_sesion(p.cuenta_sesion, puesto, p.tipo_cuenta, p.credito_segundos, segundos,
                           p.segundos_concedidos, p.segundos_cobrados);
         } else {
@@ -217,7 +394,6 @@ void TSupervision::limpiar_uso(TTareaCliente &p)
     p.pausar_trabajos = true;
     p.resincronizar = false;
     p.chat_saliente.clear();
-    p.chat_entrante.clear();
     p.segundos_cobrados = 0;
     p.anotar(LIBRE);
 }
@@ -235,14 +411,14 @@ void TSupervision::registrar(const TTareaCliente &p, int codigo, int modo, qint6
 
 void TSupervision::escribir_evento(const Evento &e)
 {
-    QString error;
+    QString texto;
     if (!RegistroActividad::registrar_evento(e.puesto, e.cuenta, e.codigo, m_sala.operador, e.modo,
-                                             e.numero, &error))
-        avisar(error);
+                                             e.numero, &texto))
+        emit error(texto);
 }
 
 qint32 TSupervision::cobrar_sesion(const QString &login, const QString &puesto, const QString &tipo,
-                                   qint32 credito, qint32 segundos, qint32 concedidos,
+                                   qint32 credito, qint64 segundos, qint32 concedidos,
                                    qint32 ya_cobrados, bool liberar_login)
 {
     Cargo cargo;
@@ -252,16 +428,16 @@ qint32 TSupervision::cobrar_sesion(const QString &login, const QString &puesto, 
     if (TipoCuenta::cuenta_atras(tipo)) {
         // What a use charges stays between nothing and what was granted: a station's own
         // report can never raise an account's credit.
-        usados = qBound(0, concedidos - segundos, qMax(0, concedidos));
+        usados = qint32(qBound(qint64(0), concedidos - segundos, qint64(qMax(0, concedidos))));
     } else {
-        usados = qMax(0, segundos);
+        usados = qint32(qBound(qint64(0), segundos, qint64(INT32_MAX)));
     }
     ya_cobrados = qBound(0, ya_cobrados, usados);
     cargo.usados = usados - ya_cobrados;
     cargo.concepto = QLatin1String("PUESTO ") + puesto + QLatin1String("  ") + segundos_a_texto(cargo.usados);
     if (tipo == TipoCuenta::Bono) {
         cargo.conSaldo = true;
-        cargo.antes = credito - ya_cobrados;
+        cargo.antes = qint64(credito) - ya_cobrados;
         cargo.despues = cargo.antes - cargo.usados;
     }
     QString error;
@@ -277,7 +453,7 @@ qint32 TSupervision::cobrar_sesion(const QString &login, const QString &puesto, 
         }
     } else if (!escribir(cargo, &error)) {
         m_pendientes.append(cargo);
-        avisar(error);
+        avisar(error, Cargos);
     } else if (cargo.liberar) {
         m_sala.quitar_cuenta_activa(login);
     }
@@ -290,44 +466,17 @@ void TSupervision::cobrar_y_guardar(TTareaCliente &p, const std::function<void()
         cambio();
         return;
     }
-    const TTareaCliente::Uso antes = p.uso();
-    Transaction transaccion(m_datos.db());
-    Unidad unidad;
-    if (!transaccion.ok()) {
-        unidad.fallo = true;
-        unidad.error = m_datos.ultimoError();
-    }
-    m_enCurso = &unidad;
-    cambio();
-    m_enCurso = nullptr;
-    QString error = unidad.error;
-    bool hecho = !unidad.fallo && transaccion.ok()
-                 && TRegistroPuestos(m_sala, m_datos).guardar_puesto(p, &error);
-    if (hecho && !transaccion.commit()) {
-        hecho = false;
-        error = m_datos.ultimoError();
-    }
-    if (!hecho) {
-        // Nothing of it was written: the record holds the use again, for the next tick.
-        p.devolver_uso(antes);
-        avisar(texto_principal("NoCierraUso")
-                   .arg(p.num_puesto).arg(error.isEmpty() ? m_datos.ultimoError() : error));
-        return;
-    }
-    m_ultimoError.clear();
-    for (const Cargo &cargo : std::as_const(unidad.cargos)) {
-        if (cargo.liberar)
-            m_sala.quitar_cuenta_activa(cargo.login);
-    }
-    for (const Evento &e : std::as_const(unidad.eventos))
-        escribir_evento(e);
+    QList<Paso> pasos(1);
+    pasos[0].puesto = &p;
+    pasos[0].cambio = cambio;
+    escribir_pasos(pasos, 0);
 }
 
 bool TSupervision::escribir(const Cargo &c, QString *error)
 {
     if (c.conSaldo)
-        return m_cuentas.Cambiar_TiempoCuenta(c.login, c.despues, c.concepto, c.usados, c.antes,
-                                              c.despues, true, error);
+        return m_cuentas.Cambiar_TiempoCuenta(c.login, a32(c.despues), c.concepto, c.usados, a32(c.antes),
+                                              a32(c.despues), true, error);
     return m_cuentas.Update_Mov_Ti_Cuenta(c.login, c.concepto, c.usados, -1, -1, false, true, error);
 }
 
@@ -342,18 +491,25 @@ void TSupervision::reintentar_pendientes()
                 m_sala.quitar_cuenta_activa(m_pendientes.at(i).login);
             m_pendientes.removeAt(i);
         } else {
-            avisar(error);
+            avisar(error, Cargos);
             ++i;
         }
     }
     if (m_pendientes.isEmpty())
-        m_ultimoError.clear();
+        recuperar(Cargos);
 }
 
-void TSupervision::avisar(const QString &texto)
+void TSupervision::avisar(const QString &texto, Trabajo trabajo)
 {
-    if (texto == m_ultimoError)
-        return;
-    m_ultimoError = texto;
+    m_fallando |= trabajo;
     emit error(texto);
+}
+
+void TSupervision::recuperar(Trabajo trabajo)
+{
+    if (!(m_fallando & trabajo))
+        return;
+    m_fallando &= quint8(~trabajo);
+    if (m_fallando == 0)
+        emit recuperado();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Uclient.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -9,12 +11,13 @@
 class TCuentas;
 class TDatos;
 class TSala;
-class TTareaCliente;
 
 // The one-second supervision tick: counts every use, raises the low-time alarm, ends prepaid
 // uses whose time ran out, resumes stopped counters, and logs and charges every use that
 // ended. It notices each change that a message or an action made by comparing a record's
-// state with its saved state, and writes the row of every record whose state changed.
+// state with its saved state. Each tick writes in one transaction the ends it charges, the row
+// of every record whose state changed and, while a use counts, the moment it counted up to
+// (supervision.vivo_hasta), so that a restart counts each running use up to the last tick.
 class TSupervision : public QObject
 {
     Q_OBJECT
@@ -31,7 +34,7 @@ public:
     // its transaction; called on its own, a charge the database refuses is kept and tried
     // again at every tick until it is written, exactly once.
     qint32 cobrar_sesion(const QString &login, const QString &puesto, const QString &tipo,
-                         qint32 credito, qint32 segundos, qint32 concedidos,
+                         qint32 credito, qint64 segundos, qint32 concedidos,
                          qint32 ya_cobrados = 0, bool liberar_login = true);
 
     // Charges not yet written.
@@ -51,24 +54,35 @@ public:
     // once.
     void terminar_uso(TTareaCliente &puesto);
 
+    // A use ended between two ticks (a station's logout, the operator's close, its time run
+    // out): once the step that ended it has returned, every end not yet written is logged,
+    // charged, cleared and written in one transaction, and only then is each station told that
+    // it is free. Ends the database refuses wait for the next tick.
+    void fin_recibido();
+    void guardar_fines();
+
     // Whether the grid's row is selected (the grid answers; none is selected without it).
     std::function<bool(int posicion)> fila_seleccionada;
 
 signals:
     // A chat text from a station, for the conversation queue.
     void mensaje_recibido(int num_puesto, const QString &texto);
+    // Older chat texts of a station dropped before the hand-over (a flood), before its texts.
+    void mensajes_descartados(int num_puesto, qint64 cuantos);
     // The selected stations changed: the supervision actions must be re-evaluated.
     void refrescar_acciones();
-    // A log line or a charge could not be written (each distinct error once).
+    // A log line, a charge or a row could not be written.
     void error(const QString &texto);
+    // Charges and rows that had failed are all written again.
+    void recuperado();
 
 private:
     struct Cargo {
         QString login;
         QString concepto;
         qint32 usados = 0;
-        qint32 antes = -1;
-        qint32 despues = -1;
+        qint64 antes = -1;
+        qint64 despues = -1;
         bool conSaldo = false;
         bool liberar = true;
     };
@@ -80,24 +94,46 @@ private:
         int modo = 0;
         qint64 numero = 0;
     };
-    // What the transaction of cobrar_y_guardar holds while it runs.
+    // What one record's step of a transaction holds while it runs.
     struct Unidad {
         QList<Cargo> cargos;
         QList<Evento> eventos;
         bool fallo = false;
         QString error;
     };
+    // One record's step: its change (an end, a charge; none to write only the row), then its row.
+    struct Paso {
+        TTareaCliente *puesto = nullptr;
+        std::function<void()> cambio;
+        TTareaCliente::Uso antes;
+        Unidad unidad;
+        bool hecho = false;
+    };
 
     void tick(TTareaCliente &p, qint64 ahora, bool &refrescar);
-    // Writes the rows of the records whose state changed, in one transaction.
-    void guardar_cambiados(const QList<TTareaCliente *> &puestos);
+    // The ends met by the walk, the rows whose state changed and, while a use counts, the
+    // moment counted up to, in one transaction.
+    void guardar_tick(const QList<TTareaCliente *> &puestos, bool contando);
+    static bool termino(const TTareaCliente &p);
+    Paso paso_de_fin(TTareaCliente &p);
+    // Runs the steps in one transaction; when the database refuses a statement, again with each
+    // step in a savepoint of its own, so that the others are written. A step not written gives
+    // its record back what it held. vivo_hasta (ms since 1970, UTC; 0 none) is stored with them.
+    void escribir_pasos(QList<Paso> &pasos, qint64 vivo_hasta);
+    bool aplicar(Paso &paso);
+    void deshacer(Paso &paso);
     void fin_de_uso(TTareaCliente &p, quint8 guardado);
     void registrar(const TTareaCliente &p, int codigo, int modo, qint64 numero);
     void escribir_evento(const Evento &e);
     void limpiar_uso(TTareaCliente &p);
     bool escribir(const Cargo &cargo, QString *error);
     void reintentar_pendientes();
-    void avisar(const QString &texto);
+    // The work that keeps trying: the ends of uses with their charges, and the rows the tick
+    // writes. avisar() reports a failure of it, recuperar() its next success; recuperado()
+    // comes once none is failing any more.
+    enum Trabajo : quint8 { Cargos = 1, Filas = 2 };
+    void avisar(const QString &texto, Trabajo trabajo);
+    void recuperar(Trabajo trabajo);
     void seleccionado(const TTareaCliente &p, bool &refrescar) const;
 
     TSala &m_sala;
@@ -105,6 +141,9 @@ private:
     TCuentas &m_cuentas;
     QList<Cargo> m_pendientes;
     Unidad *m_enCurso = nullptr;
-    QString m_ultimoError;
+    quint8 m_fallando = 0;
+    // The ends the walk met, written after it.
+    QList<TTareaCliente *> m_fines;
+    bool m_finesPedidos = false;
     qint64 m_umbralAlarmaMs = 0;
 };

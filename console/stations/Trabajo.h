@@ -24,6 +24,13 @@ struct TTrabajo
     qint32 accion_puesto = 0;
     // Moved to the printed list.
     bool impreso = false;
+    // Printed: a reprint was asked since, so the next confirmation charges again.
+    bool reimprimir = false;
+    // Printed: the day it was printed (a day number).
+    qint32 dia_impreso = 0;
+    // The monitor's own number of the job, unique in a run; its row in the database (0: none).
+    quint64 serie = 0;
+    qint64 fila = 0;
 
     qint64 copias_totales() const { return qint64(num_paginas) * copias_pedidas; }
 };

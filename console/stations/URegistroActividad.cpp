@@ -149,7 +149,8 @@ bool leer_registro(const QString &fichero, const TextCipher &cipher, QStringList
     return true;
 }
 
-bool leer_lineas(const QString &fichero, const TextCipher &cipher, QList<QByteArray> *planas, QString *error)
+bool leer_lineas(const QString &fichero, const TextCipher &cipher, QList<QByteArray> *planas, QString *error,
+                 qint64 *ilegibles)
 {
     QFile file(fichero);
     if (!file.open(QIODevice::ReadOnly))
@@ -179,9 +180,12 @@ bool leer_lineas(const QString &fichero, const TextCipher &cipher, QList<QByteAr
         if (a == b)
             continue;
         QByteArray plain;
-        if (!cipher.decrypt(QByteArray::fromRawData(base + a, b - a), &plain))
-            return fail(error, texto_principal("LineaNoRegistro")
-                                   .arg(numero + 1).arg(fichero));
+        if (!cipher.decrypt(QByteArray::fromRawData(base + a, b - a), &plain)) {
+            if (!ilegibles)
+                return fail(error, texto_principal("LineaNoRegistro").arg(numero + 1).arg(fichero));
+            ++*ilegibles;
+            continue;
+        }
         result << plain;
     }
     *planas = std::move(result);

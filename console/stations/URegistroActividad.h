@@ -50,9 +50,10 @@ bool leer_registro(const QString &fichero, QStringList *lineas, QString *error =
 // The same with a cipher made once for many logs (a report over many days).
 bool leer_registro(const QString &fichero, const TextCipher &cifra, QStringList *lineas,
                    QString *error = nullptr);
-// The plain lines as bytes (Windows-1252), for readers that take them apart themselves.
+// The plain lines as bytes (Windows-1252), for readers that take them apart themselves. With
+// ilegibles, a line that is not a stored line is skipped and counted there instead.
 bool leer_lineas(const QString &fichero, const TextCipher &cifra, QList<QByteArray> *planas,
-                 QString *error = nullptr);
+                 QString *error = nullptr, qint64 *ilegibles = nullptr);
 // The cipher of the log's pass phrase.
 TextCipher cifra_registro();
 

@@ -134,6 +134,10 @@ void TTareaCliente::componer()
         m_orden = ORDEN_PING;
         return;
     }
+    if (fin_por_guardar()) {
+        texto_saliente.clear();
+        return;
+    }
     const Protocolo::Composicion c = Protocolo::texto_estado(*this, m_ultimoMinutoGnip);
     if (c.nuevo)
         texto_saliente = c.texto;
@@ -150,6 +154,14 @@ void TTareaCliente::publicar()
         m_enlace->poner_orden(num_puesto, Protocolo::texto_orden(*this));
         m_ordenEntregada = m_orden;
         m_orden = ORDEN_PING;
+    }
+    if (fin_por_guardar()) {
+        if (m_repitiendo || !m_textoEntregado.isEmpty()) {
+            m_enlace->poner_texto(num_puesto, QString());
+            m_textoEntregado.clear();
+            m_repitiendo = false;
+        }
+        return;
     }
     const Protocolo::Composicion c = Protocolo::texto_estado(*this, m_ultimoMinutoGnip);
     m_ultimoMinutoGnip = c.ultimoMinutoGnip;
@@ -300,9 +312,31 @@ bool TTareaCliente::abrir_uso(quint8 estado)
     return true;
 }
 
+void TTareaCliente::tomar_uso(quint8 uso)
+{
+    tiempo_ms = uso == PREPAGO ? qint64(segundos_concedidos) * 1000 : 0;
+    segundos_cobrados = 0;
+    if (hay_capas())
+        m_uso_anotado = uso;
+    else
+        estado_guardado = uso;
+}
+
+void TTareaCliente::tomar_uso_sin_anotar()
+{
+    if (hay_capas() || estado_puesto != LIBRE || estado_guardado != LIBRE || cuenta_sesion.isEmpty())
+        return;
+    const bool atras = tipo_cuenta == QLatin1String("1") || tipo_cuenta == QLatin1String("2");
+    tomar_uso(atras ? PREPAGO : OCUPADO);
+    cambio_de_estado();
+}
+
 bool TTareaCliente::terminar_uso()
 {
     leer_capas();
+    const quint8 uso = estado_del_uso();
+    if ((uso == OCUPADO || uso == PREPAGO) && uso_anotado() == LIBRE)
+        tomar_uso(uso);
     if (!hay_capas()) {
         if (estado_puesto == LIBRE)
             return false;
@@ -401,7 +435,7 @@ bool TTareaCliente::activar()
     return true;
 }
 
-bool TTareaCliente::detener_contador(qint32 reanudar_en)
+bool TTareaCliente::detener_contador(qint64 reanudar_en)
 {
     leer_capas();
     if (hay_capas() || (estado_puesto != OCUPADO && estado_puesto != PREPAGO))

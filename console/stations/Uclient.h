@@ -34,17 +34,19 @@ public:
     qint32 argumento = 0;
     quint8 estado_puesto = LIBRE;
     quint8 estado_guardado = LIBRE;
-    qint32 tiempo_ms = 0;
+    qint64 tiempo_ms = 0;
     qint32 posicion = -1;
     qint32 segundos_concedidos = 0;
     bool aviso_tiempo = false;
     bool desconectado = false;
     QString chat_saliente;
-    // Texts received since the last tick, in order.
+    // Texts received since the last tick, in order (the latest, as the conversation queue
+    // keeps them), and how many older ones were dropped.
     QStringList chat_entrante;
+    qint64 chat_descartados = 0;
     bool resincronizar = false;
     qint64 ticks_base = 0;
-    qint32 reanudar_en_ms = -1;
+    qint64 reanudar_en_ms = -1;
     QString cuenta_sesion;
     QString login_en_curso;
     QString login_cambio_pass;
@@ -92,8 +94,13 @@ public:
     // A free station gets the use whose fields have been filled: OCUPADO or PREPAGO. The tick
     // starts its count.
     bool abrir_uso(quint8 estado);
-    // The use ends (logout, close, time run out); the tick logs and charges it.
+    // The use ends (logout, close, time run out); the tick logs and charges it. A use that
+    // ends before the tick has taken it up is taken up as it ends, with no time counted, so
+    // that it is charged (0 s) and its login freed like any other.
     bool terminar_uso();
+    // A stored row with an account on a free station whose use the tick never took up: that
+    // use has ended, and the tick charges it.
+    void tomar_uso_sin_anotar();
     // Card use (PINGTAR) and its end (ACK).
     void uso_tarjeta(qint32 tiempo);
     bool fin_tarjeta();
@@ -103,7 +110,7 @@ public:
     bool desactivar();
     bool activar();
     // reanudar_en: milliseconds to the automatic resume, -1 only by the operator.
-    bool detener_contador(qint32 reanudar_en);
+    bool detener_contador(qint64 reanudar_en);
     bool reanudar_contador();
     // A swap moves the use with everything that lies over it.
     void intercambiar_estado(TTareaCliente &otro);
@@ -120,11 +127,11 @@ public:
         QString cuenta_sesion;
         QString pass_sesion;
         QString tipo_cuenta;
-        qint32 tiempo_ms = 0;
+        qint64 tiempo_ms = 0;
         qint32 credito_segundos = 0;
         qint32 segundos_concedidos = 0;
         qint32 segundos_cobrados = 0;
-        qint32 reanudar_en_ms = -1;
+        qint64 reanudar_en_ms = -1;
         qint32 credito_copias = 0;
         bool pausar_trabajos = false;
         bool aviso_tiempo = false;
@@ -138,6 +145,10 @@ public:
     quint8 estado_del_uso() const { return hay_capas() ? m_uso : estado_puesto; }
     // The state of the use as the tick last noted it.
     quint8 uso_anotado() const { return hay_capas() ? m_uso_anotado : estado_guardado; }
+    // The station is free and the use it had is not written as ended yet: until it is, the
+    // station is not told it is free (a console that died meanwhile would give it that use
+    // back), and its sends are a lone CR.
+    bool fin_por_guardar() const { return estado_puesto == LIBRE && estado_ocupado(estado_guardado); }
     // The state administrator mode returns to when it ends.
     quint8 estado_tras_administrador() const;
 
@@ -188,6 +199,8 @@ private:
     // State and saved state from the layers; the use comes back when the last one goes.
     void recalcular();
     void cambio_de_estado();
+    // The tick's first note of a use, made at its end: no time counted.
+    void tomar_uso(quint8 uso);
 
     // The use beneath the layers and the state the tick last noted for it.
     quint8 m_uso = LIBRE;

@@ -9,8 +9,10 @@ class QWidget;
 class Report;
 
 // Printing a laid-out report: through the print dialog (a CUPS queue or a PDF file), or
-// without it to a named queue with a document name. Errors come back as text; a job that
-// fails is aborted, so nothing half-printed is left in the queue.
+// without it to a named queue with a document name. A queue gets the report as one PDF job
+// through the print server, whose answer is read back: a job it refuses or cancels at once is
+// a failure. Errors come back as text in the console's language; a job that fails is cancelled,
+// so nothing half-printed is left in the queue.
 namespace ReportPrint {
 
 // False when the operator cancels (error empty) or the job fails (error set).

@@ -302,6 +302,8 @@ CREATE TABLE puestos (
   -- Seconds of the use already charged, and the state of a use whose counter is stopped.
   segundos_cobrados INTEGER NOT NULL DEFAULT 0,
   estado_uso INTEGER NOT NULL DEFAULT 0,
+  -- The moment (ms since 1970, UTC) at which tiempo held, for a use that counts; else 0.
+  instante_tiempo INTEGER NOT NULL DEFAULT 0,
   -- Kept for the shape of the row; nothing reads or writes them.
   preciorel REAL,
   coste REAL,
@@ -312,6 +314,13 @@ CREATE TABLE puestos (
   ticket INTEGER,
   descuento REAL,
   desktop TEXT COLLATE JET
+);
+
+-- One row: the moment (ms since 1970, UTC) up to which the supervision last counted the running
+-- uses; after a crash each of them counts on from it.
+CREATE TABLE supervision (
+  ID INTEGER PRIMARY KEY,
+  vivo_hasta INTEGER NOT NULL DEFAULT 0
 );
 
 CREATE TABLE Grupos (
@@ -460,4 +469,27 @@ CREATE TABLE impresoras (
 -- Top-up codes; a new voucher may not take one. Text width: CODIGO 20.
 CREATE TABLE recargas (
   CODIGO TEXT COLLATE JET
+);
+
+-- The print monitor's jobs, kept across a restart: held ones (Impreso 0, released or not) and
+-- printed ones (Impreso 1, Dia the day number they were printed, Orden their place in the
+-- printed list). Reimprimir: a reprint was asked, so the next confirmation charges again.
+-- Resumen: print the summary sheet.
+CREATE TABLE trabajos_impresion (
+  ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  NPuesto INTEGER,
+  Grupo TEXT COLLATE JET,
+  Cuenta TEXT COLLATE JET,
+  Impresora TEXT COLLATE JET,
+  Trabajo INTEGER,
+  Documento TEXT COLLATE JET,
+  Paginas INTEGER,
+  Copias INTEGER,
+  Fecha TEXT COLLATE JET,
+  Hora TEXT COLLATE JET,
+  Resumen INTEGER NOT NULL DEFAULT 0,
+  Impreso INTEGER NOT NULL DEFAULT 0,
+  Reimprimir INTEGER NOT NULL DEFAULT 0,
+  Dia INTEGER,
+  Orden INTEGER
 );

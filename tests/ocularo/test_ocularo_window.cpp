@@ -1,6 +1,7 @@
 // Ocularo's window against a real remote-framebuffer server: Xvfb showing known colours,
 // served by x11vnc with a password on loopback.
 #include "IniFile.h"
+#include "KnownScreen.h"
 #include "MessageBox.h"
 #include "ModalAnswer.h"
 #include "Paths.h"
@@ -28,42 +29,13 @@ constexpr int kWaitMs = 20000;
 const QString kPassword = QStringLiteral("cl4ve-v1");   // VNC passwords hold 8 characters
 const QStringList kWords = {QStringLiteral("127.0.0.1"), QStringLiteral("12")};
 
-// The served screen: four quadrants and a grey patch that no depth below 32 bits shows exactly.
-const QRgb kRed = qRgb(255, 0, 0);
-const QRgb kGreen = qRgb(0, 255, 0);
-const QRgb kBlue = qRgb(0, 0, 255);
-const QRgb kWhite = qRgb(255, 255, 255);
-const QRgb kGrey = qRgb(128, 128, 128);
-const QRect kGreyPatch(400, 300, 160, 120);
-struct Spot {
-    QPoint at;   // on the served screen
-    QRgb colour;
-};
-const Spot kSpots[] = {{{100, 100}, kRed},  {{500, 100}, kGreen}, {{100, 400}, kBlue},
-                       {{350, 260}, kWhite}, {{480, 360}, kGrey}};
-
-bool sameColour(QRgb a, QRgb b, int tolerance = 0)
+// The station asking (nothing stored) and the station refusing the stored password lead to the
+// same prompt.
+void promptRows()
 {
-    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
-           && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-// The picture shows every spot; the grey within tolerance (the depth's step).
-bool showsPattern(const QImage &picture, int greyTolerance)
-{
-    if (picture.size() != QSize(640, 480))
-        return false;
-    for (const Spot &spot : kSpots) {
-        const int tolerance = spot.colour == kGrey ? greyTolerance : 0;
-        if (!sameColour(picture.pixel(spot.at), spot.colour, tolerance))
-            return false;
-    }
-    return true;
-}
-
-QString describe(QRgb c)
-{
-    return QStringLiteral("(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("asked") << QString();
+    QTest::newRow("refused") << QStringLiteral("wrong");
 }
 
 } // namespace
@@ -144,11 +116,7 @@ private slots:
         m_display = std::make_unique<ServedDisplay>();
         QString error;
         QVERIFY2(m_display->start(kPassword, &error), qPrintable(error));
-        paint(QRect(0, 0, 320, 240), kRed);
-        paint(QRect(320, 0, 320, 240), kGreen);
-        paint(QRect(0, 240, 320, 240), kBlue);
-        paint(QRect(320, 240, 320, 240), kWhite);
-        paint(kGreyPatch, kGrey);
+        QVERIFY2(paintKnownScreen(*m_display, &error), qPrintable(error));
         qputenv("MENHIRVISTA_VNC_PORT", QByteArray::number(m_display->port()));
     }
 
@@ -184,7 +152,7 @@ private slots:
         QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(window->size(), QSize(264, 249));
         QVERIFY(window->PanelOcularo->isVisible());
-        QCOMPARE(window->lblmessages->text(), QStringLiteral("Connecting to Server/Host..."));
+        QCOMPARE(window->lblmessages->text(), QStringLiteral("Conectando con el puesto..."));
         QVERIFY(!window->VerSolo->isEnabled());
         QVERIFY(window->TomarControl->isEnabled());
         QVERIFY(!window->EnviarCtrlAltSupr->isEnabled());
@@ -244,8 +212,9 @@ private slots:
         }
     }
 
-    // A refused stored password brings the prompt; the typed one is kept.
-    void refusedPasswordIsAskedForAndKeptForTheNextStart()
+    // A refused stored password brings the prompt; the typed one connects at once and is kept
+    // for the next start.
+    void refusedPasswordIsAskedForConnectsAndIsKept()
     {
         storePassword(QStringLiteral("wrong"));
         QString label;
@@ -253,60 +222,71 @@ private slots:
             label = dialog->Label1->text();
             saveScreenshot(dialog, QStringLiteral("ocularo-password"));
             QTest::keyClicks(dialog->password, kPassword);
-            dialog->Accept->click();
+            QTest::keyClick(dialog->password, Qt::Key_Return);
         });
         QPointer<TFrmMainOcularo> window = openWindow();
 
-        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), kWaitMs);   // closes after the message
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull() || window->OcularoViewer->isConnected(), kWaitMs);
+        QVERIFY2(!window.isNull(), "the window closed after the right password");
+        waitConnected(window);
         QCOMPARE(label, mainText("Password"));
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes.first().caption, QStringLiteral("Atencion"));
-        QCOMPARE(m_boxes.first().text, mainText("Ok"));
-        QCOMPARE(m_boxes.first().icon, MessageBox::Icon::Information);
+        QVERIFY(m_boxes.isEmpty());
         QCOMPARE(storedPassword(), kPassword);
         const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
         QCOMPARE(QFile(m_folder->databaseFolder() + QStringLiteral("/Config.ini")).permissions() & 0x7077,
                  owner);
 
+        window->Salir->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), kWaitMs);
         TFrmMainOcularo *next = openWindow();
         waitConnected(next);
-        QVERIFY(m_boxes.size() == 1);
-    }
-
-    // No stored password: the station's request is answered and the session goes on.
-    void missingPasswordIsAskedForAndTheSessionGoesOn()
-    {
-        answerNextModal<TFrmPass>([](TFrmPass *dialog) {
-            QTest::keyClicks(dialog->password, kPassword);
-            dialog->Accept->click();
-        });
-        TFrmMainOcularo *window = openWindow();
-        waitConnected(window);
-        QCOMPARE(storedPassword(), kPassword);
         QVERIFY(m_boxes.isEmpty());
     }
 
-    void cancelledOrEmptyPasswordClosesTheWindow_data()
+    // Cancel ends the program and leaves what was stored.
+    void cancelledPromptClosesTheWindow_data() { promptRows(); }
+    void cancelledPromptClosesTheWindow()
     {
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("cancel") << true;
-        QTest::newRow("empty") << false;
-    }
-
-    void cancelledOrEmptyPasswordClosesTheWindow()
-    {
-        QFETCH(bool, cancel);
-        answerNextModal<TFrmPass>([cancel](TFrmPass *dialog) {
-            (cancel ? dialog->Cancel : dialog->Accept)->click();
-        });
+        QFETCH(QString, stored);
+        if (!stored.isEmpty())
+            storePassword(stored);
+        answerNextModal<TFrmPass>([](TFrmPass *dialog) { dialog->Cancel->click(); });
         QPointer<TFrmMainOcularo> window = openWindow();
         QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), kWaitMs);
-        QCOMPARE(m_boxes.size(), cancel ? 0 : 1);
-        if (!cancel) {
-            QCOMPARE(m_boxes.first().caption, mainText("Atencion"));
-            QCOMPARE(m_boxes.first().text, mainText("Pass"));
-        }
-        QCOMPARE(storedPassword(), QString());
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(storedPassword(), stored);
+    }
+
+    // Accepting an empty password is told and the prompt comes again; the password typed
+    // then connects.
+    void emptyPasswordIsAskedAgain_data() { promptRows(); }
+    void emptyPasswordIsAskedAgain()
+    {
+        QFETCH(QString, stored);
+        if (!stored.isEmpty())
+            storePassword(stored);
+        int prompts = 0;
+        answerNextModal<TFrmPass>([this, &prompts](TFrmPass *dialog) {
+            ++prompts;
+            QTest::keyClick(dialog->password, Qt::Key_Return);
+            answerNextModal<TFrmPass>([this, &prompts](TFrmPass *again) {
+                ++prompts;
+                QCOMPARE(m_boxes.size(), 1);
+                QVERIFY(again->password->text().isEmpty());
+                QTest::keyClicks(again->password, kPassword);
+                QTest::keyClick(again->password, Qt::Key_Return);
+            });
+        });
+        QPointer<TFrmMainOcularo> window = openWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull() || window->OcularoViewer->isConnected(), kWaitMs);
+        QVERIFY2(!window.isNull(), "the window closed after an empty password");
+        waitConnected(window);
+        QCOMPARE(prompts, 2);
+        QCOMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes.first().caption, mainText("Atencion"));
+        QCOMPARE(m_boxes.first().text, mainText("Pass"));
+        QCOMPARE(m_boxes.first().icon, MessageBox::Icon::Information);
+        QCOMPARE(storedPassword(), kPassword);
     }
 
     // Control mode relays a click and Ctrl+Alt+Del; view-only mode nothing.
@@ -406,10 +386,11 @@ private slots:
         QPointer<TFrmMainOcularo> window = openWindow();
         qputenv("MENHIRVISTA_VNC_PORT", QByteArray::number(m_display->port()));
 
-        QTRY_VERIFY_WITH_TIMEOUT(window->lblmessages->text().startsWith(QStringLiteral("Error:\n\n")),
-                                 kWaitMs);
-        QVERIFY2(window->lblmessages->text().contains(QString::fromLatin1(port)),
-                 qPrintable(window->lblmessages->text()));
+        const QString expected = QStringLiteral("Error:\n\n")
+                                 + mainText("ErrorConexion")
+                                       .arg(QStringLiteral("12"), QStringLiteral("127.0.0.1"),
+                                            QString::fromLatin1(port));
+        QTRY_COMPARE_WITH_TIMEOUT(window->lblmessages->text(), expected, kWaitMs);
         window->OcularoViewerDisconnected();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!window.isNull());
@@ -417,34 +398,27 @@ private slots:
         QVERIFY(m_boxes.isEmpty());
     }
 
-    // After connecting, errors and warnings are boxes; Salir closes.
+    // After connecting, errors and warnings are boxes (the viewer's own errors in the
+    // operator's language, others as they came); Salir closes.
     void laterErrorsAndWarningsAreBoxes()
     {
         storePassword(kPassword);
         QPointer<TFrmMainOcularo> window = openWindow();
         waitConnected(window);
-        window->OcularoViewerError(2, QStringLiteral("boom"));
+        window->OcularoViewerError(2, QStringLiteral("handshake"));
+        window->OcularoViewerError(99, QStringLiteral("boom"));
         window->OcularoViewerWarning(1, QStringLiteral("careful"));
-        QCOMPARE(m_boxes.size(), 2);
+        QCOMPARE(m_boxes.size(), 3);
         QCOMPARE(m_boxes.at(0).caption, mainText("Error"));
-        QCOMPARE(m_boxes.at(0).text, QStringLiteral("boom"));
+        QCOMPARE(m_boxes.at(0).text, mainText("ErrorSesion").arg(QStringLiteral("12")));
         QCOMPARE(m_boxes.at(0).icon, MessageBox::Icon::Error);
-        QCOMPARE(m_boxes.at(1).caption, mainText("Warning"));
-        QCOMPARE(m_boxes.at(1).icon, MessageBox::Icon::Warning);
+        QCOMPARE(m_boxes.at(1).text, QStringLiteral("boom"));
+        QCOMPARE(m_boxes.at(2).caption, mainText("Warning"));
+        QCOMPARE(m_boxes.at(2).text, QStringLiteral("careful"));
+        QCOMPARE(m_boxes.at(2).icon, MessageBox::Icon::Warning);
         QVERIFY(window->isVisible());
         window->Salir->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), kWaitMs);
-    }
-
-    // The server ending a connected session closes the window (last: it stops the server).
-    void serverEndingTheSessionClosesTheWindow()
-    {
-        storePassword(kPassword);
-        QPointer<TFrmMainOcularo> window = openWindow();
-        waitConnected(window);
-        m_display->stopServer();
-        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), kWaitMs);
-        QVERIFY(m_boxes.isEmpty());
     }
 };
 

@@ -1,5 +1,8 @@
 #include "QtPrinters.h"
 #include "Database.h"
+#include "TextCollation.h"
+
+#include <sqlite3.h>
 
 #include <QDate>
 #include <QFile>
@@ -8,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -209,6 +213,91 @@ TEST_F(DatabaseTest, JetCollationIgnoresCaseOfEveryLetter)
                                   QStringLiteral("beta"), QStringLiteral("Carla")}));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM names WHERE n = ?"),
                         {QStringLiteral("CARLA")}).toInt(), 1);
+}
+
+// Names as a Spanish operator reads them: accents with their letter, ñ between n and o, case
+// ignored; texts that differ only in an accent are two texts, the plain one first.
+TEST_F(DatabaseTest, JetCollationSortsNamesAsASpanishReaderExpects)
+{
+    const QStringList expected = {
+        QStringLiteral(u"alvaro"), QStringLiteral(u"álvaro"), QStringLiteral(u"andres"), QStringLiteral(u"Andrés"),
+        QStringLiteral(u"Ángel"),  QStringLiteral(u"nube"),   QStringLiteral(u"Núñez"),  QStringLiteral(u"Nuria"),
+        QStringLiteral(u"ñandú"),  QStringLiteral(u"Ñu"),     QStringLiteral(u"Oscar"),  QStringLiteral(u"Óscar"),
+        QStringLiteral(u"über"),   QStringLiteral(u"zapato"), QStringLiteral(u"Zoe"),
+    };
+    Database db;
+    makeDatabase(db, QStringLiteral("orden.mdb"), kKey);
+    ASSERT_TRUE(db.execScript(QStringLiteral("CREATE TABLE names (n TEXT COLLATE JET);"
+                                             "CREATE UNIQUE INDEX names_n ON names (n);")));
+    // Inserted backwards, so that neither the table nor the index hands them back as given.
+    for (qsizetype i = expected.size() - 1; i >= 0; --i)
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO names VALUES (?)"), {expected.at(i)}))
+            << db.lastError().toStdString();
+
+    for (const char *sql : {"SELECT n FROM names ORDER BY n", "SELECT n FROM names INDEXED BY names_n WHERE n > ''",
+                            "SELECT n FROM names NOT INDEXED ORDER BY n"}) {
+        QStringList order;
+        Statement rows = db.query(QString::fromLatin1(sql));
+        while (rows.next())
+            order << rows.text(0);
+        EXPECT_EQ(order, expected) << sql;
+    }
+    QStringList sorted = expected;
+    std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return TextCollation::compare(a, b) < 0; });
+    std::reverse(sorted.begin(), sorted.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return TextCollation::compare(a, b) < 0; });
+    EXPECT_EQ(sorted, expected);
+
+    struct Case { const char16_t *a; const char16_t *b; int equal; };
+    for (const Case &c : {Case{u"ÁLVARO", u"álvaro", 1}, Case{u"alvaro", u"álvaro", 0}, Case{u"NÚÑEZ", u"núñez", 1},
+                          Case{u"nunez", u"núñez", 0}, Case{u"Ñu", u"nu", 0}, Case{u"ANA ", u"ANA", 0}}) {
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT ? = ? COLLATE JET"), {QString::fromUtf16(c.a), QString::fromUtf16(c.b)}).toInt(),
+                  c.equal) << QString::fromUtf16(c.a).toStdString() << " / " << QString::fromUtf16(c.b).toStdString();
+        EXPECT_EQ(TextCollation::compare(QString::fromUtf16(c.a), QString::fromUtf16(c.b)) == 0, c.equal == 1);
+    }
+    // The unique index: the case of a letter makes no other name, its accent does.
+    EXPECT_FALSE(db.exec(QStringLiteral("INSERT INTO names VALUES (?)"), {QStringLiteral(u"ÁLVARO")}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM names WHERE n = ?"), {QStringLiteral(u"ALVARO")}).toInt(), 1);
+}
+
+// A file whose text indexes were built in another order (by an earlier build) has them rebuilt
+// when it is opened: every name is found again through its index.
+TEST_F(DatabaseTest, TextIndexesOfAnotherOrderAreRebuiltOnOpening)
+{
+    const QString path = file(QStringLiteral("antigua.mdb"));
+    const QStringList names = {QStringLiteral(u"Zoe"), QStringLiteral(u"Ñu"), QStringLiteral(u"álvaro"),
+                               QStringLiteral(u"Nuria"), QStringLiteral(u"alvaro"), QStringLiteral(u"Óscar"),
+                               QStringLiteral(u"Oscar"), QStringLiteral(u"nube"), QStringLiteral(u"ángel")};
+    {
+        // The earlier order: letters folded, then code points, so every accent after z.
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
+                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+        auto earlier = [](void *, int la, const void *a, int lb, const void *b) {
+            return QString::compare(QString::fromUtf8(static_cast<const char *>(a), la),
+                                    QString::fromUtf8(static_cast<const char *>(b), lb), Qt::CaseInsensitive);
+        };
+        sqlite3_create_collation_v2(raw, "JET", SQLITE_UTF8, nullptr, earlier, nullptr);
+        QByteArray script = "CREATE TABLE names (n TEXT COLLATE JET); CREATE UNIQUE INDEX names_n ON names (n);";
+        for (const QString &n : names)
+            script += "INSERT INTO names VALUES ('" + n.toUtf8() + "');";
+        ASSERT_EQ(sqlite3_exec(raw, script.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    Database db;
+    ASSERT_EQ(db.open(path, QString()), Result::Ok) << db.lastError().toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), TextCollation::kVersion);
+    for (const QString &n : names)
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM names INDEXED BY names_n WHERE n = ?"), {n}).toInt(), 1)
+            << n.toStdString();
+    QStringList order;
+    Statement rows = db.query(QStringLiteral("SELECT n FROM names INDEXED BY names_n WHERE n > ''"));
+    while (rows.next())
+        order << rows.text(0);
+    EXPECT_EQ(order, (QStringList{QStringLiteral(u"alvaro"), QStringLiteral(u"álvaro"), QStringLiteral(u"ángel"),
+                                  QStringLiteral(u"nube"), QStringLiteral(u"Nuria"), QStringLiteral(u"Ñu"),
+                                  QStringLiteral(u"Oscar"), QStringLiteral(u"Óscar"), QStringLiteral(u"Zoe")}));
 }
 
 TEST_F(DatabaseTest, CaseFunctionsCoverEveryLetter)

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -288,6 +290,149 @@ TEST_F(IniFileTest, FailedWritesReportAnErrorAndChangeNothing)
     EXPECT_EQ(get(file("Config.ini")), QByteArray("[A]\nK=v\n"));
     EXPECT_TRUE(QDir(file("locked")).isEmpty());
     ::chmod(QFile::encodeName(file("locked")).constData(), 0700);
+}
+
+// A Config.ini written by the Windows console: Windows-1252, CR LF, no line end after the last
+// line. Its values read as the console wrote them, and a write changes only the bytes of what
+// it writes.
+TEST_F(IniFileTest, Windows1252FilesRoundTripByteForByte)
+{
+    const QByteArray original = "; Men\xFA de la sala\r\n"
+                                "[Empresa]\r\n"
+                                "ID=A\xF1o2008.mdb\r\n"
+                                "[Color]\r\n"
+                                "Font=Tahoma\r\n"
+                                "\r\n"
+                                "[OCULARO]\r\n"
+                                "12=contrase\xF1\x61\x80\x81";
+    const QString path = file("Config.ini");
+    put(path, original);
+    IniFile ini(path);
+    EXPECT_EQ(ini.readString(str("Empresa"), str("ID")), str("Año2008.mdb"));
+    EXPECT_EQ(ini.readString(str("OCULARO"), str("12")), str("contraseña€\u0081"));
+
+    ASSERT_TRUE(ini.writeString(str("Empresa"), str("ID"), str("Año2008.mdb")));   // unchanged
+    EXPECT_EQ(get(path), original);
+    ASSERT_TRUE(ini.writeString(str("Color"), str("Size"), str("9")));
+    ASSERT_TRUE(ini.writeString(str("Empresa"), str("ID"), str("Ñandú.mdb")));
+    ASSERT_TRUE(ini.writeInteger(str("SiLang"), str("Language"), 2));
+    QByteArray expected = original;
+    expected.replace("ID=A\xF1o2008.mdb", "ID=\xD1" "and\xFA.mdb");
+    expected.replace("Font=Tahoma\r\n", "Font=Tahoma\r\nSize=9\r\n");
+    expected += "\r\n\r\n[SiLang]\r\nLanguage=2\r\n";
+    EXPECT_EQ(get(path), expected);
+    ASSERT_TRUE(ini.deleteKey(str("Color"), str("Size")));
+    ASSERT_TRUE(ini.eraseSection(str("SiLang")));
+    ASSERT_TRUE(ini.writeString(str("Empresa"), str("ID"), str("Año2008.mdb")));
+    EXPECT_EQ(get(path), original + "\r\n\r\n");
+
+    // A value the code page cannot hold is not lost: the whole file becomes UTF-8.
+    ASSERT_TRUE(ini.writeString(str("OCULARO"), str("13"), str("жук")));
+    EXPECT_EQ(QString::fromUtf8(get(path)).count(QChar(0xFFFD)), 0);
+    EXPECT_EQ(IniFile(path).readString(str("OCULARO"), str("13")), str("жук"));
+    EXPECT_EQ(IniFile(path).readString(str("Empresa"), str("ID")), str("Año2008.mdb"));
+    EXPECT_EQ(IniFile(path).readString(str("OCULARO"), str("12")), str("contraseña€\u0081"));
+}
+
+// The writes of one update reach the file together, once, over the file as it is on disk then;
+// until the commit the file is as it was and only this object sees them.
+TEST_F(IniFileTest, AnUpdateIsWrittenOnceWhole)
+{
+    const QString path = file("printer.ini");
+    put(path, "[ASCIICodes]\nEdit1=27\n");
+    IniFile ini(path);
+    ini.beginUpdate();
+    for (int i = 1; i <= 25; ++i)
+        ASSERT_TRUE(ini.writeInteger(str("ASCIICodes"), str("Edit%1").arg(i), 100 + i));
+    EXPECT_FALSE(ini.writeString(str("A]"), str("K"), str("v")));   // still checked at once
+    EXPECT_EQ(get(path), QByteArray("[ASCIICodes]\nEdit1=27\n"));
+    EXPECT_EQ(ini.readInteger(str("ASCIICodes"), str("Edit25")), 125);
+    EXPECT_EQ(IniFile(path).readInteger(str("ASCIICodes"), str("Edit1")), 27);
+    // Another program writes meanwhile: its key is kept.
+    put(path, "[ASCIICodes]\nEdit1=27\n[OCULARO]\n3=x\n");
+    ASSERT_TRUE(ini.commitUpdate());
+    const IniFile after(path);
+    EXPECT_EQ(after.keyNames(str("ASCIICodes")).size(), 25);
+    EXPECT_EQ(after.readInteger(str("ASCIICodes"), str("Edit1")), 101);
+    EXPECT_EQ(after.readString(str("OCULARO"), str("3")), str("x"));
+
+    const QByteArray written = get(path);
+    ini.beginUpdate();
+    ASSERT_TRUE(ini.writeInteger(str("ASCIICodes"), str("Edit1"), 1));
+    ini.cancelUpdate();
+    EXPECT_EQ(get(path), written);
+    EXPECT_EQ(ini.readInteger(str("ASCIICodes"), str("Edit1")), 101);
+
+    // In two steps: the new file is whole beside the old one until it is renamed over it, and
+    // a cancel removes it.
+    const auto files = [&] { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(); };
+    for (const bool finish : {false, true}) {
+        ini.beginUpdate();
+        ASSERT_TRUE(ini.writeInteger(str("ASCIICodes"), str("Edit2"), 2));
+        ASSERT_TRUE(ini.prepareUpdate());
+        EXPECT_EQ(get(path), written);
+        EXPECT_EQ(files(), 2);
+        if (finish)
+            ASSERT_TRUE(ini.finishUpdate());
+        else
+            ini.cancelUpdate();
+        EXPECT_EQ(files(), 1);
+        EXPECT_EQ(IniFile(path).readInteger(str("ASCIICodes"), str("Edit2")), finish ? 2 : 102);
+    }
+}
+
+// Reads come from one copy of the file for the whole process, read once while the file stays
+// as it was, and read again as soon as another program changes it: in place with the same
+// size, or by a new file renamed over it.
+TEST_F(IniFileTest, OneCopyIsKeptAndReadAgainWhenTheFileChanges)
+{
+    const QString path = file("Config.ini");
+    put(path, "[SiLang]\nLanguage=1\n[Color]\nFont=Tahoma\nSize=8\n");
+    const auto age = [&] {
+        const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), old, 0), 0);
+    };
+    age();
+    const quint64 before = IniFile::parseCount();
+    for (int i = 0; i < 200; ++i) {
+        const IniFile ini(path);
+        EXPECT_EQ(ini.readInteger(str("SiLang"), str("Language")), 1);
+        EXPECT_EQ(ini.readString(str("color"), str("FONT")), str("Tahoma"));
+    }
+    EXPECT_EQ(IniFile::parseCount() - before, 1u);
+
+    {
+        QFile same(path);   // in place, same size, and its times set back as they were
+        ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(same.seek(18));
+        ASSERT_EQ(same.write("2"), 1);
+    }
+    age();
+    EXPECT_EQ(IniFile(path).readInteger(str("SiLang"), str("Language")), 2);
+    put(path + str(".new"), "[SiLang]\nLanguage=3\n");
+    ASSERT_EQ(::rename(QFile::encodeName(path + str(".new")).constData(), QFile::encodeName(path).constData()), 0);
+    age();
+    EXPECT_EQ(IniFile(path).readInteger(str("SiLang"), str("Language")), 3);
+    QFile::remove(path);
+    EXPECT_EQ(IniFile(path).readInteger(str("SiLang"), str("Language"), 9), 9);
+}
+
+// A file whose owner may not write it is left as it is, by root too, with the reason.
+TEST_F(IniFileTest, ReadOnlyFilesAreNotWritten)
+{
+    const QString path = file("Config.ini");
+    put(path, "[Color]\nSize=8\n");
+    ::chmod(QFile::encodeName(path).constData(), 0444);
+    IniFile ini(path);
+    EXPECT_FALSE(ini.writeInteger(str("Color"), str("Size"), 9));
+    EXPECT_FALSE(ini.lastError().isEmpty());
+    EXPECT_EQ(ini.lastReason(), qt_error_string(EACCES));
+    ini.beginUpdate();
+    ini.writeInteger(str("Color"), str("Size"), 9);
+    EXPECT_FALSE(ini.commitUpdate());
+    EXPECT_EQ(get(path), QByteArray("[Color]\nSize=8\n"));
+    EXPECT_EQ(modeOf(path), mode_t(0444));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{str("Config.ini")});
 }
 
 } // namespace

@@ -6,9 +6,15 @@
 //
 //   consola-bajo-carga --puerto P [--tick-ms 10] [--ping-ms 40] [--inicio 2026-12-16T08:00:00]
 //                      [--semilla N] [--operador] [--llenar-en K --relleno FICHERO]
+//                      [--monitor] [--ordenes]
 //
 // With --llenar-en the disk is filled through FICHERO just before statement K (0: its BEGIN)
 // of the first transaction that ends a use; "LLENO" is printed then.
+//
+// With --monitor the print monitor takes the stations' print jobs. With --ordenes it reads sales
+// from its standard input, one a line, as the top-up windows make them: "TIEMPO login minutes"
+// (one voucher of that many minutes) or "COPIAS login copies" (one pack); it answers each with
+// "VENDIDO balance" once the sale is committed.
 //
 // The program folder is $MENHIRVISTA_DIR; the database password comes from its store, as the
 // console reads it. Prints "LISTO" once the server socket listens; every error the console
@@ -19,9 +25,12 @@
 #include "Clock.h"
 #include "ConsolaSala.h"
 #include "IniFile.h"
+#include "ManejadorPuesto.h"
+#include "MonitorImpresion.h"
 #include "Paths.h"
 #include "ServidorPuestos.h"
 #include "Sala.h"
+#include "SesionCuenta.h"
 #include "Supervision.h"
 #include "Uclient.h"
 #include "Ufichpass.h"
@@ -31,6 +40,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <csignal>
@@ -155,8 +165,12 @@ int main(int argc, char **argv)
     const QCommandLineOption rellenoOpt(QStringLiteral("relleno"),
                                         QStringLiteral("The file that fills the disk."),
                                         QStringLiteral("fichero"));
+    const QCommandLineOption monitorOpt(QStringLiteral("monitor"),
+                                        QStringLiteral("The print monitor takes the print jobs."));
+    const QCommandLineOption ordenesOpt(QStringLiteral("ordenes"),
+                                        QStringLiteral("Read sales from the standard input."));
     parser.addOptions({puertoOpt, tickOpt, pingOpt, inicioOpt, semillaOpt, operadorOpt, llenarOpt,
-                       rellenoOpt});
+                       rellenoOpt, monitorOpt, ordenesOpt});
     parser.process(app);
 
     ManualClock reloj(QDateTime::fromString(parser.value(inicioOpt), Qt::ISODate));
@@ -222,6 +236,38 @@ int main(int argc, char **argv)
     } else {
         operador.reactivar_vencidos(0);
     }
+
+    std::unique_ptr<TMonitorImpresion> monitor;
+    if (parser.isSet(monitorOpt)) {
+        monitor = std::make_unique<TMonitorImpresion>(consola.sala(), consola.cuentas(), datos);
+        monitor->escuchar(consola.manejador());
+        if (!monitor->cargar_impresoras(&error))
+            return fallar(error);
+    }
+    QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);
+    entrada.setEnabled(parser.isSet(ordenesOpt));
+    QObject::connect(&entrada, &QSocketNotifier::activated, [&] {
+        char linea[256];
+        const ssize_t n = ::read(STDIN_FILENO, linea, sizeof linea - 1);
+        if (n <= 0) {
+            entrada.setEnabled(false);
+            return;
+        }
+        const QStringList orden = QString::fromUtf8(linea, int(n)).simplified().split(QLatin1Char(' '));
+        QString motivo;
+        VentaCredito::Resultado r;
+        if (orden.value(0) == QLatin1String("TIEMPO"))
+            r = SesionCuenta::vender_tiempo(&consola.sala(), datos, consola.cuentas(), orden.value(1),
+                                            QStringLiteral("Bono"), 1, orden.value(2).toLongLong(), &motivo);
+        else
+            r = SesionCuenta::vender_copias(&consola.sala(), datos, consola.cuentas(), orden.value(1),
+                                            QStringLiteral("Pack"), 1, orden.value(2).toLongLong(), &motivo);
+        if (r.rechazo != VentaCredito::Rechazo::Ninguno)
+            avisar(motivo);
+        else
+            std::printf("VENDIDO %lld\n", r.despues);
+        std::fflush(stdout);
+    });
 
     std::printf("LISTO %u\n", unsigned(consola.servidor().puerto()));
     std::fflush(stdout);

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
@@ -240,6 +241,69 @@ TEST_F(FinDeUso, AChargeWhoseCommitFailsIsWrittenOnceLater)
     EXPECT_EQ(datos.db().scalar(QStringLiteral("SELECT cuenta FROM puestos")).toString(), QString());
     tick();
     cobrado_una_vez(200);
+}
+
+// Closing time: every station's use ends in the same second. The tick charges them all in its
+// one transaction; when the database refuses one of them, the others are charged all the same,
+// each once, and the refused one is charged once when the database takes it.
+TEST_F(FinDeUso, EveryUseEndingInOneTickIsChargedInOneTransaction)
+{
+    constexpr int kPuestos = 60;
+    for (int n = 2; n <= kPuestos; ++n) {
+        ASSERT_TRUE(datos.db().exec(QStringLiteral("INSERT INTO puestos (npuesto, ip) VALUES (?, ?)"),
+                                    {n, QStringLiteral("10.0.0.%1").arg(n)}));
+    }
+    for (int n = 1; n <= kPuestos; ++n) {
+        ASSERT_TRUE(datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Pass, Tipo, BonoTiempo) VALUES (?, 'x', '2', 3600)"),
+                                    {QStringLiteral("c%1").arg(n)}));
+    }
+    // Station 7's charge is refused until the trigger goes.
+    ASSERT_TRUE(sql("CREATE TRIGGER rechazo BEFORE INSERT ON movcuentas WHEN NEW.CUENTA = 'c7' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    arrancar();
+    auto bloqueo = sala->lista_puestos.bloquear();
+    ASSERT_EQ(bloqueo.puestos().size(), kPuestos);
+    for (TTareaCliente *q : bloqueo) {
+        q->cuenta_sesion = QStringLiteral("c%1").arg(q->num_puesto);
+        q->tipo_cuenta = QStringLiteral("2");
+        q->credito_segundos = 3600;
+        q->segundos_concedidos = 600;
+        q->abrir_uso(PREPAGO);
+        sala->agregar_cuenta_activa(q->cuenta_sesion);
+    }
+    tick();
+    tick(100);
+    for (TTareaCliente *q : bloqueo) {
+        q->carga_recibida = QStringLiteral("CLINO\t");
+        ASSERT_TRUE(consola->manejador().procesar_respuesta(*q));
+    }
+    int commits = 0;
+    sqlite3_commit_hook(datos.db().handle(), [](void *n) { ++*static_cast<int *>(n); return 0; }, &commits);
+    tick();
+    sqlite3_commit_hook(datos.db().handle(), nullptr, nullptr);
+    EXPECT_EQ(commits, 1);
+    auto cobrados = [this](const QString &login) {
+        return datos.db().scalar(QStringLiteral("SELECT count(*) FROM movcuentas WHERE CUENTA = ?"), {login}).toInt();
+    };
+    auto comprobar = [&](bool septimo) {
+        EXPECT_EQ(entero("SELECT count(*) FROM movcuentas"), septimo ? kPuestos : kPuestos - 1);
+        for (TTareaCliente *q : bloqueo) {
+            const bool cobrado = septimo || q->num_puesto != 7;
+            EXPECT_EQ(cobrados(QStringLiteral("c%1").arg(q->num_puesto)), cobrado ? 1 : 0) << q->num_puesto;
+            EXPECT_EQ(q->estado_guardado, cobrado ? LIBRE : PREPAGO) << q->num_puesto;
+            EXPECT_EQ(sala->cuenta_activa(QStringLiteral("c%1").arg(q->num_puesto)), !cobrado) << q->num_puesto;
+        }
+        EXPECT_EQ(entero("SELECT count(*) FROM puestos WHERE cuenta <> ''"), septimo ? 0 : 1);
+    };
+    comprobar(false);
+    tick();
+    comprobar(false);
+    ASSERT_TRUE(sql("DROP TRIGGER rechazo"));
+    tick();
+    comprobar(true);
+    tick();
+    comprobar(true);
+    EXPECT_EQ(entero("SELECT sum(SALDOTI_MOV_BONO) FROM movcuentas"), kPuestos * 100);
 }
 
 } // namespace

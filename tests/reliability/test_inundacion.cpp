@@ -2,8 +2,10 @@
 // station's own address, each naming the station, and 21,000 from addresses no station has,
 // while 20 stations run. The flood ends without a freeze, the stations keep their sends on
 // their period, a login during the flood gets its answer, the connections go back to one per
-// station, and the memory comes back.
+// station, and the memory comes back. A flood of chat from one station leaves the memory flat.
 #include "SalaEnRed.h"
+
+#include "ColaMensajes.h"
 
 #include <QFile>
 #include <QProcess>
@@ -107,6 +109,59 @@ private slots:
 #if !defined(__SANITIZE_ADDRESS__)
         // AddressSanitizer keeps freed memory in quarantine, so only a plain build gives it back.
         QVERIFY(rss_mb() <= reposo + 50);
+#endif
+        QVERIFY2(red.errores.isEmpty(), qPrintable(red.errores.join(QLatin1Char('\n'))));
+    }
+
+    // A station floods the console with chat, 10,000 texts of 4.5 KB on as many connections from
+    // its own address, while the tick runs: the conversation queue keeps the latest texts, each
+    // cut at 4 KB, counts the others, and the memory stays where it was.
+    void aChatFloodKeepsMemoryFlat()
+    {
+        SalaEnRed red;
+        QVERIFY(red.sql("INSERT INTO puestos (npuesto, ip) VALUES (1, '127.0.0.1')"));
+        QVERIFY2(red.arrancar(TConsolaSala::Arranque::local(kPeriodo)), qPrintable(red.errores.join(QLatin1Char('\n'))));
+        TColaMensajes cola;
+        connect(red.supervision, &TSupervision::mensaje_recibido, &cola,
+                [&](int n, const QString &t) { cola.MensajeRecibido(n, t, false); });
+        connect(red.supervision, &TSupervision::mensajes_descartados, &cola,
+                [&](int n, qint64 cuantos) { cola.descartar(n, cuantos, false); });
+        FakeAgent *a = red.agente(1);
+        QVERIFY(a && a->sendPayload("HOLA\t") && a->waitForTexts(1));
+        const qint64 reposo = rss_mb();
+        QSignalSpy leidos(red.servidor, &TServidorPuestos::mensajeLeido);
+        constexpr int kTextos = 10000;
+        QProcess chat;
+        chat.start(QStringLiteral(INUNDADOR),
+                   {QString::number(red.servidor->puerto()), QString::number(kTextos), QStringLiteral("127.0.0.1"),
+                    QStringLiteral("1"), QStringLiteral("%a\t%a\tMSG\t") + QString(4600, QLatin1Char('x'))});
+        QVERIFY(chat.waitForStarted());
+        QElapsedTimer limite;
+        limite.start();
+        while (chat.state() != QProcess::NotRunning && limite.elapsed() < 120000) {
+            QTest::qWait(50);
+            red.segundos(1);
+        }
+        QCOMPARE(chat.state(), QProcess::NotRunning);
+        // Until the console has read what was sent.
+        for (qsizetype antes = -1; antes != leidos.count();) {
+            antes = leidos.count();
+            QTest::qWait(300);
+        }
+        red.segundos(1);
+        (void)QTest::qWaitFor([&] { return rss_mb() <= reposo + 20; }, 30000);
+        const qint64 despues = rss_mb();
+        qInfo("chat flood: %lld texts read of %d sent; rss %lld MB before, %lld MB after; %s", qint64(leidos.count()),
+              kTextos, reposo, despues, chat.readAllStandardOutput().trimmed().constData());
+        const TConversacion *c = cola.buscar(1);
+        QVERIFY(c);
+        QVERIFY(leidos.count() > 2 * TColaMensajes::kMaxSinLeer);
+        QCOMPARE(int(c->sin_leer.size()), TColaMensajes::kMaxSinLeer);
+        QCOMPARE(c->sin_leer.size() + c->descartados, qint64(leidos.count()));
+        for (const QString &t : c->sin_leer)
+            QCOMPARE(int(t.size()), TColaMensajes::kMaxTexto);
+#if !defined(__SANITIZE_ADDRESS__)
+        QVERIFY(despues <= reposo + 20);
 #endif
         QVERIFY2(red.errores.isEmpty(), qPrintable(red.errores.join(QLatin1Char('\n'))));
     }

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr int kExtrano = 99;
 struct Foto {
     quint8 estado = 0;
     quint8 guardado = 0;
-    qint32 tiempo = 0;
+    qint64 tiempo = 0;
     QString cuenta;
     QString pass;
     quint8 orden = 0;
@@ -217,6 +218,54 @@ private slots:
         QCOMPARE(s->puesto(30)->estado_puesto, quint8(LIBRE));
         QCOMPARE(s->enviar(*propio, "localhost\tlocalhost\tADM"), s->puesto(30));
         QCOMPARE(s->puesto(30)->estado_puesto, quint8(ADM));
+    }
+
+    // Stations known by host name under a flood of logins naming the station from 40 other
+    // addresses, while the name server takes 200 ms a lookup: every login of the station
+    // itself is answered, and no message starts a lookup.
+    void byHostNameASpoofedFloodLeavesEveryLoginAnswered()
+    {
+        constexpr int kVueltas = 15;
+        s.reset();
+        s = std::make_unique<SalaEnRed>();
+        QVERIFY(s->sql("UPDATE opciones SET Host = 1, cad_cue = 0"));
+        QVERIFY(s->sql("INSERT INTO puestos (npuesto, ip, host) VALUES (30, '127.0.0.99', 'puesto30')"));
+        QVERIFY(s->cuenta_en_bd(QStringLiteral("eva"), QStringLiteral("tres"), "0", 0));
+        s->crear();
+        int consultas = 0;
+        s->servidor->setResolutor([&](const QString &, const TServidorPuestos::Respuesta &r) {
+            ++consultas;
+            QTimer::singleShot(200, s->servidor, [r] { r({FakeAgent::address(1)}); });
+        });
+        QVERIFY(s->arrancar());
+        const QByteArray yo = "puesto30\tpuesto30\t";
+        FakeAgent *propio = s->agente(1);
+        QVERIFY(propio);
+        QCOMPARE(s->enviar(*propio, yo + "HOLA\t"), s->puesto(30));
+        QList<FakeAgent *> impostores;
+        for (int n = 40; n < 80; ++n) {
+            impostores << s->agente(n);
+            QVERIFY(impostores.last());
+        }
+
+        int respondidos = 0;
+        for (int vuelta = 0; vuelta < kVueltas; ++vuelta) {
+            for (FakeAgent *i : std::as_const(impostores))
+                QVERIFY(i->send(yo + "CLI\teva\tfalsa"));
+            QVERIFY(propio->send(yo + "CLI\teva\ttres"));
+            if (SalaEnRed::esperar(*propio, "PING\tOCUPADO\t", 2000).isEmpty())
+                continue;
+            ++respondidos;
+            // The use is counted, then ends and is charged: the account is free for the next.
+            s->segundos(1);
+            QCOMPARE(s->enviar(*propio, yo + "CLINO\t"), s->puesto(30));
+            s->segundos(1);
+            QVERIFY(!SalaEnRed::esperar(*propio, "PING\tLIBRE\t").isEmpty());
+        }
+        QCOMPARE(respondidos, kVueltas);
+        QCOMPARE(consultas, 1);
+        QCOMPARE(s->servidor->mensajes_en_espera(), 0);
+        QVERIFY2(s->errores.isEmpty(), qPrintable(s->errores.join(QLatin1Char('\n'))));
     }
 };
 

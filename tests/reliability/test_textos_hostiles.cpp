@@ -2,13 +2,16 @@
 // bytes, the whole upper half of Windows-1252 and SQL look-alikes in logins, passwords, chat
 // texts and print job names. Each travels over the wire, into the database and the activity
 // log, and comes back as the protocol allows: TAB only ever splits fields, and on the way to a
-// station the CR that ends every text is the only byte that cannot be told from the text.
+// station the CR that ends every text is the only byte that cannot be told from the text. A new
+// password a station sets with a control character in it is refused.
 #include "SalaEnRed.h"
 
 #include "Cp1252.h"
 #include "URegistroActividad.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 Q_DECLARE_METATYPE(QByteArray)
 
@@ -136,11 +139,16 @@ private slots:
             QVERIFY(otra.cuenta_activa(cuenta));
         }
 
-        // A new password from the station is stored as sent and carried by the next PINGs.
+        // A new password from the station is stored as sent and carried by the next PINGs; one
+        // with a control character, which a receipt would send to the printer as a command, is
+        // refused and the old one stays.
+        const bool admitida = std::none_of(nueva.cbegin(), nueva.cend(),
+                                           [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
+        const QByteArray vigente = admitida ? nueva : pass;
         QVERIFY(s.enviar(*a, ids() + "SETPASS\t" + nueva + '\t'));
-        QVERIFY(esperar_flujo(*a, "\rSETPASS\t1\r"));
-        QCOMPARE(s.valor("SELECT Pass FROM cuentas WHERE Login = ?", {cuenta}).toString(), texto(nueva));
-        QVERIFY(esperar_flujo(*a, campos_uso(login, nueva)));
+        QVERIFY(esperar_flujo(*a, admitida ? "\rSETPASS\t1\r" : "\rSETPASS\t0\r"));
+        QCOMPARE(s.valor("SELECT Pass FROM cuentas WHERE Login = ?", {cuenta}).toString(), texto(vigente));
+        QVERIFY(esperar_flujo(*a, campos_uso(login, vigente)));
 
         // Chat from the station reaches the conversation queue whole, TABs and all.
         QSignalSpy recibido(s.supervision, &TSupervision::mensaje_recibido);
@@ -187,9 +195,9 @@ private slots:
         QCOMPARE(campos.at(3), cuenta);
         QCOMPARE(campos.at(5), QString::number(usados));
 
-        // The new password opens the account again.
+        // The password in force opens the account again.
         s.segundos(1);
-        QVERIFY(s.enviar(*a, ids() + "CLI\t" + login + '\t' + nueva));
+        QVERIFY(s.enviar(*a, ids() + "CLI\t" + login + '\t' + vigente));
         QCOMPARE(s.puesto(1)->cuenta_sesion, cuenta);
         QVERIFY(s.errores.isEmpty());
     }

@@ -88,6 +88,8 @@ bool CupsPrivado::arrancar(QString *error)
     m_habiaServidor = qEnvironmentVariableIsSet("CUPS_SERVER");
     m_servidorAnterior = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", socket().toUtf8());
+    // libcups keeps the server it first used (and its connection) for the thread: forget them.
+    cupsSetServer(nullptr);
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
     m_cupsd.start(QString::fromLatin1(kCupsd),
                   {QStringLiteral("-f"), QStringLiteral("-c"), d + QStringLiteral("/cupsd.conf"),
@@ -178,6 +180,7 @@ void CupsPrivado::parar()
             qputenv("CUPS_SERVER", m_servidorAnterior);
         else
             qunsetenv("CUPS_SERVER");
+        cupsSetServer(nullptr);
     }
 }
 
@@ -213,6 +216,16 @@ bool CupsPrivado::crear_cola(const QString &nombre, quint16 puerto, QString *err
 bool CupsPrivado::quitar_cola(const QString &nombre, QString *error)
 {
     return ejecutar(QStringLiteral("lpadmin"), {QStringLiteral("-x"), nombre}, nullptr, error);
+}
+
+bool CupsPrivado::rechazar(const QString &nombre, const QString &motivo, QString *error)
+{
+    return ejecutar(QStringLiteral("cupsreject"), {QStringLiteral("-r"), motivo, nombre}, nullptr, error);
+}
+
+bool CupsPrivado::aceptar(const QString &nombre, QString *error)
+{
+    return ejecutar(QStringLiteral("cupsaccept"), {nombre}, nullptr, error);
 }
 
 QStringList CupsPrivado::titulos_trabajos()

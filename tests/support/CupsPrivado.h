@@ -25,6 +25,9 @@ public:
     // A raw queue sending to 127.0.0.1:puerto.
     bool crear_cola(const QString &nombre, quint16 puerto, QString *error = nullptr);
     bool quitar_cola(const QString &nombre, QString *error = nullptr);
+    // The queue refuses new jobs, giving motivo (cupsreject), or takes them again (cupsaccept).
+    bool rechazar(const QString &nombre, const QString &motivo, QString *error = nullptr);
+    bool aceptar(const QString &nombre, QString *error = nullptr);
     // Titles of the jobs the server has kept (completed or not).
     QStringList titulos_trabajos();
     struct Trabajo {

@@ -7,6 +7,7 @@
 #include "Schema.h"
 
 #include <mdbtools.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,51 @@ int failure(const QString &out, const QString &text)
     }
     QTextStream(stderr) << "menhirvista-jet: " << text << '\n';
     return 1;
+}
+
+// The caller may make the new file itself (empty, owner-only) so that the name is its own: the
+// importer lays the first page of a database, keyed, into it.
+bool prepararVacio(const QString &out, const QString &key, QString *error)
+{
+    const QByteArray name = QFile::encodeName(out);
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK && !key.isEmpty()) {
+        QByteArray bytes = key.toUtf8();
+        rc = sqlite3_key(db, bytes.constData(), int(bytes.size()));
+        bytes.fill('\0');
+    }
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "PRAGMA user_version = 1; PRAGMA user_version = 0;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        *error = QStringLiteral("cannot write %1: %2").arg(out, QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_close(db);
+    return rc == SQLITE_OK;
+}
+
+// The column types whose values libmdb gives as text; any other (a damaged definition among
+// them) would come out as empty values.
+bool tipoLegible(int tipo)
+{
+    switch (tipo) {
+    case MDB_BOOL:
+    case MDB_BYTE:
+    case MDB_INT:
+    case MDB_LONGINT:
+    case MDB_MONEY:
+    case MDB_FLOAT:
+    case MDB_DOUBLE:
+    case MDB_DATETIME:
+    case MDB_BINARY:
+    case MDB_TEXT:
+    case MDB_OLE:
+    case MDB_MEMO:
+    case MDB_REPID:
+    case MDB_NUMERIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString quote(const QString &name)
@@ -68,8 +116,13 @@ int main(int argc, char **argv)
     }
     const QString jet = args[0];
     const QString out = args[1];
-    if (QFileInfo::exists(out) || QFileInfo(out).isSymLink())
+    // A file that is there is taken only when it is an empty regular one; it is then the caller's
+    // to remove on failure.
+    struct stat st{};
+    const bool reservado = ::lstat(QFile::encodeName(out).constData(), &st) == 0;
+    if (reservado && (!S_ISREG(st.st_mode) || st.st_size != 0))
         return failure({}, QStringLiteral("%1 already exists; nothing was written").arg(out));
+    const QString propio = reservado ? QString() : out;
 
     MdbHandle *mdb = mdb_open(QFile::encodeName(jet).constData(), MDB_NOFLAGS);
     if (!mdb)
@@ -82,11 +135,11 @@ int main(int argc, char **argv)
 
     const JetValores::Esquema esquema(Schema::sql());
     QString error;
-    if (!Database::create(out, key, &error))
+    if (reservado ? !prepararVacio(out, key, &error) : !Database::create(out, key, &error))
         return failure({}, error);
     Database db;
     if (db.open(out, key) != Database::OpenResult::Ok)
-        return failure(out, db.lastError());
+        return failure(propio, db.lastError());
     Transaction transaction(db);
 
     for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
@@ -96,7 +149,7 @@ int main(int argc, char **argv)
         const QString table = QString::fromUtf8(entry->object_name);
         MdbTableDef *def = mdb_read_table(entry);
         if (!def || !mdb_read_columns(def))
-            return failure(out, QStringLiteral("table %1 cannot be read (the file may be damaged)").arg(table));
+            return failure(propio, QStringLiteral("table %1 cannot be read (the file may be damaged)").arg(table));
         std::unique_ptr<MdbTableDef, void (*)(MdbTableDef *)> defGuard(def, mdb_free_tabledef);
 
         std::vector<Columna> columnas(def->num_cols);
@@ -108,6 +161,10 @@ int main(int argc, char **argv)
             Columna &columna = columnas[c];
             columna.col = col;
             columna.name = QString::fromUtf8(col->name);
+            if (!tipoLegible(col->col_type))
+                return failure(propio, QStringLiteral("column %1.%2 has a type that cannot be read (%3); the file may be damaged")
+                                           .arg(table, columna.name)
+                                           .arg(int(col->col_type)));
             columna.tipo = esquema.tipo(table, columna.name, col->col_type, col->is_long_auto && !conAutonumero);
             conAutonumero = conAutonumero || columna.tipo == JetValores::Tipo::Autonumero;
             columna.buffer.assign(kBindSize, '\0');
@@ -116,7 +173,7 @@ int main(int argc, char **argv)
             nombres << quote(columna.name);
         }
         if (!db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quote(table), declaraciones.join(QLatin1String(", ")))))
-            return failure(out, db.lastError());
+            return failure(propio, db.lastError());
         QStringList marcas;
         for (qsizetype m = 0; m < nombres.size(); ++m)
             marcas << QStringLiteral("?");
@@ -131,31 +188,35 @@ int main(int argc, char **argv)
                 if (columna.col->col_type == MDB_OLE && columna.length > 0) {
                     size_t size = 0;
                     void *data = mdb_ole_read_full(mdb, columna.col, &size);
+                    // libmdb gives nothing back for a value it could not read whole.
+                    if (!data)
+                        return failure(propio, QStringLiteral("a value of %1.%2 cannot be read (the file may be damaged)")
+                                                   .arg(table, columna.name));
                     raw = QByteArray(static_cast<const char *>(data), qsizetype(size));
                     g_free(data);
                 } else {
                     // libmdb cuts a longer value at the bound size: refused rather than cut.
                     if (size_t(columna.length) + 1 >= kBindSize)
-                        return failure(out, QStringLiteral("a value of %1.%2 is longer than %3 bytes")
+                        return failure(propio, QStringLiteral("a value of %1.%2 is longer than %3 bytes")
                                                 .arg(table, columna.name).arg(kBindSize - 1));
                     raw = QByteArray(columna.buffer.data(), columna.length);
                 }
                 bool ok = true;
                 valores << JetValores::valor(columna.tipo, raw, &ok);
                 if (!ok)
-                    return failure(out, QStringLiteral("a value of %1.%2 cannot be read: %3")
+                    return failure(propio, QStringLiteral("a value of %1.%2 cannot be read: %3")
                                             .arg(table, columna.name, QString::fromUtf8(raw.left(64))));
             }
             if (!db.exec(insert, valores))
-                return failure(out, QStringLiteral("%1: %2").arg(table, db.lastError()));
+                return failure(propio, QStringLiteral("%1: %2").arg(table, db.lastError()));
             ++leidas;
         }
         if (leidas != def->num_rows)
-            return failure(out, QStringLiteral("table %1 holds %2 rows, %3 could be read (the file is damaged)")
+            return failure(propio, QStringLiteral("table %1 holds %2 rows, %3 could be read (the file is damaged)")
                                     .arg(table).arg(def->num_rows).arg(leidas));
     }
     if (!transaction.commit())
-        return failure(out, db.lastError());
+        return failure(propio, db.lastError());
     db.close();
     return 0;
 }

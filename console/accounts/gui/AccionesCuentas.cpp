@@ -120,6 +120,7 @@ void TAccionesCuentas::contar_cuentas()
 void TAccionesCuentas::abrir_editor(TFrmModusr &editor)
 {
     editor.permiso = m_e.permiso;
+    editor.derecho = m_e.derecho;
     editor.credito_tiempo = [this] { modificar_credito_tiempo(); };
     editor.credito_copias = [this] { modificar_credito_copias(); };
     m_editor = &editor;
@@ -206,9 +207,10 @@ void TAccionesCuentas::eliminar_cuenta()
     estado_acciones_cuentas();
 }
 
+// The right is asked first, so that an operator without it is refused on an empty grid too.
 void TAccionesCuentas::imprimir_login()
 {
-    if (!hay_filas() || (m_e.permiso && !m_e.permiso(IMPLOGPAS)))
+    if ((m_e.permiso && !m_e.permiso(IMPLOGPAS)) || !hay_filas())
         return;
     const QString login = m_rejilla.login_actual();
     Statement q = m_e.datos->db().query(L("SELECT PASS, BONOTIEMPO FROM cuentas WHERE Login = ?"), {login});

@@ -64,7 +64,10 @@ void TRejillaCuentas::aplicar_textos()
 {
     m_modelo.setCabeceras({m_traductor.text(L("Login")), m_traductor.text(L("Nombre")),
                            m_traductor.text(L("Tipo")), m_traductor.text(L("Tarifa")),
-                           m_traductor.text(L("Escritorio"))});
+                           m_traductor.text(L("Escritorio")), m_traductor.text(L("CreditoTiempo")),
+                           m_traductor.text(L("CreditoCopias"))});
+    m_modelo.setNombresTipo({m_traductor.text(L("TipoCuenta0")), m_traductor.text(L("TipoCuenta1")),
+                             m_traductor.text(L("TipoCuenta2"))});
     contar_cuentas(m_cuenta);
 }
 

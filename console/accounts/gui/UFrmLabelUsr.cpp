@@ -76,16 +76,16 @@ TFrmLabelUsr::~TFrmLabelUsr() = default;
 
 std::unique_ptr<Report> TFrmLabelUsr::construir_informe(QString *error)
 {
-    const int campo = m_filas->fieldIndex(m_columna);
-    auto fila = [this, campo](const QString &texto) {
-        m_filas->setRange(0, -1);
-        for (int r = 0; r < m_filas->recordCount(); ++r)
-            if (m_filas->value(r, campo).toString() == texto)
-                return r;
-        return -1;
+    // Each choice lists the rows in the query's order, so its index is the row picked: two
+    // accounts of the same name are two rows.
+    m_filas->setRange(0, -1);
+    const int filas = m_filas->recordCount();
+    auto fila = [filas](const QComboBox *eleccion) {
+        const int i = eleccion->currentIndex();
+        return i < filas ? i : -1;
     };
-    const int hasta = fila(DBLookupComboBox2->currentText());
-    const int desde = fila(DBLookupComboBox1->currentText());
+    const int hasta = fila(DBLookupComboBox2);
+    const int desde = fila(DBLookupComboBox1);
     auto pipeline = std::make_shared<QueryPipeline>(*m_filas);
     pipeline->name = QStringLiteral("DBPipeline");
     if (desde < 0 || hasta < 0)
@@ -98,6 +98,8 @@ std::unique_ptr<Report> TFrmLabelUsr::construir_informe(QString *error)
     if (!report->load(plantilla(), error))
         return nullptr;
     report->setPipeline(pipeline);
+    if (!report->checkFields(error))
+        return nullptr;
     for (const auto &[etiqueta, columna] : etiquetas()) {
         const QString c = columna;
         report->setTextHandler(etiqueta, [c](QString &text, const ReportContext &ctx) {

@@ -69,6 +69,11 @@ TFrmbusqcue::TFrmbusqcue(TModeloCuentas &cuentas, QWidget *parent)
     connect(cmb_2, &QComboBox::currentIndexChanged, this, &TFrmbusqcue::EditfiltroChange);
     connect(BtnAceptar, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtnCancelar, &QPushButton::clicked, this, &QDialog::reject);
+    // Rows that match come in while the texts are read: the first one becomes current.
+    connect(&m_filtro, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!DBGridCuentas->currentIndex().isValid() && m_filtro.rowCount() > 0)
+            DBGridCuentas->setCurrentIndex(m_filtro.index(0, 0));
+    });
     if (m_filtro.rowCount() > 0)
         DBGridCuentas->setCurrentIndex(m_filtro.index(0, 0));
 }

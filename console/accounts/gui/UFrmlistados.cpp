@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -409,6 +410,14 @@ std::unique_ptr<Report> TFrmlistados::construir(int tipo, QString *error, bool *
             m_ficheros << r.fichero;
         if (!ok)
             return nullptr;
+        // Damaged lines were left out: the operator is told which days lack how many.
+        QStringList ilegibles;
+        for (const InformesActividad::DiaIlegible &d : r.ilegibles)
+            ilegibles << L("LineasIlegibles")
+                             .arg(d.lineas)
+                             .arg(QLocale().toString(DayNumber::toDate(d.dia), QLocale::ShortFormat), d.fichero);
+        if (!ilegibles.isEmpty())
+            MessageBox::show(this, L("Atencion"), ilegibles.join(QLatin1Char('\n')), MessageBox::Icon::Warning);
         auto texto = std::make_shared<TextPipeline>();
         texto->name = QStringLiteral("TXTSource");
         texto->declare(InformesActividad::campos(tipo, o.copias));

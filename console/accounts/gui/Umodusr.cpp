@@ -2,6 +2,7 @@
 
 #include "AnchoTexto.h"
 #include "CodigoAleatorio.h"
+#include "Credenciales.h"
 #include "DuracionTexto.h"
 #include "MessageBox.h"
 #include "Paths.h"
@@ -12,6 +13,7 @@
 #include "Clock.h"
 #include "Umovcueimpresiones_a.h"
 #include "Umovcuetiempo_a.h"
+#include "VentaCredito.h"
 #include "Report.h"
 #include "ReportDesigner.h"
 #include "ReportPreview.h"
@@ -36,6 +38,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 QString L(const char *s)
@@ -52,6 +56,20 @@ QString o_blancos(const QString &s, int blancos)
 QDate fecha(const QVariant &v)
 {
     return v.isNull() ? QDate() : DayNumber::toDate(int(v.toLongLong()));
+}
+
+// A date field that shows nothing stands on its earliest date.
+bool sin_fecha(const QDateEdit *d)
+{
+    return d->date() == d->minimumDate();
+}
+
+// The pending time lines' balance, as their sales would leave it.
+QString saldo_pendiente(const QList<elementot> &lineas)
+{
+    qint64 saldo = 0;
+    pasos_tiempo(lineas, std::numeric_limits<qint64>::max(), nullptr, &saldo);
+    return segundos_a_texto(qint32(qMin(saldo, qint64(INT32_MAX))));
 }
 
 } // namespace
@@ -180,6 +198,8 @@ void TFrmModusr::crear()
     Datealta = fechaEdit(datosGenerales, "Datealta");
     Dateultima = fechaEdit(datosGenerales, "Dateultima");
     Dateedad = fechaEdit(datosGenerales, "Dateedad");
+    // An account without a birth date shows none and keeps none.
+    Dateedad->setSpecialValueText(QStringLiteral(" "));
     fila(fg, etiqueta(datosGenerales, "LabelAlta"), Datealta);
     fila(fg, etiqueta(datosGenerales, "LabelUltima"), Dateultima);
     fila(fg, etiqueta(datosGenerales, "LabelNacimiento"), Dateedad);
@@ -503,7 +523,7 @@ bool TFrmModusr::leer_cuenta(const QString &login)
     EditMail->setText(q.value(L("EMAIL")).toString().trimmed());
     cargar_foto(q.value(L("Foto")).toString().trimmed());
     const QDate nac = fecha(q.value(L("Fecha_nac")));
-    Dateedad->setDate(nac.isValid() ? nac : Clock::current().today());
+    Dateedad->setDate(nac.isValid() && nac > Dateedad->minimumDate() ? nac : Dateedad->minimumDate());
     DateedadChange();
     const QDate ultima = fecha(q.value(L("Ultima")));
     const QDate alta = fecha(q.value(L("Alta")));
@@ -565,9 +585,10 @@ bool TFrmModusr::preparar_ficha(const QString &login)
 
 void TFrmModusr::cargar_foto(const QString &ruta)
 {
-    QPixmap foto;
-    if (!ruta.isEmpty() && foto.load(ruta)) {
-        Img->setPixmap(foto);
+    // Only a regular file: a pipe named as the photo would hold the editor for ever.
+    const QImage foto = Report::readImage(ruta);
+    if (!foto.isNull()) {
+        Img->setPixmap(QPixmap::fromImage(foto));
         ruta_foto = ruta;
     } else {
         Img->clear();
@@ -615,7 +636,7 @@ void TFrmModusr::DateedadChange()
 {
     const QDate nac = Dateedad->date();
     const QDate hoy = Clock::current().today();
-    if (nac.year() >= hoy.year()) {
+    if (sin_fecha(Dateedad) || nac.year() >= hoy.year()) {
         EditEdad->clear();
         return;
     }
@@ -636,13 +657,13 @@ std::unique_ptr<Report> TFrmModusr::construir_carnet(QString *error)
     if (!informe->load(plantilla_carnet(), error))
         return nullptr;
     informe->setText(L("ppLogin"), EDITCUENTA->text());
-    informe->setText(L("ppPassword"), EditPass1->text());
+    informe->setText(L("ppPassword"), derecho && derecho(L("IMPLOGPAS")) ? EditPass1->text() : QString());
     informe->setText(L("ppName"), editnombre->text());
     informe->setText(L("ppAddress"), Editdir->text());
     informe->setText(L("ppStart"), QLocale().toString(Datealta->date(), QLocale::ShortFormat));
     if (informe->component(L("photo"))) {
         // Without a picture the image stays empty, whatever the template holds.
-        if (!ruta_foto.isEmpty() && QImage(ruta_foto).isNull()) {
+        if (!ruta_foto.isEmpty() && Report::readImage(ruta_foto).isNull()) {
             if (error)
                 *error = ruta_foto;
             return nullptr;
@@ -713,10 +734,7 @@ void TFrmModusr::btntiempoClick()
     Tfrmmovcuetiempo_a ventana(m_datos, lineas_tiempo, this);
     ventana.Editcuenta->setText(EDITCUENTA->text());
     ventana.Editde->setText(editnombre->text());
-    qint64 total = 0;
-    for (const elementot &l : lineas_tiempo)
-        total += l.minutos_linea;
-    ventana.Editsaldo->setText(segundos_a_texto(qint32(qBound(qint64(INT32_MIN), qint64(total * 60), qint64(INT32_MAX)))));
+    ventana.Editsaldo->setText(saldo_pendiente(lineas_tiempo));
     ventana.al_cambiar_saldo = [this](const QString &s) { Edittiempo->setText(s); };
     ventana.exec();
 }
@@ -800,7 +818,7 @@ void TFrmModusr::valores(TDatosCuenta &c) const
     c.id_esquema = int(cmb_esquema->currentData().toLongLong());
     c.alta = Datealta->date();
     c.ultima = Dateultima->date();
-    c.fecha_nac = Dateedad->date();
+    c.fecha_nac = sin_fecha(Dateedad) ? QDate() : Dateedad->date();
     c.desactivada = CheckBoxDesact1->isChecked();
     c.nomodpass = Checkboxnocam1->isChecked();
     c.intropass = CheckBoxcamcon1->isChecked();
@@ -822,6 +840,12 @@ void TFrmModusr::BtnAceptarClick()
     const QString login = EDITCUENTA->text();
     if (login.isEmpty()) {
         aviso("MensajeCuenta");
+        volver(EDITCUENTA);
+        return;
+    }
+    // Only what a station can send back logs in: nothing is written otherwise.
+    if (!credencial_valida(login)) {
+        aviso("LoginNoValido");
         volver(EDITCUENTA);
         return;
     }
@@ -847,6 +871,11 @@ void TFrmModusr::BtnAceptarClick()
     }
     if (EditPass1->text() != Editpass2->text()) {
         aviso("RepetirPass");
+        volver(EditPass1);
+        return;
+    }
+    if (!credencial_valida(EditPass1->text())) {
+        aviso("PassNoValida");
         volver(EditPass1);
         return;
     }

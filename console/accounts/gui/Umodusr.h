@@ -45,6 +45,9 @@ public:
     std::function<void()> credito_tiempo;
     std::function<void()> credito_copias;
     std::function<bool(uint)> permiso;
+    // A right of the operator, asked silently: the season ticket carries the password only
+    // with IMPLOGPAS, as every printed credential.
+    std::function<bool(const QString &)> derecho;
 
     QTabWidget *PageControl;
     QWidget *TabGeneral;

@@ -126,15 +126,23 @@ void Tfrmmovcueimpresiones::btncerrarClick()
         combo->setFocus();
         return;
     }
-    entrando(false);
     qint64 ud = 0;
-    if (!leer_entero(ud)) {
+    const bool entero = leer_entero(ud);
+    // A sale of no copies (the quantity "Nuevo [F1]" presets) sells nothing: the quantity is asked again.
+    if (entero && ud == 0) {
+        aviso("CantidadNoValida");
+        cantidad->setFocus();
+        return;
+    }
+    entrando(false);
+    if (!entero) {
         aviso("CantidadNoValida");
         return;
     }
     QString error;
+    // The running use changes with the sale, in its transaction.
     const VentaCredito::Resultado r =
-        VentaCredito::vender_copias(m_datos, m_cuentas, m_login, a->descripcion, ud, a->cantidad, &error);
+        SesionCuenta::vender_copias(m_sala, m_datos, m_cuentas, m_login, a->descripcion, ud, a->cantidad, &error);
     if (r.rechazo == VentaCredito::Rechazo::Rango) {
         aviso("FueraDeRango");
         return;
@@ -147,8 +155,6 @@ void Tfrmmovcueimpresiones::btncerrarClick()
     if (al_cambiar_saldo)
         al_cambiar_saldo(Editsaldo->text());
     Editsaldores->clear();
-    if (m_sala)
-        SesionCuenta::actualizar_sesion_copias(*m_sala, m_login, qint32(r.despues));
     btnnuevo->setFocus();
 }
 

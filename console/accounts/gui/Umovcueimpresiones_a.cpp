@@ -72,6 +72,8 @@ void Tfrmmovcueimpresiones_a::eleccion()
 void Tfrmmovcueimpresiones_a::salida_cantidad()
 {
     mostrar_linea();
+    if (salida_por_teclado())
+        btnAceptar->setFocus();
 }
 
 void Tfrmmovcueimpresiones_a::intro_cantidad()
@@ -92,7 +94,13 @@ void Tfrmmovcueimpresiones_a::btnAceptarClick()
 
 void Tfrmmovcueimpresiones_a::BtnCancelarClick()
 {
-    if (!m_lineas.isEmpty())
-        m_lineas.removeLast();
     reject();
+}
+
+void Tfrmmovcueimpresiones_a::reject()
+{
+    if (!m_quitada && !m_lineas.isEmpty())
+        m_lineas.removeLast();
+    m_quitada = true;
+    TVentanaRecarga::reject();
 }

@@ -19,6 +19,8 @@ public:
 
     void btnAceptarClick();
     void BtnCancelarClick();
+    // "&Cancelar", Esc and the close box alike: the window's line goes.
+    void reject() override;
 
 protected:
     void eleccion() override;
@@ -29,4 +31,5 @@ private:
     void mostrar_linea();
 
     QList<elementoc> &m_lineas;
+    bool m_quitada = false;
 };

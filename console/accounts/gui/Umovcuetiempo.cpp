@@ -158,8 +158,9 @@ void Tfrmmovcuetiempo::btncerrarClick()
         return;
     }
     QString error;
+    // The running use changes with the sale, in its transaction.
     const VentaCredito::Resultado r =
-        VentaCredito::vender_tiempo(m_datos, m_cuentas, m_login, a->descripcion, ud, a->cantidad, &error);
+        SesionCuenta::vender_tiempo(m_sala, m_datos, m_cuentas, m_login, a->descripcion, ud, a->cantidad, &error);
     if (r.rechazo == VentaCredito::Rechazo::Tope) {
         aviso("Bono");
         cantidad->setFocus();
@@ -174,9 +175,6 @@ void Tfrmmovcuetiempo::btncerrarClick()
     if (al_cambiar_saldo)
         al_cambiar_saldo(Editsaldo->text());
     Editsaldores->clear();
-    // The use changes once the sale is committed.
-    if (m_sala)
-        SesionCuenta::actualizar_sesion_tiempo(*m_sala, m_cuentas, m_login, qint32(r.despues));
     saldo_ventana = r.despues;
     btnnuevo->setFocus();
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <limits>
 
 Tfrmmovcuetiempo_a::Tfrmmovcuetiempo_a(TDatos &datos, QList<elementot> &lineas, QWidget *parent)
     : TVentanaRecarga(QStringLiteral("frmmovcuetiempo_a"), Tipo::Tiempo, datos, parent, "DBLookCombo", "DBEditcan"),
@@ -30,7 +31,9 @@ qint64 Tfrmmovcuetiempo_a::SumaTiempo() const
 
 QString Tfrmmovcuetiempo_a::SumaCreditoTiempo() const
 {
-    return segundos_a_texto(qint32(qBound(qint64(INT32_MIN), qint64(SumaTiempo() * 60), qint64(INT32_MAX))));
+    qint64 saldo = 0;
+    pasos_tiempo(m_lineas, std::numeric_limits<qint64>::max(), nullptr, &saldo);
+    return segundos_a_texto(qint32(qMin(saldo, qint64(INT32_MAX))));
 }
 
 void Tfrmmovcuetiempo_a::agregar_linea_tiempo()
@@ -76,6 +79,8 @@ void Tfrmmovcuetiempo_a::eleccion()
 void Tfrmmovcuetiempo_a::salida_cantidad()
 {
     mostrar_linea();
+    if (salida_por_teclado())
+        btnAceptar->setFocus();
 }
 
 void Tfrmmovcuetiempo_a::intro_cantidad()
@@ -99,7 +104,7 @@ void Tfrmmovcuetiempo_a::btnAceptarClick()
         return;
     }
     agregar_linea_tiempo();
-    if (SumaTiempo() * 60 > VentaCredito::kTopeTiempo) {
+    if (!pasos_tiempo(m_lineas, VentaCredito::kTopeTiempo, nullptr, nullptr)) {
         aviso("Bono");
         cantidad->setFocus();
         return;
@@ -111,7 +116,13 @@ void Tfrmmovcuetiempo_a::btnAceptarClick()
 
 void Tfrmmovcuetiempo_a::BtnCancelarClick()
 {
-    if (!m_lineas.isEmpty())
-        m_lineas.removeLast();
     reject();
+}
+
+void Tfrmmovcuetiempo_a::reject()
+{
+    if (!m_quitada && !m_lineas.isEmpty())
+        m_lineas.removeLast();
+    m_quitada = true;
+    TVentanaRecarga::reject();
 }

@@ -14,13 +14,15 @@ public:
     QPushButton *BtnCancelar;
 
     void agregar_linea_tiempo();
-    // The pending total as hours:minutes:seconds.
+    // The pending balance as hours:minutes:seconds: the lines sold in order, never below 0.
     QString SumaCreditoTiempo() const;
     // The pending total in minutes.
     qint64 SumaTiempo() const;
 
     void btnAceptarClick();
     void BtnCancelarClick();
+    // "&Cancelar", Esc and the close box alike: the window's line goes.
+    void reject() override;
 
 protected:
     void eleccion() override;
@@ -31,4 +33,5 @@ private:
     void mostrar_linea();
 
     QList<elementot> &m_lineas;
+    bool m_quitada = false;
 };

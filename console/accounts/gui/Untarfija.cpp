@@ -72,6 +72,9 @@ Tfrmntarfija::Tfrmntarfija(QWidget *parent)
     }
     PageControl->addTab(TabGlobales, t("TabGlobales"));
     PageControl->addTab(TabDias, t("TabDias"));
+    // Both page captions whole: the editor is at least as wide as its tabs.
+    PageControl->setUsesScrollButtons(false);
+    PageControl->setElideMode(Qt::ElideNone);
 
     auto *main = new QVBoxLayout(this);
     auto *fila = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -161,7 +162,9 @@ bool TVentanaRecarga::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     } else if (watched == cantidad && event->type() == QEvent::FocusOut) {
+        m_razon_salida = static_cast<QFocusEvent *>(event)->reason();
         salida_cantidad();
+        m_razon_salida = Qt::OtherFocusReason;
     }
     return QDialog::eventFilter(watched, event);
 }

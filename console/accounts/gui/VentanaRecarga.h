@@ -70,6 +70,8 @@ protected:
     virtual void intro_eleccion() {}    // Enter released in the choice
     virtual void salida_cantidad() {}   // the quantity left
     virtual void intro_cantidad() {}    // Enter in the quantity
+    // The quantity was left by Tab or Shift+Tab (not by a click elsewhere nor by Enter's own move).
+    bool salida_por_teclado() const { return m_razon_salida == Qt::TabFocusReason || m_razon_salida == Qt::BacktabFocusReason; }
 
     LanguageFile m_traductor;
     TDatos &m_datos;
@@ -77,4 +79,5 @@ protected:
     QList<ArticuloRecarga> m_articulos;
     QHBoxLayout *m_botones = nullptr;
     QList<QPair<QWidget *, const char *>> m_textos;
+    Qt::FocusReason m_razon_salida = Qt::OtherFocusReason;
 };

@@ -6,6 +6,9 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopeGuard>
+
+#include <utility>
 
 namespace {
 
@@ -74,6 +77,7 @@ void TEnlacePuestos::registrar(int puesto, const QString &direccion, const QList
     auto ranura = std::make_shared<TRanuraPuesto>();
     m_ranuras.insert(puesto, ranura);
     m_duenos.insert(puesto, dueno);
+    soltar_asignaciones();
     m_motor->registrar(puesto, direccion, direcciones, std::move(ranura), primeraEsperaMs);
     const qint64 necesarios = qint64(m_ranuras.size()) + kMargenFicheros;
     const qint64 limite = LimiteFicheros::actual();
@@ -83,9 +87,10 @@ void TEnlacePuestos::registrar(int puesto, const QString &direccion, const QList
     }
 }
 
-void TEnlacePuestos::poner_direcciones(int puesto, const QList<QHostAddress> &direcciones)
+void TEnlacePuestos::poner_direcciones_nombre(const QString &nombre, const QList<QHostAddress> &direcciones)
 {
-    m_motor->poner_direcciones(puesto, direcciones);
+    soltar_asignaciones();
+    m_motor->poner_direcciones_nombre(nombre, direcciones);
 }
 
 void TEnlacePuestos::quitar(int puesto, const void *dueno)
@@ -94,16 +99,19 @@ void TEnlacePuestos::quitar(int puesto, const void *dueno)
         return;
     m_duenos.remove(puesto);
     m_ranuras.remove(puesto);
+    soltar_asignaciones();
     m_motor->quitar(puesto);
 }
 
 void TEnlacePuestos::pausar(int puesto)
 {
+    soltar_asignaciones();
     m_motor->pausar(puesto);
 }
 
 void TEnlacePuestos::reanudar(int puesto)
 {
+    soltar_asignaciones();
     m_motor->reanudar(puesto);
 }
 
@@ -145,21 +153,33 @@ bool TEnlacePuestos::orden_pendiente(int puesto) const
 
 void TEnlacePuestos::asignar_conexion(int puesto, quint64 conexion)
 {
-    m_motor->asignar_conexion(puesto, conexion);
+    m_asignaciones.emplace_back(puesto, conexion);
+    if (m_entregando == 0)
+        soltar_asignaciones();
+}
+
+void TEnlacePuestos::soltar_asignaciones()
+{
+    if (m_asignaciones.empty())
+        return;
+    m_motor->asignar_conexiones(std::exchange(m_asignaciones, {}));
 }
 
 void TEnlacePuestos::enviar_ahora(int puesto)
 {
+    soltar_asignaciones();
     m_motor->enviar_ahora(puesto);
 }
 
 void TEnlacePuestos::despertar()
 {
+    soltar_asignaciones();
     m_motor->despertar();
 }
 
 void TEnlacePuestos::sincronizar()
 {
+    soltar_asignaciones();
     m_motor->sincronizar();
 }
 
@@ -179,6 +199,11 @@ quint64 TEnlacePuestos::descartados() const
     return m_motor->descartados();
 }
 
+quint64 TEnlacePuestos::excedidas() const
+{
+    return m_motor->excedidas();
+}
+
 quint64 TEnlacePuestos::vueltas() const
 {
     return m_motor->vueltas();
@@ -192,6 +217,13 @@ int TEnlacePuestos::pendientes() const
 void TEnlacePuestos::entregar()
 {
     const std::vector<TEventoEnlace> lote = m_motor->tomar_lote();
+    // The connections the messages of a batch hand over go to the network thread together,
+    // after the batch, or before anything else asked of it meanwhile.
+    ++m_entregando;
+    const auto fin = qScopeGuard([this] {
+        if (--m_entregando == 0)
+            soltar_asignaciones();
+    });
     QList<TMensajeEnlace> mensajes;
     const auto soltar = [&] {
         if (!mensajes.isEmpty())

@@ -8,6 +8,8 @@
 #include <QObject>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TRanuraPuesto;
 
@@ -45,14 +47,18 @@ public:
     // Connections that have named no station are closed after this many milliseconds.
     void setLimiteInactividad(qint32 ms);
 
-    // A station, named in messages by direccion and accepted from direcciones (empty while a
-    // host name is being looked up); its first send comes primeraEsperaMs from now, then one
-    // every period on that grid. Until a text is set its sends are a lone CR.
+    // A station, named in messages by direccion and accepted from direcciones; with none, the
+    // station is known by host name and accepted from the addresses last given for that name
+    // (poner_direcciones_nombre), and until the name's first lookup answers the window thread
+    // decides. Its first send comes primeraEsperaMs from now, then one every period on that
+    // grid. Until a text is set its sends are a lone CR.
     // dueno, when given, names who registered it: a quitar() by another is ignored (a record
     // rebuilt by the station editor registers before the old one is freed).
     void registrar(int puesto, const QString &direccion, const QList<QHostAddress> &direcciones,
                    qint32 primeraEsperaMs, const void *dueno = nullptr);
-    void poner_direcciones(int puesto, const QList<QHostAddress> &direcciones);
+    // A host name's addresses, looked up: messages naming its stations from any other
+    // address are dropped from now on (all of them when it has none).
+    void poner_direcciones_nombre(const QString &nombre, const QList<QHostAddress> &direcciones);
     void quitar(int puesto, const void *dueno = nullptr);
     // A paused station sends nothing; resumed, it goes on with the wait it was in.
     void pausar(int puesto);
@@ -72,7 +78,8 @@ public:
     bool orden_pendiente(int puesto) const;
 
     // The window thread has applied a message of this connection to the station: its sends
-    // go there from now on, and an older connection of the station is closed.
+    // go there from now on, and an older connection of the station is closed. While a batch
+    // of messages is delivered these are passed on together once it has been.
     void asignar_conexion(int puesto, quint64 conexion);
     // One send of the station at once, off its period, paused or not (its next deadline stays).
     void enviar_ahora(int puesto);
@@ -82,10 +89,17 @@ public:
     void despertar();
     void sincronizar();
 
+    // Records every wake-up of the network thread's sends from now on, for a bench
+    // (TRegistroDespertares), and takes what was recorded.
+    void registrar_despertares() { m_motor->registrar_despertares(); }
+    std::vector<TRegistroDespertares::Despertar> despertares() { return m_motor->despertares(); }
+
     // Figures.
     quint64 envios(int puesto) const;
     int conexiones() const;
     quint64 descartados() const;
+    // Connections closed for sending more than a station would (TMotorEnlace::excedidas).
+    quint64 excedidas() const;
     quint64 vueltas() const;
     int pendientes() const;
 
@@ -103,9 +117,13 @@ signals:
 
 private:
     void entregar();
+    void soltar_asignaciones();
 
     std::unique_ptr<TMotorEnlace> m_motor;
     QHash<int, std::shared_ptr<TRanuraPuesto>> m_ranuras;
     QHash<int, const void *> m_duenos;
     bool m_limiteAvisado = false;
+    // Connections handed over while a batch is delivered, not yet passed on.
+    std::vector<std::pair<int, quint64>> m_asignaciones;
+    int m_entregando = 0;
 };

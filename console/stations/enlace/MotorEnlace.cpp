@@ -4,8 +4,10 @@
 #include "MotorEnlace.h"
 
 #include "Cp1252.h"
+#include "CuotaLectura.h"
 #include "LimiteFicheros.h"
 #include "RanuraPuesto.h"
+#include "RegistroDespertares.h"
 #include "RuedaEnvios.h"
 
 #include <QFile>
@@ -80,6 +82,7 @@ struct Conexion {
     asio::ip::address origen;
     std::string clave;
     qint64 abiertaMs = 0;
+    TCuotaLectura cuota{TMotorEnlace::kMaxMensaje, TMotorEnlace::kMaxPorSegundo};
     // The stations whose sends go on this connection.
     std::vector<int> puestos;
     bool sin_nombre = false;
@@ -94,6 +97,10 @@ struct Conexion {
 struct Puesto {
     QByteArray direccion;
     std::vector<asio::ip::address> direcciones;
+    // Known by host name: its addresses are the name's.
+    bool por_nombre = false;
+    // A host name whose first lookup has not answered: the window thread decides.
+    bool por_resolver = false;
     std::shared_ptr<TRanuraPuesto> ranura;
     Conexion *conexion = nullptr;
     bool pausado = false;
@@ -113,6 +120,7 @@ struct TMotorEnlace::Impl {
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guardia;
     tcp::acceptor aceptor{io};
     asio::steady_timer tic{io};
+    TRegistroDespertares despertares;
     std::thread hilo;
 
     std::atomic<qint32> intervalo{5000};
@@ -120,6 +128,7 @@ struct TMotorEnlace::Impl {
     std::atomic<quint16> puerto{0};
     std::atomic<int> n_conexiones{0};
     std::atomic<quint64> descartados{0};
+    std::atomic<quint64> excedidas{0};
     std::atomic<quint64> vueltas{0};
     std::atomic<qint64> presupuesto{0};
 
@@ -127,6 +136,8 @@ struct TMotorEnlace::Impl {
     std::vector<TRuedaEnvios::Vencido> vencidos;
     std::unordered_map<int, Puesto> puestos;
     QHash<QByteArray, std::vector<int>> por_direccion;
+    // The addresses of the host names looked up so far.
+    QHash<QByteArray, std::vector<asio::ip::address>> nombres;
     std::unordered_map<quint64, std::shared_ptr<Conexion>> conexiones;
     std::list<Conexion *> sin_nombre;
     std::unordered_map<std::string, std::list<Conexion *>> sin_nombre_dir;
@@ -140,10 +151,18 @@ struct TMotorEnlace::Impl {
     std::vector<TEventoEnlace> lote;
 
     template <typename F>
-    void en_red(F &&f) { asio::post(io, std::forward<F>(f)); }
+    void en_red(F &&f)
+    {
+        asio::post(io, [this, f = std::forward<F>(f)]() mutable {
+            const TRegistroDespertares::Medida medida(despertares);
+            f();
+        });
+    }
 
     void evento(TEventoEnlace e)
     {
+        const auto inicio = despertares.activo() ? TRegistroDespertares::Reloj::now()
+                                                 : TRegistroDespertares::Reloj::time_point();
         bool primero = false;
         {
             const std::lock_guard<std::mutex> l(mutex_lote);
@@ -152,6 +171,8 @@ struct TMotorEnlace::Impl {
         }
         if (primero && aviso)
             aviso();
+        if (despertares.activo())
+            despertares.sumar_aviso(TRegistroDespertares::Reloj::now() - inicio);
     }
 
     // Connections ------------------------------------------------------------------------
@@ -159,6 +180,7 @@ struct TMotorEnlace::Impl {
     void aceptar()
     {
         aceptor.async_accept([this](std::error_code ec, tcp::socket s) {
+            const TRegistroDespertares::Medida medida(despertares);
             if (!aceptor.is_open())
                 return;
             if (!ec)
@@ -266,15 +288,16 @@ struct TMotorEnlace::Impl {
     void leer(const std::shared_ptr<Conexion> &c)
     {
         c->sock.async_wait(tcp::socket::wait_read, [this, c](std::error_code ec) {
+            const TRegistroDespertares::Medida medida(despertares);
             if (c->cerrada)
                 return;
             if (ec) {
                 cerrar(c.get(), false);
                 return;
             }
-            // What one read event delivers is one message; a larger one is no station's.
+            // What one read event delivers is one message. A connection that sends more than
+            // any station would is closed: it would cost the others their sends.
             QByteArray mensaje;
-            bool grande = false;
             bool fin = false;
             qint64 total = 0;
             for (;;) {
@@ -287,18 +310,16 @@ struct TMotorEnlace::Impl {
                     break;
                 }
                 total += qint64(n);
-                if (!grande && mensaje.size() + qint64(n) > kMaxMensaje) {
-                    grande = true;
-                    mensaje = QByteArray();
-                } else if (!grande) {
-                    mensaje.append(buffer.data(), qsizetype(n));
-                }
-                if (total >= 4 * kMaxMensaje)
+                if (total > kMaxMensaje)
                     break;
+                mensaje.append(buffer.data(), qsizetype(n));
             }
-            if (grande)
-                ++descartados;
-            else if (!mensaje.isEmpty())
+            if (total > 0 && !c->cuota.admite(total, reloj())) {
+                ++excedidas;
+                cerrar(c.get(), true);
+                return;
+            }
+            if (!mensaje.isEmpty())
                 recibido(*c, std::move(mensaje));
             if (fin)
                 cerrar(c.get(), false);
@@ -315,8 +336,7 @@ struct TMotorEnlace::Impl {
             return false;
         for (int p : *it) {
             const Puesto &q = puestos.at(p);
-            // A name still being looked up: the window thread decides.
-            if (q.direcciones.empty())
+            if (q.por_resolver)
                 return true;
             for (const auto &a : q.direcciones) {
                 if (a == origen)
@@ -382,6 +402,7 @@ struct TMotorEnlace::Impl {
             return;
         c->vaciando = true;
         c->sock.async_wait(tcp::socket::wait_write, [this, c](std::error_code ec) {
+            const TRegistroDespertares::Medida medida(despertares);
             c->vaciando = false;
             if (c->cerrada)
                 return;
@@ -404,7 +425,11 @@ struct TMotorEnlace::Impl {
 
     void enviar(int p, Puesto &q)
     {
+        const auto inicio = despertares.activo() ? TRegistroDespertares::Reloj::now()
+                                                 : TRegistroDespertares::Reloj::time_point();
         const QByteArray bytes = q.ranura->tomar();
+        if (despertares.activo())
+            despertares.sumar_ranura(TRegistroDespertares::Reloj::now() - inicio);
         const bool enviado = q.conexion && escribir(*q.conexion, bytes);
         if (!enviado && !q.avisado) {
             q.avisado = true;
@@ -421,9 +446,11 @@ struct TMotorEnlace::Impl {
         const qint64 ahora = reloj();
         const qint64 espera = qBound<qint64>(1, (ahora / kRanuraMs + 1) * kRanuraMs - ahora, kRanuraMs);
         tic.expires_after(std::chrono::milliseconds(espera));
-        tic.async_wait([this](std::error_code ec) {
+        tic.async_wait([this, plazo = tic.expiry()](std::error_code ec) {
             if (ec)
                 return;
+            despertares.despertar(plazo);
+            const TRegistroDespertares::Medida medida(despertares);
             vuelta();
             programar_tic();
         });
@@ -613,21 +640,38 @@ void TMotorEnlace::registrar(int puesto, const QString &direccion, const QList<Q
     q.ranura = std::move(ranura);
     d->en_red([this, puesto, q = std::move(q), primeraEsperaMs]() mutable {
         d->quitar(puesto);
+        // Known by host name: the addresses of its last lookup.
+        q.por_nombre = q.direcciones.empty();
+        if (q.por_nombre) {
+            const auto nombre = d->nombres.constFind(q.direccion);
+            if (nombre != d->nombres.constEnd())
+                q.direcciones = *nombre;
+            else
+                q.por_resolver = !q.direccion.isEmpty();
+        }
         d->por_direccion[q.direccion].push_back(puesto);
         d->puestos.emplace(puesto, std::move(q));
         d->rueda.programar(puesto, d->rueda.en_ranura(d->reloj() + qMax(0, primeraEsperaMs)));
     });
 }
 
-void TMotorEnlace::poner_direcciones(int puesto, const QList<QHostAddress> &direcciones)
+void TMotorEnlace::poner_direcciones_nombre(const QString &nombre, const QList<QHostAddress> &direcciones)
 {
     std::vector<asio::ip::address> v;
     for (const QHostAddress &a : direcciones)
         v.push_back(a_asio(a));
-    d->en_red([this, puesto, v = std::move(v)]() mutable {
-        const auto it = d->puestos.find(puesto);
-        if (it != d->puestos.end())
-            it->second.direcciones = std::move(v);
+    d->en_red([this, clave = Cp1252::fromUnicode(nombre), v = std::move(v)]() mutable {
+        const auto it = d->por_direccion.constFind(clave);
+        if (it != d->por_direccion.constEnd()) {
+            for (int p : *it) {
+                Puesto &q = d->puestos.at(p);
+                if (q.por_nombre) {
+                    q.direcciones = v;
+                    q.por_resolver = false;
+                }
+            }
+        }
+        d->nombres.insert(clave, std::move(v));
     });
 }
 
@@ -666,6 +710,14 @@ void TMotorEnlace::asignar_conexion(int puesto, quint64 conexion)
     d->en_red([this, puesto, conexion] { d->asignar(puesto, conexion); });
 }
 
+void TMotorEnlace::asignar_conexiones(std::vector<std::pair<int, quint64>> asignaciones)
+{
+    d->en_red([this, v = std::move(asignaciones)] {
+        for (const auto &[puesto, conexion] : v)
+            d->asignar(puesto, conexion);
+    });
+}
+
 void TMotorEnlace::enviar_ahora(int puesto)
 {
     d->en_red([this, puesto] {
@@ -673,6 +725,16 @@ void TMotorEnlace::enviar_ahora(int puesto)
         if (it != d->puestos.end())
             d->enviar(puesto, it->second);
     });
+}
+
+void TMotorEnlace::registrar_despertares()
+{
+    d->en_red([this] { d->despertares.activar(); });
+}
+
+std::vector<TRegistroDespertares::Despertar> TMotorEnlace::despertares()
+{
+    return d->despertares.tomar();
 }
 
 void TMotorEnlace::despertar()
@@ -705,6 +767,11 @@ int TMotorEnlace::conexiones() const
 quint64 TMotorEnlace::descartados() const
 {
     return d->descartados.load();
+}
+
+quint64 TMotorEnlace::excedidas() const
+{
+    return d->excedidas.load();
 }
 
 quint64 TMotorEnlace::vueltas() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegistroDespertares.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -7,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TRanuraPuesto;
@@ -32,7 +35,9 @@ public:
     // Called on the network thread when a batch starts filling.
     using AvisoLote = std::function<void()>;
 
+    // A connection that delivers more in one read, or more in one second, is closed.
     static constexpr qint64 kMaxMensaje = 64 * 1024;
+    static constexpr qint64 kMaxPorSegundo = 256 * 1024;
     static constexpr qint64 kRanuraMs = 25;
     // Descriptors left for the rest of the process (its files, database, display).
     static constexpr int kReservaFicheros = 256;
@@ -54,11 +59,14 @@ public:
 
     void registrar(int puesto, const QString &direccion, const QList<QHostAddress> &direcciones,
                    std::shared_ptr<TRanuraPuesto> ranura, qint32 primeraEsperaMs);
-    void poner_direcciones(int puesto, const QList<QHostAddress> &direcciones);
+    // The addresses a host name has now, for every station registered under that name
+    // without addresses of its own, and for those registered later.
+    void poner_direcciones_nombre(const QString &nombre, const QList<QHostAddress> &direcciones);
     void quitar(int puesto);
     void pausar(int puesto);
     void reanudar(int puesto);
     void asignar_conexion(int puesto, quint64 conexion);
+    void asignar_conexiones(std::vector<std::pair<int, quint64>> asignaciones);
     // One send of the station now, off the grid, paused or not (its next deadline stays).
     void enviar_ahora(int puesto);
     void despertar();
@@ -67,10 +75,18 @@ public:
 
     std::vector<TEventoEnlace> tomar_lote();
 
+    // From now on every wake-up of the sends' timer is recorded (benches).
+    void registrar_despertares();
+    // The wake-ups recorded since the last call.
+    std::vector<TRegistroDespertares::Despertar> despertares();
+
     // Figures for tests and benches.
     int conexiones() const;
-    // Reads dropped: too large, or naming no station from its address.
+    // Messages dropped: naming no station from its address.
     quint64 descartados() const;
+    // Connections closed for sending more than kMaxMensaje in one read or kMaxPorSegundo in
+    // one second.
+    quint64 excedidas() const;
     quint64 vueltas() const;
     // Events waiting for the window thread to take them.
     int pendientes() const;

@@ -11,11 +11,13 @@
 #include "Paths.h"
 #include "ReportDesigner.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
 
 class TestEtiquetas : public QObject
 {
@@ -113,6 +115,50 @@ private slots:
         }
     }
 
+    // The range is the rows picked, not the first rows whose text matches: two accounts of one
+    // name at either end of a range are two labels.
+    void rangesByNameOfAccountsOfOneName_data()
+    {
+        QTest::addColumn<int>("desde");
+        QTest::addColumn<int>("hasta");
+        QTest::addColumn<QStringList>("logins");
+        QTest::newRow("Alba to the second Ana") << 0 << 2 << QStringList{QStringLiteral("alba"), QStringLiteral("ana1"), QStringLiteral("ana2")};
+        QTest::newRow("the second Ana alone") << 2 << 2 << QStringList{QStringLiteral("ana2")};
+        QTest::newRow("the first Ana to Bea") << 1 << 3 << QStringList{QStringLiteral("ana1"), QStringLiteral("ana2"), QStringLiteral("bea")};
+        QTest::newRow("the second Ana to Bea") << 2 << 3 << QStringList{QStringLiteral("ana2"), QStringLiteral("bea")};
+    }
+
+    void rangesByNameOfAccountsOfOneName()
+    {
+        if (!PdfText::available())
+            QSKIP("pdftotext is missing (poppler-utils)");
+        QFETCH(int, desde);
+        QFETCH(int, hasta);
+        QFETCH(QStringList, logins);
+        auto p = std::make_shared<QueryPipeline>();
+        QList<QVariantList> rows;
+        for (const auto &[login, nombre] : {std::pair{"alba", "Alba"}, std::pair{"ana1", "Ana"}, std::pair{"ana2", "Ana"},
+                                            std::pair{"bea", "Bea"}})
+            rows.append(QVariantList{QString::fromLatin1(login), QString(QStringLiteral("pw-") + QLatin1String(login)),
+                                     QString::fromLatin1(nombre), QString(), QString(), QString(), QString(), QString()});
+        p->setData({QStringLiteral("Login"), QStringLiteral("Pass"), QStringLiteral("Nombre"), QStringLiteral("Dir"),
+                    QStringLiteral("Localidad"), QStringLiteral("Provincia"), QStringLiteral("CP"), QStringLiteral("DNI")},
+                   rows);
+        TFrmLabelUsr frm(p, QStringLiteral("NOMBRE"));
+        QCOMPARE(frm.DBLookupComboBox2->itemText(2), QStringLiteral("Ana"));
+        frm.DBLookupComboBox1->setCurrentIndex(desde);
+        frm.DBLookupComboBox2->setCurrentIndex(hasta);
+        QString error;
+        auto report = frm.construir_informe(&error);
+        QVERIFY2(report, qPrintable(error));
+        const QString text = PdfText::of(*report);
+        QStringList found;
+        for (const char *l : {"alba", "ana1", "ana2", "bea"})
+            if (text.contains(QStringLiteral("pw-") + QLatin1String(l)))
+                found << QLatin1String(l);
+        QCOMPARE(found, logins);
+    }
+
     void withoutPpPassNoPassword()
     {
         if (!PdfText::available())
@@ -128,6 +174,29 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Nombre carlos")));
         QVERIFY(!text.contains(QStringLiteral("pw-")));
         QVERIFY(boxes.isEmpty());
+    }
+
+    // A label template changed by hand to show a column the accounts' query lacks is refused
+    // with the file, the component and the field.
+    void aColumnTheQueryLacksIsTold()
+    {
+        ReportTemplate t;
+        QString error;
+        QVERIFY2(t.load(labels(), &error), qPrintable(error));
+        ReportComponent telefono;
+        telefono.kind = QStringLiteral("dbtext");
+        telefono.name = QStringLiteral("ppTelefono");
+        telefono.field = QStringLiteral("Telf");
+        telefono.rect = QRectF(3, 30, 40, 5);
+        t.bands[ReportTemplate::Detail].components << telefono;
+        QVERIFY(t.save(labels(), &error));
+        TFrmLabelUsr frm(cuentas(), QStringLiteral("LOGIN"));
+        frm.DBLookupComboBox1->setCurrentText(QStringLiteral("ana"));
+        frm.DBLookupComboBox2->setCurrentText(QStringLiteral("carlos"));
+        QVERIFY(!frm.construir_informe(&error));
+        const int at = int(t.bands[ReportTemplate::Detail].components.size()) - 1;
+        QCOMPARE(error, labels() + QStringLiteral(": bands.detail.components[%1] (ppTelefono): "
+                                                  "el campo \"Telf\" no está en los datos del informe").arg(at));
     }
 
     void namingOffersTheNamesNotYetPlaced()
@@ -176,7 +245,15 @@ private slots:
                 preset = n->Edit1->text();
                 n->accept();
             });
-            ReportComponent *c = d->addComponent(QStringLiteral("label"), 2, QPointF(40, 20));
+            // Placed as a user places it: the palette's button, then a click on the canvas.
+            const auto colocar = [d](const QPointF &mm) {
+                auto *paleta = d->findChild<QToolBar *>(QStringLiteral("Palette"));
+                QTest::mouseClick(paleta->widgetForAction(d->findChild<QAction *>(QStringLiteral("palette_label"))),
+                                  Qt::LeftButton);
+                QTest::mouseClick(d->canvas(), Qt::LeftButton, {}, d->canvasPoint(ReportTemplate::Detail, mm));
+                return d->workingTemplate().find(d->selected());
+            };
+            const ReportComponent *c = colocar(QPointF(40, 20));
             QVERIFY(c);
             firstName = c->name;
             // A name another component bears, in another letter case: refused, the generated stays.
@@ -184,7 +261,7 @@ private slots:
                 n->Edit1->setText(QStringLiteral("PPLOGIN"));
                 n->accept();
             });
-            c = d->addComponent(QStringLiteral("label"), 2, QPointF(5, 30));
+            c = colocar(QPointF(5, 30));
             QVERIFY(c);
             secondName = c->name;
             QVERIFY(d->modified());

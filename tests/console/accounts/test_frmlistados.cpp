@@ -1,4 +1,5 @@
 #include "ConnectedDatabase.h"
+#include "CupsPrivado.h"
 #include "TestPaths.h"
 
 #include "UFrmlistados.h"
@@ -6,9 +7,11 @@
 
 #include "DayNumber.h"
 #include "TextCipher.h"
+#include "LanguageFile.h"
 #include "MessageBox.h"
 #include "Paths.h"
 #include "Report.h"
+#include "ReportPrint.h"
 #include "ReportViewer.h"
 #include "URegistroActividad.h"
 
@@ -19,6 +22,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -272,6 +277,65 @@ private slots:
         QVERIFY(preview->isEnabled());
     }
 
+    // A day whose log has damaged lines: the listing shows the rest of the day, and one box
+    // tells how many lines of which day's log could not be read.
+    void damagedLinesAreToldByDay()
+    {
+        const QString log = RegistroActividad::fichero_del_dia(QDate(2026, 3, 2));
+        QFile::remove(log);
+        QString error;
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(RegistroActividad::registrar_evento(3, QStringLiteral("ana"), 1, QStringLiteral("ADMIN"), 2, 60 + i, &error));
+        {
+            QFile f(log);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("@@ da\xF1\x61\x64\x61 @@\r\n");
+            f.write(RegistroActividad::cifrar_linea("46000.5\t3\t1\tana\tPREPAGO\t60\t\t\tADMIN\t").left(10) + "\r\n");
+        }
+        auto d = dialogo(QStringLiteral("ADMIN"), 0);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPreview")), Qt::LeftButton);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].text.contains(log), qPrintable(boxes[0].text));
+        QVERIFY2(boxes[0].text.contains(QLocale().toString(QDate(2026, 3, 2), QLocale::ShortFormat)), qPrintable(boxes[0].text));
+        QVERIFY2(boxes[0].text.contains(QStringLiteral(" 2 ")), qPrintable(boxes[0].text));
+        QVERIFY(d->viewer()->report());
+        QFile datos(d->ficheros_datos().value(0));
+        QVERIFY(datos.open(QIODevice::ReadOnly));
+        QCOMPARE(datos.readAll().count('\n'), 20);
+    }
+
+    // A template that names a column the accounts lack, or holds a font no page can print, is
+    // refused with one box saying which file, where and why, in the console's language.
+    void hostileTemplatesAreTold()
+    {
+        const QString plantilla = reports() + QStringLiteral("/cuentas_01.rtm");
+        QFile f(plantilla);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray original = f.readAll();
+        f.close();
+        struct Caso {
+            QByteArray de, a;
+            QString dice;
+        } casos[] = {
+            {"\"field\": \"Nombre\"", "\"field\": \"Nombrex\"",
+             QStringLiteral(": el campo \"Nombrex\" no está en los datos del informe")},
+            {"\"size\": 9", "\"size\": 1e30", QStringLiteral(".font: size vale 1e+30 y debe estar entre 1 y 200")},
+        };
+        for (const Caso &c : casos) {
+            QVERIFY(original.contains(c.de));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(original).replace(c.de, c.a));
+            f.close();
+            boxes.clear();
+            auto d = dialogo(QStringLiteral("ADMIN"), 1);
+            pulsar(*d, "BtnPreview");
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes[0].text.startsWith(plantilla + QStringLiteral(": bands.")) && boxes[0].text.endsWith(c.dice),
+                     qPrintable(boxes[0].text));
+            QVERIFY(!d->viewer()->report());
+        }
+    }
+
     void missingReportsFolderOneBox()
     {
         QVERIFY(QDir(reports()).removeRecursively());
@@ -283,6 +347,41 @@ private slots:
             QVERIFY2(boxes[0].text.contains(reports()), qPrintable(boxes[0].text));
             QVERIFY(!d->viewer()->report());
         }
+    }
+
+    // "&Imprimir" to a queue that refuses jobs: the operator is told why, in the console's
+    // language, rather than the report being taken for printed.
+    void printingToARefusingQueueIsTold()
+    {
+        const QString falta = CupsPrivado::no_disponible();
+        if (!falta.isEmpty()) {
+            if (qgetenv("CI") == "true")
+                QFAIL(qPrintable(falta));
+            QSKIP(qPrintable(falta));
+        }
+        CupsPrivado cups;
+        ReceptorImpresora receptor;
+        QString error;
+        QVERIFY2(cups.arrancar(&error), qPrintable(error));
+        QVERIFY2(cups.crear_cola(QStringLiteral("Oficina"), receptor.puerto(), &error), qPrintable(error));
+        QVERIFY(bd->cuenta_en_bd(QStringLiteral("zoe"), QStringLiteral("p"), "2", 0));
+        auto d = dialogo(QStringLiteral("ADMIN"), 1);
+        d->show();
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPreview")), Qt::LeftButton);
+        QVERIFY(d->viewer()->report());
+        boxes.clear();
+        // The queue begins to refuse jobs while the dialog is open.
+        ReportPrint::setDialogAnswer([&](QPrinter &printer) {
+            printer.setPrinterName(QStringLiteral("Oficina"));
+            return cups.rechazar(QStringLiteral("Oficina"), QStringLiteral("Sin papel"));
+        });
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPrint")), Qt::LeftButton);
+        ReportPrint::setDialogAnswer({});
+        QCOMPARE(boxes.size(), 1);
+        const LanguageFile textos(QStringLiteral("ReportPrint"));
+        QCOMPARE(boxes[0].text, textos.text(QStringLiteral("NoAcepta")).arg(QStringLiteral("Oficina")) + QLatin1Char('\n')
+                                    + textos.text(QStringLiteral("Motivo")).arg(QStringLiteral("Sin papel")));
+        QVERIFY(cups.trabajos().isEmpty());
     }
 };
 

@@ -198,6 +198,50 @@ TEST_F(ActividadTest, ShortLinesAndLinesThatAreNoNumbers)
     }
 }
 
+// A damaged line (cut short by a crash, or garbage) is left out: the rest of its day is read,
+// and the result names the day, its log and how many lines were lost.
+TEST_F(ActividadTest, DamagedLinesAreLeftOutAndCountedByDay)
+{
+    const QDate dia(2026, 3, 10);
+    for (int i = 0; i < 20; ++i)
+        f.evento(QDateTime(dia, QTime(10, i)), 5, QStringLiteral("ana"), 1, 2, 60);
+    const QString log = RegistroActividad::fichero_del_dia(dia);
+    QByteArray bytes;
+    {
+        QFile in(log);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        bytes = in.readAll();
+    }
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.insert(3, "@@ no es una linea @@\r");
+    lines.insert(10, lines.at(9).left(10));   // cut short
+    {
+        QFile out(log);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(lines.join('\n'));
+    }
+    const struct {
+        int tipo;
+        QStringList expected;
+    } cases[] = {
+        {2, {}},
+        {11, {QStringLiteral("ana\t1200\t")}},
+        {12, {QStringLiteral("5\t1200\t")}},
+    };
+    for (const auto &c : cases) {
+        Resultado r;
+        const QStringList built = construir(opciones(c.tipo, dia, dia), &r);
+        if (c.tipo == 2)
+            EXPECT_EQ(built.filter(QStringLiteral("\t5\tFin de uso\tana\t")).size(), 20);
+        else
+            EXPECT_TRUE(built.contains(c.expected.first())) << built.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(r.ilegibles.size(), 1) << c.tipo;
+        EXPECT_EQ(r.ilegibles.first().dia, DayNumber::fromDate(dia));
+        EXPECT_EQ(r.ilegibles.first().fichero, log);
+        EXPECT_EQ(r.ilegibles.first().lineas, 2);
+    }
+}
+
 TEST_F(ActividadTest, ToDateBeforeFromDateReadsNothing)
 {
     for (int tipo : {2, 11, 12}) {

@@ -158,4 +158,83 @@ TEST_F(ModeloCuentasTest, AFailingQueryLeavesTheRowsAsTheyWere)
     bd.datos.sql_QSQLCuentas = sql;
 }
 
+// A few accounts for the grid's columns and its order of names.
+class ColumnasCuentasTest : public ::testing::Test
+{
+protected:
+    ConnectedDatabase bd;
+
+    void cuenta(const char *login, const QString &nombre, const char *tipo, int escritorio = 0, int tiempo = 0,
+                int copias = 0, bool copias_act = false)
+    {
+        ASSERT_TRUE(bd.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Nombre, Tipo, Tarifa, Escritorio, BonoTiempo, "
+                                                "BonoCopias, BonoCopias_act) VALUES (?, ?, ?, '', ?, ?, ?, ?)"),
+                                 {QString::fromUtf8(login), nombre, QString::fromLatin1(tipo), escritorio, tiempo, copias,
+                                  copias_act ? 1 : 0}))
+            << bd.db().lastError().toStdString();
+    }
+    QStringList fila(const TModeloCuentas &m, int i)
+    {
+        QStringList r;
+        for (int c = 0; c < m.columnCount(); ++c)
+            r << m.index(i, c).data().toString();
+        return r;
+    }
+};
+
+// The kind shows its name, the desktop its category's, and beside them the time balance of an
+// account with time credit and the print balance of one whose print credit is on.
+TEST_F(ColumnasCuentasTest, KindsAndDesktopsShowTheirNamesAndTheBalancesWhereTheyCount)
+{
+    ASSERT_TRUE(bd.sql("INSERT INTO categorias (ID, des, menus) VALUES (1, 'All', '0123456789'), (3, 'Aula', '01')"));
+    cuenta("CREDITO", QStringLiteral("Cre"), "2", 3, 5400, 0, true);
+    cuenta("LIBRE", QStringLiteral("Libre"), "0", 0, 500, 7, false);
+    cuenta("LIMITE", QStringLiteral("Lim"), "1", 1, 0, 3, true);
+    cuenta("RARO", QStringLiteral("Raro"), "2", 9, 1800000, -4, true);
+    TModeloCuentas modelo;
+    modelo.setNombresTipo({QStringLiteral("Libre"), QStringLiteral("Con control horario"),
+                           QStringLiteral("Con crédito de tiempo")});
+    ASSERT_TRUE(modelo.abrir(bd.datos));
+    ASSERT_EQ(modelo.columnCount(), 7);
+    ASSERT_EQ(modelo.rowCount(), 4);
+    EXPECT_EQ(fila(modelo, 0), (QStringList{QStringLiteral("CREDITO"), QStringLiteral("Cre"),
+                                            QStringLiteral("Con crédito de tiempo"), QString(), QStringLiteral("Aula"),
+                                            QStringLiteral("1:30:00"), QStringLiteral("0")}));
+    EXPECT_EQ(fila(modelo, 1), (QStringList{QStringLiteral("LIBRE"), QStringLiteral("Libre"), QStringLiteral("Libre"),
+                                            QString(), QString(), QString(), QString()}));
+    EXPECT_EQ(fila(modelo, 2), (QStringList{QStringLiteral("LIMITE"), QStringLiteral("Lim"),
+                                            QStringLiteral("Con control horario"), QString(), QStringLiteral("All"),
+                                            QString(), QStringLiteral("3")}));
+    EXPECT_EQ(fila(modelo, 3), (QStringList{QStringLiteral("RARO"), QStringLiteral("Raro"),
+                                            QStringLiteral("Con crédito de tiempo"), QString(), QStringLiteral("9"),
+                                            QStringLiteral("500:00:00"), QStringLiteral("-4")}));
+    EXPECT_EQ(modelo.index(0, TModeloCuentas::ColTiempo).data(Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+// The grid sorted by name reads names as a Spanish operator does, in every block it reads.
+TEST_F(ColumnasCuentasTest, NamesSortAsASpanishOperatorReadsThem)
+{
+    const QStringList orden = {
+        QStringLiteral(u"alvaro"), QStringLiteral(u"Álvaro"), QStringLiteral(u"Ángel"), QStringLiteral(u"nube"),
+        QStringLiteral(u"Núñez"),  QStringLiteral(u"Nuria"),  QStringLiteral(u"ñandú"), QStringLiteral(u"Ñu"),
+        QStringLiteral(u"Oscar"),  QStringLiteral(u"Óscar"),  QStringLiteral(u"Zoe"),
+    };
+    // Inserted backwards, many times over, so that rows are read in several blocks.
+    const int vueltas = TModeloCuentas::kBloque / 4;
+    Transaction unidad(bd.db());
+    int n = 0;
+    for (int v = 0; v < vueltas; ++v)
+        for (qsizetype i = orden.size() - 1; i >= 0; --i)
+            cuenta(QStringLiteral("U%1").arg(n++, 5, 10, QLatin1Char('0')).toUtf8().constData(), orden.at(i), "0");
+    ASSERT_TRUE(unidad.commit());
+    TModeloCuentas modelo;
+    modelo.setOrden(TModeloCuentas::PorNombre);
+    ASSERT_TRUE(modelo.abrir(bd.datos));
+    ASSERT_EQ(modelo.rowCount(), int(orden.size()) * vueltas);
+    // From the end backwards, so that blocks are read from their neighbours' keys.
+    for (int i = modelo.rowCount() - 1; i >= 0; --i)
+        ASSERT_EQ(modelo.index(i, 1).data().toString(), orden.at(i / vueltas)) << "row " << i;
+}
+
 } // namespace

@@ -111,6 +111,54 @@ private slots:
         QCOMPARE(receptor->trabajos().last(), esperado);
     }
 
+    // A password a station set, a name, a header with printer commands in them: every control
+    // character reaches the printer as '?', the receipt's line ends and those of its header and
+    // footer stay, and the cut codes are the only commands the job carries.
+    void controlCodesArePrintedAsQuestionMarks()
+    {
+        printer_ini("[ASCIICodes]\nEdit1=29\nEdit2=86\nEdit3=1\n");
+        TRecibos r = recibos();
+        r.cabecera = QStringLiteral("CIBER\x1b@\r\nC/ Mayor\t1");
+        r.pie = QStringLiteral("Gracias\a\r");
+        QString controles;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controles += QChar(c);
+        controles += QChar(0x7f);
+        const QString cajon = QString::fromLatin1("\x1bp\0\x19\xfa", 5);
+        const QString corte = QString::fromLatin1("\x1dV\x41\x10", 4);
+        const int antes = int(receptor->trabajos().size());
+        QString error;
+        QCOMPARE(r.imprimir_ticket_cuenta(QStringLiteral("AN") + corte, cajon + QLatin1Char('x'),
+                                          QStringLiteral("1:00:00\n"), &error),
+                 TRecibos::Resultado::Impreso);
+        QCOMPARE(r.imprimir_ticket_movimiento(cajon, QStringLiteral("16/12/26\r"), QStringLiteral("10:05:07"),
+                                              controles, QStringLiteral("5"), QStringLiteral("+10"),
+                                              QStringLiteral("15") + corte, &error),
+                 TRecibos::Resultado::Impreso);
+        QVERIFY2(receptor->esperar(antes + 2), qPrintable(cups->registro()));
+        QByteArray codigos(15, '\0');
+        codigos[0] = 29;
+        codigos[1] = 86;
+        codigos[2] = 1;
+        const QByteArray regla(40, '-');
+        const QByteArray cuenta = QByteArray("CIBER?@\r\nC/ Mayor?1\n\nFECHA: 16/12/26 10:05:07\n\n") + regla
+            + "\n\nCuenta :             AN?VA?\nContrase\xF1" "a :          ?p??\xFAx\nCr\xE9" "dito  : 1:00:00?\n\n"
+            + regla + "\n\n\nGracias??" + codigos;
+        QCOMPARE(receptor->trabajos().at(antes), cuenta);
+        for (int i : {antes, antes + 1}) {
+            const QByteArray texto = receptor->trabajos().at(i).chopped(15);
+            QCOMPARE(receptor->trabajos().at(i).right(15), codigos);
+            for (qsizetype j = 0; j < texto.size(); ++j) {
+                const uchar b = uchar(texto.at(j));
+                const bool fin_de_linea = b == '\n' || (b == '\r' && texto.mid(j + 1, 1) == "\n");
+                QVERIFY2((b >= 0x20 && b != 0x7f) || fin_de_linea, qPrintable(QStringLiteral("receipt %1, byte %2: %3")
+                                                                                .arg(i - antes).arg(j).arg(b)));
+            }
+        }
+        const QByteArray concepto = QByteArray("CONCEPTO:") + QByteArray(33, '?') + '\n';
+        QVERIFY(receptor->trabajos().at(antes + 1).contains(concepto));
+    }
+
     // 3048 bytes with the cut sequence are printed; one more is refused and nothing is sent.
     void theLimitIsCountedOnTheBytes()
     {

@@ -1,6 +1,7 @@
 #include "ConnectedDatabase.h"
 
 #include "Clock.h"
+#include "LanguageFile.h"
 #include "Sala.h"
 #include "SesionCuenta.h"
 #include "Uclient.h"
@@ -67,7 +68,9 @@ TEST_F(VentaCreditoTest, TimeSaleStartsFromTheStoredBalanceAndIsCappedOnIt)
         {"un minuto sobre el tope", 1799000, 1, 30, Rechazo::Tope, 1799000, nullptr, 0},
         {"media unidad cabe", 1799000, 0.5, 30, Rechazo::Ninguno, 1799900, "0:15:00", 0},
         {"el tope exacto", 1798200, 1, 30, Rechazo::Ninguno, 1800000, "0:30:00", 0},
-        {"deduccion bajo cero", 1000, -1, 60, Rechazo::Ninguno, 0, "-1:00:00", 3600},
+        // The journal adds up: the balance lost 1,000 s, not the voucher's hour.
+        {"deduccion bajo cero", 1000, -1, 60, Rechazo::Ninguno, 0, "-0:16:40", 1000},
+        {"deduccion de un saldo vacio", 0, -2, 30, Rechazo::Ninguno, 0, "-0:00:00", 0},
         {"cantidad enorme", 0, 1e300, 60, Rechazo::Tope, 0, nullptr, 0},
         {"cantidad no finita", 0, std::numeric_limits<double>::infinity(), 60, Rechazo::Tope, 0, nullptr, 0},
         {"deduccion enorme", 5000, -1e12, 60, Rechazo::Tope, 5000, nullptr, 0},
@@ -199,6 +202,40 @@ TEST_F(VentaCreditoTest, ANewAccountIsWrittenWithItsJournalOrNotAtAll)
     EXPECT_EQ(bd.valor("SELECT COUNT(*) FROM cuentas WHERE Login = 'OTRA'").toInt(), 0);
 }
 
+// The pending time lines are sales in their order: a deduction takes off what there is and
+// journals that, and a balance over the cap refuses the whole account with the cap's text.
+TEST_F(VentaCreditoTest, ANewAccountsTimeLinesAreSalesWithTheirCapAndFloor)
+{
+    LineasCuenta l;
+    l.con_tiempo = true;
+    l.lineas_tiempo = {{QStringLiteral("B30"), QStringLiteral("Media"), 1, 1, 30},
+                       {QStringLiteral("B60"), QStringLiteral("Hora"), -1, 1, -60},
+                       {QStringLiteral("B60"), QStringLiteral("Hora"), 1, 1, 60}};
+    ASSERT_TRUE(cuentas.Crear_Cuenta(nueva("SUELO"), l));
+    EXPECT_EQ(columna("BonoTiempo", "SUELO"), 3600);
+    Statement q = bd.db().query(QStringLiteral(
+        "SELECT SALDOTI_ANT_BONO, SALDOTI_MOV, SALDOTI_MOV_BONO, SALDOTI_FIN_BONO FROM movcuentas ORDER BY ID"));
+    QStringList filas;
+    while (q.next())
+        filas << QStringLiteral("%1|%2|%3|%4").arg(q.text(0), q.text(1), q.text(2), q.text(3));
+    EXPECT_EQ(filas, (QStringList{QStringLiteral("0|0:30:00|0|1800"), QStringLiteral("1800|-0:30:00|1800|0"),
+                                  QStringLiteral("0|1:00:00|0|3600")}));
+
+    // Two lines of 400 hours: 800 hours is over the cap; nothing is written.
+    l.lineas_tiempo = {{QStringLiteral("H400"), QStringLiteral("400 horas"), 1, 1, 24000},
+                       {QStringLiteral("H400"), QStringLiteral("400 horas"), 1, 1, 24000}};
+    QString error;
+    EXPECT_FALSE(cuentas.Crear_Cuenta(nueva("OCHOCIEN"), l, &error));
+    EXPECT_EQ(error, LanguageFile(QStringLiteral("FrmMain")).text(QStringLiteral("TopeTiempo")));
+    EXPECT_EQ(error, LanguageFile(QStringLiteral("frmmovcuetiempo_a")).text(QStringLiteral("Bono")));
+    EXPECT_EQ(bd.valor("SELECT COUNT(*) FROM cuentas WHERE Login = 'OCHOCIEN'").toInt(), 0);
+    EXPECT_EQ(bd.valor("SELECT COUNT(*) FROM movcuentas WHERE CUENTA = 'OCHOCIEN'").toInt(), 0);
+    // Exactly 500 hours is a balance an account may hold.
+    l.lineas_tiempo[1].minutos_linea = 6000;
+    ASSERT_TRUE(cuentas.Crear_Cuenta(nueva("QUINIEN"), l));
+    EXPECT_EQ(columna("BonoTiempo", "QUINIEN"), VentaCredito::kTopeTiempo);
+}
+
 // The station side without its network: records in a room, as the top-up finds them.
 class SesionTest : public VentaCreditoTest
 {
@@ -269,6 +306,60 @@ TEST_F(SesionTest, APartlyChargedUseIsNeitherChargedTwiceNorRefunded)
     EXPECT_EQ(p->credito_segundos - p->segundos_cobrados, 1500);
     // What is left to use is the stored credit less the 50 not yet charged.
     EXPECT_EQ(p->tiempo_ms / 1000, 1450);
+}
+
+// A balance beyond 596 hours (the most 32 bits of milliseconds hold) extends the use in full.
+TEST_F(SesionTest, ALongUseKeepsItsMilliseconds)
+{
+    cuenta("LARGA", "2", 600);
+    TTareaCliente *p = uso("larga", "2", 600, 200);
+    ASSERT_TRUE(SesionCuenta::actualizar_sesion_tiempo(sala, cuentas, QStringLiteral("LARGA"), 2880000));
+    EXPECT_EQ(p->segundos_concedidos, 2880000);
+    EXPECT_EQ(p->tiempo_ms, qint64(2880000 - 200) * 1000);
+}
+
+// A sale to an account in use writes, in its one transaction, the balance, its journal row and
+// the station's row with the use's new credit; when the station's row is refused, nothing of it
+// is written and the use keeps what it had.
+TEST_F(SesionTest, ASaleWritesTheStationsRowInItsTransaction)
+{
+    cuenta("ANA", "2", 600);
+    TTareaCliente *p = uso("ana", "2", 600, 200);
+    p->credito_copias = 5;
+    ASSERT_TRUE(bd.sql("INSERT INTO puestos (npuesto, ip) VALUES (?, '127.0.0.3')", {p->num_puesto}));
+    auto fila = [this](const char *columna) {
+        return bd.valor(QStringLiteral("SELECT %1 FROM puestos").arg(QLatin1String(columna)).toUtf8().constData()).toLongLong();
+    };
+    QString error;
+    VentaCredito::Resultado r = SesionCuenta::vender_tiempo(&sala, bd.datos, cuentas, QStringLiteral("ANA"),
+                                                            QStringLiteral("Hora"), 1, 60, &error);
+    ASSERT_EQ(r.rechazo, VentaCredito::Rechazo::Ninguno) << error.toStdString();
+    EXPECT_EQ(columna("BonoTiempo", "ANA"), 4200);
+    EXPECT_EQ(p->credito_segundos, 4200);
+    EXPECT_EQ(p->orden_pendiente(), ORDEN_OFFGNIP);
+    EXPECT_EQ(fila("CreditoTiempo"), 4200);
+    EXPECT_EQ(fila("seg_prepago"), 4200);
+    EXPECT_EQ(fila("tiempo"), 4000);
+    r = SesionCuenta::vender_copias(&sala, bd.datos, cuentas, QStringLiteral("ANA"), QStringLiteral("Diez"), 1, 10, &error);
+    ASSERT_EQ(r.rechazo, VentaCredito::Rechazo::Ninguno) << error.toStdString();
+    EXPECT_EQ(p->credito_copias, 10);
+    EXPECT_EQ(fila("CreditoImpresion"), 10);
+
+    ASSERT_TRUE(bd.sql("CREATE TRIGGER sin_fila BEFORE UPDATE ON puestos BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    const int movimientos = bd.valor("SELECT count(*) FROM movcuentas").toInt();
+    error.clear();
+    r = SesionCuenta::vender_tiempo(&sala, bd.datos, cuentas, QStringLiteral("ANA"), QStringLiteral("Hora"), 1, 60, &error);
+    EXPECT_EQ(r.rechazo, VentaCredito::Rechazo::BaseDatos);
+    EXPECT_FALSE(error.isEmpty());
+    r = SesionCuenta::vender_copias(&sala, bd.datos, cuentas, QStringLiteral("ANA"), QStringLiteral("Diez"), 1, 10);
+    EXPECT_EQ(r.rechazo, VentaCredito::Rechazo::BaseDatos);
+    EXPECT_EQ(columna("BonoTiempo", "ANA"), 4200);
+    EXPECT_EQ(columna("BonoCopias", "ANA"), 10);
+    EXPECT_EQ(bd.valor("SELECT count(*) FROM movcuentas").toInt(), movimientos);
+    EXPECT_EQ(p->credito_segundos, 4200);
+    EXPECT_EQ(p->segundos_concedidos, 4200);
+    EXPECT_EQ(p->credito_copias, 10);
+    EXPECT_FALSE(bd.db().inTransaction());
 }
 
 TEST_F(SesionTest, PrintCreditOfTheUseBecomesTheBalanceWithNoCommand)

@@ -122,6 +122,14 @@ class TestConsolaXvfb : public QObject
         QVERIFY(datos.db().execScript(script));
     }
 
+    QVariant valor(const QString &consulta)
+    {
+        TDatos datos;
+        if (datos.conectar(QStringLiteral("Orvel.mdb"), QString()) != Database::OpenResult::Ok)
+            return {};
+        return datos.db().scalar(consulta);
+    }
+
     void arrancar()
     {
         arranque.reiniciar();
@@ -344,7 +352,7 @@ private slots:
             QVERIFY(a3->sendPayload(m));
             QTRY_COMPARE(monitor->monitor()->trabajos_de("HP").size(), antes + 1);
         }
-        // The tree is drawn anew at every change: its nodes are looked up each time.
+        // The tree's nodes, looked up each time.
         const auto hp = [&] { return monitor->arbol()->topLevelItem(0); };
         const auto impresos = [&] { return monitor->arbol()->topLevelItem(1); };
         QTRY_COMPARE(hp()->childCount(), 3);
@@ -394,6 +402,69 @@ private slots:
 
         // The whole screen, as the operator sees it.
         guardar(pantalla({main, chat}), "mv-consola-monitor-conversaciones.png");
+    }
+
+    // A job held and a job released outlive a close and a start of the console: the station's
+    // confirmation of the released one still finds it and charges it once (one copies movement),
+    // and the held one can still be cancelled.
+    void printJobsOutliveARestartOfTheConsole()
+    {
+        sql("INSERT INTO puestos (npuesto, ip, grupo) VALUES (3, '127.0.0.3', 0);"
+            "INSERT INTO impresoras (Nom) VALUES ('HP');"
+            "INSERT INTO cuentas (Login, BonoCopias, BonoCopias_act) VALUES ('ANA', 10, 1);"
+            "UPDATE opciones SET Activar_Monitor = 1;");
+        const auto usuario = [this] {
+            auto bloqueo = main->consola()->sala().lista_puestos.bloquear();
+            TTareaCliente *p = main->consola()->sala().lista_puestos.buscar(3);
+            p->cuenta_sesion = "ANA";
+            p->credito_copias = 10;
+            p->pausar_trabajos = true;
+        };
+        arrancar();
+        if (QTest::currentTestFailed())
+            return;
+        FakeAgent *a3 = agente(3);
+        QVERIFY(a3);
+        QTRY_VERIFY_WITH_TIMEOUT(en_linea(3), 15000);
+        usuario();
+        TFrmMonitor *monitor = main->frm_monitor();
+        for (const char *m : {"IMPPAU\tHP\t15\tretenido.pdf\t1\t1", "IMPPAU\tHP\t16\tliberado.doc\t2\t1"}) {
+            const qsizetype antes = monitor->monitor()->trabajos_de("HP").size();
+            QVERIFY(a3->sendPayload(m));
+            QTRY_COMPARE(monitor->monitor()->trabajos_de("HP").size(), antes + 1);
+        }
+        const auto hp = [&] { return main->frm_monitor()->arbol()->topLevelItem(0); };
+        monitor->arbol()->setCurrentItem(hp()->child(1));
+        QTest::mouseClick(monitor->panel()->item(0, "ImprimirTrabajoItem"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(a3->texts().contains("IMPCON\t2\tHP\t16"), 15000);
+
+        cerrar();
+        arrancar();
+        if (QTest::currentTestFailed())
+            return;
+        a3 = agente(3);
+        QVERIFY(a3);
+        QTRY_VERIFY_WITH_TIMEOUT(en_linea(3), 15000);
+        usuario();
+        monitor = main->frm_monitor();
+        QCOMPARE(hp()->text(0), QStringLiteral("HP - 2 documentos en cola"));
+        QCOMPARE(hp()->child(1)->text(0).section(QLatin1Char(','), 0, 0), QStringLiteral("Puesto 3 - liberado.doc"));
+        // Confirmed twice by the station, each handled before the next leaves: charged once.
+        for (int i = 0; i < 2; ++i) {
+            QSignalSpy leido(&main->consola()->servidor(), &TServidorPuestos::mensajeLeido);
+            QVERIFY(a3->sendPayload("IMPCON\t2\tHP\t16\t1"));
+            QVERIFY(leido.wait(15000));
+        }
+        const auto impresos = [&] { return main->frm_monitor()->arbol()->topLevelItem(1); };
+        QCOMPARE(impresos()->text(0), QStringLiteral("Trabajos impresos - 1"));
+        QCOMPARE(valor("SELECT COUNT(*) FROM movcuentas WHERE TIPOMOV = 1").toInt(), 1);
+        QCOMPARE(valor("SELECT BonoCopias FROM cuentas WHERE Login = 'ANA'").toInt(), 8);
+        // The job held before the restart is cancelled from the bar.
+        monitor->arbol()->setCurrentItem(hp()->child(0));
+        QTest::mouseClick(monitor->panel()->item(0, "CancelarTrabajoItem"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(a3->texts().contains("IMPCON\t0\tHP\t15"), 15000);
+        QCOMPARE(hp()->text(0), QStringLiteral("HP - 0 documentos en cola"));
+        QCOMPARE(valor("SELECT COUNT(*) FROM movcuentas WHERE TIPOMOV = 1").toInt(), 1);
     }
 };
 

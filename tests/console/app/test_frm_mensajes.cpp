@@ -45,6 +45,8 @@ private slots:
         cola->enviar_mensaje = [this](qint32 n, const QString &t) { return s->acciones->enviar_mensaje(n, t); };
         connect(s->supervision, &TSupervision::mensaje_recibido, cola.get(),
                 [this](int n, const QString &t) { cola->MensajeRecibido(n, t); });
+        connect(s->supervision, &TSupervision::mensajes_descartados, cola.get(),
+                [this](int n, qint64 cuantos) { cola->MensajesDescartados(n, cuantos); });
         cola->show();
         a7 = s->agente(7);
         QVERIFY(a7);
@@ -53,6 +55,7 @@ private slots:
     {
         cola.reset();
         s.reset();
+        ActiveLanguage::instance().set(1);
     }
 
     void textsWaitAndOpenInOrder()
@@ -137,6 +140,56 @@ private slots:
         QTest::keyClick(v, Qt::Key_Escape);
         QVERIFY(!v->isVisible());
         QCOMPARE(cola->ventana(7), v);
+    }
+
+    // More texts than a line keeps: opening it with a double click shows how many older ones
+    // were dropped, then the latest ones.
+    void aFloodShowsTheCountOfDroppedTexts()
+    {
+        const int total = TColaMensajes::kMaxSinLeer + 5;
+        for (int i = 0; i < total; ++i)
+            escribe(QStringLiteral("t%1").arg(i));
+        s->segundos(1);
+        QTreeWidget *lista = cola->lista();
+        const QPoint sobre_linea = lista->visualItemRect(linea(0)).center();
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, sobre_linea);
+        QTest::mouseDClick(lista->viewport(), Qt::LeftButton, {}, sobre_linea);
+        TFrmMen *v = cola->ventana(7);
+        QVERIFY(v);
+        const QStringList lineas = v->EditUp->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lineas.first(), QStringLiteral("(5 textos anteriores no leídos descartados)"));
+        QCOMPARE(lineas.at(1), QStringLiteral("Recibido"));
+        QCOMPARE(lineas.at(2), QStringLiteral("t5"));
+        QCOMPARE(lineas.last(), QStringLiteral("t%1").arg(total - 1));
+        QCOMPARE(int(lineas.size()), 1 + 2 * TColaMensajes::kMaxSinLeer);
+    }
+
+    // Every language switch retitles the lines and the chat windows, whichever language it
+    // chose and whatever number names it (a Config.ini from another console may hold 0 for
+    // the first language).
+    void everyLanguageSwitchRetitlesTheChatWindows_data()
+    {
+        QTest::addColumn<int>("idioma");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("boton");
+        QTest::newRow("English") << 2 << QStringLiteral("Conversation with station 7") << QStringLiteral("&Send");
+        QTest::newRow("Spanish") << 1 << QStringLiteral("Conversación con el puesto 7") << QStringLiteral("&Enviar");
+        QTest::newRow("Spanish as 0") << 0 << QStringLiteral("Conversación con el puesto 7") << QStringLiteral("&Enviar");
+    }
+    void everyLanguageSwitchRetitlesTheChatWindows()
+    {
+        QFETCH(int, idioma);
+        QFETCH(QString, titulo);
+        QFETCH(QString, boton);
+        cola->IniciarConversacion(7);
+        // From the other language.
+        ActiveLanguage::instance().set(idioma == 2 ? 1 : 2);
+        cola->cambiar_idioma(ActiveLanguage::instance().value());
+        ActiveLanguage::instance().set(idioma);
+        cola->cambiar_idioma(idioma);
+        QCOMPARE(cola->ventana(7)->windowTitle(), titulo);
+        QCOMPARE(cola->ventana(7)->BtnOK->text(), boton);
+        QCOMPARE(linea(0)->text(0), (idioma == 2 ? QStringLiteral("Station ") : QStringLiteral("Puesto ")) + QLatin1Char('7'));
     }
 
     void deleteLanguageAndColumns()

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using ReglasAcciones::NodoMonitor;
 
@@ -71,6 +72,40 @@ class TestFrmMonitor : public QObject
         return n && hijo >= 0 ? n->child(hijo) : n;
     }
     void elegir(QTreeWidgetItem *n) { ventana->arbol()->setCurrentItem(n); }
+    // Clicks the item of the bar shown, as the operator does.
+    void pulsar(int barra, const char *item)
+    {
+        QToolButton *b = ventana->panel()->item(barra, QLatin1String(item));
+        QVERIFY(b && b->isVisible());
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // Every node of the tree that bears the mark.
+    int marcados()
+    {
+        int n = 0;
+        for (QTreeWidgetItemIterator it(ventana->arbol()); *it; ++it)
+            n += (*it)->data(0, Qt::UserRole + 20).toBool() ? 1 : 0;
+        return n;
+    }
+    void marcar()
+    {
+        for (QTreeWidgetItemIterator it(ventana->arbol()); *it; ++it)
+            (*it)->setData(0, Qt::UserRole + 20, true);
+    }
+    // The summary sheet's printer, through a print server of the test's own.
+    bool servidor_impresion(CupsPrivado &cups, ReceptorImpresora &receptor)
+    {
+        const QString falta = CupsPrivado::no_disponible();
+        if (!falta.isEmpty()) {
+            if (qgetenv("CI") == "true")
+                qFatal("%s", qPrintable(falta));
+            return false;
+        }
+        QString error;
+        if (!cups.arrancar(&error) || !cups.crear_cola(QStringLiteral("HP"), receptor.puerto(), &error))
+            qFatal("%s", qPrintable(error));
+        return true;
+    }
     QByteArray impcon() { return SalaEnRed::esperar(*a3, "IMPCON\t"); }
     QStringList eventos6()
     {
@@ -241,6 +276,72 @@ private slots:
         ventana->CancelarTrabajoClick();
         QCOMPARE(impcon(), QByteArray("IMPCON\t0\tHP\t0"));
         QVERIFY(SalaEnRed::esperar(*a3, "IMPCON\t", 300).isEmpty());
+    }
+
+    // Each job changes its own node and its parent's count; every other node stays the same
+    // object, as the operator left it.
+    void theTreeChangesByTheNodeThatChanged()
+    {
+        sesion("ANA", 100, true);
+        for (const char *m : {"IMPPAU\tHP\t1\ta\t1\t1", "IMPPAU\tHP\t2\tb\t1\t1", "IMPPAU\tHP\t3\tc\t1\t1",
+                              "IMPPAU\tLaser\t4\td\t1\t1"})
+            QVERIFY(s->enviar(*a3, de3(m)));
+        // HP, its three jobs, Laser, its job, the printed node.
+        marcar();
+        QCOMPARE(marcados(), 7);
+        nodo(1)->setExpanded(false);
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t5\te\t1\t1")));
+        QCOMPARE(marcados(), 7);
+        QCOMPARE(nodo(0)->childCount(), 4);
+        QCOMPARE(ventana->arbol()->currentItem(), nodo(0, 3));
+        QCOMPARE(nodo(0)->text(0), QStringLiteral("HP - 4 documentos en cola"));
+        // Job 2 released from the bar and confirmed: its node moves to the printed jobs.
+        elegir(nodo(0, 1));
+        pulsar(0, "ImprimirTrabajoItem");
+        QCOMPARE(impcon(), QByteArray("IMPCON\t2\tHP\t2"));
+        QVERIFY(s->enviar(*a3, de3("IMPCON\t2\tHP\t2\t1")));
+        QCOMPARE(marcados(), 6);
+        QCOMPARE(nodo(0)->text(0), QStringLiteral("HP - 3 documentos en cola"));
+        QCOMPARE(nodo(2)->text(0), QStringLiteral("Trabajos impresos - 1"));
+        QVERIFY(nodo(2)->data(0, Qt::UserRole + 20).toBool());
+        QCOMPARE(ventana->arbol()->currentItem(), nodo(2, 0));
+        // Job 1 cancelled.
+        elegir(nodo(0, 0));
+        pulsar(0, "CancelarTrabajoItem");
+        QCOMPARE(impcon(), QByteArray("IMPCON\t0\tHP\t1"));
+        QCOMPARE(marcados(), 5);
+        QVERIFY(!nodo(1)->isExpanded());
+        QCOMPARE(nodo(1, 0)->text(0).section(QLatin1Char(','), 0, 0), QStringLiteral("Puesto 3 - d"));
+    }
+
+    // A job the station confirms while the operator's question is open is printed: it is
+    // neither cancelled nor released again.
+    void aJobConfirmedWhileAskedStaysPrinted_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("cancel") << QStringLiteral("CancelarTrabajoItem");
+        QTest::newRow("print") << QStringLiteral("ImprimirTrabajoItem");
+    }
+    void aJobConfirmedWhileAskedStaysPrinted()
+    {
+        QFETCH(QString, item);
+        sesion("ANA", 100, false);
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t1\t1")));
+        QCOMPARE(impcon(), QByteArray("IMPCON\t2\tHP\t17"));
+        elegir(nodo(0, 0));
+        MessageBox::setAnswerer([this](const MessageBox::Shown &c) {
+            cajas << c.text;
+            if (c.icon == MessageBox::Icon::Question && !s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")))
+                return QMessageBox::No;
+            return c.icon == MessageBox::Icon::Question ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        pulsar(0, qPrintable(item));
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(nodo(2)->text(0), QStringLiteral("Trabajos impresos - 1"));
+        QCOMPARE(nodo(2)->childCount(), 1);
+        QCOMPARE(nodo(0)->text(0), QStringLiteral("HP - 0 documentos en cola"));
+        QVERIFY(SalaEnRed::esperar(*a3, "IMPCON\t", 500).isEmpty());
+        QCOMPARE(s->valor("SELECT COUNT(*) FROM movcuentas").toInt(), 1);
     }
 
     void theBarsFollowTheSelection_data()
@@ -415,6 +516,49 @@ private slots:
         QCOMPARE(cajas.size(), 1);
         QCOMPARE(s->valor("SELECT COUNT(*) FROM movcuentas").toInt(), 3);
         QCOMPARE(eventos6(), QStringList({QStringLiteral("3 6"), QStringLiteral("3 6"), QStringLiteral("3 1")}));
+    }
+
+    // A queue that refuses jobs: the operator is told why in the console's language, and the
+    // summary is not taken for printed; the station's job itself was printed and is charged once.
+    void aRejectingQueueIsTold()
+    {
+        CupsPrivado cups;
+        ReceptorImpresora receptor;
+        if (!servidor_impresion(cups, receptor))
+            QSKIP("no print server here");
+        QString error;
+        QVERIFY2(cups.rechazar(QStringLiteral("HP"), QStringLiteral("Sin papel en la bandeja 2"), &error),
+                 qPrintable(error));
+        sesion("ANA", 100, true);
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t3\t2")));
+        elegir(nodo(0, 0));
+        pulsar(0, "ImprimirConResumen");
+        QCOMPARE(impcon(), QByteArray("IMPCON\t2\tHP\t17"));
+        cajas.clear();
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")));
+        QTRY_COMPARE(cajas.size(), 1);
+        const LanguageFile textos(QStringLiteral("ReportPrint"));
+        QCOMPARE(cajas.at(0), texto("Atencion") + QLatin1Char('|')
+                                  + textos.text(QStringLiteral("NoAcepta")).arg(QStringLiteral("HP")) + QLatin1Char('\n')
+                                  + textos.text(QStringLiteral("Motivo")).arg(QStringLiteral("Sin papel en la bandeja 2"))
+                                  + QLatin1Char('|') + QString::number(int(MessageBox::Icon::Error)));
+        QVERIFY(!cups.titulos_trabajos().contains(QStringLiteral("Resumen ID 17")));
+        QCOMPARE(s->valor("SELECT COUNT(*) FROM movcuentas").toInt(), 1);
+        QCOMPARE(nodo(2)->text(0), QStringLiteral("Trabajos impresos - 1"));
+
+        // The queue takes jobs again: the reprint's summary reaches the printer, nothing is told.
+        QVERIFY(cups.aceptar(QStringLiteral("HP")));
+        elegir(nodo(2, 0));
+        pulsar(1, "IntentarReimprimirItem");
+        QCOMPARE(impcon(), QByteArray("IMPCON\t3\tHP\t17"));
+        cajas.clear();
+        QVERIFY(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")));
+        QVERIFY2(receptor.esperar(1), qPrintable(cups.registro()));
+        QVERIFY(receptor.trabajos().at(0).startsWith("%PDF"));
+        QCOMPARE(cups.titulos_trabajos(), QStringList{QStringLiteral("Resumen ID 17")});
+        QVERIFY(cajas.isEmpty());
+        QCOMPARE(s->valor("SELECT COUNT(*) FROM movcuentas").toInt(), 2);
     }
 };
 

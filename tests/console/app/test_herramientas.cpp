@@ -1,4 +1,6 @@
 #include "Capturas.h"
+#include "GestorVentanas.h"
+#include "JetDanado.h"
 #include "ModalAnswer.h"
 #include "PantallaXvfb.h"
 
@@ -13,6 +15,7 @@
 #include "UFrmduplicar.h"
 #include "UFrminfo.h"
 #include "UFrmmdb.h"
+#include "UFrmprogress.h"
 #include "Ufichpass.h"
 #include "Umdatos.h"
 
@@ -38,6 +41,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace {
 
 
@@ -48,11 +56,47 @@ QStringList lista(std::initializer_list<const char *> textos)
         out << QString::fromUtf8(t);
     return out;
 }
+
+// Watches the window thread while slow work runs: a beat every 10 ms tells that its events go
+// on; the progress window's bar values and paints are noted while it shows.
+struct Latidos : QObject
+{
+    QTimer timer;
+    QPointer<TFrmprogress> ventana;
+    int conVentana = 0;       // beats while the progress window showed
+    int pinturas = 0;         // paints of its bar meanwhile
+    QList<int> valores;       // the bar's values as they were seen
+    std::function<void()> cadaLatido;
+
+    explicit Latidos(TFrmprogress *v) : ventana(v)
+    {
+        ventana->ProgressBar->installEventFilter(this);
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, this, [this] {
+            if (!ventana || !ventana->isVisible())
+                return;
+            ++conVentana;
+            const int v = ventana->ProgressBar->value();
+            if (valores.isEmpty() || valores.last() != v)
+                valores << v;
+            if (cadaLatido)
+                cadaLatido();
+        });
+        timer.start();
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint && ventana && ventana->isVisible())
+            ++pinturas;
+        return QObject::eventFilter(o, e);
+    }
+};
+
 } // namespace
 
-// The login window's database tools on a real X display: the menu of the tools panel,
-// compaction, the replica wizard and the upgrade of an older database, each driven as the
-// operator would. The pictures go to MV_SCREENSHOT_DIR.
+// The login window's database tools on a real X display with a window manager: the menu of the
+// tools panel, compaction, the replica wizard and the upgrade of an older database, each driven
+// as the operator would. The pictures go to MV_SCREENSHOT_DIR.
 class TestHerramientas : public QObject
 {
     Q_OBJECT
@@ -126,20 +170,25 @@ private:
         return path;
     }
 
+    void contestar()
+    {
+        MessageBox::setAnswerer([this](const MessageBox::Shown &shown) {
+            boxes << shown;
+            return answer;
+        });
+    }
+
 private slots:
     void initTestCase()
     {
-        MV_REQUIERE_PANTALLA();
+        MV_REQUIERE_GESTOR_VENTANAS();
     }
 
     void init()
     {
         boxes.clear();
         answer = QMessageBox::Yes;
-        MessageBox::setAnswerer([this](const MessageBox::Shown &shown) {
-            boxes << shown;
-            return answer;
-        });
+        contestar();
     }
     void cleanup() { MessageBox::setAnswerer({}); }
 
@@ -256,18 +305,25 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM lintick")).toInt(), 1500);
     }
 
-    // The result cannot be written: the error under "Atencion", the source as it was, reopened.
+    // The result cannot be written (the disk is full): the error under "Atencion", the source as
+    // it was, reopened.
     void aFailedCompactionShowsItsErrorAndKeepsTheSource()
     {
         ProgramFolderFixture folder;
-        const QString path = folder.makeDatabase(QStringLiteral("Orvel.mdb"));
-        QVERIFY(QDir().mkpath(folder.databaseFolder() + QStringLiteral("/Orvel~1.mdb/ocupado")));
+        const QString path = busyDatabase(folder, QString());
         const QByteArray before = bytes(path);
         TDatos datos;
         QString pass;
         TFrmAcceso acceso(datos, &pass);
         toTools(acceso);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit antes{};
+        ::getrlimit(RLIMIT_FSIZE, &antes);
+        rlimit pequeno = antes;
+        pequeno.rlim_cur = 16 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &pequeno);
         action(acceso, "CompactarReparar")->trigger();
+        ::setrlimit(RLIMIT_FSIZE, &antes);
         QCOMPARE(boxes.size(), 2);
         QVERIFY(boxes[0].text.endsWith(QStringLiteral("Orvel.mdb?")));
         QCOMPARE(boxes[1].caption, QStringLiteral("Atención"));
@@ -276,6 +332,66 @@ private slots:
         QCOMPARE(bytes(path), before);
         QVERIFY(datos.conectado());
         QCOMPARE(acceso.panelVisible(), acceso.Panel1);
+        QCOMPARE(QDir(folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Orvel.mdb")});
+    }
+
+    // A compaction of 100,000 accounts runs under the progress window, whose bar moves and
+    // paints while the window thread goes on; an "Orvel~1.mdb" of the operator's stays.
+    void compactionShowsItsProgressAndKeepsPainting()
+    {
+        ProgramFolderFixture folder;
+        const QString pass = QStringLiteral("secreto");
+        const QString path = folder.makeDatabase(QStringLiteral("Orvel.mdb"), pass);
+        {
+            Database db;
+            QCOMPARE(db.open(path, pass), Database::OpenResult::Ok);
+            Transaction t(db);
+            for (int i = 0; i < 100000; ++i)
+                db.exec(QStringLiteral("INSERT INTO cuentas (Login, Pass, Nombre, Observaciones) VALUES (?, ?, ?, ?)"),
+                        {QStringLiteral("U%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("p%1").arg(i),
+                         QStringLiteral("Cliente %1").arg(i), QString(40, QLatin1Char('o'))});
+            QVERIFY(t.commit());
+        }
+        const QString ajeno = folder.databaseFolder() + QStringLiteral("/Orvel~1.mdb");
+        {
+            QFile f(ajeno);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("el archivo del operador");
+        }
+        TDatos datos;
+        QString passBd = pass;
+        TFrmAcceso acceso(datos, &passBd);
+        QVERIFY(guardar_pass_bd(pass));
+        show(acceso);
+        toTools(acceso);
+        const QStringList ficheros = QDir(folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden);
+        Latidos latidos(acceso.progreso());
+        QImage captura;
+        latidos.cadaLatido = [&] {
+            const int v = latidos.ventana->ProgressBar->value();
+            if (captura.isNull() && v >= 20 && v < 80) {
+                latidos.ventana->repaint();
+                captura = imagen_en_pantalla(acceso.screen(),
+                                             acceso.frameGeometry().united(latidos.ventana->frameGeometry()));
+            }
+        };
+        action(acceso, "CompactarReparar")->trigger();
+        latidos.timer.stop();
+        QVERIFY(guardar_captura(captura, QStringLiteral("login-compaction-progress")));
+        QVERIFY2(latidos.conVentana >= 5, qPrintable(QString::number(latidos.conVentana)));
+        QVERIFY(latidos.pinturas >= 2);
+        const int intermedios = int(std::count_if(latidos.valores.cbegin(), latidos.valores.cend(),
+                                                   [](int v) { return v > 0 && v < 100; }));
+        QVERIFY2(intermedios >= 2, qPrintable(QString::number(intermedios)));
+        QVERIFY(!latidos.ventana->isVisible());
+        QCOMPARE(boxes.size(), 1);   // the question only: no error
+        QCOMPARE(boxes[0].icon, MessageBox::Icon::Information);
+        QVERIFY(datos.conectado());
+        QCOMPARE(bytes(ajeno), QByteArray("el archivo del operador"));
+        QCOMPARE(QDir(folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden), ficheros);
+        Database db;
+        QCOMPARE(db.open(path, pass), Database::OpenResult::Ok);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM cuentas")).toInt(), 100000);
     }
 
     void replicaWizardRefusesNamesThenPurges()
@@ -365,6 +481,69 @@ private slots:
         QCOMPARE(db.open(path, QString()), Database::OpenResult::Ok);
         for (const char *table : {"ticket", "lintick", "movcuentas", "movtpv"})
             QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 1500);
+    }
+
+    // Before anything is purged the wizard asks once, naming the tables and what goes of them;
+    // No leaves every file as it was. The box is the real one, on the desktop.
+    void replicaAsksBeforeItPurges()
+    {
+        ProgramFolderFixture folder;
+        const QString path = busyDatabase(folder, QString());
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        show(acceso);
+        toTools(acceso);
+        LanguageFile t(QStringLiteral("Frmduplicar"));
+        QString pregunta, titulo, fecha;
+        QStringList quedanTrasNo;
+        bool enPagina2 = false;
+        answerNextModal<TFrmduplicar>([&](TFrmduplicar *w) {
+            QTest::keyClicks(w->Edit1, QStringLiteral("Archivo"));
+            QTest::mouseClick(w->Btnsig, Qt::LeftButton);
+            QVERIFY(w->Panel2->isVisible());
+            // The question as the operator sees it, answered No with the mouse.
+            MessageBox::setAnswerer({});
+            answerNextModal<QMessageBox>([&](QMessageBox *box) {
+                QVERIFY(QTest::qWaitForWindowExposed(box));
+                pregunta = box->text();
+                titulo = box->windowTitle();
+                box->repaint();
+                QVERIFY(guardar_captura(imagen_en_pantalla(box->screen(), box->screen()->geometry()),
+                                        QStringLiteral("replica-question")));
+                QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+            });
+            QTest::mouseClick(w->Btnsig, Qt::LeftButton);
+            contestar();
+            enPagina2 = w->Panel2->isVisible();
+            quedanTrasNo = QDir(folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden);
+            // By date, two tables: asked again, and Yes purges.
+            w->ListViewTablas->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+            QTest::mouseClick(w->Opciones->button(1), Qt::LeftButton);
+            w->HastaFecha->setDate(QDate(2023, 4, 1));
+            fecha = w->HastaFecha->text();
+            QTest::mouseClick(w->Btnsig, Qt::LeftButton);
+            QVERIFY(w->Panel3->isVisible());
+            QVERIFY(w->btnfin->isEnabled());
+            w->btnfin->click();
+        });
+        action(acceso, "Replica")->trigger();
+        QCOMPARE(titulo, t.text(QStringLiteral("Adv")));
+        for (const char *parte : {"TablaTickets", "TablaMovcuentas", "TablaMovtpv"})
+            QVERIFY2(pregunta.contains(t.text(QLatin1String(parte))), qPrintable(pregunta));
+        QVERIFY(pregunta.contains(QStringLiteral("TODOS")));
+        QVERIFY(pregunta.contains(QStringLiteral("Orvel.mdb")) && pregunta.contains(QStringLiteral("Archivo.mdb")));
+        QVERIFY(enPagina2);
+        QCOMPARE(quedanTrasNo, QStringList{QStringLiteral("Orvel.mdb")});
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].icon, MessageBox::Icon::Warning);
+        QVERIFY2(boxes[0].text.contains(fecha), qPrintable(boxes[0].text));
+        QVERIFY(boxes[0].text.contains(t.text(QStringLiteral("TablaMovcuentas"))));
+        QVERIFY(!boxes[0].text.contains(t.text(QStringLiteral("TablaMovtpv"))));
+        Database db;
+        QCOMPARE(db.open(path, QString()), Database::OpenResult::Ok);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM movtpv")).toInt(), 1500);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM movcuentas")).toInt(), 0);
     }
 
     void anOlderFileThatCannotBeCopiedIsSaid()
@@ -481,17 +660,100 @@ private slots:
         TDatos datos;
         QString pass;
         TFrmAcceso acceso(datos, &pass);
+        show(acceso);
         acceso.iniciar();
         QCOMPARE(acceso.panelVisible(), acceso.Panel3);
-        acceso.BtnAc->click();
+        QTest::mouseClick(acceso.BtnAc, Qt::LeftButton);
         const QStringList tree = lines(acceso.progresoActualizacion());
         LanguageFile t(QStringLiteral("FrmAcceso"));
         QVERIFY(!tree.contains(t.text(QStringLiteral("updated"))));
         QVERIFY2(tree.filter(QStringLiteral("paso_trans_final")).size() == 1, qPrintable(tree.join(QLatin1Char('|'))));
         QVERIFY(!acceso.BtnSig1->isEnabled());
         QCOMPARE(bytes(path), before);
+        // Every line can be read whole: a long one wraps within the panel instead of being cut.
+        QTreeWidget *arbol = acceso.progresoActualizacion();
+        arbol->scrollToTop();
+        QVERIFY(QTest::qWaitForWindowExposed(&acceso));
+        int largas = 0;
+        for (QTreeWidgetItemIterator it(arbol); *it; ++it) {
+            const QRect rect = arbol->visualItemRect(*it);
+            if (!rect.isValid())
+                continue;
+            const QString text = (*it)->text(0);
+            if (arbol->fontMetrics().horizontalAdvance(text) > rect.width())
+                ++largas;
+            const QRect necesita = arbol->fontMetrics().boundingRect(QRect(0, 0, rect.width() - 6, 100000),
+                                                                     Qt::TextWordWrap, text);
+            QVERIFY2(rect.height() >= necesita.height(), qPrintable(text));
+            QCOMPARE((*it)->toolTip(0), text);
+        }
+        QVERIFY2(largas > 0, "no line longer than the panel: the check shows nothing");
+        picture(acceso, "login-upgrade-lines");
+    }
+
+    // A damaged Jet file whose import would grow without end: the importer is stopped at its
+    // limits (or by Cancel in the progress window), the file stays as it was, and the window
+    // thread goes on meanwhile.
+    void aRunawayJetFileStopsWithinItsLimits_data()
+    {
+        QTest::addColumn<bool>("cancelar");
+        QTest::newRow("limits") << false;
+        QTest::newRow("cancel") << true;
+    }
+
+    void aRunawayJetFileStopsWithinItsLimits()
+    {
+        QFETCH(bool, cancelar);
+        ProgramFolderFixture folder;
+        const QString path = folder.databaseFolder() + QStringLiteral("/Orvel.mdb");
+        QVERIFY(escribir_jet_danado(path, kJetCadenaCircular));
+        QVERIFY(QFile::copy(QStringLiteral(MV_PROGRAM_DIR "/menhirvista-jet"), folder.path() + QStringLiteral("/menhirvista-jet")));
+        QVERIFY(QFile::copy(QStringLiteral(MV_PROGRAM_DIR "/libquerlan.so"), folder.path() + QStringLiteral("/libquerlan.so")));
+        const QByteArray before = bytes(path);
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        show(acceso);
+        acceso.iniciar();
+        QCOMPARE(acceso.panelVisible(), acceso.Panel3);
+        Latidos latidos(acceso.progreso());
+        bool cancelVisible = false;
+        bool pulsado = false;
+        QImage captura;
+        latidos.cadaLatido = [&] {
+            cancelVisible = cancelVisible || latidos.ventana->Cancelar->isVisible();
+            if (captura.isNull() && latidos.conVentana >= 20) {
+                latidos.ventana->repaint();
+                captura = imagen_en_pantalla(acceso.screen(),
+                                             acceso.frameGeometry().united(latidos.ventana->frameGeometry()));
+            }
+            // Once the importer has had a few beats to grow.
+            if (cancelar && !pulsado && latidos.conVentana >= 30) {
+                pulsado = true;
+                QTest::mouseClick(latidos.ventana->Cancelar, Qt::LeftButton);
+            }
+        };
+        QTest::mouseClick(acceso.BtnAc, Qt::LeftButton);
+        latidos.timer.stop();
+        QVERIFY(guardar_captura(captura, cancelar ? QStringLiteral("login-upgrade-importing-cancel")
+                                                  : QStringLiteral("login-upgrade-importing")));
+        QVERIFY(cancelVisible);
+        QVERIFY2(latidos.conVentana >= 30, qPrintable(QString::number(latidos.conVentana)));
+        QVERIFY(latidos.pinturas >= 1);
+        const QStringList tree = lines(acceso.progresoActualizacion());
+        LanguageFile t(QStringLiteral("FrmAcceso"));
+        if (cancelar) {
+            QCOMPARE(tree.last(), t.text(QStringLiteral("cancelada")));
+        } else {
+            QCOMPARE(tree.last(), t.text(QStringLiteral("limites")).arg(1024).arg(300));
+        }
+        QVERIFY(!acceso.BtnSig1->isEnabled());
+        QCOMPARE(bytes(path), before);
+        QCOMPARE(QDir(folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Orvel.mdb")});
+        QCoreApplication::processEvents();   // the tree lays its new rows out
+        picture(acceso, cancelar ? "login-upgrade-cancelled" : "login-upgrade-limits");
     }
 };
 
-MV_MAIN_XVFB(TestHerramientas)
+MV_MAIN_XVFB_OPENBOX(TestHerramientas)
 #include "test_herramientas.moc"

@@ -73,10 +73,13 @@ TEST(SingleInstance, SecondConsoleTellsWhereTheFirstRunsAndFails)
     }
     // A program folder with the language files, so the console speaks Spanish.
     ProgramFolderFixture folder;
+    // As the run command lays it down: keyed, its password in the store, secrets on stdin.
     QProcess mkdb;
+    mkdb.setProcessEnvironment(consoleEnvironment(folder.path()));
     mkdb.start(QStringLiteral(MV_MKDB_EXE),
-               {QStringLiteral("--admin-password"), QStringLiteral("admin"),
-                folder.databaseFolder() + QStringLiteral("/Orvel.mdb")});
+               {QStringLiteral("--store"), folder.databaseFolder() + QStringLiteral("/Orvel.mdb")});
+    mkdb.write("admin\n");
+    mkdb.closeWriteChannel();
     ASSERT_TRUE(mkdb.waitForFinished(30000));
     ASSERT_EQ(mkdb.exitCode(), 0) << mkdb.readAllStandardError().toStdString();
 

@@ -255,6 +255,19 @@ void TestOperadores::eliminar()
     QCOMPARE(e.cajas[0].text, QStringLiteral("¿Eliminar el operador O'Brien?"));
     QCOMPARE(e.filas(), 2);
 
+    // A delete the database refuses is told with the data module's text; the operator stays.
+    QVERIFY(e.bd.sql("CREATE TRIGGER sin_borrar BEFORE DELETE ON operadores BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    e.cajas.clear();
+    e.seleccionar(QStringLiteral("O'Brien"));
+    e.respuestas << QMessageBox::Yes;
+    e.acciones.eliminar_operador();
+    QCOMPARE(e.cajas.size(), 2);
+    QCOMPARE(e.cajas[1].text, LanguageFile(QStringLiteral("Datos")).text(QStringLiteral("ValorNoPermitido")));
+    QCOMPARE(e.cajas[1].icon, MessageBox::Icon::Error);
+    QCOMPARE(e.filas(), 2);
+    QCOMPARE(e.contenido.lista()->count(), 2);
+    QVERIFY(e.bd.sql("DROP TRIGGER sin_borrar"));
+
     e.seleccionar(QStringLiteral("O'Brien"));
     e.respuestas << QMessageBox::Yes;
     e.acciones.eliminar_operador();

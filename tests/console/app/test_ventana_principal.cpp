@@ -1,4 +1,5 @@
 #include "Acercade.h"
+#include "BoxRecorder.h"
 #include "BuscarHijo.h"
 #include "EstadoPuesto.h"
 #include "FakeAgent.h"
@@ -15,6 +16,7 @@
 #include "Sala.h"
 #include "ServidorPuestos.h"
 #include "UAcceso.h"
+#include "UColaMensajes.h"
 #include "UMain.h"
 #include "Uclient.h"
 #include "Uclient2.h"
@@ -25,9 +27,15 @@
 
 #include "PanelEstado.h"
 #include "Paths.h"
+#include "TestPaths.h"
+#include "TextosConsola.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
 #include <QStatusBar>
 #include <QApplication>
 #include <QLabel>
@@ -44,6 +52,16 @@
 
 // The main window as an operator uses it: log in, pick stations in the grid, act on them
 // through the bars, the wizard's keypad and the popup menu.
+// Takes the place of the desktop's opener of local files.
+class AbridorUrl : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> abiertas;
+public slots:
+    void abrir(const QUrl &url) { abiertas << url; }
+};
+
 class TestVentanaPrincipal : public QObject
 {
     Q_OBJECT
@@ -465,6 +483,56 @@ private slots:
         QCOMPARE(main->consola()->sala().lista_puestos.buscar(5)->grupo_nombre, QString());
     }
 
+    // A drop while another program holds the database: the error box comes once the drop has
+    // returned, with the station list free, and a second drop that meets the same error shows
+    // it again. The station keeps its group.
+    void aFailedDropShowsItsErrorWithTheListFree()
+    {
+        QVERIFY(entry->datos()->db().exec(QStringLiteral("PRAGMA busy_timeout = 50")));
+        TDatos otro;
+        QCOMPARE(otro.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+        navegacion()->setCurrentIndex(0);
+        QTreeWidgetItem *salaA = arbol(0)->topLevelItem(0)->child(0);
+        lista()->seleccionar(2);   // station 5, no group
+        QVERIFY(otro.db().exec(QStringLiteral("BEGIN IMMEDIATE")));
+        {
+            BoxRecorder cajas;
+            cajas.probe = [this] {
+                return main->consola()->sala().lista_puestos.bloqueada() ? QStringLiteral("list locked")
+                                                                         : QStringLiteral("free");
+            };
+            // A drop reaches the handler only from a drag the platform runs (its source is the
+            // list); the test calls the handler the drop calls.
+            auto *nav = w<TNavegacion>("JvNavegacion");
+            for (int i = 1; i <= 2; ++i) {
+                nav->JvNavegacionTreeView0DragDrop(salaA);
+                QTRY_COMPARE(cajas.boxes.size(), i);
+            }
+            QCOMPARE(cajas.where, (QStringList{QStringLiteral("free"), QStringLiteral("free")}));
+            QVERIFY2(cajas.boxes.first().text.startsWith(texto_datos("BDBloqueada")),
+                     qPrintable(cajas.boxes.first().text));
+        }
+        MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
+        QVERIFY(otro.db().exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(otro.db().scalar(QStringLiteral("SELECT grupo FROM puestos WHERE npuesto = 5")).toInt(), 0);
+        QCOMPARE(main->consola()->sala().lista_puestos.buscar(5)->grupo_nombre, QString());
+    }
+
+    // A station that guesses logins is named on one line of the status bar.
+    void aGuessingStationIsNamedInTheStatusBar()
+    {
+        FakeAgent a3(FakeAgent::address(3));
+        QVERIFY(a3.connectTo(main->consola()->servidor().puerto()));
+        QSignalSpy leidos(&main->consola()->servidor(), &TServidorPuestos::mensajeLeido);
+        for (int i = 1; i <= 5; ++i) {
+            QVERIFY(a3.sendPayload("CLI\tnadie\tx" + QByteArray::number(i)));
+            QTRY_COMPARE(leidos.count(), i);
+        }
+        QCOMPARE(main->textoPanelEstado(2),
+                 QStringLiteral("Puesto 3: demasiados inicios de sesión rechazados; los siguientes se rechazan sin "
+                                "comprobarlos durante 0:00:10."));
+    }
+
     // Archivo -> Salir with customers at two stations asks first, naming how many; No keeps the
     // console open, Yes closes it. With none in use it closes without a question.
     void closingWithStationsInUseAsks()
@@ -542,6 +610,64 @@ private slots:
         QCOMPARE(lista()->count(), 6);
         navegacion()->setCurrentIndex(1);
         QVERIFY(w<TVistaPuestos>("JvContenidoStringGrid")->isVisibleTo(main));
+    }
+
+    // The conversations' column widths, dragged by the operator, are written at the close with
+    // every other column.
+    void conversationColumnWidthsKeptAtTheClose()
+    {
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QHeaderView *cabecera = main->frm_cola()->lista()->header();
+        QVERIFY(cabecera->isVisible());
+        const int antes = cabecera->sectionSize(0);
+        const int borde = cabecera->sectionViewportPosition(0) + antes - 1;
+        const int y = cabecera->height() / 2;
+        QTest::mousePress(cabecera->viewport(), Qt::LeftButton, {}, QPoint(borde, y));
+        QTest::mouseMove(cabecera->viewport(), QPoint(borde + 37, y));
+        QTest::mouseRelease(cabecera->viewport(), Qt::LeftButton, {}, QPoint(borde + 37, y));
+        QCOMPARE(cabecera->sectionSize(0), antes + 37);
+        main->close();
+        QCOMPARE(IniFile(Paths::configIni()).readInteger(QStringLiteral("JvListViewMensajes0"), QStringLiteral("Width0"), 0),
+                 antes + 37);
+    }
+    // "Ayuda de Menhirvista", clicked in its menu, opens the help page laid beside the program;
+    // without it the operator is told which page was looked for.
+    void helpOpensTheProgramFoldersPage()
+    {
+        AbridorUrl abridor;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &abridor, "abrir");
+        QList<MessageBox::Shown> cajas;
+        MessageBox::setAnswerer([&cajas](const MessageBox::Shown &c) {
+            cajas << c;
+            return QMessageBox::Ok;
+        });
+        const auto pulsar_ayuda = [this] {
+            QMenuBar *barra = main->menuBar();
+            QMenu *ayuda = barra->findChild<QMenu *>(QStringLiteral("Ayuda"));
+            QAction *item = barra->findChild<QAction *>(QStringLiteral("AyudaDeControl"));
+            QTest::mouseClick(barra, Qt::LeftButton, {}, barra->actionGeometry(ayuda->menuAction()).center());
+            QTRY_VERIFY(ayuda->isVisible());
+            QTest::mouseClick(ayuda, Qt::LeftButton, {}, ayuda->actionGeometry(item).center());
+            QTRY_VERIFY(!ayuda->isVisible());
+        };
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        const QString pagina = folder->path() + QStringLiteral("/help/help.html");
+
+        pulsar_ayuda();
+        QCOMPARE(abridor.abiertas.size(), 0);
+        QCOMPARE(cajas.size(), 1);
+        QVERIFY2(cajas.first().text.startsWith(QStringLiteral("No se puede abrir la ayuda: ")), qPrintable(cajas.first().text));
+        QVERIFY(cajas.first().text.endsWith(QStringLiteral("help.html")));
+
+        QVERIFY(QDir().mkpath(folder->path() + QStringLiteral("/help")));
+        QVERIFY(QFile::copy(QStringLiteral(MV_RESOURCES_DIR "/help/help.html"), pagina));
+        pulsar_ayuda();
+        QCOMPARE(abridor.abiertas, QList<QUrl>{QUrl::fromLocalFile(pagina)});
+        QCOMPARE(cajas.size(), 1);
+
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
     }
 };
 

@@ -5,6 +5,7 @@
 #include "AccionesMovimientos.h"
 #include "Contenido.h"
 #include "LanguageFile.h"
+#include "MessageBox.h"
 #include "RegistroAcciones.h"
 #include "VistaContenido.h"
 
@@ -62,6 +63,7 @@ class TestVistaMovimientos : public QObject
 
 private slots:
     void vista_y_acciones();
+    void marcas_rechazadas();
 };
 
 void TestVistaMovimientos::vista_y_acciones()
@@ -110,6 +112,34 @@ void TestVistaMovimientos::vista_y_acciones()
     e.registro.ejecutar(QStringLiteral("contabilizar_todos"));
     QCOMPARE(e.bd.valor("SELECT COUNT(*) FROM movcuentas WHERE CONTA = 0").toInt(), 0);
     QVERIFY(!e.estados.last().items && !e.estados.last().seleccion);
+}
+
+// Marking one or all when the database refuses: the data module's text, nothing marked, the
+// rows still in the view.
+void TestVistaMovimientos::marcas_rechazadas()
+{
+    EntornoMovimientos e;
+    QList<MessageBox::Shown> cajas;
+    MessageBox::setAnswerer([&cajas](const MessageBox::Shown &s) {
+        cajas << s;
+        return QMessageBox::Ok;
+    });
+    e.mov("ana", 0, 3600);
+    e.mov("bea", 0, 7200);
+    QVERIFY(e.bd.sql("CREATE TRIGGER sin_marcar BEFORE UPDATE ON movcuentas BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    e.contenido.mostrar_movimientos();
+    e.contenido.lista()->seleccionar(1);
+    e.registro.ejecutar(QStringLiteral("contabilizar_movimiento"));
+    e.registro.ejecutar(QStringLiteral("contabilizar_todos"));
+    MessageBox::setAnswerer({});
+    const QString texto = LanguageFile(QStringLiteral("Datos")).text(QStringLiteral("ValorNoPermitido"));
+    QCOMPARE(cajas.size(), 2);
+    for (const MessageBox::Shown &c : cajas) {
+        QCOMPARE(c.text, texto);
+        QCOMPARE(c.icon, MessageBox::Icon::Error);
+    }
+    QCOMPARE(e.bd.valor("SELECT COUNT(*) FROM movcuentas WHERE CONTA <> 0").toInt(), 0);
+    QCOMPARE(e.cuentas().size(), 2);
 }
 
 QTEST_MAIN(TestVistaMovimientos)

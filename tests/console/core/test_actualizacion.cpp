@@ -206,6 +206,8 @@ TEST_F(Actualizacion, TheChainOfEachVersion)
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM opciones")).toInt(), 1);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM webconfig")).toInt(), 1);
         EXPECT_TRUE(db.hasTable(QStringLiteral("impresoras")));
+        // The print monitor's jobs have their table too.
+        EXPECT_TRUE(db.hasTable(QStringLiteral("trabajos_impresion")));
         db.close();
         EXPECT_FALSE(QFileInfo::exists(ActualizacionBD::ruta_copia(path)));
         QFile::remove(path);
@@ -313,4 +315,60 @@ TEST_F(Actualizacion, ADatabaseWithoutOperatorsIsRefused)
     EXPECT_FALSE(actualizar(path));
     EXPECT_EQ(contenido(path), before);
     EXPECT_TRUE(m_error.contains(QStringLiteral("operator"))) << m_error.toStdString();
+}
+
+// Files under the copy's name (an archive the operator called so, a journal left by a killed
+// upgrade) are never taken nor removed, whether the upgrade succeeds or fails: it copies beside
+// them.
+TEST_F(Actualizacion, FilesUnderTheCopysNameAreNeverTouched)
+{
+    const std::initializer_list<const char *> ocupantes[] = {
+        {"Viejo~act.mdb"}, {"Viejo~act.mdb-journal"}, {"Viejo~act.mdb", "Viejo~act.mdb-journal", "Viejo~act2.mdb"}};
+    for (const auto &ajenos : ocupantes) {
+        for (const bool exito : {true, false}) {
+            SCOPED_TRACE(exito ? "upgraded" : "failed");
+            SCOPED_TRACE(*ajenos.begin());
+            const QString path = exito ? base(QStringLiteral("5.0"))
+                                       : crearBase(m_folder.databaseFolder() + QStringLiteral("/Viejo.mdb"),
+                                                   unidos({kCuentas, kOperadores}));
+            const QString carpeta = m_folder.databaseFolder();
+            QStringList esperados{QStringLiteral("Viejo.mdb")};
+            for (const char *nombre : ajenos) {
+                QFile f(carpeta + QLatin1Char('/') + QLatin1String(nombre));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray("ajeno: ") + nombre);
+                esperados << QLatin1String(nombre);
+            }
+            esperados.sort();
+            EXPECT_EQ(actualizar(path), exito) << m_error.toStdString();
+            const QStringList quedan = QDir(carpeta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+            EXPECT_EQ(quedan, esperados);
+            for (const char *nombre : ajenos)
+                EXPECT_EQ(contenido(carpeta + QLatin1Char('/') + QLatin1String(nombre)), QByteArray("ajeno: ") + nombre);
+            Database db;
+            ASSERT_EQ(db.open(path, kClave), Database::OpenResult::Ok);
+            EXPECT_EQ(VersionBD::detectar_version_bd(db) == VersionBD::kActual, exito);
+            db.close();
+            for (const QString &f : quedan)
+                QFile::remove(carpeta + QLatin1Char('/') + f);
+        }
+    }
+}
+
+// Cancelled before a step: nothing changes and no copy is left.
+TEST_F(Actualizacion, ACancelledUpgradeLeavesTheFile)
+{
+    const QString path = base(QStringLiteral("3.2"));
+    const QByteArray before = contenido(path);
+    ActualizacionBD chain(QStringLiteral(MV_QUERLAN_REGISTRO), QStringLiteral("/nonexistent/menhirvista-jet"));
+    chain.iteracionesHash = 2;
+    int pasos = 0;
+    chain.alLinea = [&pasos](const ActualizacionBD::Linea &) { ++pasos; };
+    chain.cancelado = [&pasos] { return pasos >= 2; };
+    QString error;
+    EXPECT_FALSE(chain.actualizar(path, kClave, &error));
+    EXPECT_TRUE(chain.cancelada());
+    EXPECT_EQ(pasos, 2);
+    EXPECT_EQ(contenido(path), before);
+    EXPECT_EQ(QDir(m_folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Viejo.mdb")});
 }

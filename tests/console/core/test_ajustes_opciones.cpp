@@ -8,6 +8,7 @@
 #include "LanguageFile.h"
 #include "Paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -235,6 +236,74 @@ TEST_F(Ajustes, PrinterIniDeSoloLectura)
     copia.codigos[0] = QStringLiteral("29");
     ASSERT_EQ(ajustes.guardar(EntradaOpciones::Tickets, copia, {}), QString());
     EXPECT_EQ(IniFile(Paths::printerIni()).readString("ASCIICodes", "Edit1"), "29");
+}
+
+// A page's row and its INI file are stored together or not at all: a file that cannot be
+// written (here a folder in its place, which not even root can replace) leaves the row as it
+// was, names the file and applies nothing; a refused row leaves the file as it was. A save
+// that failed after adding a missing row leaves no trace of it, and the next save adds it.
+TEST_F(Ajustes, FilaYFicheroJuntosONada)
+{
+    struct Caso {
+        const char *nombre;
+        EntradaOpciones entrada;
+        QString fichero;
+        const char *columna;
+    };
+    const std::vector<Caso> casos = {
+        {"generales", EntradaOpciones::Generales, Paths::configIni(), "alarmaprepago"},
+        {"tickets", EntradaOpciones::Tickets, Paths::printerIni(), "impresoratick"},
+        {"correo", EntradaOpciones::Correo, Paths::setupIni(), "smtp"},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        const bool correo = caso.entrada == EntradaOpciones::Correo;
+        const auto valor = [&] { return correo ? web(caso.columna) : opc(caso.columna); };
+        const QVariant antes = valor();
+        TCopiaOpciones copia = ajustes.cargar();
+        (correo ? copia.webconfig : copia.opciones)[caso.columna] = QStringLiteral("999");
+        int efectos_vistos = 0;
+        TEfectosOpciones efectos;
+        efectos.cambiar_idioma = [&](int) { ++efectos_vistos; };
+        efectos.intervalo_ping = [&](int) { ++efectos_vistos; };
+        efectos.aplicar_fuente = [&](const QString &, int) { ++efectos_vistos; };
+        copia.idioma = 2;
+
+        ASSERT_TRUE(QDir().mkpath(caso.fichero));
+        EXPECT_EQ(ajustes.guardar(caso.entrada, copia, efectos), "FicheroNoEscrito");
+        EXPECT_EQ(ajustes.fichero_fallido, caso.fichero);
+        EXPECT_FALSE(ajustes.motivo_fallo.isEmpty());
+        EXPECT_EQ(valor(), antes);
+        EXPECT_EQ(efectos_vistos, 0);
+        ASSERT_TRUE(QDir(caso.fichero).removeRecursively());
+
+        // The row refused: the file is not written.
+        const char *tabla = correo ? "webconfig" : "opciones";
+        ASSERT_TRUE(bd.sql(QStringLiteral("CREATE TRIGGER no_guardar BEFORE UPDATE ON %1 "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(QLatin1String(tabla)).toUtf8().constData()));
+        EXPECT_EQ(ajustes.guardar(caso.entrada, copia, efectos), "ErrorGuardar");
+        EXPECT_FALSE(QFile::exists(caso.fichero));
+        EXPECT_EQ(efectos_vistos, 0);
+        ASSERT_TRUE(bd.sql("DROP TRIGGER no_guardar"));
+
+        EXPECT_EQ(ajustes.guardar(caso.entrada, copia, efectos), QString());
+        EXPECT_EQ(valor().toString(), "999");
+        EXPECT_TRUE(QFile::exists(caso.fichero));
+    }
+
+    // No opciones row yet: the failed save's insert goes with its transaction.
+    ASSERT_TRUE(bd.sql("DELETE FROM opciones"));
+    TCopiaOpciones copia = ajustes.cargar();
+    copia.opciones["alarmaprepago"] = 77;
+    for (const char *c : {"ping", "Apertura_Pre", "Apertura_Solo_Pre", "Apertura_Modo"})
+        copia.opciones[c] = 0;   // as the page's controls give them
+    ASSERT_TRUE(QFile::remove(Paths::configIni()));
+    ASSERT_TRUE(QDir().mkpath(Paths::configIni()));
+    EXPECT_EQ(ajustes.guardar(EntradaOpciones::Generales, copia, {}), "FicheroNoEscrito");
+    EXPECT_EQ(bd.valor("SELECT COUNT(*) FROM opciones").toInt(), 0);
+    ASSERT_TRUE(QDir(Paths::configIni()).removeRecursively());
+    EXPECT_EQ(ajustes.guardar(EntradaOpciones::Generales, copia, {}), QString());
+    EXPECT_EQ(bd.valor("SELECT alarmaprepago FROM opciones").toInt(), 77);
 }
 
 } // namespace

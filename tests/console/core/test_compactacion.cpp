@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -61,6 +63,7 @@ TEST(Compactacion, TemporaryNameKeepsTheExtension)
     EXPECT_EQ(Compactacion::ruta_temporal(QStringLiteral("/d/Orvel.mdb")), QStringLiteral("/d/Orvel~1.mdb"));
     EXPECT_EQ(Compactacion::ruta_temporal(QStringLiteral("/d/a.b.mdb")), QStringLiteral("/d/a.b~1.mdb"));
     EXPECT_EQ(Compactacion::ruta_temporal(QStringLiteral("/d/Orvel")), QStringLiteral("/d/Orvel~1"));
+    EXPECT_EQ(Compactacion::ruta_temporal(QStringLiteral("/d/Orvel.mdb"), 2), QStringLiteral("/d/Orvel~2.mdb"));
 }
 
 TEST(Compactacion, KeepsEveryRowAndShrinksTheFile)
@@ -134,9 +137,8 @@ TEST(Compactacion, ACopyWithOtherRowsIsRefused)
 // Each way the result cannot be written leaves the source byte for byte and no "~1" file.
 TEST(Compactacion, AFailureLeavesTheSourceAsItWas)
 {
-    enum class Fallo { CarpetaSoloLectura, DiscoLleno, CarpetaEnElCamino, ClaveErronea };
-    for (const Fallo fallo : {Fallo::CarpetaSoloLectura, Fallo::DiscoLleno, Fallo::CarpetaEnElCamino,
-                              Fallo::ClaveErronea}) {
+    enum class Fallo { CarpetaSoloLectura, DiscoLleno, ClaveErronea };
+    for (const Fallo fallo : {Fallo::CarpetaSoloLectura, Fallo::DiscoLleno, Fallo::ClaveErronea}) {
         SCOPED_TRACE(int(fallo));
         if (fallo == Fallo::CarpetaSoloLectura && ::geteuid() == 0)
             continue;   // the superuser writes into any folder
@@ -158,9 +160,6 @@ TEST(Compactacion, AFailureLeavesTheSourceAsItWas)
             ::setrlimit(RLIMIT_FSIZE, &small);
             break;
         }
-        case Fallo::CarpetaEnElCamino:
-            ASSERT_TRUE(QDir().mkpath(temporal + QStringLiteral("/dentro")));
-            break;
         case Fallo::ClaveErronea:
             passOrigen = QStringLiteral("no es la clave");
             break;
@@ -172,11 +171,141 @@ TEST(Compactacion, AFailureLeavesTheSourceAsItWas)
         EXPECT_FALSE(done);
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(contenido(path), before);
-        if (fallo != Fallo::CarpetaEnElCamino) {
-            EXPECT_FALSE(QFileInfo::exists(temporal));
-        }
+        EXPECT_FALSE(QFileInfo::exists(temporal));
         EXPECT_FALSE(QFileInfo::exists(temporal + QStringLiteral("-journal")));
     }
+}
+
+// Whatever already holds the "~1" name (an archive the operator called so, a folder, a link, a
+// journal), the compaction goes to a free name beside it and touches none of them.
+TEST(Compactacion, FilesUnderTheTemporaryNameAreNeverTouched)
+{
+    enum class Ocupante { Archivo, Carpeta, Enlace, Diario, Varios };
+    for (const Ocupante ocupante : {Ocupante::Archivo, Ocupante::Carpeta, Ocupante::Enlace, Ocupante::Diario,
+                                    Ocupante::Varios}) {
+        SCOPED_TRACE(int(ocupante));
+        ProgramFolderFixture folder;
+        const QString path = baseConBorrados(folder);
+        const QString carpeta = folder.databaseFolder();
+        const QString otro = folder.path() + QStringLiteral("/otro.bin");
+        {
+            QFile f(otro);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("fuera de la carpeta");
+        }
+        auto escribir = [&](const QString &nombre, const QByteArray &bytes) {
+            QFile f(carpeta + QLatin1Char('/') + nombre);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        switch (ocupante) {
+        case Ocupante::Archivo:
+            escribir(QStringLiteral("Orvel~1.mdb"), QByteArray("el archivo del operador"));
+            break;
+        case Ocupante::Carpeta:
+            ASSERT_TRUE(QDir().mkpath(carpeta + QStringLiteral("/Orvel~1.mdb/dentro")));
+            break;
+        case Ocupante::Enlace:
+            ASSERT_TRUE(QFile::link(otro, carpeta + QStringLiteral("/Orvel~1.mdb")));
+            break;
+        case Ocupante::Diario:
+            escribir(QStringLiteral("Orvel~1.mdb-journal"), QByteArray("un diario ajeno"));
+            break;
+        case Ocupante::Varios:
+            for (int n = 1; n <= 3; ++n)
+                escribir(QStringLiteral("Orvel~%1.mdb").arg(n), QByteArray("copia ") + QByteArray::number(n));
+            break;
+        }
+        const auto antes = [&] {
+            QMap<QString, QByteArray> m;
+            for (const QString &f : QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                m.insert(f, f == QLatin1String("Orvel.mdb") ? QByteArray() : contenido(carpeta + QLatin1Char('/') + f));
+            return m;
+        }();
+        const qint64 cuentas = filas(path, "cuentas");
+        QString error;
+        ASSERT_TRUE(Compactacion::compactar_fichero_bd(kClave, kClave, QStringLiteral("Orvel.mdb"), &error))
+            << error.toStdString();
+        QMap<QString, QByteArray> despues;
+        for (const QString &f : QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            despues.insert(f, f == QLatin1String("Orvel.mdb") ? QByteArray() : contenido(carpeta + QLatin1Char('/') + f));
+        EXPECT_EQ(despues, antes);
+        EXPECT_EQ(contenido(otro), QByteArray("fuera de la carpeta"));
+        EXPECT_EQ(filas(path, "cuentas"), cuentas);
+        if (ocupante == Ocupante::Enlace) {
+            EXPECT_TRUE(QFileInfo(carpeta + QStringLiteral("/Orvel~1.mdb")).isSymLink());
+        }
+    }
+}
+
+// A compaction killed half-way (at several points of its export) leaves the source whole, and
+// beside it only what it made, readable by its owner alone: no journal of the new file.
+TEST(Compactacion, AKillHalfWayLeavesOnlyOwnerOnlyFiles)
+{
+    const QString child = qEnvironmentVariable("MV_KILL_DIR");
+    if (!child.isEmpty()) {
+        const int en = qEnvironmentVariableIntValue("MV_KILL_AT");
+        QString error;
+        Compactacion::compactar_ruta(child + QStringLiteral("/Orvel.mdb"), kClave, kClave, &error, [en](int porcentaje) {
+            if (porcentaje >= en)
+                ::raise(SIGKILL);
+        });
+        return;   // not reached when the export reports its progress
+    }
+    for (const int en : {5, 10, 50}) {
+        SCOPED_TRACE(en);
+        ProgramFolderFixture folder;
+        const QString path = baseConBorrados(folder);
+        {
+            // Enough pages that the export reports its way up.
+            Database db;
+            ASSERT_EQ(db.open(path, kClave), Database::OpenResult::Ok);
+            Transaction t(db);
+            for (int i = 0; i < 20000; ++i)
+                db.exec(QStringLiteral("INSERT INTO movcuentas (CUENTA, TIPOMOV, FECHA, HORA) VALUES (?, 0, ?, ?)"),
+                        {QStringLiteral("cuenta %1").arg(i), 45000 + i, i});
+            ASSERT_TRUE(t.commit());
+        }
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        const QByteArray before = contenido(path);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MV_KILL_DIR"), folder.databaseFolder());
+        env.insert(QStringLiteral("MV_KILL_AT"), QString::number(en));
+        p.setProcessEnvironment(env);
+        p.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                {QStringLiteral("--gtest_filter=Compactacion.AKillHalfWayLeavesOnlyOwnerOnlyFiles")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit) << "the compaction ended before it was killed";
+        EXPECT_EQ(contenido(path), before);
+        const QStringList quedan = QDir(folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(quedan, QStringList({QStringLiteral("Orvel.mdb"), QStringLiteral("Orvel~1.mdb")}));
+        for (const QString &f : quedan) {
+            struct stat st{};
+            ASSERT_EQ(::stat(QFile::encodeName(folder.databaseFolder() + QLatin1Char('/') + f).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0077, 0u) << f.toStdString();
+        }
+        // The next compaction leaves what the killed one left and goes beside it.
+        QString error;
+        ASSERT_TRUE(Compactacion::compactar_ruta(path, kClave, kClave, &error)) << error.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(folder.databaseFolder() + QStringLiteral("/Orvel~1.mdb")));
+        EXPECT_FALSE(QFileInfo::exists(folder.databaseFolder() + QStringLiteral("/Orvel~2.mdb")));
+    }
+}
+
+// The progress goes up from 0 to 100, step by step.
+TEST(Compactacion, ProgressGoesUpToTheEnd)
+{
+    ProgramFolderFixture folder;
+    const QString path = baseConBorrados(folder);
+    QList<int> pasos;
+    QString error;
+    ASSERT_TRUE(Compactacion::compactar_ruta(path, kClave, kClave, &error, [&](int p) { pasos << p; }))
+        << error.toStdString();
+    ASSERT_GE(pasos.size(), 3);
+    EXPECT_EQ(pasos.first(), 0);
+    EXPECT_EQ(pasos.last(), 100);
+    EXPECT_TRUE(std::is_sorted(pasos.cbegin(), pasos.cend()));
 }
 
 // In a mount namespace of its own (inside a user namespace, so that no privilege is needed),

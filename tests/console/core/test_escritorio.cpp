@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <climits>
 #include <gtest/gtest.h>
 
 using namespace Escritorio;
@@ -195,6 +196,42 @@ TEST(Secciones, savedInOrderWithEveryKeyAndReadWithDefaults)
     EXPECT_EQ(secciones(), (QStringList{"FrmMain", "JvNavegacion", "JvMensajes", "FrmColaMensajes", "JvAcciones",
                                         "JvAccionesMensajes", "JvMonitor", "FrmMonitor", "FrmMonitor.JvAcciones",
                                         "JvStatusBar"}));
+}
+
+// Values a hand-edited Config.ini may hold are brought onto the screen (here 1920 x 1040 from
+// 0,40) and the font to 6..72 points.
+TEST(EnPantalla, tamanosYPosicionesFueraDeLaPantalla)
+{
+    const QRect pantalla(0, 40, 1920, 1040);
+    struct Caso {
+        const char *nombre;
+        EstadoControl leido;
+        int left, top, width, height, undock_width, undock_height;
+    } casos[] = {
+        {"en pantalla", {false, true, 100, 200, 800, 600, 300, 200, false}, 100, 200, 800, 600, 300, 200},
+        {"el mayor entero", {false, true, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, true},
+         0, 40, 1920, 1040, 1920, 1040},
+        {"el menor entero", {false, true, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, true},
+         0, 40, 0, 0, 0, 0},
+        {"a la derecha de la pantalla", {false, true, 5000, 900, 800, 600, 100, 100, false}, 1120, 480, 800, 600, 100, 100},
+        {"por encima", {false, true, -300, -50, 800, 600, 100, 100, false}, 0, 40, 800, 600, 100, 100},
+    };
+    for (const Caso &c : casos) {
+        const EstadoControl e = en_pantalla(c.leido, pantalla);
+        EXPECT_EQ(e.left, c.left) << c.nombre;
+        EXPECT_EQ(e.top, c.top) << c.nombre;
+        EXPECT_EQ(e.width, c.width) << c.nombre;
+        EXPECT_EQ(e.height, c.height) << c.nombre;
+        EXPECT_EQ(e.undock_width, c.undock_width) << c.nombre;
+        EXPECT_EQ(e.undock_height, c.undock_height) << c.nombre;
+        EXPECT_EQ(e.visible, c.leido.visible) << c.nombre;
+        EXPECT_EQ(e.flotante, c.leido.flotante) << c.nombre;
+    }
+    const struct { int leido, puntos; } fuentes[] = {
+        {8, 8}, {6, 6}, {72, 72}, {5, 6}, {0, 6}, {-12, 6}, {73, 72}, {100000, 72}, {INT_MAX, 72}, {INT_MIN, 6},
+    };
+    for (const auto &f : fuentes)
+        EXPECT_EQ(tamano_fuente(f.leido), f.puntos) << f.leido;
 }
 
 } // namespace

@@ -188,3 +188,50 @@ TEST(Replica, AFailedCopyPurgesNothing)
         EXPECT_GT(base.filas(t), 0) << t;
     EXPECT_EQ(QDir(base.folder.databaseFolder()).entryList(QDir::Files), QStringList{QStringLiteral("Orvel.mdb")});
 }
+
+// An archive named as the compaction's temporary file of the working database: the replica is
+// made whole and the compaction goes beside it; nothing else in the folder changes.
+TEST(Replica, AnArchiveNamedLikeTheCompactionsTemporaryFileSurvives)
+{
+    for (const char *nombre : {"Orvel~1", "Orvel~2", "Orvel~act"}) {
+        SCOPED_TRACE(nombre);
+        ConHistoria base;
+        Registro registro;
+        base.datos.desconectar();
+        Replica::Purga purga(base.datos, registro.avisos());
+        const QString archivo = QString::fromUtf8(nombre);
+        ASSERT_EQ(Replica::validar_nombre(archivo, base.folder.databaseFolder()), Replica::Nombre::Valido);
+        ASSERT_EQ(purga.ejecutar(QStringLiteral("Orvel.mdb"), archivo, ConnectedDatabase::clave(), {}),
+                  Replica::Resultado::Completada) << purga.error().toStdString();
+        EXPECT_TRUE(purga.compactada()) << purga.error().toStdString();
+        for (const char *t : kTablas) {
+            EXPECT_EQ(base.filas(t), 0) << t;
+            EXPECT_GT(base.filas(t, archivo + QStringLiteral(".mdb")), 0) << t;
+        }
+        EXPECT_EQ(QDir(base.folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({QStringLiteral("Orvel.mdb"), archivo + QStringLiteral(".mdb")}));
+    }
+}
+
+// An archive that appears under the chosen name after page 1 is never replaced.
+TEST(Replica, AnArchiveThatAppearedMeanwhileIsNotReplaced)
+{
+    ConHistoria base;
+    const QString archivo = base.folder.databaseFolder() + QStringLiteral("/A.mdb");
+    {
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("otro archivo");
+    }
+    Registro registro;
+    Replica::Purga purga(base.datos, registro.avisos());
+    EXPECT_EQ(purga.ejecutar(QStringLiteral("Orvel.mdb"), QStringLiteral("A"), ConnectedDatabase::clave(), {}),
+              Replica::Resultado::CopiaFallida);
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("otro archivo"));
+    for (const char *t : kTablas)
+        EXPECT_GT(base.filas(t), 0) << t;
+    EXPECT_EQ(QDir(base.folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("A.mdb"), QStringLiteral("Orvel.mdb")}));
+}

@@ -89,6 +89,36 @@ TEST(DataModule, MissingTableOrColumnFailsTheOpening)
     }
 }
 
+// A database made before the console kept a stopped use's state, its charged seconds, the
+// moment of a use's stored time and the supervision's last count gets them when it is opened,
+// as the schema declares them, and keeps its rows.
+TEST(DataModule, ADatabaseWithoutTheLaterColumnsGetsThemWhenOpened)
+{
+    ProgramFolderFixture folder;
+    folder.makeDatabase();
+    TDatos datos;
+    ASSERT_EQ(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+    Database &db = datos.db();
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO puestos (npuesto, ip, tiempo) VALUES (4, '10.0.0.4', 77)")));
+    QStringList viejas = db.columns(QStringLiteral("puestos"));
+    for (const char *nueva : {"segundos_cobrados", "estado_uso", "instante_tiempo"})
+        ASSERT_TRUE(viejas.removeOne(QLatin1String(nueva))) << nueva;
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE viejo AS SELECT %1 FROM puestos").arg(viejas.join(QLatin1Char(',')))));
+    ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE puestos")));
+    ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE viejo RENAME TO puestos")));
+    ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE supervision")));
+
+    QString error;
+    ASSERT_TRUE(datos.abrir_tablas(&error)) << error.toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT tiempo || '/' || segundos_cobrados || '/' || estado_uso || '/' || "
+                                       "instante_tiempo FROM puestos WHERE npuesto = 4")).toString(),
+              QStringLiteral("77/0/0/0"));
+    EXPECT_TRUE(db.exec(QStringLiteral("INSERT OR REPLACE INTO supervision (ID, vivo_hasta) VALUES (1, 5)")));
+    // Opened again, nothing more is added.
+    EXPECT_TRUE(datos.abrir_tablas(&error)) << error.toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT vivo_hasta FROM supervision")).toInt(), 5);
+}
+
 TEST(DataModule, ReadsTheSingleRows)
 {
     ProgramFolderFixture folder;

@@ -79,9 +79,44 @@ private slots:
         QCOMPARE(s->sala->lista_puestos.contar(), int(std::size(casos)) - 1);
         QCOMPARE(s->puesto(2)->posicion, 1);
         QVERIFY(s->consola->TimerPuestos().isActive());
+        // A text the link had on its way when the record ended may still come; nothing after.
+        QTest::qWait(100);
         a1->clearTexts();
         QVERIFY(SalaEnRed::esperar(*a1, "PING", 300).isEmpty());
         QCOMPARE(s->enviar(*a1, "127.0.0.1\t127.0.0.1\tMSG\thola"), nullptr);
+    }
+
+    // The row cannot be deleted: the record stays in the list with its sends, as the row that
+    // the next start loads it from; once the row can go, record and row go together.
+    void aDeletionTheDatabaseRefusesKeepsTheStation()
+    {
+        QVERIFY(fila(1, 11));
+        QVERIFY(fila(2, 11));
+        TConsolaSala::Arranque arranque = SalaEnRed::arranque_de_prueba();
+        arranque.temporizadores = true;
+        QVERIFY(s->arrancar(arranque));
+        TAdministracionPuestos admin(*s->consola, s->datos);
+        FakeAgent *a1 = s->agente(1);
+        QVERIFY(a1 && a1->sendPayload("MSG\t") && a1->waitForTexts(1));
+        QVERIFY(s->sql("CREATE TRIGGER no_borrar BEFORE DELETE ON puestos BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
+        QPointer<QObject> registro(s->puesto(1));
+        QString error;
+        QVERIFY(!admin.eliminar_puesto(1, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!registro.isNull());
+        QCOMPARE(s->puesto(1), registro.data());
+        QCOMPARE(s->sala->lista_puestos.contar(), 2);
+        QCOMPARE(s->puesto(1)->posicion, 1);
+        QCOMPARE(s->valor("SELECT COUNT(*) FROM puestos WHERE npuesto = 1").toInt(), 1);
+        QVERIFY(s->consola->TimerPuestos().isActive());
+        a1->clearTexts();
+        QVERIFY(!SalaEnRed::esperar(*a1, "PING").isEmpty());
+
+        QVERIFY(s->sql("DROP TRIGGER no_borrar"));
+        QVERIFY2(admin.eliminar_puesto(1, &error), qPrintable(error));
+        QVERIFY(registro.isNull());
+        QCOMPARE(s->valor("SELECT COUNT(*) FROM puestos WHERE npuesto = 1").toInt(), 0);
+        QCOMPARE(s->puesto(2)->posicion, 1);
     }
 
     void groupsInRowsAndRecordsAtOnce()

@@ -29,6 +29,9 @@ private slots:
         connect(s->supervision, &TSupervision::mensaje_recibido, cola.get(), [this](int n, const QString &t) {
             mostrados << cola->MensajeRecibido(n, t, n == activa);
         });
+        connect(s->supervision, &TSupervision::mensajes_descartados, cola.get(), [this](int n, qint64 cuantos) {
+            cola->descartar(n, cuantos, n == activa);
+        });
     }
     void cleanup()
     {
@@ -79,6 +82,76 @@ private slots:
         QCOMPARE(s->enviar(*a, "127.0.0.7\t127.0.0.7\tMSG\thola"), s->puesto(7));
         QVERIFY(s->acciones->enviar_mensaje(7, QStringLiteral("hola")));
         QCOMPARE(SalaEnRed::esperar(*a, "MSG\t"), QByteArray("MSG\thola"));
+    }
+
+    // A text sent in the same second as the end of the use reaches the queue, however the use
+    // ends: the user leaves, the user leaves and the station enters administrator mode, a card
+    // use ends, the prepaid time runs out. Each step is a message from the station, or a tick
+    // when empty.
+    void aTextSentJustBeforeTheUseEndsReachesTheQueue_data()
+    {
+        QTest::addColumn<QByteArrayList>("pasos");
+        const QByteArray msg = "MSG\tme voy";
+        QTest::newRow("logout") << QByteArrayList{msg, "CLINO\t", ""};
+        QTest::newRow("logout, then administrator mode") << QByteArrayList{msg, "CLINO\t", "ADM", ""};
+        QTest::newRow("card logout") << QByteArrayList{msg, "TARNO\t", ""};
+        QTest::newRow("time runs out") << QByteArrayList{"", "", "", msg, ""};
+    }
+    void aTextSentJustBeforeTheUseEndsReachesTheQueue()
+    {
+        QFETCH(QByteArrayList, pasos);
+        QVERIFY(s->cuenta_en_bd(QStringLiteral("ana"), QStringLiteral("clave"), "2", 2));
+        FakeAgent *a = s->agente(7);
+        QVERIFY(a);
+        const QByteArray yo = "127.0.0.7\t127.0.0.7\t";
+        QCOMPARE(s->enviar(*a, yo + "CLI\tana\tclave"), s->puesto(7));
+        s->segundos(1);
+        QCOMPARE(s->puesto(7)->estado_guardado, quint8(PREPAGO));
+        for (const QByteArray &paso : std::as_const(pasos)) {
+            if (paso.isEmpty())
+                s->segundos(1);
+            else
+                QCOMPARE(s->enviar(*a, yo + paso), s->puesto(7));
+        }
+        QVERIFY(s->puesto(7)->cuenta_sesion.isEmpty());
+        QVERIFY(!s->sala->cuenta_activa(QStringLiteral("ana")));
+        QVERIFY(cola->buscar(7));
+        QCOMPARE(cola->buscar(7)->sin_leer, QStringList{QStringLiteral("me voy")});
+    }
+
+    // A station that floods the console with chat: each line keeps the latest texts, each cut
+    // at 4 KB, and counts the ones it dropped; the count comes with the texts when the line is
+    // opened. Several texts reach the record between two ticks, and more than the queue keeps.
+    void aChatFloodKeepsTheLatestTextsAndCountsTheRest()
+    {
+        FakeAgent *a = s->agente(7);
+        QVERIFY(a);
+        const QByteArray yo = "127.0.0.7\t127.0.0.7\tMSG\t";
+        // Every tenth text is longer than the cut; the flood stays under the link's read quota.
+        const auto texto = [](int i) -> QByteArray {
+            return QByteArray::number(i).rightJustified(5, '0') + QByteArray(i % 10 == 0 ? 6000 : 40, 'x');
+        };
+        const int total = TColaMensajes::kMaxSinLeer * 3 + 17;
+        for (int i = 0; i < total; ++i) {
+            QCOMPARE(s->enviar(*a, yo + texto(i)), s->puesto(7));
+            QVERIFY(int(s->puesto(7)->chat_entrante.size()) <= TColaMensajes::kMaxSinLeer);
+            if (i % 150 == 149)
+                s->segundos(1);
+        }
+        s->segundos(1);
+        const TConversacion *c = cola->buscar(7);
+        QVERIFY(c);
+        QCOMPARE(int(c->sin_leer.size()), TColaMensajes::kMaxSinLeer);
+        QCOMPARE(c->descartados, qint64(total - TColaMensajes::kMaxSinLeer));
+        for (int k = 0; k < c->sin_leer.size(); ++k) {
+            const int i = total - TColaMensajes::kMaxSinLeer + k;
+            QCOMPARE(c->sin_leer.at(k), QString::fromLatin1(texto(i).left(TColaMensajes::kMaxTexto)));
+        }
+        qint64 descartados = 0;
+        QCOMPARE(int(cola->abrir(7, &descartados).size()), TColaMensajes::kMaxSinLeer);
+        QCOMPARE(descartados, qint64(total - TColaMensajes::kMaxSinLeer));
+        QCOMPARE(cola->buscar(7)->descartados, qint64(0));
+        QVERIFY(mostrados.isEmpty());
     }
 
     void titlesAndDeletion()

@@ -1,5 +1,6 @@
 // The station side's owner: how it starts, how it saves at close, and how its errors come out
-// (after the step that met them, each once until another comes, never under the list lock).
+// (after the step that met them, each once until another comes or the work succeeds, never
+// under the list lock).
 #include "SalaEnRed.h"
 
 #include "TextosConsola.h"
@@ -109,6 +110,59 @@ private slots:
         QCOMPARE(errores.at(2).first().toString(), delRegistro);
         QCOMPARE(s->consola->errores_en_espera(), 0);
         QDir(RegistroActividad::fichero_del_dia(s->reloj.today())).removeRecursively();
+    }
+
+    // Work that keeps failing reports its error once; once the work has succeeded, the same
+    // error coming back is reported again: the 60-second save, and the rows the tick writes.
+    void anErrorThatReturnsAfterASuccessIsShownAgain()
+    {
+        QVERIFY(s->arrancar());
+        QSignalSpy errores(s->consola.get(), &TConsolaSala::error);
+        const auto romper = [this](bool roto) {
+            return roto ? s->sql("CREATE TRIGGER sin_guardar BEFORE UPDATE ON puestos "
+                                 "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END")
+                        : s->sql("DROP TRIGGER sin_guardar");
+        };
+        const auto entregados = [&] {
+            QCoreApplication::sendPostedEvents(s->consola.get(), QEvent::MetaCall);
+            return int(errores.count());
+        };
+
+        QVERIFY(romper(true));
+        for (int i = 0; i < 3; ++i)
+            s->consola->TimerAutoGuardarTimer();
+        QCOMPARE(entregados(), 1);
+        const QString guardado = errores.at(0).first().toString();
+        QVERIFY(!guardado.isEmpty());
+        QVERIFY(romper(false));
+        s->consola->TimerAutoGuardarTimer();
+        QVERIFY(romper(true));
+        s->consola->TimerAutoGuardarTimer();
+        s->consola->TimerAutoGuardarTimer();
+        QCOMPARE(entregados(), 2);
+        QCOMPARE(errores.at(1).first().toString(), guardado);
+
+        // The tick writes the row of a station that changed state, and tries again at every tick.
+        FakeAgent *a = s->agente(1);
+        QVERIFY(a);
+        const QByteArray yo = "127.0.0.1\t127.0.0.1\t";
+        QCOMPARE(s->enviar(*a, yo + "ADM"), s->puesto(1));
+        s->segundos(1);
+        s->segundos(1);
+        QCOMPARE(entregados(), 3);
+        const QString estados = errores.at(2).first().toString();
+        QVERIFY2(estados.startsWith(texto_principal("NoGuardaEstados").section(QLatin1Char('%'), 0, 0)),
+                 qPrintable(estados));
+        QVERIFY(romper(false));
+        s->segundos(1);
+        QVERIFY(!s->puesto(1)->fila_pendiente);
+        QVERIFY(romper(true));
+        QCOMPARE(s->enviar(*a, yo + "FINADM"), s->puesto(1));
+        s->segundos(1);
+        s->segundos(1);
+        QCOMPARE(entregados(), 4);
+        QCOMPARE(errores.at(3).first().toString(), estados);
+        QVERIFY(romper(false));
     }
 };
 

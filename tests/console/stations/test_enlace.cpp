@@ -218,6 +218,37 @@ private slots:
         QCOMPARE(puesto(6)->chat_entrante, QStringList{QStringLiteral("yo")});
     }
 
+    // A closed connection is forgotten by the records that took its messages, and by no
+    // other: a station that named itself on a newer connection keeps that one.
+    void aClosedConnectionIsForgottenOnlyByItsRecords()
+    {
+        auto a5 = agente(5);
+        auto a6 = agente(6);
+        QVERIFY(a5 && a6);
+        QVERIFY(a5->sendPayload("MSG\t") && a6->sendPayload("MSG\t"));
+        QTRY_VERIFY(puesto(5)->conexion != 0 && puesto(6)->conexion != 0);
+        const quint64 primera5 = puesto(5)->conexion;
+        const quint64 conexion6 = puesto(6)->conexion;
+
+        // The station comes back on a new connection; the link closes the older one.
+        QSignalSpy cerradas(&servidor->enlace(), &TEnlacePuestos::conexionCerrada);
+        auto b5 = agente(5);
+        QVERIFY(b5 && b5->sendPayload("MSG\t"));
+        QTRY_VERIFY(puesto(5)->conexion != primera5);
+        const quint64 segunda5 = puesto(5)->conexion;
+        QTRY_COMPARE(cerradas.count(), 1);
+        QCOMPARE(cerradas.first().first().toULongLong(), primera5);
+        QCOMPARE(puesto(5)->conexion, segunda5);
+        QCOMPARE(puesto(6)->conexion, conexion6);
+
+        a6->disconnectFromConsole();
+        QTRY_COMPARE(puesto(6)->conexion, quint64(0));
+        QCOMPARE(puesto(5)->conexion, segunda5);
+        b5->disconnectFromConsole();
+        QTRY_COMPARE(puesto(5)->conexion, quint64(0));
+        QTRY_VERIFY(puesto(5)->desconectado && puesto(6)->desconectado);
+    }
+
     void idleConnectionsThatNameNoStationAreClosed()
     {
         servidor->setLimiteInactividad(100);

@@ -132,6 +132,53 @@ private slots:
         QCOMPARE(red->responder(2, "CLI\tANA\tclave"), ping("PREPAGO", "1:00:00", "ANA", "clave", 3));
     }
 
+    // A station guessing passwords: the fifth refusal within a minute holds the station and the
+    // account back for 10 s, the next block for 20 s. Meanwhile the right password gets the
+    // wrong-password code unchecked, and another station's login is answered. An accepted login
+    // starts the count again.
+    void aGuessingStationIsHeldBackWhileOthersAreAnswered()
+    {
+        QSignalSpy frenados(&red->login, &TLoginPuesto::login_frenado);
+        const auto adivinar = [&](int puesto, int veces) {
+            for (int i = 0; i < veces; ++i) {
+                red->reloj.advance(1000);
+                QCOMPARE(red->responder(puesto, "CLI\tana\tmala" + QByteArray::number(i)), QByteArray("NOCLI\t1"));
+            }
+        };
+        adivinar(1, 4);
+        QVERIFY(frenados.isEmpty());
+        // Four refusals and the right password: in, and the count is gone.
+        QCOMPARE(red->responder(1, "CLI\tana\tclave"), ping("PREPAGO", "1:00:00", "ana", "clave", 3));
+        QCOMPARE(red->responder(1, "CLINO\t"), QByteArray("PING\tLIBRE\t"));
+        adivinar(1, 4);
+        QVERIFY(frenados.isEmpty());
+        adivinar(1, 1);
+        QCOMPARE(frenados.size(), 1);
+        QCOMPARE(frenados.first(), (QVariantList{1, 10}));
+
+        // Held back: the right password, at this station or for this account, is not checked.
+        QCOMPARE(red->responder(1, "CLI\tana\tclave"), QByteArray("NOCLI\t1"));
+        QCOMPARE(red->responder(1, "CLI\tvieja30\tx"), QByteArray("NOCLI\t1"));
+        QCOMPARE(red->responder(2, "CLI\tANA\tclave"), QByteArray("NOCLI\t1"));
+        QCOMPARE(red->puesto(1)->estado_puesto, quint8(LIBRE));
+        // Another account at another station is answered at once.
+        QCOMPARE(red->responder(2, "CLI\tvieja30\tx"), ping("OCUPADO", "0:00:00", "vieja30", "x"));
+        QCOMPARE(frenados.size(), 1);
+
+        // After the delay: five more refusals double it.
+        red->reloj.advance(10 * 1000);
+        adivinar(1, 5);
+        QCOMPARE(frenados.size(), 2);
+        QCOMPARE(frenados.last(), (QVariantList{1, 20}));
+        red->reloj.advance(20 * 1000);
+        QCOMPARE(red->responder(1, "CLI\tana\tclave"), ping("PREPAGO", "1:00:00", "ana", "clave", 3));
+        QCOMPARE(red->login.freno().contados(), 0);
+        QCOMPARE(red->responder(1, "CLINO\t"), QByteArray("PING\tLIBRE\t"));
+        adivinar(1, 5);
+        QCOMPARE(frenados.last(), (QVariantList{1, 10}));
+        QVERIFY(red->errores.isEmpty());
+    }
+
     void databaseErrorLeavesTheStationUnanswered()
     {
         QVERIFY(red->sql("ALTER TABLE cuentas RENAME TO cuentas_fuera"));

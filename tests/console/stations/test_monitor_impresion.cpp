@@ -55,6 +55,36 @@ class TestMonitorImpresion : public QObject
         return l;
     }
 
+    void sesion(TTareaCliente *p, const char *cuenta, int credito, bool pausado)
+    {
+        auto bloqueo = s->sala->lista_puestos.bloquear();
+        p->cuenta_sesion = QLatin1String(cuenta);
+        p->credito_copias = credito;
+        p->pausar_trabajos = pausado;
+    }
+
+    // The console closed and started again on the same database, station 3's agent connected.
+    void reiniciar()
+    {
+        monitor.reset();
+        s->agentes.clear();
+        s->consola.reset();
+        QVERIFY2(s->arrancar(), qPrintable(s->errores.join(QLatin1Char('\n'))));
+        monitor = std::make_unique<TMonitorImpresion>(*s->sala, s->consola->cuentas(), s->datos);
+        monitor->escuchar(s->consola->manejador());
+        QVERIFY(monitor->cargar_impresoras());
+        a3 = s->agente(3);
+        QVERIFY(a3);
+    }
+
+    static QStringList documentos(const QList<TTrabajo *> &trabajos)
+    {
+        QStringList l;
+        for (const TTrabajo *t : trabajos)
+            l << t->nombre_documento;
+        return l;
+    }
+
     QStringList movimientos()
     {
         QStringList l;
@@ -342,6 +372,199 @@ private slots:
         QCOMPARE(impresos.size(), 2);
         QCOMPARE(impresos.at(1)->nombre_documento, QStringLiteral("nuevo"));
         QCOMPARE(movimientos().value(1), QStringLiteral("ANA 1 -2 49 47 Puesto 3 - HP - 2 Copias"));
+    }
+
+    // Only the first confirmation of a job, or the first after a reprint was asked, charges; the
+    // station's other repeats are ignored (c: the station confirms, r: the operator asks a reprint).
+    void aRepeatedConfirmationChargesOnce_data()
+    {
+        QTest::addColumn<QString>("pasos");
+        QTest::addColumn<int>("cargos");
+        QTest::newRow("three confirmations") << QStringLiteral("ccc") << 1;
+        QTest::newRow("a reprint between") << QStringLiteral("crcc") << 2;
+        QTest::newRow("a reprint asked twice, then confirmed twice") << QStringLiteral("crrcc") << 2;
+        QTest::newRow("two reprints") << QStringLiteral("crccrcc") << 3;
+    }
+    void aRepeatedConfirmationChargesOnce()
+    {
+        QFETCH(QString, pasos);
+        QFETCH(int, cargos);
+        TTareaCliente *p = s->puesto(3);
+        sesion(p, "ANA", 100, false);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t2\t1")), p);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t17"));
+        for (const QChar paso : pasos) {
+            if (paso == QLatin1Char('c')) {
+                QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")), p);
+            } else {
+                monitor->reimprimir(monitor->impresos().value(0));
+                QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t3\tHP\t17"));
+            }
+        }
+        QCOMPARE(movimientos().size(), cargos);
+        QCOMPARE(eventos6().size(), cargos);
+        QCOMPARE(p->credito_copias, 100 - 2 * cargos);
+        QCOMPARE(s->valor("SELECT BonoCopias FROM cuentas WHERE Login = 'ANA'").toInt(), 100 - 2 * cargos);
+        QCOMPARE(monitor->impresos().size(), 1);
+    }
+
+    // A station holds at most 50 jobs waiting: the next is cancelled at once, as a job it has no
+    // credit for, and never listed; another station is not concerned.
+    void aStationHoldsAtMostFiftyJobsWaiting()
+    {
+        FakeAgent *a4 = s->agente(4);
+        QVERIFY(a4);
+        TTareaCliente *p = s->puesto(3);
+        sesion(p, "ANA", 1000, true);
+        sesion(s->puesto(4), "BEA", 1000, true);
+        for (int i = 1; i <= 50; ++i)
+            QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t" + QByteArray::number(i) + "\td\t1\t1")), p);
+        QCOMPARE(monitor->trabajos_de(QStringLiteral("HP")).size(), 50);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t51\td\t1\t1")), p);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t1\tHP\t51"));
+        QCOMPARE(monitor->trabajos_de(QStringLiteral("HP")).size(), 50);
+        QCOMPARE(s->enviar(*a4, "127.0.0.4\t127.0.0.4\tIMPPAU\tLaser\t1\td\t1\t1"), s->puesto(4));
+        QCOMPARE(monitor->trabajos_de(QStringLiteral("Laser")).size(), 1);
+        // One leaves: the next is taken.
+        monitor->cancelar(monitor->trabajos_de(QStringLiteral("HP")).at(0));
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t0\tHP\t1"));
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t52\td\t1\t1")), p);
+        QCOMPARE(monitor->trabajos_de(QStringLiteral("HP")).size(), 50);
+        QCOMPARE(monitor->trabajos_de(QStringLiteral("HP")).constLast()->id_trabajo, 52);
+        QVERIFY(SalaEnRed::esperar(*a3, "IMPCON\t", 300).isEmpty());
+    }
+
+    // The printed list keeps the jobs printed today, the last 500 of them.
+    void thePrintedListKeepsTodaysLastFiveHundred()
+    {
+        TTareaCliente *p = s->puesto(3);
+        sesion(p, "ANA", -1, false);
+        for (int i = 1; i <= 503; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t" + n + "\td" + n + "\t1\t1")), p);
+            QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t" + n + "\t1")), p);
+        }
+        QList<TTrabajo *> impresos = monitor->impresos();
+        QCOMPARE(impresos.size(), 500);
+        QCOMPARE(impresos.constFirst()->id_trabajo, 4);
+        QCOMPARE(impresos.constLast()->id_trabajo, 503);
+        // The next day, yesterday's jobs leave with the first job printed.
+        s->reloj.advance(24 * 3600 * 1000);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t600\tmanana\t1\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t600\t1")), p);
+        QCOMPARE(documentos(monitor->impresos()), QStringList{QStringLiteral("manana")});
+        QTRY_COMPARE(s->valor("SELECT COUNT(*) FROM trabajos_impresion").toInt(), 1);
+    }
+
+    // Held, released and printed jobs outlive a restart; the station's confirmation of a job
+    // released before it charges once.
+    void jobsSurviveARestart()
+    {
+        TTareaCliente *p = s->puesto(3);
+        sesion(p, "ANA", 10, true);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t1\tretenido\t1\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t2\tliberado\t2\t1")), p);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t3\timpreso\t1\t1")), p);
+        QCOMPARE(monitor->imprimir(monitor->trabajos_de(QStringLiteral("HP")).at(2), false),
+                 TMonitorImpresion::Liberacion::Liberado);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t3"));
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t3\t1")), p);
+        QCOMPARE(monitor->imprimir(monitor->trabajos_de(QStringLiteral("HP")).at(1), true),
+                 TMonitorImpresion::Liberacion::Liberado);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t2"));
+        QCOMPARE(movimientos().size(), 1);
+
+        reiniciar();
+        if (QTest::currentTestFailed())
+            return;
+        p = s->puesto(3);
+        sesion(p, "ANA", 9, true);
+        QCOMPARE(documentos(monitor->trabajos_de(QStringLiteral("HP"))),
+                 QStringList({QStringLiteral("retenido"), QStringLiteral("liberado")}));
+        QCOMPARE(documentos(monitor->impresos()), QStringList{QStringLiteral("impreso")});
+        QVERIFY(monitor->trabajos_de(QStringLiteral("HP")).at(1)->con_resumen);
+        // The released job's confirmation charges once; repeats, and one of the job printed
+        // before the restart, charge nothing.
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t2\t1")), p);
+            QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t3\t1")), p);
+        }
+        QCOMPARE(movimientos(),
+                 textos({"ANA 1 -1 10 9 Puesto 3 - HP - 1 Copias", "ANA 1 -2 9 7 Puesto 3 - HP - 2 Copias"}));
+        QCOMPARE(p->credito_copias, 7);
+        QCOMPARE(documentos(monitor->impresos()), QStringList({QStringLiteral("impreso"), QStringLiteral("liberado")}));
+        // The job held before the restart can be released and cancelled.
+        TTrabajo *retenido = monitor->trabajos_de(QStringLiteral("HP")).value(0);
+        QVERIFY(retenido);
+        QCOMPARE(monitor->imprimir(retenido, false), TMonitorImpresion::Liberacion::Liberado);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t1"));
+        monitor->cancelar(retenido);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t0\tHP\t1"));
+
+        // Once more: the printed list as it was, and still no second charge.
+        reiniciar();
+        if (QTest::currentTestFailed())
+            return;
+        p = s->puesto(3);
+        sesion(p, "ANA", 7, true);
+        QVERIFY(monitor->trabajos_de(QStringLiteral("HP")).isEmpty());
+        QCOMPARE(documentos(monitor->impresos()), QStringList({QStringLiteral("impreso"), QStringLiteral("liberado")}));
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t2\t1")), p);
+        QCOMPARE(movimientos().size(), 2);
+        QCOMPARE(s->valor("SELECT COUNT(*) FROM trabajos_impresion").toInt(), 2);
+    }
+
+    // A database made before the jobs were kept opens, and gets their table.
+    void anOlderDatabaseGetsTheTableOfJobs()
+    {
+        monitor.reset();
+        s->agentes.clear();
+        s->consola.reset();
+        QVERIFY(s->sql("DROP TABLE trabajos_impresion"));
+        QString error;
+        QVERIFY2(s->datos.abrir_tablas(&error), qPrintable(error));
+        reiniciar();
+        if (QTest::currentTestFailed())
+            return;
+        TTareaCliente *p = s->puesto(3);
+        sesion(p, "ANA", 10, true);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t1\tcarta\t1\t1")), p);
+        // Written at the end of the turn that brought it.
+        QTRY_COMPARE(s->valor("SELECT Documento FROM trabajos_impresion").toString(), QStringLiteral("carta"));
+    }
+
+    // The charge and the printed mark are written together: when either fails, neither is
+    // written, the job stays held and the station's next confirmation charges it once.
+    void aConfirmationThatCannotBeWrittenLeavesTheJobHeld_data()
+    {
+        QTest::addColumn<QString>("disparador");
+        QTest::newRow("the journal") << QStringLiteral(
+            "CREATE TRIGGER fallo BEFORE INSERT ON movcuentas BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+        QTest::newRow("the job") << QStringLiteral(
+            "CREATE TRIGGER fallo BEFORE UPDATE ON trabajos_impresion BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    }
+    void aConfirmationThatCannotBeWrittenLeavesTheJobHeld()
+    {
+        QFETCH(QString, disparador);
+        TTareaCliente *p = s->puesto(3);
+        sesion(p, "ANA", 10, false);
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t2\t1")), p);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t17"));
+        QSignalSpy errores(monitor.get(), &TMonitorImpresion::error);
+        QVERIFY(s->db().exec(disparador));
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")), p);
+        QTRY_COMPARE(errores.size(), 1);
+        QVERIFY(movimientos().isEmpty());
+        QCOMPARE(p->credito_copias, 10);
+        QCOMPARE(monitor->trabajos_de(QStringLiteral("HP")).size(), 1);
+        QVERIFY(monitor->impresos().isEmpty());
+        QVERIFY(eventos6().isEmpty());
+        QVERIFY(s->sql("DROP TRIGGER fallo"));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")), p);
+        QCOMPARE(movimientos(), textos({"ANA 1 -2 10 8 Puesto 3 - HP - 2 Copias"}));
+        QCOMPARE(monitor->impresos().size(), 1);
+        QCOMPARE(s->valor("SELECT Impreso FROM trabajos_impresion").toInt(), 1);
     }
 };
 

@@ -1,6 +1,7 @@
 // Stations known by host name (opciones.Host): a station's very first message after start-up
 // is answered, also while its name is still being looked up; what waits for a lookup waits
-// a bounded time, in bounded number.
+// a bounded time, in bounded number. Names are looked up at loading, when a record is built
+// and now and then, never because of a message.
 #include "SalaEnRed.h"
 
 #include <QTest>
@@ -90,6 +91,71 @@ private slots:
         QCOMPARE(s->enviar(*propio, kYo + "MSG\thola"), s->puesto(30));
         QCOMPARE(s->puesto(30)->chat_entrante, QStringList{QStringLiteral("hola")});
         QVERIFY(consultas.isEmpty());
+    }
+
+    // Once the name is known, a message naming the station from another address is dropped
+    // by the link and starts no lookup; the station's own messages are applied at once.
+    void aMessageFromAnotherAddressStartsNoLookup()
+    {
+        preparar_con_consultas();
+        consultas.takeFirst().second({FakeAgent::address(1)});
+        FakeAgent *propio = s->agente(1);
+        FakeAgent *impostor = s->agente(24);
+        QVERIFY(propio && impostor);
+        const quint64 descartados = s->servidor->enlace().descartados();
+        for (const QByteArray &carga : {QByteArray("ADM"), QByteArray("CLI\tana\tuno"), QByteArray("MSG\tyo")}) {
+            QCOMPARE(s->enviar(*impostor, kYo + carga), nullptr);
+        }
+        QCOMPARE(s->servidor->enlace().descartados(), descartados + 3);
+        QCOMPARE(s->servidor->mensajes_en_espera(), 0);
+        QVERIFY(consultas.isEmpty());
+        QCOMPARE(s->enviar(*propio, kYo + "CLI\tana\tuno"), s->puesto(30));
+        QCOMPARE(s->puesto(30)->estado_puesto, quint8(OCUPADO));
+        QVERIFY(consultas.isEmpty());
+    }
+
+    // A name that had no address is looked up again a minute later (until then the station's
+    // messages are dropped by the link), one that has addresses five minutes later; a lookup
+    // that then finds none keeps the addresses and is tried again a minute later.
+    void namesAreLookedUpAgainNowAndThen()
+    {
+        preparar(QString::fromLatin1(kNombre));
+        consultas.clear();
+        s->crear();
+        s->servidor->setResolutor([this](const QString &nombre, const Respuesta &r) { consultas.append({nombre, r}); });
+        s->servidor->setRevisionNombres(5);
+        QVERIFY2(s->arrancar(), qPrintable(s->errores.join(QLatin1Char('\n'))));
+        QCOMPARE(consultas.size(), 1);
+        consultas.takeFirst().second({});
+        FakeAgent *propio = s->agente(1);
+        QVERIFY(propio);
+        QCOMPARE(s->enviar(*propio, kYo + "MSG\tuno"), nullptr);
+        QTest::qWait(50);
+        QVERIFY(consultas.isEmpty());
+
+        s->reloj.advance(TServidorPuestos::kReintentoNombreMs);
+        QTRY_COMPARE(consultas.size(), 1);
+        QCOMPARE(consultas.first().first, QString::fromLatin1(kNombre));
+        consultas.takeFirst().second({FakeAgent::address(1)});
+        QCOMPARE(s->enviar(*propio, kYo + "MSG\tdos"), s->puesto(30));
+
+        s->reloj.advance(TServidorPuestos::kReintentoNombreMs);
+        QTest::qWait(50);
+        QVERIFY(consultas.isEmpty());
+        s->reloj.advance(TServidorPuestos::kRefrescoNombreMs - TServidorPuestos::kReintentoNombreMs);
+        QTRY_COMPARE(consultas.size(), 1);
+        consultas.takeFirst().second({});
+        QCOMPARE(s->enviar(*propio, kYo + "MSG\ttres"), s->puesto(30));
+        s->reloj.advance(TServidorPuestos::kReintentoNombreMs);
+        QTRY_COMPARE(consultas.size(), 1);
+        // The name moved: from now on its new address speaks for the station, the old one not.
+        consultas.takeFirst().second({FakeAgent::address(2)});
+        FakeAgent *nuevo = s->agente(2);
+        QVERIFY(nuevo);
+        QCOMPARE(s->enviar(*propio, kYo + "MSG\tcuatro"), nullptr);
+        QCOMPARE(s->enviar(*nuevo, kYo + "MSG\tcinco"), s->puesto(30));
+        QCOMPARE(s->puesto(30)->chat_entrante,
+                 (QStringList{QStringLiteral("dos"), QStringLiteral("tres"), QStringLiteral("cinco")}));
     }
 
     // A station added later is looked up as soon as its record is built.

@@ -8,6 +8,11 @@ class TestSetpass : public PruebaLoginEnRed
 {
     Q_OBJECT
 
+    static QByteArray ping_ana()
+    {
+        return QByteArrayLiteral("PING\tPREPAGO\t0\t1:00:00\t0\tana\tclave\t0\t0123456789\t3");
+    }
+
 private slots:
 
     void forcedChangeServesOneChange()
@@ -93,6 +98,37 @@ private slots:
             p->componer();
             QVERIFY(p->texto_saliente.contains(QLatin1Char('\t') + sesion + QLatin1Char('\t')));
         }
+    }
+
+    // Every control character (TAB only splits the fields) and DEL, anywhere in the new
+    // password, in the free change and in the forced one: refused, nothing stored, the session
+    // keeps its password. A printable password is taken afterwards.
+    void controlCharactersAreRefused()
+    {
+        QByteArray codigos;
+        for (int c = 0; c < 0x20; ++c) {
+            if (c != '\t')
+                codigos.append(char(c));
+        }
+        codigos.append('\x7f');
+        QCOMPARE(red->responder(1, "CLI\tana\tclave"), ping_ana());
+        for (const char c : std::as_const(codigos)) {
+            const QByteArray k(1, c);
+            for (const QByteArray &nueva : QByteArrayList{k + "abc", "ab" + k + "c", "abc" + k}) {
+                QCOMPARE(red->responder(1, "SETPASS\t" + nueva + '\t'), QByteArray("SETPASS\t0"));
+            }
+        }
+        QCOMPARE(red->pass_guardada(QStringLiteral("ANA")), QStringLiteral("CLAVE"));
+        QCOMPARE(red->puesto(1)->pass_sesion, QStringLiteral("clave"));
+        QCOMPARE(red->responder(1, "SETPASS\tnueva\t"), QByteArray("SETPASS\t1"));
+        QCOMPARE(red->pass_guardada(QStringLiteral("ANA")), QStringLiteral("nueva"));
+
+        // The forced change after code 21: the same.
+        QCOMPARE(red->responder(2, "CLI\tcambio\tvieja"), QByteArray("CLI\t21"));
+        QCOMPARE(red->responder(2, "SETPASS\tes" + QByteArray("\x1bp\0\x19\xfa", 5) + "\t1"), QByteArray("SETPASS\t0"));
+        QCOMPARE(red->pass_guardada(QStringLiteral("CAMBIO")), QStringLiteral("VIEJA"));
+        QVERIFY(red->intropass(QStringLiteral("CAMBIO")));
+        QVERIFY(red->errores.isEmpty());
     }
 };
 

@@ -249,19 +249,47 @@ TEST_F(SupervisionTest, RestoredUseDoesNotCountTheDowntime)
     EXPECT_EQ(q->tiempo_ms, 101000);
 }
 
+// The console dies 30 s after the last save of a counted use and of a prepaid one: the restart
+// counts each of them up to the last tick, not from its row's last save.
+TEST_F(SupervisionTest, ARestartCountsARunningUseUpToTheLastTick)
+{
+    ASSERT_TRUE(datos.db().exec(QStringLiteral("INSERT INTO puestos (npuesto, ip) VALUES (4, '127.0.0.4')")));
+    QString error;
+    TTareaCliente *q = registro.crear_puesto(4, false, &error);
+    ASSERT_NE(q, nullptr);
+    q->estado_puesto = PREPAGO;
+    q->segundos_concedidos = 600;
+    abrir(OCUPADO);
+    segundos(100.3);
+    ASSERT_TRUE(registro.guardar_puestos(&error)) << error.toStdString();
+    segundos(29.9);
+    EXPECT_EQ(p->tiempo_ms, 130200);
+    EXPECT_EQ(q->tiempo_ms, 600000 - 130200);
+    clock.advance(600000);   // the console is down for ten minutes
+    TSala otra;
+    ASSERT_TRUE(TRegistroPuestos(otra, datos).cargar_puestos(false, &error)) << error.toStdString();
+    EXPECT_EQ(otra.lista_puestos.buscar(3)->tiempo_ms, 130200);
+    EXPECT_EQ(otra.lista_puestos.buscar(4)->tiempo_ms, 600000 - 130200);
+}
+
 // A refused charge writes nothing of the end of the use: the station keeps the use (no new
 // login takes it) and every tick tries the end again, until it is written once.
 TEST_F(SupervisionTest, ARefusedChargeKeepsTheUseUntilItIsWrittenOnce)
 {
     ASSERT_TRUE(datos.db().exec(QStringLiteral(
         "CREATE TRIGGER lleno BEFORE INSERT ON movcuentas BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    int recuperaciones = 0;
+    QObject::connect(&supervision, &TSupervision::recuperado, [&] { ++recuperaciones; });
     abrir(PREPAGO, 600, QStringLiteral("ana"), QStringLiteral("2"), 3600);
     segundos(100);
     p->estado_puesto = LIBRE;
     for (int i = 0; i < 5; ++i)
         segundos(1);
     EXPECT_EQ(supervision.cargos_pendientes(), 0);
-    EXPECT_EQ(errores.size(), 1);
+    // Each try reports the same error (the station side shows it once) and nothing recovers.
+    EXPECT_EQ(errores.size(), 5);
+    EXPECT_EQ(QSet<QString>(errores.cbegin(), errores.cend()).size(), 1);
+    EXPECT_EQ(recuperaciones, 0);
     EXPECT_TRUE(errores.value(0).startsWith(texto_principal("NoCierraUso").arg(p->num_puesto).arg(QString())))
         << errores.value(0).toStdString();
     EXPECT_EQ(credito("ana"), 3600);   // neither the credit nor the journal row
@@ -274,6 +302,8 @@ TEST_F(SupervisionTest, ARefusedChargeKeepsTheUseUntilItIsWrittenOnce)
     ASSERT_TRUE(datos.db().exec(QStringLiteral("DROP TRIGGER lleno")));
     segundos(1);
     segundos(1);
+    EXPECT_EQ(recuperaciones, 1);
+    EXPECT_EQ(errores.size(), 5);
     EXPECT_EQ(movimientos(), 1);
     EXPECT_EQ(credito("ana"), 3500);
     EXPECT_FALSE(sala.cuenta_activa(QStringLiteral("ana")));
@@ -284,6 +314,31 @@ TEST_F(SupervisionTest, ARefusedChargeKeepsTheUseUntilItIsWrittenOnce)
     const QStringList f = RegistroActividad::campos(lineas.at(0));
     EXPECT_EQ(f.value(3), QStringLiteral("ana"));
     EXPECT_EQ(f.value(5), QStringLiteral("100"));
+}
+
+// Times in milliseconds are 64-bit: a grant of 800 hours (beyond the 596 hours that 32 bits of
+// milliseconds hold) counts down from 800 hours, is stored and loaded as it is, and its end
+// charges the seconds used.
+TEST_F(SupervisionTest, UsesAbove596HoursKeepTheirTime)
+{
+    ASSERT_TRUE(datos.db().exec(QStringLiteral("UPDATE cuentas SET BonoTiempo = 2880000 WHERE Login = 'ana'")));
+    abrir(PREPAGO, 2880000, QStringLiteral("ana"), QStringLiteral("2"), 2880000);
+    EXPECT_EQ(p->tiempo_ms, qint64(2880000) * 1000);
+    segundos(10);
+    EXPECT_EQ(p->tiempo_ms, qint64(2879990) * 1000);
+    EXPECT_EQ(p->estado_puesto, PREPAGO);
+    QString error;
+    ASSERT_TRUE(registro.guardar_puestos(&error)) << error.toStdString();
+    {
+        TSala otra;
+        TTareaCliente *q = TRegistroPuestos(otra, datos).crear_puesto(3, false, &error);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->tiempo_ms, qint64(2879990) * 1000);
+    }
+    p->estado_puesto = LIBRE;
+    segundos(1);
+    EXPECT_EQ(movimiento()[3].toLongLong(), 10);
+    EXPECT_EQ(credito("ana"), 2879990);
 }
 
 TEST_F(SupervisionTest, AStationsReportNeverRaisesACredit)

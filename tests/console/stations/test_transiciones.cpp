@@ -34,8 +34,9 @@ public:
     void SetUp() override
     {
         Clock::set(&reloj);
-        // Speed only: thousands of short transactions.
+        // Speed only: tens of thousands of short transactions.
         ASSERT_TRUE(bd.sql("PRAGMA synchronous = OFF"));
+        ASSERT_TRUE(bd.sql("PRAGMA journal_mode = MEMORY"));
         ASSERT_TRUE(bd.puesto_en_bd(3, QStringLiteral("127.0.0.3")));
         ASSERT_TRUE(bd.cuenta_en_bd(QStringLiteral("luis"), QStringLiteral("dos"), "0", 0));
         sala.operador = QStringLiteral("ADMIN");
@@ -88,9 +89,11 @@ public:
 } // namespace
 
 // Whatever the order of deactivation, administrator mode from the station or from the
-// operator, a stopped counter and a logout, the station comes back: after the events plus
-// activate, FINADM and the end of the use it is free, its login is free again and the use was
-// charged once for the seconds it counted.
+// operator, a stopped counter, a logout and the operator's close, with none, one or two ticks
+// after the login and after each event (none: the use ends before any tick has taken it up),
+// the station comes back: after the events plus activate, FINADM and the end of the use, each
+// with as many ticks, and one tick more, it is free, its login is free again, and the use was
+// charged (0 s is a charge) for the seconds it counted.
 TEST_F(Transiciones, EverySequenceComesBackToFree)
 {
     using A = TAccionesPuesto::Accion;
@@ -111,46 +114,58 @@ TEST_F(Transiciones, EverySequenceComesBackToFree)
         {"stop", [](Transiciones &t) { t.accion(A::Detener, [&] { t.acciones.detener_contador(0); }); }},
         {"resume", [](Transiciones &t) { t.accion(A::Reanudar, [&] { t.acciones.reanudar_contador(); }); }},
         {"logout", [](Transiciones &t) { t.mensaje("CLINO\t"); }},
+        {"close", [](Transiciones &t) { t.accion(A::Cerrar, [&] { t.acciones.cerrar_puestos(); }); }},
     };
     const int n = int(std::size(eventos));
     int fallos = 0;
     for (int conUso = 0; conUso < 2 && fallos == 0; ++conUso) {
-        for (int largo = 0; largo <= 4 && fallos == 0; ++largo) {
-            int total = 1;
-            for (int i = 0; i < largo; ++i)
-                total *= n;
-            for (int k = 0; k < total && fallos == 0; ++k) {
-                ASSERT_TRUE(bd.sql("DELETE FROM movcuentas"));
-                QString secuencia = conUso ? QStringLiteral("use") : QStringLiteral("free");
-                int contados = 0;
-                if (conUso) {
-                    mensaje("CLI\tluis\tdos");
-                    ASSERT_EQ(p->estado_puesto, OCUPADO);
-                    tick(1);   // the use starts
+        for (int ticks = 0; ticks <= 2 && fallos == 0; ++ticks) {
+            for (int largo = 0; largo <= 4 && fallos == 0; ++largo) {
+                int total = 1;
+                for (int i = 0; i < largo; ++i)
+                    total *= n;
+                for (int k = 0; k < total && fallos == 0; ++k) {
+                    ASSERT_TRUE(bd.sql("DELETE FROM movcuentas"));
+                    QString secuencia = QStringLiteral("%1 tick(s) each: ").arg(ticks)
+                                        + (conUso ? QStringLiteral("login") : QStringLiteral("free"));
+                    int contados = 0;
+                    // A tick counts ten seconds of a use that an earlier tick has taken up.
+                    auto esperar = [&] {
+                        for (int i = 0; i < ticks; ++i) {
+                            if (p->estado_puesto == OCUPADO && p->estado_guardado == OCUPADO)
+                                contados += 10;
+                            tick(10);
+                        }
+                    };
+                    if (conUso) {
+                        mensaje("CLI\tluis\tdos");
+                        ASSERT_EQ(p->estado_puesto, OCUPADO);
+                        esperar();
+                    }
+                    auto paso = [&](int e) {
+                        secuencia += QLatin1String(", ") + QLatin1String(eventos[e].nombre);
+                        eventos[e].hacer(*this);
+                        esperar();
+                    };
+                    for (int i = 0, c = k; i < largo; ++i, c /= n)
+                        paso(c % n);
+                    paso(1);   // activate
+                    paso(3);   // FINADM
+                    paso(8);   // the end of the use
+                    tick(1);
+                    const bool libre = p->estado_puesto == LIBRE && p->estado_guardado == LIBRE &&
+                                       p->cuenta_sesion.isEmpty() && !p->pausado();
+                    const int movimientos = bd.valor("SELECT count(*) FROM movcuentas").toInt();
+                    EXPECT_TRUE(libre) << qPrintable(secuencia) << ": state " << int(p->estado_puesto)
+                                       << " saved " << int(p->estado_guardado);
+                    EXPECT_FALSE(sala.cuenta_activa(QStringLiteral("luis"))) << qPrintable(secuencia);
+                    EXPECT_EQ(cobrado("luis"), contados) << qPrintable(secuencia);
+                    EXPECT_EQ(movimientos > 0, conUso == 1) << qPrintable(secuencia);
+                    EXPECT_EQ(supervision.cargos_pendientes(), 0) << qPrintable(secuencia);
+                    if (!libre || sala.cuenta_activa(QStringLiteral("luis")) || cobrado("luis") != contados
+                        || (movimientos > 0) != (conUso == 1))
+                        ++fallos;
                 }
-                auto paso = [&](int e) {
-                    secuencia += QLatin1String(", ") + QLatin1String(eventos[e].nombre);
-                    eventos[e].hacer(*this);
-                    const bool cuenta = p->estado_puesto == OCUPADO || p->estado_puesto == PREPAGO;
-                    tick(10);
-                    if (cuenta && conUso)
-                        contados += 10;
-                };
-                for (int i = 0, c = k; i < largo; ++i, c /= n)
-                    paso(c % n);
-                paso(1);   // activate
-                paso(3);   // FINADM
-                paso(8);   // the end of the use
-                tick(1);
-                const bool libre = p->estado_puesto == LIBRE && p->estado_guardado == LIBRE &&
-                                   p->cuenta_sesion.isEmpty() && !p->pausado();
-                EXPECT_TRUE(libre) << qPrintable(secuencia) << ": state " << int(p->estado_puesto)
-                                   << " saved " << int(p->estado_guardado);
-                EXPECT_FALSE(sala.cuenta_activa(QStringLiteral("luis"))) << qPrintable(secuencia);
-                EXPECT_EQ(cobrado("luis"), contados) << qPrintable(secuencia);
-                EXPECT_EQ(supervision.cargos_pendientes(), 0) << qPrintable(secuencia);
-                if (!libre || sala.cuenta_activa(QStringLiteral("luis")) || cobrado("luis") != contados)
-                    ++fallos;
             }
         }
     }
@@ -273,7 +288,8 @@ TEST_F(Transiciones, TheHandlerAppliesEachPayload)
     p->restaurar_capas(0);
     p->carga_recibida = QStringLiteral("MSG\thola\tque\ttal");
     manejador.procesar_respuesta(*p);
-    EXPECT_EQ(p->chat_entrante, QStringList{QStringLiteral("hola\tque\ttal")});
+    // The table's own MSG still waits for a tick: the uses that ended since did not drop it.
+    EXPECT_EQ(p->chat_entrante, QStringList(2, QStringLiteral("hola\tque\ttal")));
     p->carga_recibida = QStringLiteral("PINGTAR\t125\t3.50");
     manejador.procesar_respuesta(*p);
     EXPECT_EQ(p->tiempo_ms, 125);

@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "ImportadorJet.h"
+#include "JetDanado.h"
 #include "JetValores.h"
 #include "Schema.h"
 #include "TestPaths.h"
@@ -25,6 +26,12 @@ QString mdbTool(const char *name, const QStringList &args)
     p.start(QString::fromLatin1(name), args);
     p.waitForFinished();
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString danado(const QString &carpeta, const CambioJet &cambio)
+{
+    const QString ruta = carpeta + QStringLiteral("/danado.mdb");
+    return escribir_jet_danado(ruta, cambio) ? ruta : QString();
 }
 
 } // namespace
@@ -180,4 +187,85 @@ TEST_F(ImportJet, AMissingImporterIsSaid)
     EXPECT_FALSE(ImportadorJet::importar(m_dir.filePath(QStringLiteral("nada")), kFixture, m_out, QString(), &m_error));
     EXPECT_TRUE(m_error.contains(QStringLiteral("missing")));
     EXPECT_TRUE(ImportadorJet::es_fichero_jet(kFixture));
+}
+
+// The runaway file is stopped at the importer's limits: the import fails, nothing is left.
+TEST_F(ImportJet, ARunawayFileIsStoppedAtItsLimits)
+{
+    const QString jet = danado(m_dir.path(), kJetCadenaCircular);
+    ASSERT_FALSE(jet.isEmpty());
+    ImportadorJet::Limites limites;
+    limites.memoriaBytes = qint64(256) << 20;
+    limites.cpuSegundos = 60;
+    ImportadorJet::Fallo fallo = ImportadorJet::Fallo::Ninguno;
+    EXPECT_FALSE(ImportadorJet::importar(QStringLiteral(MV_JET_EXE), jet, m_out, QStringLiteral("k"), &m_error, limites,
+                                         {}, &fallo));
+    EXPECT_EQ(fallo, ImportadorJet::Fallo::Limites);
+    EXPECT_TRUE(m_error.contains(QStringLiteral("256 MB"))) << m_error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_out));
+    EXPECT_FALSE(QFileInfo::exists(m_out + QStringLiteral("-journal")));
+}
+
+// Cancel stops the importer at once.
+TEST_F(ImportJet, CancelStopsTheImporter)
+{
+    const QString jet = danado(m_dir.path(), kJetCadenaCircular);
+    ASSERT_FALSE(jet.isEmpty());
+    int preguntas = 0;
+    ImportadorJet::Fallo fallo = ImportadorJet::Fallo::Ninguno;
+    EXPECT_FALSE(ImportadorJet::importar(QStringLiteral(MV_JET_EXE), jet, m_out, QStringLiteral("k"), &m_error, {},
+                                         [&preguntas] { return ++preguntas > 5; }, &fallo));
+    EXPECT_EQ(preguntas, 6);
+    EXPECT_EQ(fallo, ImportadorJet::Fallo::Cancelado);
+    EXPECT_TRUE(m_error.contains(QStringLiteral("cancelled"))) << m_error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_out));
+}
+
+// A column the importer cannot read fails the import with its name, instead of coming in empty.
+TEST_F(ImportJet, AColumnOfADamagedTypeIsNamed)
+{
+    const QString jet = danado(m_dir.path(), kJetTipoDanado);
+    ASSERT_FALSE(jet.isEmpty());
+    EXPECT_FALSE(ImportadorJet::importar(QStringLiteral(MV_JET_EXE), jet, m_out, QStringLiteral("k"), &m_error));
+    EXPECT_TRUE(m_error.contains(QStringLiteral("Table1.B"))) << m_error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(m_out));
+}
+
+// A file that is there under the new name is neither taken nor removed.
+TEST_F(ImportJet, AnExistingFileIsLeftAlone)
+{
+    for (const QByteArray &bytes : {QByteArray("un archivo"), QByteArray()}) {
+        QFile f(m_out);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        EXPECT_FALSE(ImportadorJet::importar(QStringLiteral(MV_JET_EXE), kFixture, m_out, QString(), &m_error));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+        f.close();
+    }
+}
+
+// What the importer writes to its error output is kept bounded: its own lines only, a few of
+// them, none longer than a page; libmdb's lines and an endless line are dropped as they come.
+TEST(SalidaImportador, KeepsItsOwnLinesWithinBounds)
+{
+    ImportadorJet::SalidaImportador salida;
+    const QByteArray ruido = QByteArray("Warning: mdb_col_to_string called on unsupported data type 19.\n").repeated(20000);
+    salida.anadir(ruido.left(777));
+    salida.anadir(ruido.mid(777));
+    for (int i = 0; i < 1000; ++i)
+        salida.anadir(QByteArray(64 * 1024, 'x'));   // one line of 64 MB, never ended
+    salida.anadir("\nmenhirvista-jet: table T");
+    salida.anadir("1 cannot be read\n");
+    for (int i = 0; i < 100; ++i)
+        salida.anadir("menhirvista-jet: again\n");
+    salida.anadir("menhirvista-jet: " + QByteArray(10000, 'y') + "\n");
+    EXPECT_FALSE(salida.sinMemoria());
+    salida.anadir("Out of memory while reading OLE object\n");
+    salida.terminar();
+    EXPECT_TRUE(salida.sinMemoria());
+    const QString texto = salida.texto();
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("table T1 cannot be read again"))) << texto.left(80).toStdString();
+    EXPECT_LT(texto.size(), 16 * 4096);
 }

@@ -13,10 +13,38 @@
 #include "Sala.h"
 #include "Ucuentas.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
+
+// Records and closes every modal dialog that opens while it watches (the one open when it
+// starts excepted): for the paths that must open none.
+class VigiaModales
+{
+public:
+    VigiaModales() : m_base(QApplication::activeModalWidget())
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (w && w != m_base) {
+                abiertos << QString::fromLatin1(w->metaObject()->className());
+                if (auto *d = qobject_cast<QDialog *>(w))
+                    d->reject();
+            }
+        });
+        m_timer.start();
+    }
+    QStringList abiertos;
+
+private:
+    QWidget *m_base;
+    QTimer m_timer;
+};
 
 // The accounts view as the main window holds it, over a keyed database: the grid, its
 // actions with the operator's rights, the logins in use, and every message box recorded and
@@ -44,6 +72,7 @@ public:
     QList<MessageBox::Shown> cajas;
     QList<QMessageBox::StandardButton> respuestas;
     QList<QPair<bool, int>> estados;
+    QList<QStringList> tickets;   // credentials receipts printed: login, password, time
     std::unique_ptr<TRejillaCuentas> rejilla;
     std::unique_ptr<TAccionesCuentas> acciones;
 
@@ -95,6 +124,9 @@ private:
             return d.consultar(col) == TDerechos::Resultado::Concedido;
         };
         e.estado = [this](bool filas, int orden) { estados << qMakePair(filas, orden); };
+        e.imprimir_ticket_cuenta = [this](const QString &login, const QString &pass, const QString &tiempo) {
+            tickets << QStringList{login, pass, tiempo};
+        };
         acciones = std::make_unique<TAccionesCuentas>(e, *rejilla);
     }
 public:

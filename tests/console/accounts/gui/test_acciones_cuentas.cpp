@@ -67,6 +67,11 @@ private slots:
         QTest::newRow("labels, no right, empty grid") << "imprimir_etiquetas" << pepe << false << true << "";
         QTest::newRow("labels, no right") << "imprimir_etiquetas" << pepe << true << true << "";
         QTest::newRow("labels, right, empty grid") << "imprimir_etiquetas" << admin << false << false << "FrmLabelUsr";
+        // Credentials ask the right first, also on an empty grid.
+        QTest::newRow("credentials, no right, empty grid") << "imprimir_login" << pepe << false << true << "";
+        QTest::newRow("credentials, no right") << "imprimir_login" << pepe << true << true << "";
+        QTest::newRow("credentials, right, empty grid") << "imprimir_login" << admin << false << false << "";
+        QTest::newRow("credentials, right") << "imprimir_login" << admin << true << false << "";
     }
     void rightsAreAskedAfterTheRowsAndRefuseWithTheirText()
     {
@@ -91,6 +96,7 @@ private slots:
         if (rechazo)
             QVERIFY(e->cajas.first().text.endsWith(e->t("NoPermiso")));
         QCOMPARE(e->filas("SELECT COUNT(*) FROM cuentas"), filas ? 1 : 0);
+        QCOMPARE(e->tickets.size(), accion == QLatin1String("imprimir_login") && filas && !rechazo ? 1 : 0);
     }
 
     void aGeneratedAccountIsSavedWithoutTheEditorWhenAsked()

@@ -8,6 +8,9 @@
 #include "UCodigosCaducidad.h"
 #include "UFrmbusqcue.h"
 
+#include "Clock.h"
+#include "Derechos.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,7 +18,11 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QStandardItemModel>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
 
 class TestBusquedaCuentas : public QObject
 {
@@ -31,7 +38,9 @@ private slots:
     void purga_con_cuentas_en_uso();
     void purga_con_sesion_en_un_puesto_data();
     void purga_con_sesion_en_un_puesto();
+    void purga_sin_derecho_data();
     void purga_sin_derecho();
+    void la_busqueda_lee_por_turnos();
 };
 
 namespace {
@@ -52,6 +61,50 @@ QStringList visibles(TFrmbusqcue &d)
         r << d.filtro().index(i, 0).data().toString();
     return r;
 }
+
+// Statements run on a connection while it lives, as SQLite hands them over.
+class Sentencias
+{
+public:
+    explicit Sentencias(Database &db) : m_db(db) { sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &Sentencias::traza, this); }
+    ~Sentencias() { sqlite3_trace_v2(m_db.handle(), 0, nullptr, nullptr); }
+    Sentencias(const Sentencias &) = delete;
+    Sentencias &operator=(const Sentencias &) = delete;
+    QStringList lista;
+
+private:
+    static int traza(unsigned, void *contexto, void *, void *x)
+    {
+        static_cast<Sentencias *>(contexto)->lista << QString::fromUtf8(static_cast<const char *>(x));
+        return 0;
+    }
+    Database &m_db;
+};
+
+// Rows whose login takes a millisecond of the manual clock to read.
+class ModeloLento : public QAbstractTableModel
+{
+public:
+    ModeloLento(ManualClock &reloj, int filas) : m_reloj(reloj), m_filas(filas) {}
+    int rowCount(const QModelIndex &padre = {}) const override { return padre.isValid() ? 0 : m_filas; }
+    int columnCount(const QModelIndex &padre = {}) const override { return padre.isValid() ? 0 : 2; }
+    QVariant data(const QModelIndex &i, int rol = Qt::DisplayRole) const override
+    {
+        if (rol != Qt::DisplayRole)
+            return {};
+        if (i.column() == 0) {
+            m_reloj.advance(1);
+            ++leidas;
+        }
+        return QStringLiteral("%1%2").arg(i.column() == 0 ? QStringLiteral("u") : QStringLiteral("Nombre "))
+            .arg(i.row(), 4, 10, QLatin1Char('0'));
+    }
+    mutable int leidas = 0;
+
+private:
+    ManualClock &m_reloj;
+    int m_filas;
+};
 
 bool cuentas_base(EntornoCuentas &e)
 {
@@ -239,8 +292,9 @@ void TestBusquedaCuentas::purga_con_sesion_en_un_puesto_data()
     QTest::newRow("by last use") << 1;
 }
 
-// An account logged in at a station by its agent: one message, nothing deleted, whatever the
-// criterion; once its use is charged the purge goes through and the access code stays.
+// An account logged in at a station by its agent, with its login typed in another case than
+// the stored one: one message, nothing deleted, whatever the criterion; once its use is
+// charged the purge goes through and the access code stays.
 void TestBusquedaCuentas::purga_con_sesion_en_un_puesto()
 {
     QFETCH(int, criterio);
@@ -255,9 +309,9 @@ void TestBusquedaCuentas::purga_con_sesion_en_un_puesto()
     QVERIFY(red.arrancar());
     FakeAgent *a = red.agente(1);
     QVERIFY(a);
-    QCOMPARE(red.enviar(*a, "127.0.0.1\t127.0.0.1\tCLI\tuno\tclave"), red.puesto(1));
+    QCOMPARE(red.enviar(*a, "127.0.0.1\t127.0.0.1\tCLI\tUno\tclave"), red.puesto(1));
     QVERIFY(!SalaEnRed::esperar(*a, "PING\tOCUPADO\t").isEmpty());
-    QVERIFY(red.sala->cuenta_activa(QStringLiteral("uno")));
+    QCOMPARE(red.puesto(1)->cuenta_sesion, QStringLiteral("Uno"));
 
     EntornoCuentas e(red.reloj, red, red.consola->cuentas(), *red.sala);
     QVERIFY(e.bd.sql("UPDATE opciones SET dias_cad_cue = 1, cad_cue = ?", {criterio}));
@@ -274,6 +328,7 @@ void TestBusquedaCuentas::purga_con_sesion_en_un_puesto()
     const QString error = LanguageFile(QStringLiteral("FrmCodigoscaducidad")).text(QStringLiteral("MensajeError"));
     QCOMPARE(e.textos().count(error), 1);
     QCOMPARE(e.filas("SELECT COUNT(*) FROM cuentas"), 3);
+    QCOMPARE(e.filas("SELECT COUNT(*) FROM cuentas WHERE Login = 'uno' COLLATE BINARY"), 1);
 
     // The station is closed: the tick after the one that noted the use charges it and frees the login.
     red.segundos(1);
@@ -290,16 +345,77 @@ void TestBusquedaCuentas::purga_con_sesion_en_un_puesto()
     QCOMPARE(quedan, QStringList{QStringLiteral("codigo")});
 }
 
-// The right is asked before anything, also on an empty grid.
+void TestBusquedaCuentas::purga_sin_derecho_data()
+{
+    QTest::addColumn<bool>("con_cuentas");
+    QTest::newRow("empty grid") << false;
+    QTest::newRow("idle accounts in the grid") << true;
+}
+
+// The right is asked before anything, also on an empty grid: the refusal with the operator's
+// name, no dialog, no account read or deleted.
 void TestBusquedaCuentas::purga_sin_derecho()
 {
+    QFETCH(bool, con_cuentas);
     EntornoCuentas e;
     QVERIFY(e.operador_sin_derechos("PEPE"));
     e.operador = QStringLiteral("PEPE");
+    const int hoy = DayNumber::fromDate(e.reloj.today());
+    if (con_cuentas) {
+        for (const char *login : {"vieja", "antigua"})
+            QVERIFY(e.bd.sql("INSERT INTO cuentas (Login, Tipo, Alta, Ultima) VALUES (?, '0', ?, ?)",
+                             {QString::fromLatin1(login), hoy - 400, hoy - 400}));
+    }
     e.acciones->mostrar();
-    e.acciones->eliminar_cuentas_caducadas();
-    QCOMPARE(e.cajas.size(), 1);
+    QCOMPARE(e.rejilla->filas(), con_cuentas ? 2 : 0);
+    // Any dialog that opened would be recorded and closed.
+    VigiaModales vigia;
+    {
+        Sentencias sentencias(e.bd.db());
+        e.acciones->eliminar_cuentas_caducadas();
+        for (const QString &sql : std::as_const(sentencias.lista))
+            QVERIFY2(!sql.contains(QStringLiteral("cuentas"), Qt::CaseInsensitive), qPrintable(sql));
+    }
+    QVERIFY2(vigia.abiertos.isEmpty(), qPrintable(vigia.abiertos.join(QLatin1Char(' '))));
+    TDerechos d(e.bd.datos);
+    d.setOperador(QStringLiteral("PEPE"));
+    QCOMPARE(e.textos(), QStringList{d.texto_rechazo(e.t("NoPermiso"))});
     QCOMPARE(e.cajas[0].icon, MessageBox::Icon::Warning);
+    QCOMPARE(e.filas("SELECT COUNT(*) FROM cuentas"), con_cuentas ? 2 : 0);
+}
+
+// Opening the search reads the rows' texts in turns of the event loop, never all at once:
+// rows that match come in as they are read, and the filter ends with every one of them.
+void TestBusquedaCuentas::la_busqueda_lee_por_turnos()
+{
+    ManualClock reloj;
+    Clock::set(&reloj);
+    ModeloLento origen(reloj, 1000);
+    TFiltroCuentas filtro;
+    QSignalSpy llegadas(&filtro, &QAbstractItemModel::rowsInserted);
+    QSignalSpy leidos(&filtro, &TFiltroCuentas::leidos);
+    filtro.setSourceModel(&origen);
+    // One turn: no longer than the turn's milliseconds (checked every 16 rows).
+    QCOMPARE(origen.leidas, 16);
+    QVERIFY(!filtro.completo());
+    QCOMPARE(filtro.rowCount(), 1000);
+    filtro.filtrar(TFiltroCuentas::Login, TFiltroCuentas::EmpiezaPor, QStringLiteral("U09"));
+    QCOMPARE(filtro.rowCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(origen.leidas, 32);
+    QTRY_VERIFY(filtro.completo());
+    QCOMPARE(leidos.count(), 1);
+    QCOMPARE(origen.leidas, 1000);
+    QCOMPARE(filtro.rowCount(), 100);
+    QVERIFY(llegadas.count() > 1);
+    // A keystroke now compares texts in memory only.
+    filtro.filtrar(TFiltroCuentas::Nombre, TFiltroCuentas::Contiene, QStringLiteral("99"));
+    QCOMPARE(origen.leidas, 1000);
+    QCOMPARE(filtro.rowCount(), 19);
+    filtro.filtrar(TFiltroCuentas::Login, TFiltroCuentas::EmpiezaPor, QStringLiteral("U09"));
+    QCOMPARE(filtro.index(0, 0).data().toString(), QStringLiteral("u0900"));
+    QCOMPARE(filtro.index(99, 1).data().toString(), QStringLiteral("Nombre 0999"));
+    Clock::set(nullptr);
 }
 
 

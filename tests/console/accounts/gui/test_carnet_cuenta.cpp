@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // The account editor's season ticket: the card filled from the editor's fields, read from its
 // PDF, and the designer naming the components dropped on the card.
 class TestCarnetCuenta : public QObject
@@ -37,6 +39,7 @@ class TestCarnetCuenta : public QObject
     {
         auto frm = std::make_unique<TFrmModusr>(e->bd.datos, e->cuentas, &e->sala, &e->ventana);
         frm->preparar_nueva();
+        frm->derecho = [](const QString &) { return true; };
         frm->CheckBoxcamcon1->setChecked(false);
         frm->EditPass1->setEnabled(true);
         frm->EDITCUENTA->setText(QStringLiteral("ANA7"));
@@ -119,6 +122,7 @@ private slots:
         QTest::newRow("no picture: photo empty") << "" << false << 0;
         QTest::newRow("no picture, template's own picture not shown") << "" << true << 0;
         QTest::newRow("picture file gone: error, nothing printed") << "missing" << false << -1;
+        QTest::newRow("picture named by a pipe: error at once, nothing printed") << "pipe" << false << -1;
     }
     void cardShowsTheFieldsAndThePicture()
     {
@@ -136,12 +140,16 @@ private slots:
             frm->ruta_foto = foto("ana.png", Qt::red);
         else if (picture == QLatin1String("missing"))
             frm->ruta_foto = fotos.filePath(QStringLiteral("borrada.png"));
+        else if (picture == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(frm->ruta_foto = fotos.filePath(QStringLiteral("tuberia.png"))).constData(),
+                              0600),
+                     0);
 
         QString error;
         auto informe = frm->construir_carnet(&error);
         if (red < 0) {
             QVERIFY(!informe);
-            QVERIFY2(error.contains(QStringLiteral("borrada.png")), qPrintable(error));
+            QVERIFY2(error.contains(frm->ruta_foto), qPrintable(error));
             frm->BtnseasonClick();
             QCOMPARE(e->cajas.size(), 1);
             QVERIFY(!frm->informe_carnet);
@@ -174,6 +182,48 @@ private slots:
         QTest::mouseClick(frm->Btnseason, Qt::LeftButton);
         QVERIFY(vista);
         QVERIFY(frm->informe_carnet);
+        QVERIFY(e->cajas.isEmpty());
+    }
+
+    // The read-only sheet, opened by the action: its preview carries the password only for an
+    // operator with the right to print credentials.
+    void sheetPreviewCarriesThePasswordOnlyWithTheRight_data()
+    {
+        QTest::addColumn<QString>("operador");
+        QTest::addColumn<bool>("con_pass");
+        QTest::newRow("without any right") << QStringLiteral("PEPE") << false;
+        QTest::newRow("with IMPLOGPAS only") << QStringLiteral("IMPRIME") << true;
+        QTest::newRow("ADMIN") << QStringLiteral("ADMIN") << true;
+    }
+    void sheetPreviewCarriesThePasswordOnlyWithTheRight()
+    {
+        QFETCH(QString, operador);
+        QFETCH(bool, con_pass);
+        if (!PdfText::available())
+            QSKIP("pdftotext is missing (poppler-utils)");
+        QVERIFY(e->operador_sin_derechos("PEPE"));
+        QVERIFY(e->operador_sin_derechos("IMPRIME"));
+        QVERIFY(e->bd.sql("UPDATE operadores SET IMPLOGPAS = 1 WHERE NOMBRE = 'IMPRIME'"));
+        QVERIFY(e->bd.sql("INSERT INTO cuentas (Login, Pass, Nombre, Tipo) VALUES ('ANA7', 'K3Y9', 'Ana Ruiz', '0')"));
+        e->operador = operador;
+        e->acciones->mostrar();
+        QString texto;
+        answerNextModal<TFrmModusr>([&texto](TFrmModusr *frm) {
+            QVERIFY(frm->solo_lectura);
+            bool vista = false;
+            answerNextModal<ReportPreview>([&vista](ReportPreview *p) {
+                vista = true;
+                p->reject();
+            });
+            QTest::mouseClick(frm->Btnseason, Qt::LeftButton);
+            QVERIFY(vista);
+            QVERIFY(frm->informe_carnet);
+            texto = PdfText::of(*frm->informe_carnet);
+            frm->reject();
+        });
+        e->acciones->ficha_cliente();
+        QVERIFY2(texto.contains(QStringLiteral("ANA7")) && texto.contains(QStringLiteral("Ana Ruiz")), qPrintable(texto));
+        QCOMPARE(texto.contains(QStringLiteral("K3Y9")), con_pass);
         QVERIFY(e->cajas.isEmpty());
     }
 

@@ -2,6 +2,8 @@
 
 #include "Umodusr.h"
 #include "Umovcuetiempo_a.h"
+#include "Umovcueimpresiones_a.h"
+#include "DayNumber.h"
 
 #include <QClipboard>
 #include <QCheckBox>
@@ -26,6 +28,13 @@ class TestEditorCuenta : public QObject
         editor->preparar_nueva();
         editor->show();
         return editor;
+    }
+    // Typed key by key, letters outside ASCII included.
+    static void teclear(QWidget *w, const QString &texto)
+    {
+        for (const QChar c : texto)
+            QTest::sendKeyEvent(QTest::Click, w, c.unicode() < 0x80 ? Qt::Key(QChar(c).toUpper().unicode()) : Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
     }
     QVariant columna(const char *col, const QString &login)
     {
@@ -70,6 +79,20 @@ private slots:
         QTest::newRow("a limit: kind 1") << "K1" << "" << "" << false << true << false << "" << "K1" << "" << "1";
         QTest::newRow("both: kind 2") << "K3" << "" << "" << true << true << false << "" << "K3" << "" << "2";
         QTest::newRow("born this year: age 0") << "B1" << "" << "" << false << false << true << "" << "B1" << "" << "0";
+        // Only what a station, a card and a receipt can carry (Windows-1252, no blank at either end).
+        QTest::newRow("a login no station can carry") << QString::fromUtf8("жук") << "" << "" << false << false << false
+                                                      << "LoginNoValido" << "" << "" << "";
+        QTest::newRow("a blank after the login") << "ANA " << "" << "" << false << false << false << "LoginNoValido" << ""
+                                                 << "" << "";
+        QTest::newRow("a blank before the login") << " ANA" << "" << "" << false << false << false << "LoginNoValido"
+                                                  << "" << "" << "";
+        QTest::newRow("a password no station can carry") << "P4" << QString::fromUtf8("ωx") << QString::fromUtf8("ωx")
+                                                         << false << false << false << "PassNoValida" << "" << "" << "";
+        QTest::newRow("a blank after the password") << "P5" << "ab " << "ab " << false << false << false
+                                                    << "PassNoValida" << "" << "" << "";
+        QTest::newRow("letters of the code page") << QString::fromUtf8("ñoño") << QString::fromUtf8("€ñ b")
+                                                  << QString::fromUtf8("€ñ b") << false << false << false << ""
+                                                  << QString::fromUtf8("ÑOÑO") << QString::fromUtf8("€Ñ B") << "0";
     }
     void savingChecksAndWritesAsTyped()
     {
@@ -84,12 +107,12 @@ private slots:
         QFETCH(QString, pass);
         QFETCH(QString, tipo);
         auto editor = nuevo();
-        QTest::keyClicks(editor->EDITCUENTA, login);
+        teclear(editor->EDITCUENTA, login);
         if (!pass1.isEmpty() || !pass2.isEmpty()) {
             editor->CheckBoxcamcon1->click();
             QVERIFY(editor->EditPass1->isEnabled());
-            QTest::keyClicks(editor->EditPass1, pass1);
-            QTest::keyClicks(editor->Editpass2, pass2);
+            teclear(editor->EditPass1, pass1);
+            teclear(editor->Editpass2, pass2);
         }
         QTest::keyClicks(editor->editnombre, QStringLiteral("Ana O'Neill"));
         QTest::keyClicks(editor->Editdir, QStringLiteral("C/ D'Or 5"));
@@ -229,20 +252,183 @@ private slots:
         QCOMPARE(filas, (QStringList{QStringLiteral("0 2:00:00 7200"), QStringLiteral("7200 -0:30:00 5400")}));
     }
 
+    // A new account's pending lines are sales: the editor opened by the action asks the
+    // operator's right to sell and shows its refusal; no line window opens, no line is added.
     void pendingLinesNeedTheRightToSell()
     {
         QVERIFY(e->operador_sin_derechos("PEPE"));
         QVERIFY(e->bd.sql("UPDATE operadores SET CUEADD = 1 WHERE NOMBRE = 'PEPE'"));
         e->operador = QStringLiteral("PEPE");
+        e->acciones->mostrar();
+        QStringList abiertas;
+        int lineas_tiempo = -1;
+        int lineas_copias = -1;
+        answerNextModal<TFrmModusr>([&](TFrmModusr *editor) {
+            editor->chk_bloquear->setChecked(true);
+            editor->Chk_Impresiones->setChecked(true);
+            VigiaModales vigia;
+            QTest::mouseClick(editor->btntiempo, Qt::LeftButton);
+            QTest::mouseClick(editor->BtnCopias, Qt::LeftButton);
+            abiertas = vigia.abiertos;
+            lineas_tiempo = int(editor->lineas_tiempo.size());
+            lineas_copias = int(editor->lineas_copias.size());
+            editor->reject();
+        });
+        e->acciones->nueva_cuenta();
+        QVERIFY2(abiertas.isEmpty(), qPrintable(abiertas.join(QLatin1Char(' '))));
+        QCOMPARE(lineas_tiempo, 1);
+        QCOMPARE(lineas_copias, 1);
+        TDerechos d(e->bd.datos);
+        d.setOperador(QStringLiteral("PEPE"));
+        const QString rechazo = d.texto_rechazo(e->t("NoPermiso"));
+        QCOMPARE(e->textos(), (QStringList{rechazo, rechazo}));
+        QCOMPARE(e->cajas.first().icon, MessageBox::Icon::Warning);
+        QVERIFY(rechazo.startsWith(QStringLiteral("PEPE")));
+    }
+
+    // Two pending lines of 400 hours: the second is refused with the cap's text, and Esc, the
+    // close box or "&Cancelar" take their line away, a voucher chosen or not. The account gets
+    // the 400 hours of the one line accepted.
+    void twoLinesOf400HoursAreRefused()
+    {
+        QVERIFY(e->bd.sql("INSERT INTO bonos (CODIGO, DESCRIPCION, PRECIO, tiempo_bono) VALUES ('H400', '400 horas', 0, 24000)"));
         auto editor = nuevo();
-        editor->permiso = [this](uint op) {
-            TDerechos d(e->bd.datos);
-            d.setOperador(e->operador);
-            return d.consultar(TDerechos::columna_cuentas(op)) == TDerechos::Resultado::Concedido;
-        };
+        QTest::keyClicks(editor->EDITCUENTA, QStringLiteral("CUATRO"));
         editor->chk_bloquear->setChecked(true);
-        editor->btntiempo->click();
-        QCOMPARE(editor->lineas_tiempo.size(), 1);
+        const QString bono = LanguageFile(QStringLiteral("frmmovcuetiempo_a")).text(QStringLiteral("Bono"));
+        auto linea = [&editor](std::function<void(Tfrmmovcuetiempo_a *)> fin) {
+            answerNextModal<Tfrmmovcuetiempo_a>([fin](Tfrmmovcuetiempo_a *v) {
+                v->combo->setCurrentIndex(0);
+                emit v->combo->activated(0);
+                fin(v);
+            });
+            QTest::mouseClick(editor->btntiempo, Qt::LeftButton);
+        };
+        linea([](Tfrmmovcuetiempo_a *v) { QTest::mouseClick(v->btnAceptar, Qt::LeftButton); });
+        QCOMPARE(editor->Edittiempo->text(), QStringLiteral("400:00:00"));
+        QVERIFY(e->cajas.isEmpty());
+        bool abierta = false;
+        linea([&abierta](Tfrmmovcuetiempo_a *v) {
+            QTest::mouseClick(v->btnAceptar, Qt::LeftButton);
+            abierta = v->isVisible();
+            QTest::keyClick(v, Qt::Key_Escape);
+        });
+        QVERIFY(abierta);
+        QCOMPARE(e->textos(), QStringList{bono});
+        QCOMPARE(e->cajas.first().icon, MessageBox::Icon::Information);
+        linea([](Tfrmmovcuetiempo_a *v) { v->close(); });
+        linea([](Tfrmmovcuetiempo_a *v) { QTest::keyClick(v, Qt::Key_Escape); });
+        linea([](Tfrmmovcuetiempo_a *v) { QTest::mouseClick(v->BtnCancelar, Qt::LeftButton); });
+        QCOMPARE(editor->lineas_tiempo.size(), 2);
+        QCOMPARE(editor->Edittiempo->text(), QStringLiteral("400:00:00"));
+        editor->BtnAceptarClick();
+        QCOMPARE(editor->result(), int(QDialog::Accepted));
+        QCOMPARE(columna("BonoTiempo", QStringLiteral("CUATRO")).toInt(), 1440000);
+        QCOMPARE(e->filas("SELECT COUNT(*) FROM movcuentas WHERE CUENTA = 'CUATRO'"), 1);
+    }
+
+    // Leaving the quantity with the keyboard moves the focus to "&Aceptar"; Enter in it to
+    // "&Cancelar", in both pending-line windows.
+    void leavingTheQuantityGoesToAceptar()
+    {
+        QVERIFY(e->bd.sql("INSERT INTO bonos (CODIGO, DESCRIPCION, PRECIO, tiempo_bono) VALUES ('H1', 'Hora', 0, 60)"));
+        QVERIFY(e->bd.sql("INSERT INTO copias (CODIGO, DESCRIPCION, NUM_COPIAS) VALUES ('P10', 'Diez', 10)"));
+        auto editor = nuevo();
+        editor->chk_bloquear->setChecked(true);
+        editor->Chk_Impresiones->setChecked(true);
+        QStringList focos;
+        auto probar = [&focos](TVentanaRecarga *v, QPushButton *aceptar, QPushButton *cancelar) {
+            v->combo->setCurrentIndex(0);
+            emit v->combo->activated(0);
+            v->cantidad->setFocus();
+            v->cantidad->selectAll();
+            QTest::keyClicks(v->cantidad, QStringLiteral("2"));
+            QTest::keyClick(v->cantidad, Qt::Key_Tab);
+            focos << (QApplication::focusWidget() == aceptar ? QStringLiteral("aceptar") : QApplication::focusWidget()->objectName());
+            v->cantidad->setFocus();
+            QTest::keyClick(v->cantidad, Qt::Key_Return);
+            focos << (QApplication::focusWidget() == cancelar ? QStringLiteral("cancelar") : QApplication::focusWidget()->objectName());
+            v->cantidad->setFocus();
+            QTest::keyClick(v->cantidad, Qt::Key_Backtab);
+            focos << (QApplication::focusWidget() == aceptar ? QStringLiteral("aceptar") : QApplication::focusWidget()->objectName());
+            QTest::mouseClick(aceptar, Qt::LeftButton);
+        };
+        answerNextModal<Tfrmmovcuetiempo_a>([&](Tfrmmovcuetiempo_a *v) { probar(v, v->btnAceptar, v->BtnCancelar); });
+        QTest::mouseClick(editor->btntiempo, Qt::LeftButton);
+        answerNextModal<Tfrmmovcueimpresiones_a>([&](Tfrmmovcueimpresiones_a *v) { probar(v, v->btnAceptar, v->BtnCancelar); });
+        QTest::mouseClick(editor->BtnCopias, Qt::LeftButton);
+        const QStringList una = {QStringLiteral("aceptar"), QStringLiteral("cancelar"), QStringLiteral("aceptar")};
+        QCOMPARE(focos, una + una);
+        QCOMPARE(editor->Edittiempo->text(), QStringLiteral("2:00:00"));
+        QCOMPARE(editor->EditCopias->text(), QStringLiteral("20"));
+    }
+
+    // An account saved without a birth date keeps none, shows none and has no age; a date
+    // typed is kept.
+    void anEmptyBirthDateStaysEmpty()
+    {
+        QVERIFY(e->cuenta("SINFECHA", "Sin fecha"));
+        {
+            TFrmModusr editor(e->bd.datos, e->cuentas, &e->sala, &e->ventana);
+            QVERIFY(editor.preparar_modificacion(QStringLiteral("SINFECHA"), [](const QString &) { return true; }));
+            editor.show();
+            QVERIFY(editor.Dateedad->text().trimmed().isEmpty());
+            QVERIFY(editor.EditEdad->text().isEmpty());
+            editor.editnombre->setText(QStringLiteral("Sin fecha aún"));
+            editor.BtnAceptarClick();
+            QCOMPARE(editor.result(), int(QDialog::Accepted));
+        }
+        QVERIFY(columna("Fecha_nac", QStringLiteral("SINFECHA")).isNull());
+        QCOMPARE(columna("Edad", QStringLiteral("SINFECHA")).toInt(), 0);
+        QCOMPARE(columna("Nombre", QStringLiteral("SINFECHA")).toString(), QStringLiteral("Sin fecha aún"));
+        {
+            TFrmModusr editor(e->bd.datos, e->cuentas, &e->sala, &e->ventana);
+            QVERIFY(editor.preparar_modificacion(QStringLiteral("SINFECHA"), [](const QString &) { return true; }));
+            editor.show();
+            editor.Dateedad->setDate(QDate(1990, 5, 4));
+            QCOMPARE(editor.EditEdad->text(), QStringLiteral("36"));
+            editor.BtnAceptarClick();
+            QCOMPARE(editor.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(columna("Fecha_nac", QStringLiteral("SINFECHA")).toLongLong(), DayNumber::fromDate(QDate(1990, 5, 4)));
+        QCOMPARE(columna("Edad", QStringLiteral("SINFECHA")).toInt(), 36);
+    }
+
+    // Control characters reach neither the login nor the password, however they came in.
+    void controlCharactersAreRefused_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("escape in the password") << "C1" << QStringLiteral("A\x1Bp") << "PassNoValida";
+        QTest::newRow("a cut code in the password") << "C2" << QStringLiteral("\x1DV1") << "PassNoValida";
+        QTest::newRow("DEL in the password") << "C3" << QStringLiteral("AB\x7F") << "PassNoValida";
+        QTest::newRow("a C1 control in the password") << "C4" << QStringLiteral("AB\u0081") << "PassNoValida";
+        QTest::newRow("a line break in the login") << QStringLiteral("C\r5") << "" << "LoginNoValido";
+        QTest::newRow("a tab in the login") << QStringLiteral("C\t6") << "" << "LoginNoValido";
+    }
+    void controlCharactersAreRefused()
+    {
+        QFETCH(QString, login);
+        QFETCH(QString, pass);
+        QFETCH(QString, aviso);
+        auto editor = nuevo();
+        // Pasted, as a station's receipt or a clipboard could bring them.
+        QApplication::clipboard()->setText(login);
+        editor->EDITCUENTA->paste();
+        QCOMPARE(editor->EDITCUENTA->text(), login.toUpper());
+        if (!pass.isEmpty()) {
+            editor->CheckBoxcamcon1->click();
+            for (QLineEdit *campo : {editor->EditPass1, editor->Editpass2}) {
+                QApplication::clipboard()->setText(pass);
+                campo->paste();
+            }
+            QCOMPARE(editor->EditPass1->text(), pass.toUpper());
+        }
+        editor->BtnAceptarClick();
+        QCOMPARE(e->textos(), QStringList{editor->t(aviso.toLatin1().constData())});
+        QVERIFY(editor->isVisible());
+        QCOMPARE(e->filas("SELECT COUNT(*) FROM cuentas"), 1);
     }
 
     void theSheetShowsEverythingAndSavesNothing()

@@ -1,6 +1,7 @@
 #include "BoxRecorder.h"
 #include "ConnectedDatabase.h"
 #include "ModalAnswer.h"
+#include "ProgramFolderFixture.h"
 
 #include "Unbonos.h"
 #include "UnCopias.h"
@@ -8,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -32,6 +34,7 @@ private slots:
     void copia_data();
     void copia();
     void abridores();
+    void limite_con_sus_paginas_enteras();
 };
 
 void TestEditoresCatalogo::limite_data()
@@ -259,6 +262,40 @@ void TestEditoresCatalogo::abridores()
     QVERIFY(editar_limite(nullptr, limite));
     QCOMPARE(limite.lim_dia[2], hm(3, 45));
     QCOMPARE(limite.lim_sem, hm(12, 15));
+}
+
+// The time-limit editor opens wide enough for both page captions, whole, in the main window's
+// font ("Límites por día" was cut).
+void TestEditoresCatalogo::limite_con_sus_paginas_enteras()
+{
+    ProgramFolderFixture carpeta;   // the real captions, from the language files
+    QWidget principal;
+    QFont fuente = principal.font();
+    fuente.setPointSize(13);
+    principal.setFont(fuente);
+    TLimite limite;
+    bool visto = false;
+    answerNextModal<Tfrmntarfija>([&visto](Tfrmntarfija *e) {
+        visto = true;
+        const QTabBar *pestanas = e->PageControl->tabBar();
+        QCOMPARE(pestanas->count(), 2);
+        QCOMPARE(pestanas->tabText(1), QStringLiteral("Límites por día"));
+        // As it opens, then as small as its layout lets it be (a small screen, a window manager).
+        for (int vez = 0; vez < 2; ++vez) {
+            if (vez == 1) {
+                e->resize(e->minimumSizeHint());
+                QCoreApplication::processEvents();
+            }
+            // The bar has room for every tab at its natural width, and shows each whole.
+            QVERIFY2(pestanas->width() >= pestanas->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1 < %2").arg(pestanas->width()).arg(pestanas->sizeHint().width())));
+            for (int i = 0; i < pestanas->count(); ++i)
+                QVERIFY2(pestanas->tabRect(i).right() < pestanas->width(), qPrintable(pestanas->tabText(i)));
+        }
+        e->reject();
+    });
+    QVERIFY(!editar_limite(&principal, limite));
+    QVERIFY(visto);
 }
 
 QTEST_MAIN(TestEditoresCatalogo)

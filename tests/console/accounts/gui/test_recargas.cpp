@@ -122,7 +122,8 @@ private slots:
         QTest::newRow("kind 0 in use: told, not extended") << "0" << 0 << true << 0 << "1" << false << 3600 << "1:00:00" << false << "";
         QTest::newRow("one minute over the cap") << "2" << 1799000 << false << 1 << "1" << true << 1799000 << "" << false << "Bono";
         QTest::newRow("half a voucher fits") << "2" << 1799000 << false << 1 << "0.5" << false << 1799900 << "0:15:00" << false << "";
-        QTest::newRow("a deduction stops at 0") << "2" << 1000 << false << 0 << "-1" << false << 0 << "-1:00:00" << false << "";
+        // The journal tells what the balance lost: 1,000 s, not the voucher's hour.
+        QTest::newRow("a deduction stops at 0") << "2" << 1000 << false << 0 << "-1" << false << 0 << "-0:16:40" << false << "";
         QTest::newRow("not a number") << "2" << 1000 << false << 0 << "x" << true << 1000 << "" << false << "CantidadNoValida";
         QTest::newRow("a refused sale leaves the use alone") << "2" << 600 << true << 0 << "1" << true << 600 << "" << true << "*";
     }
@@ -213,6 +214,7 @@ private slots:
         QVERIFY(red->sql("UPDATE cuentas SET BonoCopias = 5 WHERE Login = 'NEG'"));
         QVERIFY(red->cuenta_en_bd(QStringLiteral("USO"), QStringLiteral("clave"), "0", 0));
         QVERIFY(red->cuenta_en_bd(QStringLiteral("DOS"), QStringLiteral("clave"), "0", 0));
+        QVERIFY(red->cuenta_en_bd(QStringLiteral("CERO"), QStringLiteral("clave"), "0", 0));
         FakeAgent *agente = nullptr;
         TTareaCliente *p = entrar(QStringLiteral("USO"), agente);
         QVERIFY(p);
@@ -229,6 +231,8 @@ private slots:
             {"USO", {QStringLiteral("1")}, 10, "10"},
             {"DOS", {QStringLiteral("1"), QStringLiteral("1")}, 20, "10"},
             {"DOS", {QStringLiteral("abc")}, 20, nullptr},
+            // The quantity "Nuevo [F1]" presets: no sale, nothing journalled.
+            {"CERO", {QStringLiteral("0")}, 0, nullptr},
         };
         for (const Caso &c : casos) {
             const QString login = QString::fromLatin1(c.login);

@@ -1,5 +1,5 @@
 // The station link's network side over real TCP on loopback: the rules of the link (address
-// check, idle limit, size cap, wire bytes, offline marking, closed connections, one connection
+// check, idle limit, flood limit, wire bytes, offline marking, closed connections, one connection
 // per station), the sends on the grid through a stall, and commands racing the sends.
 #include "SalaEnlace.h"
 
@@ -10,6 +10,11 @@
 
 #include <random>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,7 +60,7 @@ TEST_F(Enlace, AMessageReachesTheWindowThreadOnlyFromTheAddressOfAStationItNames
     }
     ASSERT_TRUE(intruso->send("puesto7\tpuesto7\tCLI\ta\tb"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return mensajes.size() == 1; }, 5000));
-    enlace->poner_direcciones(7, {FakeAgent::address(7)});
+    enlace->poner_direcciones_nombre(QStringLiteral("puesto7"), {FakeAgent::address(7)});
     enlace->sincronizar();
     ASSERT_TRUE(intruso->send("puesto7\tpuesto7\tCLI\ta\tb"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return enlace->descartados() == 4; }, 5000));
@@ -98,25 +103,107 @@ TEST_F(Enlace, IdleConnectionsThatNameNoStationAreClosed)
     EXPECT_TRUE(a6->isConnected());
 }
 
-TEST_F(Enlace, OversizedReadsAreNoMessages)
+// A station's messages are a few hundred bytes. A connection that floods (one read of more
+// than 64 KB: blocks of 1 MB, or back-to-back writes of 16 KB) is closed and counted, whatever
+// it named; the other stations get every send of their grid meanwhile and keep their
+// connections.
+TEST_F(Enlace, AConnectionThatFloodsIsClosedAndTheOthersKeepTheirGrid)
 {
-    arrancar(false, 50);
-    registrar(5, 50);
-    FakeAgent *a = agente(5);
-    ASSERT_TRUE(a);
-    ASSERT_TRUE(a->sendPayload("MSG\t" + QByteArray(100 * 1024, 'x')));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return enlace->descartados() >= 1; }, 5000));
-    // A short message after it still counts (sent again until it comes in a read of its own).
-    bool llegado = false;
-    for (int i = 0; i < 50 && !llegado; ++i) {
-        ASSERT_TRUE(a->sendPayload("MSG\tcorto"));
-        llegado = QTest::qWaitFor([&] { return !mensajes.isEmpty() && mensajes.last().bytes.endsWith("\tcorto"); }, 200);
+    constexpr int kPuestos = 4;
+    constexpr int kInundador = 9;
+    constexpr qint64 kPeriodo = 100;
+    arrancar(true, qint32(kPeriodo));
+    for (int n = 1; n <= kPuestos; ++n)
+        registrar(n, qint32(kPeriodo));
+    registrar(kInundador, qint32(kPeriodo));
+    for (int n = 1; n <= kPuestos; ++n) {
+        ASSERT_TRUE(conectado(n)) << n;
     }
-    ASSERT_TRUE(llegado);
+    struct Caso {
+        const char *nombre;
+        int bloque;
+    };
+    const Caso casos[] = {{"blocks of 1 MB", 1024 * 1024}, {"writes of 16 KB", 16 * 1024}};
+    quint64 cerradas = 0;
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        // Named as the station, from its own address, then the flood until the console closes it.
+        std::atomic<bool> cortado{false};
+        std::atomic<qint64> enviados{0};
+        std::thread inundador([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = htonl(FakeAgent::address(kInundador).toIPv4Address());
+            sockaddr_in consola{};
+            consola.sin_family = AF_INET;
+            consola.sin_port = htons(enlace->puerto());
+            consola.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const timeval limite{20, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limite, sizeof limite);
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+                ::connect(fd, reinterpret_cast<sockaddr *>(&consola), sizeof consola) != 0) {
+                ::close(fd);
+                return;
+            }
+            const QByteArray nombre = id(kInundador) + '\t' + id(kInundador) + "\tMSG\t";
+            ::send(fd, nombre.constData(), size_t(nombre.size()), MSG_NOSIGNAL);
+            ::usleep(50 * 1000);
+            const QByteArray bloque(caso.bloque, 'x');
+            // A console that never cuts it off gets 64 MB.
+            while (enviados.load() < 64 * 1024 * 1024) {
+                const ssize_t n = ::send(fd, bloque.constData(), size_t(bloque.size()), MSG_NOSIGNAL);
+                if (n <= 0) {
+                    cortado = n < 0 && (errno == EPIPE || errno == ECONNRESET);
+                    break;
+                }
+                enviados += n;
+            }
+            ::close(fd);
+        });
+        // The grid goes on, one send per station and period, while the flood lasts.
+        for (int paso = 0; paso < 10; ++paso) {
+            std::map<int, quint64> antes;
+            for (int n = 1; n <= kPuestos; ++n)
+                antes[n] = enlace->envios(n);
+            avanzar(kPeriodo);
+            for (int n = 1; n <= kPuestos; ++n) {
+                ASSERT_EQ(enlace->envios(n), antes[n] + 1) << "station " << n;
+                ASSERT_TRUE(agentes[n]->waitForTexts(int(enlace->envios(n)))) << "station " << n;
+            }
+        }
+        inundador.join();
+        EXPECT_TRUE(cortado) << "the console kept reading after " << enviados.load() << " bytes";
+        ++cerradas;
+        EXPECT_EQ(enlace->excedidas(), cerradas);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return enlace->conexiones() == kPuestos; }, 5000));
+        for (int n = 1; n <= kPuestos; ++n) {
+            EXPECT_TRUE(agentes[n]->isConnected()) << n;
+        }
+    }
+    // Nothing over the bound reached the window thread.
     for (const TMensajeEnlace &m : std::as_const(mensajes)) {
         EXPECT_LE(m.bytes.size(), TMotorEnlace::kMaxMensaje);
     }
-    EXPECT_TRUE(a->isConnected());
+}
+
+// The connections that a batch of messages hands over reach the network thread together, yet
+// before anything asked of it while the batch is handled: a send asked at once for the station
+// that just named itself goes on its new connection.
+TEST_F(Enlace, ASendAskedWhileABatchIsHandledGoesOnTheConnectionItHandedOver)
+{
+    arrancar(false, 3600 * 1000);
+    registrar(5, 3600 * 1000, QStringLiteral("MSG\thola"));
+    QObject::connect(enlace.get(), &TEnlacePuestos::mensajesRecibidos, enlace.get(), [this] {
+        if (conexion_de.count(5))
+            enlace->enviar_ahora(5);
+    });
+    FakeAgent *a = agente(5);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(a->sendPayload("MSG\t"));
+    ASSERT_TRUE(a->waitForTexts(1));
+    EXPECT_EQ(a->texts().constFirst(), QByteArray("MSG\thola"));
+    EXPECT_TRUE(sin_conexion.isEmpty());
 }
 
 TEST_F(Enlace, ANewerConnectionFromTheStationReplacesTheOlder)

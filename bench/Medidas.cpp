@@ -1,0 +1,36 @@
+#include "Medidas.h"
+
+#include <QFile>
+#include <QList>
+
+namespace Medidas {
+
+QByteArray cargaMaquina()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return "?";
+    const QList<QByteArray> campos = f.readAll().split(' ');
+    return campos.mid(0, 3).join(' ');
+}
+
+qint64 relojUs(clockid_t reloj)
+{
+    timespec t{};
+    clock_gettime(reloj, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+qint64 rssKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &linea : f.readAll().split('\n')) {
+        if (linea.startsWith("VmRSS:"))
+            return linea.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace Medidas

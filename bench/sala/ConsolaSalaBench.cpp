@@ -1,0 +1,210 @@
+#include "ConsolaSalaBench.h"
+
+#include "Despertares.h"
+#include "EnlaceOpciones.h"
+#include "Medidas.h"
+#include "OpcionesSala.h"
+#include "ProgramFolderFixture.h"
+
+#include "ConsolaSala.h"
+#include "DayNumber.h"
+#include "ModeloPuestos.h"
+#include "Sala.h"
+#include "ServidorPuestos.h"
+#include "Uclient.h"
+#include "Umdatos.h"
+
+#include <QDate>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+#include <unistd.h>
+
+bool AplicacionCronometrada::notify(QObject *receptor, QEvent *evento)
+{
+    if (m_nivel > 0 || !entregado)
+        return QCoreApplication::notify(receptor, evento);
+    ++m_nivel;
+    const qint64 inicio = Medidas::relojUs(CLOCK_MONOTONIC);
+    const bool r = QCoreApplication::notify(receptor, evento);
+    const qint64 duracion = Medidas::relojUs(CLOCK_MONOTONIC) - inicio;
+    --m_nivel;
+    entregado(duracion, receptor, evento);
+    return r;
+}
+
+QString AplicacionCronometrada::que(const QObject *receptor, const QEvent *evento)
+{
+    QString nombre = receptor ? receptor->objectName() : QString();
+    if (nombre.isEmpty() && receptor)
+        nombre = QString::fromLatin1(receptor->metaObject()->className());
+    const QString tipo = evento->type() == QEvent::Timer     ? QStringLiteral("Timer")
+                         : evento->type() == QEvent::MetaCall ? QStringLiteral("MetaCall")
+                         : evento->type() == QEvent::SockAct  ? QStringLiteral("Socket")
+                                                              : QString::number(int(evento->type()));
+    return tipo + QLatin1Char(':') + nombre;
+}
+
+namespace {
+
+constexpr qint64 kParadaUs = 5000;
+
+int fallo(const QString &texto)
+{
+    std::fprintf(stderr, "console: %s\n", qPrintable(texto));
+    return 1;
+}
+
+bool llenar(Database &db, const OpcionesSala &o, QString *error)
+{
+    Transaction transaccion(db);
+    const int hoy = DayNumber::fromDate(QDate::currentDate());
+    bool ok = db.exec(QStringLiteral("UPDATE opciones SET cad_cue = 0, alarmaprepago = 60"));
+    for (int i = 0; ok && i < o.puestos + OpcionesSala::kSondas; ++i) {
+        ok = db.exec(QStringLiteral("INSERT INTO puestos (npuesto, ip, estado, sinconex) VALUES (?, ?, 11, '0')"),
+                     {i + 1, direccionPuesto(i).toString()});
+    }
+    // The accounts of the logins at once, charged in time credit; the probes' counted.
+    for (int i = 1; ok && i <= o.logins; ++i) {
+        ok = db.exec(QStringLiteral("INSERT INTO cuentas (Login, Pass, Tipo, BonoTiempo, Alta, Ultima) "
+                                    "VALUES (?, 'clave', '2', 36000, ?, ?)"),
+                     {QStringLiteral("m%1").arg(i, 5, 10, QLatin1Char('0')), hoy, hoy});
+    }
+    for (int i = 1; ok && i <= OpcionesSala::kSondas; ++i) {
+        ok = db.exec(QStringLiteral("INSERT INTO cuentas (Login, Pass, Tipo, BonoTiempo, Alta, Ultima) "
+                                    "VALUES (?, 'clave', '0', 0, ?, ?)"),
+                     {QStringLiteral("sonda%1").arg(i, 3, 10, QLatin1Char('0')), hoy, hoy});
+    }
+    if (!ok || !transaccion.commit()) {
+        *error = db.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int ejecutarConsolaSala(AplicacionCronometrada &app, const OpcionesSala &o)
+{
+    std::unique_ptr<ProgramFolderFixture> carpeta;
+    try {
+        carpeta = std::make_unique<ProgramFolderFixture>();
+        carpeta->makeDatabase();
+    } catch (const std::exception &e) {
+        return fallo(QString::fromLocal8Bit(e.what()));
+    }
+    TDatos datos;
+    if (datos.conectar(QStringLiteral("Orvel.mdb"), QString()) != Database::OpenResult::Ok)
+        return fallo(datos.ultimoError());
+    QString error;
+    if (!llenar(datos.db(), o, &error))
+        return fallo(error);
+
+    // The station side as the console runs it, with its timers.
+    TConsolaSala consola(datos);
+    QObject::connect(&consola, &TConsolaSala::error, [](const QString &e) {
+        std::fprintf(stderr, "console: %s\n", qPrintable(e));
+    });
+    TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local(o.periodoMs);
+    arranque.operador = QStringLiteral("ADMIN");
+    arranque.temporizadores = true;
+    if (!consola.arrancar(arranque, &error))
+        return fallo(error);
+    consola.TimerAutoGuardar().setInterval(o.guardarMs);
+    TSala &sala = consola.sala();
+    TServidorPuestos &servidor = consola.servidor();
+
+    // The supervision grid's model over the room, as the main window has it.
+    QList<qint32> mapa;
+    for (qint32 i = 0; i < o.puestos + OpcionesSala::kSondas; ++i)
+        mapa.append(i);
+    TModeloPuestos modelo(sala.lista_puestos, mapa);
+    QObject::connect(&sala, &TSala::puesto_cambiado, &modelo, &TModeloPuestos::puesto_cambiado);
+
+    // The probes answer at once.
+    const qint32 primeraSonda = o.puestos + 1;
+    {
+        auto bloqueo = sala.lista_puestos.bloquear();
+        for (TTareaCliente *p : bloqueo.puestos()) {
+            if (p->num_puesto >= primeraSonda)
+                TSala::pausar(*p);
+        }
+    }
+    QObject::connect(&servidor, &TServidorPuestos::mensajeLeido, [&](TTareaCliente *p) {
+        if (p && p->num_puesto >= primeraSonda)
+            servidor.enviar_ahora(p);
+    });
+    servidor.enlace().registrar_despertares();
+
+    // Every event of the window thread: the longest of each second, and each one over 5 ms.
+    qint64 maxEventoUs = 0;
+    QString maxQue;
+    app.entregado = [&](qint64 duracion, const QObject *receptor, const QEvent *evento) {
+        if (duracion > maxEventoUs) {
+            maxEventoUs = duracion;
+            maxQue = AplicacionCronometrada::que(receptor, evento);
+        }
+        if (duracion > kParadaUs) {
+            std::printf("PARADA %lld %lld %s\n", static_cast<long long>(Medidas::relojUs(CLOCK_MONOTONIC)),
+                        static_cast<long long>(duracion), qPrintable(AplicacionCronometrada::que(receptor, evento)));
+        }
+    };
+
+    qint64 paredAnterior = Medidas::relojUs(CLOCK_MONOTONIC);
+    qint64 hiloAnterior = Medidas::relojUs(CLOCK_THREAD_CPUTIME_ID);
+    qint64 procesoAnterior = Medidas::relojUs(CLOCK_PROCESS_CPUTIME_ID);
+    QTimer muestreo;
+    muestreo.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&muestreo, &QTimer::timeout, [&] {
+        const qint64 ahora = Medidas::relojUs(CLOCK_MONOTONIC);
+        const qint64 hilo = Medidas::relojUs(CLOCK_THREAD_CPUTIME_ID);
+        const qint64 proceso = Medidas::relojUs(CLOCK_PROCESS_CPUTIME_ID);
+        std::printf("SEG %lld %lld %lld %lld %lld %lld %s\n", static_cast<long long>(ahora),
+                    static_cast<long long>(ahora - paredAnterior), static_cast<long long>(hilo - hiloAnterior),
+                    static_cast<long long>(proceso - procesoAnterior), static_cast<long long>(Medidas::rssKiB()),
+                    static_cast<long long>(maxEventoUs), maxQue.isEmpty() ? "-" : qPrintable(maxQue));
+        std::fflush(stdout);
+        maxEventoUs = 0;
+        maxQue.clear();
+        paredAnterior = ahora;
+        hiloAnterior = hilo;
+        procesoAnterior = proceso;
+    });
+    muestreo.start(1000);
+
+    // The logins of the mass in use: their count each time it changes.
+    int enUso = -1;
+    QTimer cuenta;
+    QObject::connect(&cuenta, &QTimer::timeout, [&] {
+        int n = 0;
+        for (const QString &login : std::as_const(sala.cuentas_activas))
+            n += login.startsWith(QLatin1Char('m')) ? 1 : 0;
+        if (n == enUso)
+            return;
+        enUso = n;
+        std::printf("EN_USO %lld %d\n", static_cast<long long>(Medidas::relojUs(CLOCK_MONOTONIC)), n);
+        std::fflush(stdout);
+    });
+    cuenta.start(10);
+
+    std::printf("PORT %u\n", unsigned(servidor.puerto()));
+    std::fflush(stdout);
+
+    QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&entrada, &QSocketNotifier::activated, [&entrada] {
+        char basura[256];
+        if (read(STDIN_FILENO, basura, sizeof basura) <= 0) {
+            entrada.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    const int resultado = QCoreApplication::exec();
+    app.entregado = nullptr;
+    Despertares::imprimir(servidor.enlace().despertares());
+    Statement movs = datos.db().query(QStringLiteral("SELECT count(*) FROM movcuentas"));
+    std::printf("MOVS %lld\n", movs.next() ? static_cast<long long>(movs.intValue(0)) : -1LL);
+    std::fflush(stdout);
+    return resultado;
+}
