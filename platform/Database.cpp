@@ -279,8 +279,10 @@ void Database::close()
 {
     for (Unit &unit : m_units)
         unit.ended = true;
-    if (!m_units.isEmpty())
+    if (!m_units.isEmpty()) {
         m_unitCause = QStringLiteral("the connection was closed");
+        m_unitCauseCode = SQLITE_MISUSE;
+    }
     if (m_db) {
         m_cache->clear();
         // Statements still held by callers keep the connection alive until they are given back.
@@ -300,6 +302,8 @@ void Database::registerFunctions()
 
 void Database::setError(int code)
 {
+    m_causeCode = 0;
+    m_cause.clear();
     m_errorCode = code;
     const char *message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(code);
     m_error = QString::fromUtf8(message);
@@ -307,6 +311,8 @@ void Database::setError(int code)
 
 void Database::setError(const QString &text, int code)
 {
+    m_causeCode = 0;
+    m_cause.clear();
     m_errorCode = code;
     m_error = text;
 }
@@ -558,8 +564,7 @@ bool Database::refused()
 {
     for (const Unit &unit : std::as_const(m_units)) {
         if (unit.ended) {
-            setError(QStringLiteral("the transaction was rolled back after an error: %1").arg(m_unitCause),
-                     SQLITE_ABORT);
+            setRolledBack();
             return true;
         }
     }
@@ -608,11 +613,12 @@ bool Database::endUnit(int index, bool commit)
         endUnit(int(m_units.size()) - 1, false);
     const Unit unit = m_units.takeLast();
     if (unit.ended) {
-        if (m_units.isEmpty())
-            m_unitCause.clear();
         if (commit)
-            setError(QStringLiteral("the transaction was rolled back after an error: %1").arg(m_unitCause),
-                     SQLITE_ABORT);
+            setRolledBack();
+        if (m_units.isEmpty()) {
+            m_unitCause.clear();
+            m_unitCauseCode = 0;
+        }
         return false;
     }
     bool done = false;
@@ -654,8 +660,10 @@ void Database::statementFailed()
     bool anyEnded = false;
     for (const Unit &unit : std::as_const(m_units))
         anyEnded = anyEnded || unit.ended;
-    if (!anyEnded)
+    if (!anyEnded) {
         m_unitCause = cause;
+        m_unitCauseCode = code;
+    }
     if (sqlite3_get_autocommit(m_db)) {
         // SQLite rolled the whole transaction back by itself.
         for (Unit &unit : m_units)
@@ -716,4 +724,11 @@ ReadTransaction::~ReadTransaction()
 bool ReadTransaction::ok() const
 {
     return !m_own || m_db.unitAlive(m_index);
+}
+
+void Database::setRolledBack()
+{
+    setError(QStringLiteral("the transaction was rolled back after an error: %1").arg(m_unitCause), SQLITE_ABORT);
+    m_causeCode = m_unitCauseCode;
+    m_cause = m_unitCause;
 }

@@ -105,6 +105,10 @@ public:
 
     QString lastError() const { return m_error; }
     int lastErrorCode() const { return m_errorCode; }
+    // When a statement or a commit was refused because its unit had been rolled back
+    // (lastErrorCode() SQLITE_ABORT): the failure that rolled it back; 0 and empty otherwise.
+    int lastCauseCode() const { return m_causeCode; }
+    QString lastCause() const { return m_cause; }
     sqlite3 *handle() const { return m_db; }
 
 private:
@@ -132,6 +136,8 @@ private:
     void giveBack(sqlite3_stmt *stmt, bool cached);
     void setError(int code);
     void setError(const QString &text, int code = 1);
+    // A refusal of a unit that an earlier failure rolled back, naming that failure.
+    void setRolledBack();
     void registerFunctions();
     bool reindexTexts();
 
@@ -143,6 +149,9 @@ private:
     std::unique_ptr<Cache> m_cache;
     QList<Unit> m_units;
     QString m_unitCause;   // the failure that ended a unit
+    int m_unitCauseCode = 0;
+    int m_causeCode = 0;   // the cause told with the last refusal
+    QString m_cause;
 };
 
 // The units of work. A unit is a transaction of its own, or a savepoint of the one that is

@@ -5,7 +5,9 @@
 
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 SecretFile &SecretFile::instance()
 {
@@ -28,6 +30,24 @@ bool SecretFile::restrict(const QString &path)
     if (instance().firstFailure(canonical))
         emit instance().notProtected(canonical, reason);
     return false;
+}
+
+bool SecretFile::prepare(const QString &path, QString *reason)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (reason)
+            *reason = qt_error_string(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ok = ::fchmod(fd, st.st_mode & 07700) == 0;
+    if (!ok && reason)
+        *reason = qt_error_string(errno);
+    ::close(fd);
+    return ok;
 }
 
 bool SecretFile::firstFailure(const QString &path)

@@ -17,6 +17,10 @@ public:
     // is owner-only now or does not exist. A failure is announced by notProtected, once per path
     // for the whole process.
     static bool restrict(const QString &path);
+    // Before a writer fills path: creates it empty and owner-only when it does not exist, or
+    // takes the group's and others' permissions away from the regular file that is there. False
+    // with the reason when it cannot.
+    static bool prepare(const QString &path, QString *reason);
 
 signals:
     void notProtected(const QString &path, const QString &reason);

@@ -87,14 +87,28 @@ qint64 percentil(std::vector<qint64> v, double p)
     return v[std::min(rango, v.size()) - 1];
 }
 
-// Times the handling of each job (IMPPAU) and confirmation (IMPCON) on the window thread.
+// Times the handling of each job (IMPPAU) and confirmation (IMPCON) on the window thread, and
+// the end of each turn that brought confirmations (their charges are written there, together).
 class Cronometro : public TManejadorPuesto
 {
 public:
+    struct Turno {
+        qint64 us;
+        int confirmaciones;
+    };
     Cronometro(TSala &sala, TLoginPuesto &login, TSupervision &supervision, std::vector<qint64> &trabajos,
-               std::vector<qint64> &confirmaciones)
-        : TManejadorPuesto(sala, login, supervision), m_trabajos(trabajos), m_confirmaciones(confirmaciones)
+               std::vector<qint64> &confirmaciones, std::vector<Turno> &turnos)
+        : TManejadorPuesto(sala, login, supervision), m_trabajos(trabajos), m_confirmaciones(confirmaciones),
+          m_turnos(turnos)
     {
+    }
+    void terminar_turno() override
+    {
+        const qint64 desde = ahoraUs();
+        TManejadorPuesto::terminar_turno();
+        if (m_enTurno > 0)
+            m_turnos.push_back({ahoraUs() - desde, m_enTurno});
+        m_enTurno = 0;
     }
     bool procesar_respuesta(TTareaCliente &p) override
     {
@@ -106,12 +120,16 @@ public:
             m_trabajos.push_back(ahoraUs() - desde);
         else if (confirmacion)
             m_confirmaciones.push_back(ahoraUs() - desde);
+        if (confirmacion)
+            ++m_enTurno;
         return ok;
     }
 
 private:
     std::vector<qint64> &m_trabajos;
     std::vector<qint64> &m_confirmaciones;
+    std::vector<Turno> &m_turnos;
+    int m_enTurno = 0;
 };
 
 // A station's socket bound to 127.0.0.n, connected to the console, without Nagle.
@@ -323,8 +341,9 @@ int main(int argc, char *argv[])
     }
 
     std::vector<qint64> tiemposTrabajo, tiemposConfirmacion;
+    std::vector<Cronometro::Turno> turnos;
     TConsolaSala consola(datos, [&](TSala &sala, TLoginPuesto &login, TSupervision &supervision) {
-        return std::make_unique<Cronometro>(sala, login, supervision, tiemposTrabajo, tiemposConfirmacion);
+        return std::make_unique<Cronometro>(sala, login, supervision, tiemposTrabajo, tiemposConfirmacion, turnos);
     });
     QObject::connect(&consola, &TConsolaSala::error, [](const QString &e) {
         std::fprintf(stderr, "console: %s\n", qPrintable(e));
@@ -502,6 +521,18 @@ int main(int argc, char *argv[])
     };
     tiempos("jobs (IMPPAU)", tiemposTrabajo);
     tiempos("confirmations (IMPCON)", tiemposConfirmacion);
+    {
+        std::vector<qint64> us, cuantas;
+        for (const Cronometro::Turno &t : turnos) {
+            us.push_back(t.us);
+            cuantas.push_back(t.confirmaciones);
+        }
+        std::printf("turns that brought confirmations: %zu, confirmations per turn p50 %lld  max %lld; "
+                    "the turn's end (charges written) in ms p50 %.2f  p99 %.2f  max %.2f\n",
+                    turnos.size(), static_cast<long long>(percentil(cuantas, 50)),
+                    static_cast<long long>(percentil(cuantas, 100)), double(percentil(us, 50)) / 1000,
+                    double(percentil(us, 99)) / 1000, double(percentil(us, 100)) / 1000);
+    }
     std::printf("run: %.1f s; load average at the end: %s\n", double(finUs - inicioUs) / 1e6,
                 carga_maquina().constData());
     for (int s : sockets)

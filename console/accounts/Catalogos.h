@@ -11,6 +11,7 @@ struct TRechazo
     QString clave;
     QString campo;
     QString error;
+    bool advertencia = false;   // shown with the warning icon, else the information icon
     bool acepta() const { return clave.isEmpty() && error.isEmpty(); }
 };
 

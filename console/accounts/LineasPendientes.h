@@ -65,6 +65,15 @@ inline bool pasos_tiempo(const QList<elementot> &lineas, qint64 tope, QList<Paso
     return true;
 }
 
+// The copies of the pending print-credit lines together.
+inline qint64 copias_lineas(const QList<elementoc> &lineas)
+{
+    qint64 s = 0;
+    for (const elementoc &l : lineas)
+        s += l.copias_total;
+    return s;
+}
+
 // The pending lines of a new account and whether their credit is written (a display that
 // shows nothing writes none).
 struct LineasCuenta
@@ -74,11 +83,5 @@ struct LineasCuenta
     bool con_tiempo = false;
     bool con_copias = false;
 
-    qint64 copias() const
-    {
-        qint64 s = 0;
-        for (const elementoc &l : lineas_copias)
-            s += l.copias_total;
-        return s;
-    }
+    qint64 copias() const { return copias_lineas(lineas_copias); }
 };

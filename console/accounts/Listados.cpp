@@ -184,6 +184,8 @@ bool preparar(Report &report, int tipo, bool opcion, std::shared_ptr<ReportPipel
     if (!report.load(Paths::resolveIn(Paths::reportsFolder(), plantilla(tipo, opcion)), error))
         return false;
     report.setPipeline(std::move(pipeline));
+    if (!report.checkFields(error))
+        return false;
     enlazar_manejadores(report, tipo);
     if (tipo == 5 || tipo == 13 || tipo == 11 || tipo == 12) {
         report.setText(QStringLiteral("ppDate1"), fecha_corta(desde));

@@ -110,7 +110,7 @@ void TAccionesEquipos::aviso(const char *clave, const char *caption)
 
 bool TAccionesEquipos::pregunta(const char *clave, const QString &valor)
 {
-    return MessageBox::show(m_e.ventana, t("Atencion"), t(clave) + QLatin1Char(' ') + valor, MessageBox::Icon::Warning,
+    return MessageBox::show(m_e.ventana, t("Atencion"), t(clave).arg(valor), MessageBox::Icon::Warning,
                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 

@@ -143,13 +143,14 @@ void TAccionesSupervision::intercambiar_puestos()
     const qint32 origen = primer_seleccionado();
     if (origen == 0)
         return;
-    const QList<qint32> destinos = m_acciones.destinos_intercambio(origen);
+    QList<qint32> libres;
+    const QList<qint32> destinos = m_acciones.destinos_intercambio(origen, &libres);
     if (destinos.isEmpty()) {
         MessageBox::show(m_ventana, TFrmIntercPuestos::texto("Atencion"), TFrmIntercPuestos::texto("NoPuestos"),
                          MessageBox::Icon::Error);
         return;
     }
-    TFrmIntercPuestos ventana(origen, destinos, m_ventana);
+    TFrmIntercPuestos ventana(origen, destinos, m_ventana, libres);
     if (ventana.exec() == QDialog::Accepted && m_acciones.intercambiar_puestos(origen, ventana.destino()))
         m_vista.actualizar_acciones();
 }

@@ -15,6 +15,8 @@ TAsaAnclaje::TAsaAnclaje(QWidget *ventana)
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Mid);
     setContentsMargins(4, 1, 4, 1);
+    // One line high, however tall the pane.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (auto *capa = qobject_cast<QBoxLayout *>(ventana->layout()))
         capa->insertWidget(0, this);
     ventana->installEventFilter(this);

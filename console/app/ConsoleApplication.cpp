@@ -1,5 +1,6 @@
 #include "ConsoleApplication.h"
 
+#include "DialogFit.h"
 #include "EnExcepcion.h"
 #include "MessageBox.h"
 
@@ -8,6 +9,7 @@
 ConsoleApplication::ConsoleApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Menhirvista 2008"));
+    DialogFit::install(*this);
 }
 
 bool ConsoleApplication::notify(QObject *receiver, QEvent *event)

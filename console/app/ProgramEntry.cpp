@@ -1,7 +1,10 @@
 #include "ProgramEntry.h"
 
 #include "ConsoleApplication.h"
+#include "IniFile.h"
+#include "LanguageFile.h"
 #include "MessageBox.h"
+#include "Paths.h"
 #include "SecretFile.h"
 #include "TextosConsola.h"
 #include "UAcceso.h"
@@ -11,6 +14,29 @@
 #include "USplash.h"
 #include "Ufichpass.h"
 #include "Umdatos.h"
+
+#include <cstdio>
+
+namespace {
+
+// Another console holds the lock: the operator is told where it runs, in the console's
+// language (on the terminal too, when there is one).
+void avisar_ya_en_marcha(const SingleInstance::Holder &h)
+{
+    const IniFile config(Paths::configIni());
+    ActiveLanguage::instance().set(config.readInteger(QStringLiteral("SiLang"), QStringLiteral("Language"), 1));
+    QString texto;
+    if (h.pid <= 0)
+        texto = texto_principal("YaEnMarchaSinDatos");
+    else if (h.display.isEmpty())
+        texto = texto_principal("YaEnMarchaSinPantalla").arg(h.host).arg(h.pid);
+    else
+        texto = texto_principal("YaEnMarcha").arg(h.host).arg(h.pid).arg(h.display);
+    std::fprintf(stderr, "%s\n", texto.toLocal8Bit().constData());
+    MessageBox::show(nullptr, texto_principal("Atencion"), texto, MessageBox::Icon::Warning);
+}
+
+} // namespace
 
 ProgramEntry::ProgramEntry() : m_instance(QStringLiteral("Menhirvista")) {}
 
@@ -24,8 +50,10 @@ ProgramEntry::~ProgramEntry()
 
 bool ProgramEntry::start()
 {
-    if (!m_instance.acquire())
+    if (!m_instance.acquire()) {
+        avisar_ya_en_marcha(m_instance.holder());
         return false;
+    }
     m_main = new TFrmMain;
     QPointer<TFrmSplash> splash = new TFrmSplash;
     splash->show();
@@ -72,6 +100,6 @@ int runConsole(int &argc, char **argv)
     ConsoleApplication app(argc, argv);
     ProgramEntry entry;
     if (!entry.start())
-        return 0;
+        return 1;
     return app.exec();
 }

@@ -21,7 +21,7 @@ public:
     ProgramEntry();
     ~ProgramEntry();
 
-    // False when another console runs: the caller ends at once, silently.
+    // False when another console runs (the operator has been told where): the caller ends.
     bool start();
 
     TFrmMain *main() const { return m_main; }

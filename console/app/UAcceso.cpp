@@ -1,13 +1,12 @@
 #include "UAcceso.h"
 
 #include "ActualizacionBD.h"
-#include "ArchivoSeguro.h"
 #include "CenterOnScreen.h"
 #include "Compactacion.h"
 #include "DatabaseName.h"
+#include "EleccionBD.h"
 #include "FileDialog.h"
 #include "FrmPasswordU.h"
-#include "IniFile.h"
 #include "MessageBox.h"
 #include "Paths.h"
 #include "UFrmduplicar.h"
@@ -21,8 +20,6 @@
 #include <QButtonGroup>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -83,17 +80,6 @@ QPushButton *button(QWidget *parent, const char *name)
     auto *b = new QPushButton(parent);
     b->setObjectName(QLatin1String(name));
     return b;
-}
-
-// Config.ini may have been left read-only; it is made writable by its owner. It holds the
-// viewers' passwords, so it is opened as a file for its owner only.
-IniFile configuracion()
-{
-    const QString path = Paths::configIni();
-    QFile file(path);
-    if (file.exists())
-        file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
-    return IniFile(path, IniFile::Access::OwnerOnly);
 }
 
 } // namespace
@@ -353,12 +339,11 @@ void TFrmAcceso::iniciar()
 {
     QCoreApplication::processEvents();
     m_datos.desconectar();
-    const IniFile config = configuracion();
-    const QString id = config.readString(QStringLiteral("Empresa"), QStringLiteral("ID"), QStringLiteral("Orvel.mdb"));
-    fichero_bd = DatabaseName::withMdb(id);
+    const EleccionBD::Configurada bd = EleccionBD::configurada();
+    fichero_bd = bd.fichero;
     // Only a file of the database folder is opened (and made owner-only).
-    if (!DatabaseName::staysInFolder(id)) {
-        MessageBox::show(this, texto("Atencion"), texto("NombreBDNoValido").arg(id, config.path()),
+    if (!bd.valida) {
+        MessageBox::show(this, texto("Atencion"), texto("NombreBDNoValido").arg(bd.id, bd.ruta_config),
                          MessageBox::Icon::Warning);
         mostrar_error(fichero_bd);
         return;
@@ -385,7 +370,7 @@ void TFrmAcceso::abrir_elegida(const QString &nombre)
 
 void TFrmAcceso::decidir_tras_abrir()
 {
-    if (!m_datos.db().hasTable(QStringLiteral("esquemas"))) {
+    if (EleccionBD::es_anterior(m_datos.db())) {
         mostrar_actualizacion(fichero_bd, false);
         return;
     }
@@ -408,7 +393,7 @@ void TFrmAcceso::mostrar_login()
 void TFrmAcceso::mostrar_error(const QString &nombre)
 {
     // A file that is there but cannot be opened is not called missing.
-    m_bdPresente = QFileInfo::exists(Paths::resolveIn(Paths::databaseFolder(), nombre));
+    m_bdPresente = EleccionBD::existe(nombre);
     m_tituloError->setText(texto(m_bdPresente ? "TituloErrorApertura" : "TituloError"));
     lblruta->setText(QStringLiteral("database/") + nombre);
     mostrarPanel(Panelerror_0);
@@ -429,12 +414,9 @@ void TFrmAcceso::mostrar_actualizacion(const QString &nombre, bool desdeHerramie
 void TFrmAcceso::filtrarHerramientas(const QString &nombre)
 {
     ListView->clear();
-    const QDir folder(Paths::databaseFolder());
-    for (const QString &file : folder.entryList(QDir::Files, QDir::Name)) {
-        if (nombre.isEmpty() || file.compare(nombre, Qt::CaseInsensitive) == 0) {
-            auto *item = new QListWidgetItem(file, ListView);
-            item->setData(Qt::UserRole, tamano_fichero(folder.filePath(file)));
-        }
+    for (const EleccionBD::Fichero &f : EleccionBD::ficheros(nombre)) {
+        auto *item = new QListWidgetItem(f.nombre, ListView);
+        item->setData(Qt::UserRole, f.tamano);
     }
     lblsize->setText(ListView->count() == 1 ? ListView->item(0)->data(Qt::UserRole).toString() : QString());
 }
@@ -486,9 +468,9 @@ void TFrmAcceso::BtnsigClick()
     m_datos.desconectar();
     const QString elegido = item->text();
     const QString nombre = DatabaseName::withMdb(elegido);
-    if (!QFileInfo::exists(Paths::resolveIn(Paths::databaseFolder(), nombre)))
+    if (!EleccionBD::existe(nombre))
         return;
-    if (!configuracion().writeString(QStringLiteral("Empresa"), QStringLiteral("ID"), elegido))
+    if (!EleccionBD::recordar(elegido))
         MessageBox::show(this, texto("Advertencia"), texto("FicheroConfiguracion"),
                          MessageBox::Icon::Error);
     fichero_bd = nombre;
@@ -523,16 +505,14 @@ void TFrmAcceso::Btnerror1Click()
                                                            texto("FiltroAccess"));
         if (chosen.isEmpty())
             return;
-        const QString copia =
-            DatabaseName::importedCopyName(folder, QFileInfo(chosen).fileName());
-        if (!ArchivoSeguro::copiar(chosen, QDir(folder).filePath(copia), nullptr)) {
+        nombre = EleccionBD::importar(chosen);
+        if (nombre.isEmpty()) {
             MessageBox::show(this, texto("Atencion"), texto("NoCopia"), MessageBox::Icon::Warning);
             return;
         }
-        nombre = DatabaseName::withMdb(copia);
     }
     fichero_bd = nombre;
-    if (!QFileInfo::exists(Paths::resolveIn(folder, nombre))) {
+    if (!EleccionBD::existe(nombre)) {
         mostrar_error(nombre);
         return;
     }
@@ -541,22 +521,6 @@ void TFrmAcceso::Btnerror1Click()
 
 // ---------------------------------------------------------------------------------------------
 // Database maintenance
-
-namespace {
-
-// A name with no full stop at all gets ".mdb".
-QString conExtension(const QString &nombre)
-{
-    return nombre.contains(QLatin1Char('.')) ? nombre : nombre + QStringLiteral(".mdb");
-}
-
-} // namespace
-
-QString TFrmAcceso::tamano_fichero(const QString &ruta)
-{
-    const qint64 bytes = QFileInfo(ruta).size();
-    return QStringLiteral("%1 KB").arg((bytes + 1023) / 1024);
-}
 
 QString TFrmAcceso::elegida_herramientas()
 {
@@ -571,7 +535,7 @@ void TFrmAcceso::refrescar_tamano()
     QListWidgetItem *item = ListView->currentItem();
     if (!item)
         return;
-    item->setData(Qt::UserRole, tamano_fichero(Paths::resolveIn(Paths::databaseFolder(), item->text())));
+    item->setData(Qt::UserRole, EleccionBD::tamano_fichero(Paths::resolveIn(Paths::databaseFolder(), item->text())));
     lblsize->setText(item->data(Qt::UserRole).toString());
 }
 
@@ -639,8 +603,8 @@ void TFrmAcceso::CompactarReparar()
                          MessageBox::Icon::Information, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    const QString nombre = conExtension(elegido);
-    if (!QFileInfo::exists(Paths::resolveIn(Paths::databaseFolder(), nombre)))
+    const QString nombre = EleccionBD::con_extension(elegido);
+    if (!EleccionBD::existe(nombre))
         return;
     const QString pass = leer_pass_bd();
     m_datos.desconectar();
@@ -658,9 +622,9 @@ void TFrmAcceso::Replica()
     if (elegido.isEmpty())
         return;
     m_datos.desconectar();
-    const QString nombre = conExtension(elegido);
+    const QString nombre = EleccionBD::con_extension(elegido);
     asistente.lblsize->setText(ListView->currentItem()->data(Qt::UserRole).toString());
-    if (!QFileInfo::exists(Paths::resolveIn(Paths::databaseFolder(), nombre)))
+    if (!EleccionBD::existe(nombre))
         return;
     const Apertura apertura = abrir_base_datos(nombre);
     if (apertura == Apertura::Anterior) {
@@ -669,7 +633,7 @@ void TFrmAcceso::Replica()
     }
     if (apertura != Apertura::Abierta)
         return;
-    if (!m_datos.db().hasTable(QStringLiteral("esquemas"))) {
+    if (EleccionBD::es_anterior(m_datos.db())) {
         mostrar_actualizacion(nombre, true);
         return;
     }
@@ -682,26 +646,22 @@ void TFrmAcceso::Replica()
 
 void TFrmAcceso::Actualizardesde40proClick()
 {
-    const QString folder = Paths::databaseFolder();
     const QString chosen = FileDialog::getOpenFileName(this, texto("SeleccionarBD"), QDir::homePath(),
                                                        texto("FiltroAccess"));
     if (chosen.isEmpty())
         return;
-    const QString copia = DatabaseName::importedCopyName(folder, QFileInfo(chosen).fileName());
-    QString error;
-    if (!ArchivoSeguro::copiar(chosen, QDir(folder).filePath(copia), &error)) {
+    const QString nombre = EleccionBD::importar(chosen);
+    if (nombre.isEmpty()) {
         MessageBox::show(this, texto("Atencion"), texto("NoCopia"), MessageBox::Icon::Warning);
         return;
     }
-    const QString nombre = DatabaseName::withMdb(copia);
     fichero_bd = nombre;
-    if (!QFileInfo::exists(Paths::resolveIn(folder, nombre))) {
+    if (!EleccionBD::existe(nombre)) {
         mostrar_error(nombre);
         return;
     }
     const Apertura apertura = abrir_base_datos(nombre);
-    if (apertura == Apertura::Anterior
-        || (apertura == Apertura::Abierta && !m_datos.db().hasTable(QStringLiteral("esquemas"))))
+    if (apertura == Apertura::Anterior || (apertura == Apertura::Abierta && EleccionBD::es_anterior(m_datos.db())))
         mostrar_actualizacion(nombre, false);
 }
 

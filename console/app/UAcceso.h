@@ -82,8 +82,6 @@ public:
     bool compactar_fichero_bd(const QString &passOrigen, const QString &passDestino, const QString &nombre);
     bool compactar_con_jet(const QString &origen, const QString &destino, const QString &passOrigen,
                            const QString &passDestino);
-    // The size as the tools list shows it ("12 KB").
-    static QString tamano_fichero(const QString &ruta);
     QTreeWidget *progresoActualizacion() const { return m_progreso; }
 
     // The please-wait window over the slow tools (the main window's; one of its own when none

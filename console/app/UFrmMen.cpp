@@ -1,7 +1,9 @@
 #include "UFrmMen.h"
 
+#include "CenterOnScreen.h"
 #include "ColaMensajes.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontDialog>
 #include <QHBoxLayout>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -166,4 +169,14 @@ void TFrmMen::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void TFrmMen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_colocada || event->spontaneous())
+        return;
+    m_colocada = true;
+    QWidget *origen = QApplication::activeWindow();
+    centerOnOwner(this, origen == this ? nullptr : origen);
 }

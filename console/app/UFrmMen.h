@@ -49,6 +49,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The first time: in the middle of the window the operator opened it from.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void agregar(const QString &cabecera, const QString &texto);
@@ -56,4 +58,5 @@ private:
 
     LanguageFile m_idioma;
     Enviar m_enviar;
+    bool m_colocada = false;
 };

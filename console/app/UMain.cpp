@@ -464,8 +464,26 @@ QString TFrmMain::textoPanelEstado(int panel) const
 
 void TFrmMain::closeEvent(QCloseEvent *event)
 {
+    if (!m_cerrada && !confirmar_cierre()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
+}
+
+bool TFrmMain::confirmar_cierre()
+{
+    // Customers at stations: the operator confirms, told how many.
+    const int en_uso = m_consola ? m_consola->acciones().puestos_en_uso() : 0;
+    if (en_uso == 0)
+        return true;
+    const QString texto = en_uso == 1 ? m_traductor.text(QStringLiteral("CerrarConPuesto"))
+                                      : m_traductor.text(QStringLiteral("CerrarConPuestos")).arg(en_uso);
+    const QMessageBox::StandardButton r =
+        MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")), texto, MessageBox::Icon::Question,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return r == QMessageBox::Yes || r == QMessageBox::Ok;
 }
 
 void TFrmMain::FormClose()

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -153,6 +154,8 @@ private:
     void FormShow();
     void TimerLoadTimer();
     void FormClose();
+    // False when the operator keeps the console open.
+    bool confirmar_cierre();
     // The desktop: panes, splitters, status panels and their Config.ini sections.
     struct SitioAnclaje {
         QWidget *sitio = nullptr;      // the dock site pane
@@ -175,6 +178,9 @@ private:
     void soltar(SitioAnclaje &s, const QPoint &global);
     void poner_item_ver(QAction *item, bool mostrado);
     bool mostrado(const QWidget *w) const;
+    // A pane's size: as it is when shown, as it was when hidden (a splitter lays a hidden pane
+    // out at its minimum).
+    int oculto(const QWidget *panel, int recordado, int actual) const;
     Escritorio::Disposicion disposicion() const;
     void aplicar_redimension(const Escritorio::Redimension &r);
     void crecer_ventana(int ancho, int alto);
@@ -182,6 +188,14 @@ private:
     void SpNavegacionMoved(int n);
     void SpAccionesMensajesMoved(int n);
     void restaurar_escritorio();
+    // The panes as restored (the default desktop's shares when predeterminado), laid out now
+    // and again at each change of the window's size until the operator first touches the
+    // desktop: the window manager's maximize or placement arrives after the restore.
+    void restaurar_paneles(const Escritorio::Paneles &paneles, bool predeterminado);
+    void poner_paneles();
+    void terminar_restauracion();
+    // A floating window's rectangle moved onto the window's screen.
+    QRect flotante_en_pantalla(const QRect &ventana) const;
     // Steps 7 and 8 of the default desktop: every list's default column widths.
     void columnas_predeterminadas();
     void guardar_escritorio();
@@ -258,4 +272,10 @@ private:
     QSize m_tamano_ventana;                    // the window's size the panes were last shared for
     bool m_primer_arranque = false;            // no desktop saved: the grids made at loading take the default columns
     int m_ancho_acciones_monitor = 100;        // FrmMonitor.JvAcciones when the window has none
+    std::optional<Escritorio::Paneles> m_paneles_restaurados;   // set while the restore holds
+    bool m_paneles_predeterminados = false;
+    QPointer<QObject> m_primer_toque;          // ends the restore at the first key or button pressed
+    int m_ancho_navegacion = 0;                // the hidden panes' sizes
+    int m_ancho_lateral = 0;
+    int m_alto_monitor = 0;
 };

@@ -34,6 +34,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace Escritorio;
 
 namespace {
@@ -65,6 +67,31 @@ int alto(const QWidget *w)
 {
     return w->height();
 }
+
+// Calls back once, at the first key or mouse button pressed anywhere in the application.
+class PrimerToque : public QObject
+{
+public:
+    PrimerToque(std::function<void()> alTocar, QObject *parent) : QObject(parent), m_alTocar(std::move(alTocar))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const QEvent::Type t = event->type();
+        if (m_alTocar && (t == QEvent::MouseButtonPress || t == QEvent::KeyPress || t == QEvent::Wheel)) {
+            const auto alTocar = std::move(m_alTocar);
+            m_alTocar = nullptr;
+            alTocar();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_alTocar;
+};
 
 } // namespace
 
@@ -101,7 +128,12 @@ void TFrmMain::crear_paneles()
     m_divisor->handle(2)->setObjectName(L("SpAccionesMensajes"));
     JvContenidoMonitor->handle(1)->setObjectName(L("SpMonitor"));
     JvAccionesMensajes->handle(1)->setObjectName(L("SpMensajes"));
-    connect(m_divisor, &QSplitter::splitterMoved, this, [this] { ajustar_paneles_estado(); });
+    connect(m_divisor, &QSplitter::splitterMoved, this, [this] {
+        terminar_restauracion();
+        ajustar_paneles_estado();
+    });
+    for (QSplitter *s : {JvContenidoMonitor, JvAccionesMensajes})
+        connect(s, &QSplitter::splitterMoved, this, &TFrmMain::terminar_restauracion);
     m_divisor->installEventFilter(this);
 
     // Above the group-creation link: a splitter that never moves.
@@ -185,6 +217,7 @@ void TFrmMain::acoplar_ventanas(QWidget *frmMonitor, QWidget *frmColaMensajes)
 
 void TFrmMain::acoplar(SitioAnclaje &s, QWidget *ventana)
 {
+    terminar_restauracion();
     if (s.flotante && s.ventana)
         s.geometria_flotante = s.ventana->geometry();
     s.ventana = ventana;
@@ -201,6 +234,7 @@ void TFrmMain::desacoplar(SitioAnclaje &s, const QRect &flotando)
 {
     if (!s.ventana || s.flotante)
         return;
+    terminar_restauracion();
     QWidget *v = s.ventana;
     s.sitio->layout()->removeWidget(v);
     s.flotante = true;
@@ -312,6 +346,11 @@ bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
         d.alto = e->oldSize().height();
         const bool ventana = size() != m_tamano_ventana;
         m_tamano_ventana = size();
+        if (m_paneles_restaurados) {
+            static_cast<QObject *>(m_divisor)->event(event);
+            poner_paneles();
+            return true;
+        }
         if (d.ancho <= 0 || d.alto <= 0 || (ventana && !m_regla))
             return false;
         Redimension r;
@@ -352,6 +391,11 @@ bool TFrmMain::mostrado(const QWidget *w) const
     return !w->isHidden();
 }
 
+int TFrmMain::oculto(const QWidget *panel, int recordado, int actual) const
+{
+    return mostrado(panel) || recordado <= 0 ? actual : recordado;
+}
+
 Disposicion TFrmMain::disposicion() const
 {
     Disposicion d;
@@ -389,7 +433,8 @@ void TFrmMain::aplicar_redimension(const Redimension &r)
 
 void TFrmMain::crecer_ventana(int ancho, int alto)
 {
-    if (ancho <= 0 && alto <= 0)
+    // A maximized window (or one whose maximize is on its way) keeps the screen's size.
+    if ((ancho <= 0 && alto <= 0) || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     // The other panes keep their sizes: the rule is off while the window takes its size.
     const QList<int> antes = m_divisor->sizes();
@@ -419,12 +464,14 @@ void TFrmMain::poner_item_ver(QAction *item, bool visible)
 
 void TFrmMain::PanelDeNavegacionClick()
 {
+    terminar_restauracion();
     QAction *item = menuBar()->findChild<QAction *>(L("PanelDeNavegacion"));
-    const int n = JvNavegacion->width();
+    const int n = oculto(JvNavegacion, m_ancho_navegacion, JvNavegacion->width());
     const int c = JvContenidoMonitor->width();
     const int s = JvAccionesMensajes->width();
     const bool lateral = mostrado(JvAccionesMensajes);
     if (mostrado(JvNavegacion)) {
+        m_ancho_navegacion = n;
         JvNavegacion->hide();
         if (lateral) {
             int total = c + s + n + m_divisor->handleWidth();
@@ -463,6 +510,7 @@ void TFrmMain::panel_lateral(QWidget *panel, int alto_otro)
 
 void TFrmMain::AccionesClick()
 {
+    terminar_restauracion();
     QAction *item = menuBar()->findChild<QAction *>(L("Acciones"));
     if (mostrado(m_panel_acciones)) {
         m_panel_acciones->hide();
@@ -483,6 +531,7 @@ void TFrmMain::AccionesClick()
 
 void TFrmMain::MensajesClick()
 {
+    terminar_restauracion();
     SitioAnclaje &s = m_mensajes;
     if (mostrado(s.sitio)) {
         s.sitio->hide();
@@ -508,13 +557,16 @@ void TFrmMain::MensajesClick()
 
 void TFrmMain::MonitorDeImpresionesClick()
 {
+    terminar_restauracion();
     SitioAnclaje &s = m_monitor;
     if (mostrado(s.sitio)) {
+        if (!s.flotante)
+            m_alto_monitor = s.sitio->height();
         s.sitio->hide();
         if (s.ventana)
             s.ventana->hide();
     } else {
-        const int alto_monitor = s.flotante ? 50 : qMax(50, s.sitio->height());
+        const int alto_monitor = s.flotante ? 50 : qMax(50, oculto(s.sitio, m_alto_monitor, s.sitio->height()));
         const int falta = 50 - (m_contenido->height() - alto_monitor - JvContenidoMonitor->handleWidth());
         if (falta > 0)
             crecer_ventana(0, falta);
@@ -528,20 +580,23 @@ void TFrmMain::MonitorDeImpresionesClick()
 
 void TFrmMain::BarraDeEstadoClick()
 {
+    terminar_restauracion();
     statusBar()->setVisible(statusBar()->isHidden());
     poner_item_ver(menuBar()->findChild<QAction *>(L("BarraDeEstado")), mostrado(statusBar()));
 }
 
 void TFrmMain::AccionesMensajesClick()
 {
+    terminar_restauracion();
     if (mostrado(JvAccionesMensajes)) {
         const QList<int> antes = m_divisor->sizes();
+        m_ancho_lateral = JvAccionesMensajes->width();
         JvAccionesMensajes->hide();
         m_divisor->setSizes({antes[0], antes[1] + antes[2] + m_divisor->handleWidth(), 0});
         return;
     }
     const QList<int> antes = m_divisor->sizes();
-    const int lateral = qMax(100, JvAccionesMensajes->width());
+    const int lateral = qMax(100, oculto(JvAccionesMensajes, m_ancho_lateral, JvAccionesMensajes->width()));
     const int falta = 100 - (JvContenidoMonitor->width() - lateral - m_divisor->handleWidth());
     if (falta > 0)
         crecer_ventana(falta, 0);
@@ -554,9 +609,6 @@ void TFrmMain::RestaurarEscritorioPredeterminadoClick()
     setUpdatesEnabled(false);
     m_regla = false;
     showMaximized();
-    QApplication::processEvents();
-    const int w = width();
-    const int h = height();
     if (!mostrado(JvNavegacion))
         PanelDeNavegacionClick();
     if (!mostrado(m_panel_acciones))
@@ -575,20 +627,55 @@ void TFrmMain::RestaurarEscritorioPredeterminadoClick()
         if (m_monitor.flotante)
             acoplar(m_monitor, m_monitor.ventana);
     }
-    poner_tamanos(m_divisor, {w / 4, 0, w / 5}, 1);
-    poner_tamanos(JvAccionesMensajes, {0, h / 3}, 0);
-    poner_tamanos(JvContenidoMonitor, {0, h / 4}, 0);
-    if (m_monitor.ventana) {
-        if (auto *acciones = m_monitor.ventana->findChild<QWidget *>(L("JvAccionesMonitor")))
-            acciones->resize(m_monitor.sitio->width() / 4, acciones->height());
-    }
-    m_ancho_acciones_monitor = m_monitor.sitio->width() / 4;
     if (!mostrado(statusBar()))
         BarraDeEstadoClick();
-    ajustar_paneles_estado();
     columnas_predeterminadas();
     m_regla = true;
+    // The shares are of the window's size as it is now, and again once the maximize arrives.
+    restaurar_paneles({}, true);
     setUpdatesEnabled(true);
+}
+
+void TFrmMain::restaurar_paneles(const Paneles &paneles, bool predeterminado)
+{
+    m_paneles_restaurados = paneles;
+    m_paneles_predeterminados = predeterminado;
+    if (!m_primer_toque)
+        m_primer_toque = new PrimerToque([this] { terminar_restauracion(); }, this);
+    poner_paneles();
+}
+
+void TFrmMain::poner_paneles()
+{
+    if (!m_paneles_restaurados)
+        return;
+    const Paneles p = m_paneles_predeterminados ? paneles_predeterminados(width(), height()) : *m_paneles_restaurados;
+    // A hidden pane keeps its size for when it is shown again.
+    if (!mostrado(JvNavegacion))
+        m_ancho_navegacion = p.navegacion;
+    if (!mostrado(JvAccionesMensajes))
+        m_ancho_lateral = p.lateral;
+    if (!mostrado(m_monitor.sitio))
+        m_alto_monitor = p.monitor;
+    poner_tamanos(m_divisor, {p.navegacion, 0, p.lateral}, 1);
+    if (mostrado(m_panel_acciones) && mostrado(m_mensajes.sitio))
+        poner_tamanos(JvAccionesMensajes, {0, p.mensajes}, 0);
+    if (mostrado(m_monitor.sitio) && !m_monitor.flotante)
+        poner_tamanos(JvContenidoMonitor, {0, p.monitor}, 0);
+    if (m_paneles_predeterminados) {
+        m_ancho_acciones_monitor = m_monitor.sitio->width() / 4;
+        if (m_monitor.ventana) {
+            if (auto *acciones = m_monitor.ventana->findChild<QWidget *>(L("JvAccionesMonitor")))
+                acciones->resize(m_ancho_acciones_monitor, acciones->height());
+        }
+    }
+    ajustar_paneles_estado();
+}
+
+void TFrmMain::terminar_restauracion()
+{
+    m_paneles_restaurados.reset();
+    delete m_primer_toque;
 }
 
 void TFrmMain::columnas_predeterminadas()
@@ -677,23 +764,23 @@ void TFrmMain::restaurar_escritorio()
     const QRect pantalla = screen()->availableGeometry();
     const auto leer_en_pantalla = [&](const QString &s) { return en_pantalla(leer(ini, s), pantalla); };
     const EstadoControl ventana = leer_en_pantalla(kVentana);
-    if (!ventana.maximizado) {
+    if (ventana.maximizado) {
+        showMaximized();
+    } else {
         showNormal();
         setGeometry(ventana.left, ventana.top, ventana.width, ventana.height);
     }
-    QApplication::processEvents();
     const auto seccion = [&](const char *nombre) { return leer_en_pantalla(L(nombre)); };
+    Paneles paneles;
 
     const EstadoControl navegacion = seccion("JvNavegacion");
-    if (navegacion.visible)
-        poner_tamanos(m_divisor, {navegacion.width, 0, JvAccionesMensajes->width()}, 1);
-    else
+    paneles.navegacion = navegacion.width;
+    if (!navegacion.visible)
         PanelDeNavegacionClick();
 
     const EstadoControl mensajes = seccion("JvMensajes");
-    if (mensajes.visible)
-        poner_tamanos(JvAccionesMensajes, {0, mensajes.height}, 0);
-    else
+    paneles.mensajes = mensajes.height;
+    if (!mensajes.visible)
         MensajesClick();
 
     const auto ventana_acoplable = [&](SitioAnclaje &s) {
@@ -707,7 +794,7 @@ void TFrmMain::restaurar_escritorio()
         }
         s.geometria_flotante = QRect(g.topLeft(), QSize(e.undock_width, e.undock_height));
         if (e.flotante)
-            desacoplar(s, g);
+            desacoplar(s, flotante_en_pantalla(g));
     };
     ventana_acoplable(m_mensajes);
 
@@ -716,16 +803,13 @@ void TFrmMain::restaurar_escritorio()
         AccionesClick();
 
     const EstadoControl lateral = seccion("JvAccionesMensajes");
-    if (lateral.visible) {
-        if (!mostrado(JvAccionesMensajes))
-            AccionesMensajesClick();
-        poner_tamanos(m_divisor, {JvNavegacion->width(), 0, lateral.width}, 1);
-    }
+    paneles.lateral = lateral.width;
+    if (lateral.visible && !mostrado(JvAccionesMensajes))
+        AccionesMensajesClick();
 
     const EstadoControl monitor = seccion("JvMonitor");
-    if (monitor.visible)
-        poner_tamanos(JvContenidoMonitor, {0, monitor.height}, 0);
-    else
+    paneles.monitor = monitor.height;
+    if (!monitor.visible)
         MonitorDeImpresionesClick();
     ventana_acoplable(m_monitor);
 
@@ -737,10 +821,20 @@ void TFrmMain::restaurar_escritorio()
 
     if (!seccion("JvStatusBar").visible)
         BarraDeEstadoClick();
-    if (ventana.maximizado)
-        showMaximized();
-    ajustar_paneles_estado();
     m_regla = true;
+    // Exactly as saved, whatever size the window manager gives the window and when.
+    restaurar_paneles(paneles, false);
+}
+
+QRect TFrmMain::flotante_en_pantalla(const QRect &ventana) const
+{
+    // A window's frame is taken to be the main window's.
+    const QRect marco = frameGeometry();
+    const QRect cliente = geometry();
+    const QMargins margenes(cliente.left() - marco.left(), cliente.top() - marco.top(),
+                            marco.right() - cliente.right(), marco.bottom() - cliente.bottom());
+    QScreen *pantalla = screen() ? screen() : QGuiApplication::primaryScreen();
+    return pantalla ? dentro_de_pantalla(ventana, margenes, pantalla->availableGeometry()) : ventana;
 }
 
 void TFrmMain::guardar_escritorio()
@@ -749,8 +843,9 @@ void TFrmMain::guardar_escritorio()
     const auto de = [](const QWidget *w, bool visible) {
         EstadoControl e;
         e.visible = visible;
-        e.left = w->x();
-        e.top = w->y();
+        // A window's place without its frame, as it is restored.
+        e.left = w->geometry().x();
+        e.top = w->geometry().y();
         e.width = w->width();
         e.height = w->height();
         e.undock_width = w->width();
@@ -784,14 +879,20 @@ void TFrmMain::guardar_escritorio()
         if (auto *a = m_monitor.ventana->findChild<QWidget *>(L("JvAccionesMonitor")))
             acciones_monitor = de(a, a->isVisibleTo(m_monitor.ventana));
     }
+    EstadoControl navegacion = de(JvNavegacion, mostrado(JvNavegacion));
+    navegacion.width = oculto(JvNavegacion, m_ancho_navegacion, navegacion.width);
+    EstadoControl lateral = de(JvAccionesMensajes, mostrado(JvAccionesMensajes));
+    lateral.width = oculto(JvAccionesMensajes, m_ancho_lateral, lateral.width);
+    EstadoControl monitor = de(m_monitor.sitio, mostrado(m_monitor.sitio));
+    monitor.height = oculto(m_monitor.sitio, m_alto_monitor, monitor.height);
     const QList<EstadoControl> estados = {
         ventana,
-        de(JvNavegacion, mostrado(JvNavegacion)),
+        navegacion,
         de(m_mensajes.sitio, mostrado(m_mensajes.sitio)),
         acoplable(m_mensajes),
         de(m_panel_acciones, mostrado(m_panel_acciones)),
-        de(JvAccionesMensajes, mostrado(JvAccionesMensajes)),
-        de(m_monitor.sitio, mostrado(m_monitor.sitio)),
+        lateral,
+        monitor,
         acoplable(m_monitor),
         acciones_monitor,
         de(statusBar(), mostrado(statusBar())),

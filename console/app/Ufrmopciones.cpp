@@ -35,9 +35,6 @@
 
 namespace {
 
-const char *const kDerechos[] = {"CONFOP", "CONFCUE", "CONFESQ", "CONFCON", "CONFBON",
-                                 "CONFBONCOPIAS", "CONFTIC", "CONFPRINTER", "CONFLOGS"};
-
 template<class W>
 W *nombrado(W *w, const char *nombre)
 {
@@ -72,9 +69,9 @@ Tfrmopciones::Tfrmopciones(TDatos &datos, TDerechos &derechos, QWidget *parent)
                     frmenvio->resultado(r, destinatario, motivo, pausa_ms);
             });
     // FormCreate: the code boxes from printer.ini.
-    const IniFile impresora(Paths::printerIni());
+    const QStringList cortes = TAjustesOpciones::codigos_corte();
     for (int i = 0; i < codigos.size(); ++i)
-        codigos[i]->setText(impresora.readString(QStringLiteral("ASCIICodes"), QStringLiteral("Edit%1").arg(i + 1)));
+        codigos[i]->setText(cortes.value(i));
     m_instaladas = Impresoras::instaladas();
     cbPrinters->addItems(m_instaladas);
     cbPrinters->setEditText(m_datos.opcion(QStringLiteral("impresoratick")).toString());
@@ -365,7 +362,7 @@ bool Tfrmopciones::comprobar_permiso_opciones(int entrada)
         return true;
     if (operador)
         m_derechos.setOperador(operador());
-    switch (m_derechos.consultar(QString::fromLatin1(kDerechos[entrada]))) {
+    switch (m_derechos.consultar(TAjustesOpciones::derecho(EntradaOpciones(entrada)))) {
     case TDerechos::Resultado::Concedido:
         return true;
     case TDerechos::Resultado::SinOperador:
@@ -407,14 +404,13 @@ void Tfrmopciones::abrir(int entrada, const QIcon &icono, const QString &titulo)
         exec();
 }
 
-void Tfrmopciones::llenar_combo(QComboBox *combo, const QString &tabla, const QString &col, const QString &valor)
+void Tfrmopciones::llenar_combo(QComboBox *combo, EleccionInicial eleccion, const QString &valor)
 {
+    const TAjustesOpciones::Eleccion e = m_ajustes.eleccion(eleccion, valor);
     combo->clear();
     combo->addItem(t("ninguno"));
-    QStringList visibles = m_ajustes.valores_tabla(tabla, tabla == QLatin1String("bonos") || tabla == QLatin1String("copias")
-                                                              ? QStringLiteral("DESCRIPCION") : col);
-    combo->addItems(visibles);
-    combo->setCurrentIndex(TAjustesOpciones::fila_de_valor(m_ajustes.valores_tabla(tabla, col), valor));
+    combo->addItems(e.textos);
+    combo->setCurrentIndex(e.fila);
 }
 
 void Tfrmopciones::FormShow()
@@ -487,10 +483,10 @@ void Tfrmopciones::FormShow()
             r->setChecked(true);
         op2_2Click();
         Edit_pass->setText(s("pass_ini").trimmed());
-        llenar_combo(cmb_ini_time, QStringLiteral("bonos"), QStringLiteral("CODIGO"), s("ini_time"));
-        llenar_combo(cmb_ini_copias, QStringLiteral("copias"), QStringLiteral("CODIGO"), s("ini_copias"));
-        llenar_combo(cmb_ini_esquema, QStringLiteral("esquemas"), QStringLiteral("NOM"), s("ini_esquema"));
-        llenar_combo(cmb_ini_control, QStringLiteral("limites"), QStringLiteral("des"), s("ini_control"));
+        llenar_combo(cmb_ini_time, EleccionInicial::Bono, s("ini_time"));
+        llenar_combo(cmb_ini_copias, EleccionInicial::Copias, s("ini_copias"));
+        llenar_combo(cmb_ini_esquema, EleccionInicial::Esquema, s("ini_esquema"));
+        llenar_combo(cmb_ini_control, EleccionInicial::Control, s("ini_control"));
         cmb_ini_level->clear();
         cmb_ini_level->addItems({t("level_pre"), t("level_des"), t("level_bajo"), t("level_medio"), t("level_alto")});
         cmb_ini_level->setCurrentIndex(s("ini_level").toInt());
@@ -553,14 +549,10 @@ bool Tfrmopciones::guardar_opciones()
         o[QStringLiteral("ini_time_act")] = int(chk_ini_tiempo->isChecked());
         o[QStringLiteral("ini_pausar_imp")] = int(chk_ini_pausar_imp->isChecked());
         o[QStringLiteral("ini_copias_act")] = int(chk_ini_copias->isChecked());
-        o[QStringLiteral("ini_time")] = TAjustesOpciones::valor_por_fila(
-            m_ajustes.valores_tabla(QStringLiteral("bonos"), QStringLiteral("CODIGO")), cmb_ini_time->currentIndex());
-        o[QStringLiteral("ini_copias")] = TAjustesOpciones::valor_por_fila(
-            m_ajustes.valores_tabla(QStringLiteral("copias"), QStringLiteral("CODIGO")), cmb_ini_copias->currentIndex());
-        o[QStringLiteral("ini_esquema")] = TAjustesOpciones::valor_por_fila(
-            m_ajustes.valores_tabla(QStringLiteral("esquemas"), QStringLiteral("NOM")), cmb_ini_esquema->currentIndex());
-        o[QStringLiteral("ini_control")] = TAjustesOpciones::valor_por_fila(
-            m_ajustes.valores_tabla(QStringLiteral("limites"), QStringLiteral("des")), cmb_ini_control->currentIndex());
+        o[QStringLiteral("ini_time")] = m_ajustes.valor_elegido(EleccionInicial::Bono, cmb_ini_time->currentIndex());
+        o[QStringLiteral("ini_copias")] = m_ajustes.valor_elegido(EleccionInicial::Copias, cmb_ini_copias->currentIndex());
+        o[QStringLiteral("ini_esquema")] = m_ajustes.valor_elegido(EleccionInicial::Esquema, cmb_ini_esquema->currentIndex());
+        o[QStringLiteral("ini_control")] = m_ajustes.valor_elegido(EleccionInicial::Control, cmb_ini_control->currentIndex());
         o[QStringLiteral("ini_level")] = qMax(0, cmb_ini_level->currentIndex());
         o[QStringLiteral("cad_cue")] = qMax(0, CmbCadCue->currentIndex());
         break;
@@ -689,13 +681,10 @@ void Tfrmopciones::BtnConfigClick()
     smtp.cargar();
     if (smtp.exec() != QDialog::Accepted)
         return;
-    IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
-    setup.beginUpdate();
-    setup.writeString(QStringLiteral("SMTP"), QStringLiteral("user"), smtp.Edit_cuenta->text());
-    setup.writeString(QStringLiteral("SMTP"), QStringLiteral("pass"), smtp.Edit_pass->text());
-    if (!setup.commitUpdate())
+    if (!m_ajustes.guardar_cuenta_smtp({smtp.Edit_cuenta->text(), smtp.Edit_pass->text()}))
         MessageBox::show(this, t("Atencion"),
-                         m_traductor.text(QStringLiteral("FicheroNoEscrito")).arg(setup.path(), setup.lastReason()),
+                         m_traductor.text(QStringLiteral("FicheroNoEscrito")).arg(m_ajustes.fichero_fallido,
+                                                                                  m_ajustes.motivo_fallo),
                          MessageBox::Icon::Warning);
 }
 
@@ -779,9 +768,9 @@ TFrmSMTP::TFrmSMTP(QWidget *parent) : QDialog(parent), m_traductor(QStringLitera
 
 void TFrmSMTP::cargar()
 {
-    const IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
-    Edit_cuenta->setText(setup.readString(QStringLiteral("SMTP"), QStringLiteral("user")));
-    Edit_pass->setText(setup.readString(QStringLiteral("SMTP"), QStringLiteral("pass")));
+    const TAjustesOpciones::CuentaSmtp cuenta = TAjustesOpciones::cuenta_smtp();
+    Edit_cuenta->setText(cuenta.usuario);
+    Edit_pass->setText(cuenta.clave);
 }
 
 void TFrmSMTP::BtnOKClick()

@@ -201,7 +201,7 @@ private:
     void chk_ini_copiasClick();
     void Cmb_apertura_modoChange();
     void chk_autentifClick();
-    void llenar_combo(QComboBox *combo, const QString &tabla, const QString &col, const QString &valor);
+    void llenar_combo(QComboBox *combo, EleccionInicial eleccion, const QString &valor);
 
     TDatos &m_datos;
     TDerechos &m_derechos;

@@ -9,6 +9,7 @@
 #include "ListasOpciones.h"
 #include "MessageBox.h"
 #include "ResumenMonitor.h"
+#include "TextosConsola.h"
 #include "Paths.h"
 #include "Report.h"
 #include "ReportDesigner.h"
@@ -268,7 +269,7 @@ void Tfrmopciones::Btn5_1Click()
     Database &db = m_datos.db();
     const qint64 id = ListasOpciones::nuevo_esquema(db);
     if (id == 0) {
-        MessageBox::show(this, t("atencion"), db.lastError(), MessageBox::Icon::Error);
+        MessageBox::show(this, t("atencion"), texto_error_bd(db), MessageBox::Icon::Error);
         return;
     }
     QString nombre;
@@ -337,7 +338,7 @@ void Tfrmopciones::Btn4_1Click()
         return;
     const qint64 id = ListasOpciones::agregar_limite(m_datos.db(), limite);
     if (id == 0) {
-        MessageBox::show(this, t("atencion"), m_datos.db().lastError(), MessageBox::Icon::Error);
+        MessageBox::show(this, t("atencion"), texto_error_bd(m_datos.db()), MessageBox::Icon::Error);
         return;
     }
     if (listas)
@@ -361,7 +362,7 @@ void Tfrmopciones::Btn4_2Click()
     if (!ListasOpciones::leer_limite(m_datos.db(), id, &limite) || !editar_limite(this, limite))
         return;
     if (!ListasOpciones::modificar_limite(m_datos.db(), id, limite)) {
-        MessageBox::show(this, t("atencion"), m_datos.db().lastError(), MessageBox::Icon::Error);
+        MessageBox::show(this, t("atencion"), texto_error_bd(m_datos.db()), MessageBox::Icon::Error);
         return;
     }
     if (listas)
@@ -440,7 +441,7 @@ void Tfrmopciones::Btn3_1Click()
 {
     TCopia copia;
     if (editar_copia(this, m_datos.db(), copia, true) && !ListasOpciones::guardar_copia(m_datos.db(), copia, {}))
-        MessageBox::show(this, t("Atencion"), m_datos.db().lastError(), MessageBox::Icon::Error);
+        MessageBox::show(this, t("Atencion"), texto_error_bd(m_datos.db()), MessageBox::Icon::Error);
     cargar_copias();
 }
 
@@ -454,7 +455,7 @@ void Tfrmopciones::Btn3_2Click()
         if (copia.CODIGO != codigo)
             continue;
         if (editar_copia(this, m_datos.db(), copia, false) && !ListasOpciones::guardar_copia(m_datos.db(), copia, codigo))
-            MessageBox::show(this, t("Atencion"), m_datos.db().lastError(), MessageBox::Icon::Error);
+            MessageBox::show(this, t("Atencion"), texto_error_bd(m_datos.db()), MessageBox::Icon::Error);
         break;
     }
     cargar_copias();
@@ -479,7 +480,7 @@ void Tfrmopciones::AddPrinterClick()
     if (picker.exec() != QDialog::Accepted)
         return;
     if (ListasOpciones::agregar_impresora(m_datos.db(), picker.cbPrinters->currentText()) == ListasOpciones::Alta::Error)
-        MessageBox::show(this, t("Atencion"), m_datos.db().lastError(), MessageBox::Icon::Error);
+        MessageBox::show(this, t("Atencion"), texto_error_bd(m_datos.db()), MessageBox::Icon::Error);
     else
         m_ajustes.recargar_monitor = true;
     cargar_impresoras();

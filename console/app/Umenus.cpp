@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "Operadores.h"
 #include "RegistroAcciones.h"
+#include "TextosConsola.h"
 #include "VistaContenido.h"
 
 #include <QGridLayout>
@@ -249,7 +250,7 @@ void TAccionesOperadores::eliminar_operador()
     if (operador.nombre == kAdmin) {
         MessageBox::show(m_ventana, atencion, m_traductor.text(QStringLiteral("BorrarAdmin")), MessageBox::Icon::Warning);
     } else if (MessageBox::show(m_ventana, atencion,
-                                m_traductor.text(QStringLiteral("BorrarUsuario")) + QLatin1Char(' ') + operador.nombre,
+                                m_traductor.text(QStringLiteral("BorrarUsuario")).arg(operador.nombre),
                                 MessageBox::Icon::Warning, QMessageBox::Yes | QMessageBox::No)
                == QMessageBox::Yes) {
         if (!Operadores::borrar(m_db, id))

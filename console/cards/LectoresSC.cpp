@@ -124,3 +124,12 @@ QString extraer_texto(TDatoSC &dato)
     dato.longitud = uint8_t(fin);
     return Cp1252::toUnicode(dato.datos);
 }
+
+int intentos_restantes(uint8_t sw1, uint8_t sw2)
+{
+    if (sw1 == 0x63 && (sw2 & 0xF0) == 0xC0)
+        return sw2 & 0x0F;
+    if (sw1 == 0x69 && sw2 == 0x83)
+        return 0;
+    return -1;
+}

@@ -86,3 +86,7 @@ QString bytes_a_texto(const QByteArray &bytes, int n);
 void preparar_dato(TDatoSC &destino, const TDatoSC &constante, const QString &texto);
 // Drops the trailing zero bytes of datos (longitud follows) and returns the rest as text.
 QString extraer_texto(TDatoSC &dato);
+
+// The tries a card says it has left in its answer to a refused code: 63 Cx gives x, 69 83 (the
+// code is locked) 0; -1 when the answer does not say.
+int intentos_restantes(uint8_t sw1, uint8_t sw2);

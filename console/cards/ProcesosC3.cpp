@@ -78,6 +78,10 @@ void TProcesosC3::cerrar()
 
 bool TProcesosC3::encender()
 {
+    if (m_v.cancelado()) {
+        m_sin_energia = true;
+        return false;
+    }
     uint8_t atr[256];
     uint8_t sw1 = 0, sw2 = 0;
     if (m_f->C3POWERON(m_lector, 0, 2, nullptr, atr, &sw1, &sw2) == 0)
@@ -92,6 +96,8 @@ bool TProcesosC3::leer(uint8_t direccion, uint8_t longitud, QByteArray *bytes)
     m_v.esperar(200);
     if (!encender())
         return false;
+    if (m_v.cancelado())
+        return false;
     QByteArray bufer(224, ' ');
     uint8_t sw1 = 0, sw2 = 0;
     if (m_f->C3ISOOUT(m_lector, 0, 0x00, 0xB0, 0x00, direccion, longitud, reinterpret_cast<uint8_t *>(bufer.data()),
@@ -101,11 +107,15 @@ bool TProcesosC3::leer(uint8_t direccion, uint8_t longitud, QByteArray *bytes)
     return true;
 }
 
-bool TProcesosC3::enviar(uint8_t ins, uint8_t direccion, const QByteArray &datos, uint8_t *sw2)
+bool TProcesosC3::enviar(uint8_t ins, uint8_t direccion, const QByteArray &datos, uint8_t *sw1, uint8_t *sw2)
 {
+    if (m_v.cancelado())
+        return false;
     uint8_t s1 = 0, s2 = 0;
     const int32_t r = m_f->C3ISOIN(m_lector, 0, 0x00, ins, 0x00, direccion, uint8_t(datos.size()),
                                    reinterpret_cast<const uint8_t *>(datos.constData()), &s1, &s2, Espera);
+    if (sw1)
+        *sw1 = s1;
     if (sw2)
         *sw2 = s2;
     return r == 0;
@@ -165,6 +175,11 @@ void TProcesosC3::consultar_tar_per()
             return noleer();
         if (texto_campo(b) == QLatin1String("1")) {
             m_v.anadir_linea({K("aviso"), K("tarcredito")});
+            return;
+        }
+        if (texto_campo(b) != QLatin1String("0")) {
+            // Never written, or its write did not end: what it holds is no account's.
+            m_v.anadir_linea({K("novalida")});
             return;
         }
         if (!leer(0x20, 15, &b))
@@ -245,24 +260,22 @@ void TProcesosC3::grabar_tar_per()
             m_v.esperar(200);
             if (!encender())
                 return false;
-            uint8_t sw2 = 0;
-            if (!enviar(0x20, 0x00, QByteArray::fromHex(clave_tarjeta().toLatin1()).left(3), &sw2)) {
+            // One presentation of the code: a refused code is not tried again.
+            uint8_t sw1 = 0, sw2 = 0;
+            if (!enviar(0x20, 0x00, QByteArray::fromHex(clave_tarjeta().toLatin1()).left(3), &sw1, &sw2)) {
                 m_v.anadir_linea({K("errorcom")});
                 if (sw2 != 0)
-                    m_v.anadir_linea({K("errorcodigo")});
+                    anunciar_clave_rechazada(m_v, intentos_restantes(sw1, sw2));
                 return false;
             }
+            // The cleared user area holds no account until the type goes in last, so that a card
+            // taken out half-way reads as not valid.
             m_v.esperar(200);
             if (!enviar(0xD6, 0x20, QByteArray(224, ' '))) {
                 m_v.anadir_linea({T(QStringLiteral("Error 400 : ")), K("errorgrab")});
                 return false;
             }
             m_v.anadir_linea({K("grabando_per")});
-            m_v.esperar(200);
-            if (!enviar(0xD6, 0x2F, con_blancos(QStringLiteral("0"), 1))) {
-                m_v.anadir_linea({T(QStringLiteral("Error 400 : ")), K("errorgrab")});
-                return false;
-            }
             bool todo = true;
             const struct {
                 uint8_t direccion;
@@ -279,7 +292,14 @@ void TProcesosC3::grabar_tar_per()
                     todo = false;
                 }
             }
-            return todo;
+            if (!todo)
+                return false;
+            m_v.esperar(200);
+            if (!enviar(0xD6, 0x2F, con_blancos(QStringLiteral("0"), 1))) {
+                m_v.anadir_linea({T(QStringLiteral("Error 400 : ")), K("errorgrab")});
+                return false;
+            }
+            return true;
         }();
     }
     cerrar();

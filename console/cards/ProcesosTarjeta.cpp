@@ -24,8 +24,19 @@ QString recortar(const QString &texto)
     return texto.mid(i, f - i);
 }
 
+void anunciar_clave_rechazada(TVentanaTarjeta &ventana, int intentos)
+{
+    ventana.anadir_linea({K("errorcodigo")});
+    if (intentos == 0)
+        ventana.anadir_linea({K("bloqueada")});
+    else if (intentos > 0)
+        ventana.anadir_linea({K("intentos"), T(QString::number(intentos))});
+}
+
 bool TProcesosTarjeta::leer(const TDatoSC &constante, QString *texto)
 {
+    if (m_v.cancelado())
+        return false;
     TDatoSC dato;
     preparar_dato(dato, constante, QString());
     m_t.leer_dato(0, dato);
@@ -37,6 +48,8 @@ bool TProcesosTarjeta::leer(const TDatoSC &constante, QString *texto)
 
 bool TProcesosTarjeta::escribir(const TDatoSC &constante, const QString &texto)
 {
+    if (m_v.cancelado())
+        return false;
     TDatoSC dato;
     preparar_dato(dato, constante, texto);
     m_t.escribir_dato(0, dato);
@@ -61,10 +74,30 @@ bool TProcesosTarjeta::ValidarTarjeta()
     return true;
 }
 
-bool TProcesosTarjeta::Tipo_tarjeta()
+TProcesosTarjeta::Tipo TProcesosTarjeta::leer_tipo()
 {
     QString texto;
-    return leer(DatoTipo, &texto) && texto == QLatin1String("1");
+    if (!leer(DatoTipo, &texto))
+        return Tipo::NoLeido;
+    texto = recortar(texto);
+    return texto == QLatin1String("1") ? Tipo::Prepago : texto == QLatin1String("0") ? Tipo::Personal : Tipo::SinCuenta;
+}
+
+bool TProcesosTarjeta::Tipo_tarjeta()
+{
+    return leer_tipo() == Tipo::Prepago;
+}
+
+bool TProcesosTarjeta::presentar()
+{
+    if (m_v.cancelado())
+        return false;
+    m_t.presentar_clave(0, clave_tarjeta());
+    if (m_t.estado.codigo == ClaveCorrecta)
+        return true;
+    if (m_t.estado.codigo == ClaveIncorrecta)
+        anunciar_clave_rechazada(m_v, m_t.intentos_clave);
+    return false;
 }
 
 void TProcesosTarjeta::Proceso_LeerTarjeta_per()
@@ -82,9 +115,21 @@ void TProcesosTarjeta::Proceso_LeerTarjeta_per()
         m_v.anadir_linea({K("novalida")});
         return;
     }
-    if (Tipo_tarjeta()) {
+    switch (leer_tipo()) {
+    case Tipo::Prepago:
         m_v.anadir_linea({K("aviso"), K("tarcredito")});
         return;
+    case Tipo::SinCuenta:
+        // Never written, or its write did not end: what it holds is no account's.
+        tarjeta_valida = false;
+        m_v.anadir_linea({K("novalida")});
+        return;
+    case Tipo::NoLeido:
+        tarjeta_valida = false;
+        m_v.anadir_linea({K("noleer")});
+        return;
+    case Tipo::Personal:
+        break;
     }
     QString texto;
     if (leer(DatoLogin, &texto)) {
@@ -151,18 +196,18 @@ void TProcesosTarjeta::Proceso_Grabar_per()
         m_v.anadir_linea({K("errorgrab")});
         return;
     }
-    if (tarjeta_valida) {
-        m_t.presentar_clave(0, clave_tarjeta());
-        if (m_t.estado.codigo != ClaveCorrecta)
-            tarjeta_valida = false;
-    }
-    if (Tipo_tarjeta() && !escribir(DatoAreaUsuario, QString()))
+    // One presentation of the code for the whole write: a refused code is not tried again.
+    if (tarjeta_valida && !presentar())
         tarjeta_valida = false;
+    // Until its last write the card holds no account: a prepaid card has its user area cleared,
+    // a personal card its type emptied, so that a card taken out half-way reads as not valid.
     if (tarjeta_valida) {
-        m_v.anadir_linea({K("comprobar")});
-        if (!escribir(DatoTipo, QStringLiteral("0")))
+        const bool prepago = Tipo_tarjeta();
+        if (!(prepago ? escribir(DatoAreaUsuario, QString()) : escribir(DatoTipo, QString())))
             tarjeta_valida = false;
     }
+    if (tarjeta_valida)
+        m_v.anadir_linea({K("comprobar")});
     m_v.esperar(200);
     m_v.esperar(200);
     if (tarjeta_valida) {
@@ -176,6 +221,9 @@ void TProcesosTarjeta::Proceso_Grabar_per()
                 tarjeta_valida = false;
             m_v.esperar(200);
         }
+        // The type last: only a card written whole says it holds this account.
+        if (tarjeta_valida && !escribir(DatoTipo, QStringLiteral("0")))
+            tarjeta_valida = false;
     }
     m_v.anadir_linea({K(tarjeta_valida ? "exito" : "errorgrab")});
 }

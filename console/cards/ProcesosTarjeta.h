@@ -22,6 +22,10 @@ QString clave_tarjeta();
 // A card text shown or compared: blanks and control characters trimmed at both ends.
 QString recortar(const QString &texto);
 
+// The card refused the programming code: tells so, with the tries it says it has left (see
+// intentos_restantes).
+void anunciar_clave_rechazada(TVentanaTarjeta &ventana, int intentos);
+
 // The personal-card procedures over a card object (slot 0).
 class TProcesosTarjeta
 {
@@ -35,10 +39,16 @@ public:
     bool Tipo_tarjeta();
 
 private:
+    // The type byte: "0" a personal card that holds an account, "1" a prepaid credit card; any
+    // other value (a card whose write did not end, or never written) holds no account.
+    enum class Tipo { NoLeido, Personal, Prepago, SinCuenta };
+    Tipo leer_tipo();
     // Reads the field; true when the read was whole, with its text (zeros dropped).
     bool leer(const TDatoSC &constante, QString *texto);
     // Writes the field prepared from texto; false when the card did not take it.
     bool escribir(const TDatoSC &constante, const QString &texto);
+    // Presents the programming code, once; a refusal is told with the tries left.
+    bool presentar();
 
     TVentanaTarjeta &m_v;
     TSmartCard &m_t;

@@ -46,10 +46,10 @@ private:
 
 TMCSCM::TMCSCM(QObject *parent) : TSmartCard(parent)
 {
-    if (SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &contexto_scard) != SCARD_S_SUCCESS) {
-        contexto_scard = 0;
+    SCARDCONTEXT c = 0;
+    if (SCardEstablishContext(SCARD_SCOPE_USER, nullptr, nullptr, &c) != SCARD_S_SUCCESS)
         return;
-    }
+    contexto_scard = c;
     auto f = std::make_unique<Funciones>();
     if (!f->completa())
         return;
@@ -114,6 +114,7 @@ void TMCSCM::seleccionar_lector(int ranura, uint8_t id, int numero)
     if (ok) {
         ranuras[size_t(ranura)].id_lector = id;
         ranuras[size_t(ranura)].numero = numero;
+        clave_aceptada = false;
         estado_tarjeta = 0;
         poner_estado(LectorSeleccionado, ranura);
     } else {
@@ -209,21 +210,20 @@ void TMCSCM::leer_dato(int ranura, TDatoSC &dato)
     poner_estado(resultado, ranura);
 }
 
-bool TMCSCM::verificar(const TDatoSC &codigo_dato)
-{
-    if (!construir_comando(Tarjetas[id_tarjeta].cmd_verificar, codigo_dato, comando))
-        return false;
-    return m_f->MCardVerifyPIN(tarjeta_mcard, comando[6], reinterpret_cast<const uint8_t *>(codigo_dato.datos.constData()),
-                               3) == 0;
-}
-
 void TMCSCM::presentar_clave(int ranura, const QString &codigo_texto)
 {
     QMutexLocker l(&m_cerrojo);
     conectar_tarjeta(ranura);
     if (codigo() != TarjetaConectada)
         return;
-    const int resultado = formar_clave(codigo_texto) && verificar(clave) ? ClaveCorrecta : ClaveIncorrecta;
+    int resultado = ClaveIncorrecta;
+    anotar_clave(false, 0, 0);
+    if (formar_clave(codigo_texto) && construir_comando(Tarjetas[id_tarjeta].cmd_verificar, clave, comando)) {
+        const int32_t r = m_f->MCardVerifyPIN(tarjeta_mcard, comando[6],
+                                              reinterpret_cast<const uint8_t *>(clave.datos.constData()), 3);
+        anotar_clave(r == 0, uint8_t(uint32_t(r) >> 8), uint8_t(r));
+        resultado = r == 0 ? ClaveCorrecta : ClaveIncorrecta;
+    }
     desconectar_tarjeta(ranura);
     poner_estado(resultado, ranura);
 }
@@ -235,7 +235,7 @@ void TMCSCM::escribir_dato(int ranura, const TDatoSC &dato)
     if (codigo() != TarjetaConectada)
         return;
     int resultado = ClaveIncorrecta;
-    if (verificar(clave)) {
+    if (clave_aceptada) {
         if (!construir_comando(Tarjetas[id_tarjeta].cmd_escribir, dato, comando)) {
             resultado = DatoInvalido;
         } else {
@@ -252,6 +252,12 @@ void TMCSCM::escribir_dato(int ranura, const TDatoSC &dato)
     poner_estado(resultado, ranura);
 }
 
+void TMCSCM::cancelar()
+{
+    if (const SCARDCONTEXT c = contexto_scard)
+        SCardCancel(c);
+}
+
 void TMCSCM::destruir_tarjeta()
 {
     QMutexLocker l(&m_cerrojo);
@@ -264,11 +270,11 @@ void TMCSCM::destruir_tarjeta()
     }
     tarjeta_mcard = 0;
     contexto_mcard = 0;
-    if (contexto_scard)
-        SCardReleaseContext(contexto_scard);
-    contexto_scard = 0;
+    if (const SCARDCONTEXT c = contexto_scard.exchange(0))
+        SCardReleaseContext(c);
     m_f.reset();
     clave = TDatoSC();
+    clave_aceptada = false;
 }
 
 void TMCSCM::sondear()

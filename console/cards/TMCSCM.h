@@ -13,7 +13,8 @@ class NamedLibrary;
 // The card object over the memory-card library of SCM Microsystems readers (libmcscm.so in the
 // program folder). It polls the card's presence every millisecond on the window thread,
 // skipping a tick while an operation holds the lock. Without the library, or without any of its
-// nine functions, every selection fails.
+// nine functions, every selection fails. A refused code comes back from the library as the
+// card's status word (63 Cx, 69 83), which tells the tries left.
 class TMCSCM : public TSmartCard
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
     void presentar_clave(int ranura, const QString &codigo) override;
     void escribir_dato(int ranura, const TDatoSC &dato) override;
     void destruir_tarjeta() override;
+    void cancelar() override;
 
     bool biblioteca_cargada() const;
     uint8_t tipo_tarjeta = 0;
@@ -40,10 +42,9 @@ protected:
 private:
     struct Funciones;
     void sondear();
-    bool verificar(const TDatoSC &codigo);
 
     std::unique_ptr<Funciones> m_f;
-    SCARDCONTEXT contexto_scard = 0;
+    std::atomic<SCARDCONTEXT> contexto_scard{0};
     uintptr_t contexto_mcard = 0;
     uintptr_t tarjeta_mcard = 0;
     QTimer sondeo;

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QMutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 const std::array<TMensajePCSC, 21> MensajesPCSC = {{
     {QStringLiteral("PCSC Lector Seleccionado"), 0, 0},
     {QStringLiteral("PCSC Lector Ya Seleccionado"), 0, 1},
@@ -47,6 +51,7 @@ struct RegistroPCSC
 {
     QMutex mutex;
     QFile fichero;
+    QString ruta;
     bool abierto_en_la_ejecucion = false;
     qint64 contador = 0;
 };
@@ -64,9 +69,17 @@ void abrir_registro()
     if (!registro_activo || r.abierto_en_la_ejecucion)
         return;
     r.abierto_en_la_ejecucion = true;
-    r.fichero.setFileName(Paths::programFolder() + QStringLiteral("/pcsc.log"));
-    r.fichero.open(QIODevice::WriteOnly | QIODevice::Truncate);
     r.contador = 0;
+    // Readable by its owner only, also when an earlier run left it with wider permissions.
+    const QString ruta = Paths::programFolder() + QStringLiteral("/pcsc.log");
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    if (::fchmod(fd, 0600) != 0 || !r.fichero.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return;
+    }
+    r.ruta = ruta;
 }
 } // namespace
 
@@ -87,7 +100,7 @@ QString ruta_registro_pcsc()
 {
     RegistroPCSC &r = registro();
     QMutexLocker l(&r.mutex);
-    return r.fichero.isOpen() ? r.fichero.fileName() : QString();
+    return r.fichero.isOpen() ? r.ruta : QString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -173,6 +186,12 @@ bool TSmartCard::formar_clave(const QString &codigo)
     return hex_a_bytes(clave.datos, clave.longitud - 1, codigo);
 }
 
+void TSmartCard::anotar_clave(bool aceptada, uint8_t sw1, uint8_t sw2)
+{
+    clave_aceptada = aceptada;
+    intentos_clave = aceptada ? -1 : intentos_restantes(sw1, sw2);
+}
+
 void TSmartCard::vigilar_insercion()
 {
     al_insertar = [this] { insertada(); };
@@ -232,6 +251,7 @@ TVASPCSC::TVASPCSC(QObject *parent)
       m_componente(std::make_unique<TAPDUDemoCard>())
 {
     m_componente->setCerrojo(&m_cerrojo);
+    m_contexto = m_componente->manager()->contexto();
     connect(m_componente.get(), &TAPDUDemoCard::OnCardSwallowed, this, [this] {
         if (al_insertar)
             al_insertar();
@@ -292,6 +312,7 @@ void TVASPCSC::seleccionar_lector(int ranura, uint8_t id, int numero)
     if (encontrado && c.reader()) {
         ranuras[size_t(ranura)].id_lector = id;
         ranuras[size_t(ranura)].numero = numero;
+        clave_aceptada = false;
         modo_compartir = smExclusive;
         protocolo = prDefault;
         tam_respuesta = 256;
@@ -413,17 +434,6 @@ void TVASPCSC::leer_dato(int ranura, TDatoSC &dato)
     poner_estado(resultado, ranura);
 }
 
-bool TVASPCSC::presentar(int ranura, const QString &operacion)
-{
-    Q_UNUSED(ranura);
-    TComandoSC c;
-    if (!construir_comando(Tarjetas[id_tarjeta].cmd_verificar, clave, c))
-        return false;
-    if (!transmitir(c, clave.datos, true, operacion))
-        throw ESCardError(-1, QString());
-    return m_componente->SW() == 0x9000;
-}
-
 void TVASPCSC::presentar_clave(int ranura, const QString &codigo_texto)
 {
     QMutexLocker l(&m_cerrojo);
@@ -431,11 +441,15 @@ void TVASPCSC::presentar_clave(int ranura, const QString &codigo_texto)
     if (codigo() != TarjetaConectada)
         return;
     int resultado = ClaveIncorrecta;
-    if (formar_clave(codigo_texto)) {
-        try {
-            resultado = presentar(ranura, QStringLiteral("Presentación Clave")) ? ClaveCorrecta : ClaveIncorrecta;
-        } catch (const ESCardError &) {
+    anotar_clave(false, 0, 0);
+    TComandoSC c;
+    if (formar_clave(codigo_texto) && construir_comando(Tarjetas[id_tarjeta].cmd_verificar, clave, c)) {
+        if (!transmitir(c, clave.datos, true, QStringLiteral("Presentación Clave"))) {
             resultado = TarjetaNoPresente;
+        } else {
+            const bool aceptada = m_componente->SW() == 0x9000;
+            anotar_clave(aceptada, m_componente->SW1(), m_componente->SW2());
+            resultado = aceptada ? ClaveCorrecta : ClaveIncorrecta;
         }
     }
     desconectar_tarjeta(ranura);
@@ -449,26 +463,30 @@ void TVASPCSC::escribir_dato(int ranura, const TDatoSC &dato)
     if (codigo() != TarjetaConectada)
         return;
     int resultado = ClaveIncorrecta;
-    try {
-        if (presentar(ranura, QStringLiteral("Carga Clave"))) {
-            TComandoSC c;
-            if (!construir_comando(Tarjetas[id_tarjeta].cmd_escribir, dato, c))
-                resultado = DatoInvalido;
-            else if (!transmitir(c, dato.datos, true, QStringLiteral("Escritura Tarjeta")))
-                resultado = TarjetaNoPresente;
-            else
-                resultado = m_componente->SW() == 0x9000 ? TarjetaEscrita : TarjetaNoEscrita;
-        }
-    } catch (const ESCardError &) {
-        resultado = TarjetaNoPresente;
+    if (clave_aceptada) {
+        TComandoSC c;
+        if (!construir_comando(Tarjetas[id_tarjeta].cmd_escribir, dato, c))
+            resultado = DatoInvalido;
+        else if (!transmitir(c, dato.datos, true, QStringLiteral("Escritura Tarjeta")))
+            resultado = TarjetaNoPresente;
+        else
+            resultado = m_componente->SW() == 0x9000 ? TarjetaEscrita : TarjetaNoEscrita;
     }
     desconectar_tarjeta(ranura);
     poner_estado(resultado, ranura);
+}
+
+void TVASPCSC::cancelar()
+{
+    if (const SCARDCONTEXT c = m_contexto)
+        llamar_pcsc(EnlacePCSC::actual().SCardCancel, c);
 }
 
 void TVASPCSC::destruir_tarjeta()
 {
     QMutexLocker l(&m_cerrojo);
     clave = TDatoSC();
+    clave_aceptada = false;
+    m_contexto = 0;
     m_componente.reset();
 }

@@ -2,6 +2,8 @@
 
 #include "LectoresSC.h"
 
+#include <winscard.h>
+
 #include <QObject>
 #include <QRecursiveMutex>
 #include <QString>
@@ -71,6 +73,9 @@ public:
     TMensajePCSC estado;
     std::function<void()> al_insertar;
     std::function<void()> al_retirar;
+    // The tries the card said it has left when it last refused the code (0: locked; -1: it did
+    // not say, or the code was not refused).
+    int intentos_clave = -1;
 
     virtual void seleccionar_lector(int ranura, uint8_t id, int numero) = 0;
     virtual void detectar_tarjeta(int ranura) = 0;
@@ -86,6 +91,9 @@ public:
     virtual void vigilar_retirada();
     virtual void olvidar_retirada();
     void configurar_lector(int ranura, uint8_t modo);
+    // From any thread, while an operation may be running: ends what the object waits for in the
+    // resource manager (SCardCancel). A command already on its way to the card is not stopped.
+    virtual void cancelar() {}
 
     QRecursiveMutex &cerrojo() { return m_cerrojo; }
 
@@ -96,10 +104,16 @@ protected:
     static bool construir_comando(const TComandoSC &plantilla, const TDatoSC &dato, TComandoSC &comando);
     // clave from a code given as hexadecimal text; false when malformed.
     bool formar_clave(const QString &codigo);
+    // What the card answered to the code: clave_aceptada and intentos_clave.
+    void anotar_clave(bool aceptada, uint8_t sw1, uint8_t sw2);
     void insertada();
     void retirada();
     virtual bool hay_tarjeta() = 0;
 
+    // The card took the code last presented: writes go on it. The code is presented once, by
+    // presentar_clave, never again by a write, so that a refused code does not use up the
+    // card's tries.
+    bool clave_aceptada = false;
     QRecursiveMutex m_cerrojo;
 };
 
@@ -124,6 +138,7 @@ public:
     void presentar_clave(int ranura, const QString &codigo) override;
     void escribir_dato(int ranura, const TDatoSC &dato) override;
     void destruir_tarjeta() override;
+    void cancelar() override;
 
 protected:
     bool hay_tarjeta() override;
@@ -131,7 +146,7 @@ protected:
 private:
     // Sends the built command; false when an error was logged under operacion.
     bool transmitir(const TComandoSC &c, const QByteArray &datos, bool conDatos, const QString &operacion);
-    bool presentar(int ranura, const QString &operacion);
 
     std::unique_ptr<TAPDUDemoCard> m_componente;
+    std::atomic<SCARDCONTEXT> m_contexto{0};   // the component's, for cancelar()
 };

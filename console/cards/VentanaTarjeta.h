@@ -46,6 +46,8 @@ public:
     virtual QString login_actual() = 0;
     // The account with that login (a bound look-up); none when it does not exist.
     virtual std::optional<TFilaCuenta> leer_cuenta(const QString &login) = 0;
-    // The worker's own waits between card steps.
+    // The worker's own waits between card steps (cut short once cancelled).
     virtual void esperar(int ms) = 0;
+    // The operator cancelled: the procedure sends nothing more to the card and ends.
+    virtual bool cancelado() const { return false; }
 };

@@ -21,6 +21,29 @@ QString brackets(const QString &name)
     return QLatin1Char('[') + name + QLatin1Char(']');
 }
 
+// The table of an initial choice, its stored column and the column it shows.
+struct TablaEleccion
+{
+    QString tabla;
+    QString col;
+    QString visible;
+};
+
+TablaEleccion tabla_de(EleccionInicial e)
+{
+    switch (e) {
+    case EleccionInicial::Bono:
+        return {QStringLiteral("bonos"), QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION")};
+    case EleccionInicial::Copias:
+        return {QStringLiteral("copias"), QStringLiteral("CODIGO"), QStringLiteral("DESCRIPCION")};
+    case EleccionInicial::Esquema:
+        return {QStringLiteral("esquemas"), QStringLiteral("NOM"), QStringLiteral("NOM")};
+    case EleccionInicial::Control:
+        break;
+    }
+    return {QStringLiteral("limites"), QStringLiteral("des"), QStringLiteral("des")};
+}
+
 } // namespace
 
 const QList<int> &TAjustesOpciones::frecuencias()
@@ -99,6 +122,57 @@ QStringList TAjustesOpciones::valores_tabla(const QString &tabla, const QString 
     return valores;
 }
 
+TAjustesOpciones::Eleccion TAjustesOpciones::eleccion(EleccionInicial e, const QString &valor)
+{
+    const TablaEleccion t = tabla_de(e);
+    return {valores_tabla(t.tabla, t.visible), fila_de_valor(valores_tabla(t.tabla, t.col), valor)};
+}
+
+QString TAjustesOpciones::valor_elegido(EleccionInicial e, int indice)
+{
+    const TablaEleccion t = tabla_de(e);
+    return valor_por_fila(valores_tabla(t.tabla, t.col), indice);
+}
+
+QString TAjustesOpciones::derecho(EntradaOpciones entrada)
+{
+    static const char *const derechos[] = {"CONFOP", "CONFCUE", "CONFESQ", "CONFCON", "CONFBON",
+                                           "CONFBONCOPIAS", "CONFTIC", "CONFPRINTER", "CONFLOGS"};
+    const int i = int(entrada);
+    return i < 0 || i > 8 ? QString() : QString::fromLatin1(derechos[i]);
+}
+
+QStringList TAjustesOpciones::codigos_corte()
+{
+    const IniFile impresora(Paths::printerIni());
+    QStringList codigos;
+    for (int i = 1; i <= 25; ++i)
+        codigos << impresora.readString(QStringLiteral("ASCIICodes"), QStringLiteral("Edit%1").arg(i));
+    return codigos;
+}
+
+TAjustesOpciones::CuentaSmtp TAjustesOpciones::cuenta_smtp()
+{
+    const IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
+    return {setup.readString(QStringLiteral("SMTP"), QStringLiteral("user")),
+            setup.readString(QStringLiteral("SMTP"), QStringLiteral("pass"))};
+}
+
+bool TAjustesOpciones::guardar_cuenta_smtp(const CuentaSmtp &cuenta)
+{
+    fichero_fallido.clear();
+    motivo_fallo.clear();
+    IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
+    setup.beginUpdate();
+    setup.writeString(QStringLiteral("SMTP"), QStringLiteral("user"), cuenta.usuario);
+    setup.writeString(QStringLiteral("SMTP"), QStringLiteral("pass"), cuenta.clave);
+    if (setup.commitUpdate())
+        return true;
+    fichero_fallido = setup.path();
+    motivo_fallo = setup.lastReason();
+    return false;
+}
+
 TCopiaOpciones TAjustesOpciones::cargar()
 {
     TCopiaOpciones copia;
@@ -124,9 +198,7 @@ TCopiaOpciones TAjustesOpciones::cargar()
     copia.fuente = config.readString(QStringLiteral("Color"), QStringLiteral("Font"));
     copia.tamano = Escritorio::tamano_fuente(config.readInteger(QStringLiteral("Color"), QStringLiteral("Size"), 8));
 
-    const IniFile impresora(Paths::printerIni());
-    for (int i = 1; i <= 25; ++i)
-        copia.codigos << impresora.readString(QStringLiteral("ASCIICodes"), QStringLiteral("Edit%1").arg(i));
+    copia.codigos = codigos_corte();
 
     const IniFile setup(Paths::setupIni(), IniFile::Access::OwnerOnly);
     copia.autentificacion = setup.readBool(QStringLiteral("SMTP"), QStringLiteral("autentificacion"));

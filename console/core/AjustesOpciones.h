@@ -35,6 +35,9 @@ struct TCopiaOpciones
     bool autentificacion = false;
 };
 
+// The initial choices of a new account on the accounts entry, each over its table.
+enum class EleccionInicial { Bono, Copias, Esquema, Control };
+
 // What saving entry 0 and 7 changes outside the files and the database.
 struct TEfectosOpciones
 {
@@ -74,6 +77,35 @@ public:
 
     // Column col of every row of table in table order.
     QStringList valores_tabla(const QString &tabla, const QString &col);
+
+    // A combo of an initial choice: "ninguno", then these texts (the descriptions of vouchers
+    // and packs, the names of schedules and limits) in table order, and the row of the stored
+    // value (0: none).
+    struct Eleccion
+    {
+        QStringList textos;
+        int fila = 0;
+    };
+    Eleccion eleccion(EleccionInicial e, const QString &valor);
+    // The value stored for a row of that combo; five blanks for "ninguno" or a row past the end.
+    QString valor_elegido(EleccionInicial e, int indice);
+
+    // The operator right that opens each entry.
+    static QString derecho(EntradaOpciones entrada);
+
+    // printer.ini's cut codes (ASCIICodes, Edit1..Edit25) as written.
+    static QStringList codigos_corte();
+
+    // setup.ini's SMTP log-in (section SMTP, keys user and pass).
+    struct CuentaSmtp
+    {
+        QString usuario;
+        QString clave;
+    };
+    static CuentaSmtp cuenta_smtp();
+    // Both keys in one write of setup.ini (readable by its owner only). False with the file and
+    // the system's reason in fichero_fallido and motivo_fallo.
+    bool guardar_cuenta_smtp(const CuentaSmtp &cuenta);
 
     // The print monitor's printers changed (set by the printer list, taken by saving entry 7).
     bool recargar_monitor = false;

@@ -97,6 +97,21 @@ std::array<int, 4> paneles_estado(int ancho_navegacion, int ancho_contenido_moni
     return {p0, p[0], p[1], ancho_barra - p0 - p[0] - p[1]};
 }
 
+Paneles paneles_predeterminados(int ancho, int alto)
+{
+    return {ancho / 4, ancho / 5, alto / 3, alto / 4};
+}
+
+QRect dentro_de_pantalla(const QRect &ventana, const QMargins &marco, const QRect &libre)
+{
+    QRect exterior = ventana.marginsAdded(marco);
+    exterior.setWidth(qMin(exterior.width(), libre.width()));
+    exterior.setHeight(qMin(exterior.height(), libre.height()));
+    exterior.moveLeft(qBound(libre.left(), exterior.left(), libre.left() + libre.width() - exterior.width()));
+    exterior.moveTop(qBound(libre.top(), exterior.top(), libre.top() + libre.height() - exterior.height()));
+    return exterior.marginsRemoved(marco);
+}
+
 EstadoControl en_pantalla(EstadoControl e, const QRect &pantalla)
 {
     const auto acotar = [](int v, int minimo, int maximo) { return std::clamp(v, minimo, std::max(minimo, maximo)); };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,20 @@ std::array<int, 2> partir_paneles(int suma);
 // The four panels from the panes: 0 the navigation width + 1, 1 and 2 the middle column's
 // width + 3, 3 the rest of the bar.
 std::array<int, 4> paneles_estado(int ancho_navegacion, int ancho_contenido_monitor, int ancho_barra);
+// The panes an operator sizes: the navigation's width, the side column's width, the
+// conversations' and the print monitor's heights.
+struct Paneles {
+    int navegacion = 0, lateral = 0, mensajes = 0, monitor = 0;
+    bool operator==(const Paneles &) const = default;
+};
+// The default desktop's panes in a window of ancho x alto: navigation a quarter of the width,
+// side column a fifth, conversations a third of the height, print monitor a quarter.
+Paneles paneles_predeterminados(int ancho, int alto);
+
+// A window's rectangle (without its frame, marco around it) moved, and shrunk when it must, so
+// that the window with its frame lies inside the screen's free area libre.
+QRect dentro_de_pantalla(const QRect &ventana, const QMargins &marco, const QRect &libre);
+
 // One control's section of Config.ini.
 struct EstadoControl {
     bool maximizado = true;

@@ -63,10 +63,22 @@ QString texto_principal(const char *clave)
     return texto("FrmMain", clave);
 }
 
-QString texto_error_bd(const Database &db)
+namespace {
+
+QString texto_codigo(int codigo, const QString &texto_motor)
 {
-    if (const char *clave = clave_error_bd(db.lastErrorCode()))
+    if (const char *clave = clave_error_bd(codigo))
         return texto_datos(clave);
     // Failures nobody foresaw keep the engine's own words after the number.
-    return texto_datos("ErrorBD").arg(db.lastErrorCode()).arg(db.lastError());
+    return texto_datos("ErrorBD").arg(codigo).arg(texto_motor);
+}
+
+} // namespace
+
+QString texto_error_bd(const Database &db)
+{
+    // A change refused because an earlier failure rolled it back is told by that failure.
+    if (db.lastErrorCode() == SQLITE_ABORT && db.lastCauseCode() != 0)
+        return texto_datos("CambioDeshecho").arg(texto_codigo(db.lastCauseCode(), db.lastCause()));
+    return texto_codigo(db.lastErrorCode(), db.lastError());
 }

@@ -10,9 +10,11 @@
 #include "TextosConsola.h"
 
 #include <QFile>
+#include <QMutex>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,14 +45,54 @@ bool lock(int fd, int operation)
     return rc == 0;
 }
 
+// What the lines of the log need, kept between events: the cipher of the pass phrase, whose
+// key schedule costs more than the lines it enciphers, and the file of the day the events go
+// to, whose name is matched against the folders on disk. Each is made again when the pass
+// phrase, the day or the program folder changes. The reports read from other threads.
+struct Guardado
+{
+    QMutex mutex;
+    QByteArray frase;
+    std::optional<TextCipher> cifra;
+    QString carpeta;
+    QDate dia;
+    QString fichero;
+};
+
+Guardado &guardado()
+{
+    static Guardado g;
+    return g;
+}
+
+QString nombre_del_dia(const QDate &dia)
+{
+    return Paths::resolveIn(Paths::databaseFolder(),
+                            dia.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+}
+
 } // namespace
 
 namespace RegistroActividad {
 
 QString fichero_del_dia(const QDate &dia)
 {
-    return Paths::resolveIn(Paths::databaseFolder(),
-                            dia.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log"));
+    const QString carpeta = Paths::programFolder();
+    Guardado &g = guardado();
+    {
+        const QMutexLocker bloqueo(&g.mutex);
+        if (g.dia == dia && g.carpeta == carpeta)
+            return g.fichero;
+    }
+    const QString fichero = nombre_del_dia(dia);
+    // A file not there yet keeps its name until it is: the first event creates it.
+    if (QFile::exists(fichero)) {
+        const QMutexLocker bloqueo(&g.mutex);
+        g.carpeta = carpeta;
+        g.dia = dia;
+        g.fichero = fichero;
+    }
+    return fichero;
 }
 
 QByteArray linea_plana(double momento, int puesto, int codigo, const QString &cuenta, int modo,
@@ -81,35 +123,45 @@ QByteArray linea_plana(double momento, int puesto, int codigo, const QString &cu
 
 QByteArray cifrar_linea(const QByteArray &plana)
 {
-    return TextCipher(SetupSettings::logPassPhrase()).encrypt(plana);
+    return cifra_registro().encrypt(plana);
 }
 
 bool descifrar_linea(const QByteArray &guardada, QByteArray *plana)
 {
-    return TextCipher(SetupSettings::logPassPhrase()).decrypt(guardada, plana);
+    return cifra_registro().decrypt(guardada, plana);
 }
 
 bool registrar_evento(int puesto, const QString &cuenta, int codigo, const QString &operador,
                       int modo, qint64 numero, QString *error)
 {
+    return registrar_eventos({Suceso{puesto, cuenta, codigo, modo, numero}}, operador, error);
+}
+
+bool registrar_eventos(const QList<Suceso> &eventos, const QString &operador, QString *error)
+{
+    if (eventos.isEmpty())
+        return true;
     const QDateTime now = Clock::current().now().toLocalTime();
     const QString path = fichero_del_dia(now.date());
-    const QByteArray stored =
-        cifrar_linea(linea_plana(DayNumber::serial(now), puesto, codigo, cuenta, modo, numero, operador))
-        + "\r\n";
+    const double momento = DayNumber::serial(now);
+    const TextCipher cifra = cifra_registro();
+    QByteArray stored;
+    for (const Suceso &e : eventos)
+        stored += cifra.encrypt(linea_plana(momento, e.puesto, e.codigo, e.cuenta, e.modo, e.numero, operador))
+            + "\r\n";
 
     const int fd = ::open(QFile::encodeName(path).constData(),
                           O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail(error, texto_principal("NoAbreRegistro").arg(path, systemError()));
-    // Exclusive while this line goes in: no reader sees half of it.
+    // Exclusive while these lines go in: no reader sees half of them.
     struct stat before {};
     bool ok = lock(fd, LOCK_EX) && ::fstat(fd, &before) == 0;
     QString reason = ok ? QString() : systemError();
     if (ok && !escribir_todo(fd, stored)) {
         ok = false;
         reason = systemError();
-        // Take back a partial line so that the file stays a list of whole lines.
+        // Take back what went in so that the file stays a list of whole lines.
         if (::ftruncate(fd, before.st_size) != 0)
             reason += texto_principal("LineaParcial");
     }
@@ -133,7 +185,14 @@ bool leer_registro(const QString &fichero, QStringList *lineas, QString *error)
 
 TextCipher cifra_registro()
 {
-    return TextCipher(SetupSettings::logPassPhrase());
+    const QByteArray frase = SetupSettings::logPassPhrase();
+    Guardado &g = guardado();
+    const QMutexLocker bloqueo(&g.mutex);
+    if (!g.cifra || g.frase != frase) {
+        g.cifra.emplace(frase);
+        g.frase = frase;
+    }
+    return *g.cifra;
 }
 
 bool leer_registro(const QString &fichero, const TextCipher &cipher, QStringList *lineas, QString *error)

@@ -41,6 +41,20 @@ bool descifrar_linea(const QByteArray &guardada, QByteArray *plana);
 bool registrar_evento(int puesto, const QString &cuenta, int codigo, const QString &operador,
                       int modo, qint64 numero, QString *error = nullptr);
 
+// One event of registrar_eventos.
+struct Suceso
+{
+    int puesto = 0;
+    QString cuenta;
+    int codigo = 0;
+    int modo = 0;
+    qint64 numero = 0;
+};
+
+// Appends events in their order, all dated by one reading of the clock, to that day's log in
+// one write: all of them, or none with a reason.
+bool registrar_eventos(const QList<Suceso> &eventos, const QString &operador, QString *error = nullptr);
+
 // The fields of a deciphered line: the text before each TAB, in order.
 QStringList campos(const QString &plana);
 
@@ -54,7 +68,7 @@ bool leer_registro(const QString &fichero, const TextCipher &cifra, QStringList 
 // ilegibles, a line that is not a stored line is skipped and counted there instead.
 bool leer_lineas(const QString &fichero, const TextCipher &cifra, QList<QByteArray> *planas,
                  QString *error = nullptr, qint64 *ilegibles = nullptr);
-// The cipher of the log's pass phrase.
+// The cipher of the log's pass phrase (made again only when the setting changes).
 TextCipher cifra_registro();
 
 } // namespace RegistroActividad

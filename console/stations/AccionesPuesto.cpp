@@ -223,15 +223,18 @@ void TAccionesPuesto::apagar_sala(const QString &grupo)
     }
 }
 
-QList<qint32> TAccionesPuesto::destinos_intercambio(qint32 origen)
+QList<qint32> TAccionesPuesto::destinos_intercambio(qint32 origen, QList<qint32> *libres)
 {
     QList<qint32> destinos;
     auto bloqueo = m_sala.lista_puestos.bloquear();
     for (const TTareaCliente *p : bloqueo) {
         const quint8 e = p->estado_puesto;
         if (p->num_puesto != origen &&
-            (e == LIBRE || e == OCUPADO || e == PREPAGO || e == DETENIDO || e == PAUSADO))
+            (e == LIBRE || e == OCUPADO || e == PREPAGO || e == DETENIDO || e == PAUSADO)) {
             destinos << p->num_puesto;
+            if (libres && e == LIBRE)
+                *libres << p->num_puesto;
+        }
     }
     return destinos;
 }
@@ -327,6 +330,18 @@ bool TAccionesPuesto::puesto_libre_guardado(qint32 numero)
         return false;
     const quint8 g = p->estado_guardado;
     return !(g == OCUPADO || g == PREPAGO || g == TARJETA || (g == DETENIDO && p->estado_puesto == ADM));
+}
+
+int TAccionesPuesto::puestos_en_uso()
+{
+    int n = 0;
+    auto bloqueo = m_sala.lista_puestos.bloquear();
+    for (const TTareaCliente *p : bloqueo) {
+        const quint8 uso = p->estado_del_uso();
+        if (estado_ocupado(p->estado_puesto) || estado_ocupado(uso) || uso == PAUSADO)
+            ++n;
+    }
+    return n;
 }
 
 bool TAccionesPuesto::enviar_mensaje(qint32 numero, const QString &texto)

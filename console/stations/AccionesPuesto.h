@@ -53,8 +53,9 @@ public:
 
     // Every free or free-use station of the group (all when grupo is empty): OFF 1.
     void apagar_sala(const QString &grupo);
-    // Targets of a swap from origen: every other station in state 0, 1, 2, 5 or 7.
-    QList<qint32> destinos_intercambio(qint32 origen);
+    // Targets of a swap from origen: every other station in state 0, 1, 2, 5 or 7, in list
+    // order; libres (when given) gets the free ones among them.
+    QList<qint32> destinos_intercambio(qint32 origen, QList<qint32> *libres = nullptr);
     bool intercambiar_puestos(qint32 origen, qint32 destino);
     void cambiar_volumen(qint32 numero, qint32 valor);
     // 0 start the viewer server, 1 start it silently, 2 stop it, 3 the viewer connects.
@@ -62,6 +63,9 @@ public:
 
     bool puesto_libre(qint32 numero);
     bool puesto_libre_guardado(qint32 numero);
+    // How many stations hold a customer's use: counting, stopped, paused, on a card, or beneath
+    // a deactivation or administrator mode.
+    int puestos_en_uso();
     bool enviar_mensaje(qint32 numero, const QString &texto);
 
 signals:

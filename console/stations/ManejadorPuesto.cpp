@@ -34,6 +34,11 @@ bool TManejadorPuesto::procesar_respuesta(TTareaCliente &p)
     return true;
 }
 
+void TManejadorPuesto::terminar_turno()
+{
+    emit turno_terminado();
+}
+
 void TManejadorPuesto::aplicar(TTareaCliente &p, const Protocolo::Carga &carga)
 {
     using namespace Protocolo;

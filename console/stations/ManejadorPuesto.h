@@ -27,11 +27,16 @@ public:
     // Virtual so that a load driver can time it.
     virtual bool procesar_respuesta(TTareaCliente &puesto);
     void aplicar(TTareaCliente &puesto, const Protocolo::Carga &carga);
+    // The messages the window thread took in one turn are all applied (the server calls it):
+    // what they left to write together is written now. Virtual so that a load driver can
+    // time it.
+    virtual void terminar_turno();
 
 signals:
     // A print job held at the station (IMPPAU) and the confirmation of a print action (IMPCON).
     void trabajo_recibido(TTareaCliente *puesto, const Protocolo::Imppau &trabajo);
     void trabajo_confirmado(TTareaCliente *puesto, const Protocolo::Impcon &confirmacion);
+    void turno_terminado();
 
 private:
     void terminar(TTareaCliente &puesto);

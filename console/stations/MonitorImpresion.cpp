@@ -78,6 +78,7 @@ void TMonitorImpresion::escuchar(TManejadorPuesto &manejador)
             [this](TTareaCliente *p, const Protocolo::Imppau &m) { trabajo_recibido(*p, m); });
     connect(&manejador, &TManejadorPuesto::trabajo_confirmado, this,
             [this](TTareaCliente *p, const Protocolo::Impcon &m) { trabajo_confirmado(*p, m); });
+    connect(&manejador, &TManejadorPuesto::turno_terminado, this, &TMonitorImpresion::guardar_pendientes);
 }
 
 bool TMonitorImpresion::cargar_impresoras(QString *error)
@@ -151,7 +152,7 @@ void TMonitorImpresion::leer_guardados()
             m_retenidos.push_back(std::move(propio));
         }
     }
-    for (TTrabajo *t : sobrantes(dia, nullptr)) {
+    for (TTrabajo *t : sobrantes(dia, {})) {
         fuera << t->fila;
         soltar(t);
     }
@@ -280,9 +281,22 @@ void TMonitorImpresion::pendientes_escritos(bool ok)
 
 void TMonitorImpresion::guardar_pendientes()
 {
-    m_guardado_pedido = false;
-    if (m_por_guardar.empty() && m_por_marcar.empty() && m_por_borrar.isEmpty() && m_por_liberar.empty())
+    if (!m_confirmados.empty()) {
+        m_guardado_pedido = false;
+        escribir_confirmados();
         return;
+    }
+    guardar_filas();
+}
+
+void TMonitorImpresion::guardar_filas()
+{
+    m_guardado_pedido = false;
+    if (m_por_guardar.empty() && m_por_marcar.empty() && m_por_borrar.isEmpty() && m_por_liberar.empty()) {
+        if (!m_confirmados.empty())
+            pedir_guardado();
+        return;
+    }
     QString e;
     bool ok;
     {
@@ -293,6 +307,9 @@ void TMonitorImpresion::guardar_pendientes()
     }
     guardado(ok, e);
     pendientes_escritos(ok);
+    // The confirmations wait for the end of the turn.
+    if (!m_confirmados.empty())
+        pedir_guardado();
 }
 
 bool TMonitorImpresion::liberar_trabajo(TTareaCliente &p, const TTrabajo &t)
@@ -322,6 +339,7 @@ TMonitorImpresion::Propio TMonitorImpresion::soltar(TTrabajo *t)
     std::erase(m_por_guardar, t);
     std::erase_if(m_por_marcar, [t](const auto &m) { return m.first == t; });
     std::erase(m_por_liberar, t);
+    std::erase(m_confirmados, t);
     Propio propio;
     const auto es = [t](const Propio &u) { return u.get() == t; };
     if (t->impreso) {
@@ -344,7 +362,9 @@ TMonitorImpresion::Propio TMonitorImpresion::soltar(TTrabajo *t)
 
 void TMonitorImpresion::quitar(TTrabajo *t)
 {
-    guardar_pendientes();
+    // Its row, if it waits, is written first; not the turn's confirmations, which may take a
+    // printed job (t itself) off the list.
+    guardar_filas();
     emit quitado(t);
     QString e;
     guardado(m_guardados.borrar({t->fila}, &e), e);
@@ -378,12 +398,16 @@ void TMonitorImpresion::trabajo_confirmado(TTareaCliente &p, const Protocolo::Im
         return;
     TTrabajo *t = confirmado(p.num_puesto, m.impresora, id);
     // A printed job is charged again only for the first confirmation after a reprint was
-    // asked; any other repeat is ignored.
-    if (!t || (t->impreso && !t->reimprimir))
+    // asked; any other repeat is ignored, one in the same turn too.
+    if (!t || (t->impreso && !t->reimprimir)
+        || std::find(m_confirmados.cbegin(), m_confirmados.cend(), t) != m_confirmados.cend())
         return;
     p.trabajo_actual.num_paginas = t->num_paginas;
     p.trabajo_actual.copias_pedidas = t->copias_pedidas;
-    trabajo_impreso(t);
+    // A confirmed job needs no release.
+    std::erase(m_por_liberar, t);
+    m_confirmados.push_back(t);
+    pedir_guardado();
 }
 
 bool TMonitorImpresion::preparar_cobro(const TTrabajo &t, Cobro &cobro, QString *error)
@@ -421,7 +445,7 @@ bool TMonitorImpresion::preparar_cobro(const TTrabajo &t, Cobro &cobro, QString 
     return true;
 }
 
-bool TMonitorImpresion::cobrar_copias(const TTrabajo &t, const Cobro &cobro, QString *error)
+bool TMonitorImpresion::cobrar_copias(const TTrabajo &t, const Cobro &cobro, qint64 desfase, QString *error)
 {
     const qint64 copias = t.copias_totales();
     const qint64 despues = cobro.credito - copias;
@@ -438,26 +462,29 @@ bool TMonitorImpresion::cobrar_copias(const TTrabajo &t, const Cobro &cobro, QSt
     // The running use's new credit goes into its station's row in the same transaction: a
     // console that dies after it does not give the use its old credit back.
     cobro.en_uso->credito_copias = acotado(nuevo);
-    if (TRegistroPuestos(m_sala, m_datos).guardar_puesto(*cobro.en_uso, error))
+    if (TRegistroPuestos(m_sala, m_datos).guardar_puesto(*cobro.en_uso, desfase, error))
         return true;
     cobro.en_uso->credito_copias = acotado(cobro.credito);
     return false;
 }
 
-std::vector<TTrabajo *> TMonitorImpresion::sobrantes(qint32 dia, const TTrabajo *nuevo) const
+std::vector<TTrabajo *> TMonitorImpresion::sobrantes(qint32 dia, const std::vector<TTrabajo *> &nuevos) const
 {
+    const auto es_nuevo = [&nuevos](const TTrabajo *t) {
+        return std::find(nuevos.cbegin(), nuevos.cend(), t) != nuevos.cend();
+    };
     std::vector<TTrabajo *> fuera;
-    qsizetype quedan = nuevo && !nuevo->impreso ? 1 : 0;
+    qsizetype quedan = std::count_if(nuevos.cbegin(), nuevos.cend(), [](const TTrabajo *t) { return !t->impreso; });
     for (const Propio &t : m_impresos) {
-        if (t->dia_impreso != dia)
-            fuera.push_back(t.get());
-        else
+        if (es_nuevo(t.get()) || t->dia_impreso == dia)
             ++quedan;
+        else
+            fuera.push_back(t.get());
     }
     for (const Propio &t : m_impresos) {
         if (quedan <= kMaxImpresos)
             break;
-        if (t->dia_impreso == dia) {
+        if (t->dia_impreso == dia && !es_nuevo(t.get())) {
             fuera.push_back(t.get());
             --quedan;
         }
@@ -465,99 +492,174 @@ std::vector<TTrabajo *> TMonitorImpresion::sobrantes(qint32 dia, const TTrabajo 
     return fuera;
 }
 
-void TMonitorImpresion::trabajo_impreso(TTrabajo *t)
+bool TMonitorImpresion::cobrar_confirmado(Confirmado &c, qint32 dia, qint64 desfase)
 {
-    const qint32 dia = hoy();
-    const bool primera = !t->impreso;
-    // A confirmed job needs no release.
-    std::erase(m_por_liberar, t);
-    Cobro cobro;
-    QString fallo;
-    if (!preparar_cobro(*t, cobro, &fallo)) {
-        avisar(fallo);
-        return;
+    c.preparado = preparar_cobro(*c.trabajo, c.cobro, &c.fallo);
+    if (!c.preparado)
+        return false;
+    if (!m_guardados.impreso(*c.trabajo, dia, c.primera, &c.fallo)) {
+        c.fallo = m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(c.fallo);
+        return false;
     }
-    // The printed list as it will be: the job at its end (or in its place), dated today.
-    const qint32 dia_antes = t->dia_impreso;
-    t->dia_impreso = dia;
-    std::vector<TTrabajo *> fuera = sobrantes(dia, t);
-    t->dia_impreso = dia_antes;
-    std::erase(fuera, t);
-    const auto filas = [&fuera] {
+    return !c.cobro.cobrar || cobrar_copias(*c.trabajo, c.cobro, desfase, &c.fallo);
+}
+
+void TMonitorImpresion::deshacer(Confirmado &c)
+{
+    if (c.cobro.cobrar && c.cobro.en_uso)
+        c.cobro.en_uso->credito_copias = acotado(c.cobro.credito);
+    c.hecho = false;
+}
+
+void TMonitorImpresion::escribir_confirmados()
+{
+    std::vector<Confirmado> lote;
+    std::vector<TTrabajo *> nuevos;
+    for (TTrabajo *t : std::exchange(m_confirmados, {})) {
+        Confirmado c;
+        c.trabajo = t;
+        c.primera = !t->impreso;
+        lote.push_back(c);
+        nuevos.push_back(t);
+    }
+    const qint32 dia = hoy();
+    const qint64 desfase = TRegistroPuestos::desfase_reloj();
+    // The printed list as it will be: the rows of the jobs that leave go in the same write.
+    std::vector<TTrabajo *> fuera = sobrantes(dia, nuevos);
+    const auto filas = [](const std::vector<TTrabajo *> &trabajos) {
         QList<qint64> l;
-        for (const TTrabajo *f : fuera)
+        for (const TTrabajo *f : trabajos)
             l << f->fila;
         return l;
     };
-    if (cobro.cobrar) {
-        // The charge and the job's new state are written together, with whatever else of the
-        // turn waits: a job is never charged twice, nor printed without its charge.
-        bool ok;
-        {
-            Transaction unidad(m_datos.db());
-            ok = unidad.ok();
-            if (!ok)
-                fallo = m_datos.db().lastError();
-            // The rows of the jobs that leave are known once the turn's jobs are written.
-            if (ok && (!escribir_pendientes(&fallo) || !m_guardados.impreso(*t, dia, primera, &fallo)
-                       || !m_guardados.borrar(filas(), &fallo))) {
-                ok = false;
-                fallo = m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(fallo);
-            }
-            ok = ok && cobrar_copias(*t, cobro, &fallo);
-            if (ok && !unidad.commit()) {
-                ok = false;
-                fallo = m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(m_datos.db().lastError());
+    Database &db = m_datos.db();
+    // The charges, the printed marks and whatever else of the turn waits are written together:
+    // a job is never charged twice, nor printed without its charge. When the database refuses
+    // one of them, again with each in a savepoint of its own, so that the others are written.
+    bool escrito = false;
+    bool porFilas = false;
+    bool pendientes = false;
+    QString motivo;
+    for (const bool fila_a_fila : {false, true}) {
+        porFilas = fila_a_fila;
+        Transaction unidad(db);
+        if (!unidad.ok()) {
+            motivo = db.lastError();
+            break;
+        }
+        QString e;
+        bool todos = true;
+        if (porFilas) {
+            Transaction paso(db);
+            pendientes = paso.ok() && escribir_pendientes(&e) && paso.commit();
+            if (!pendientes && e.isEmpty())
+                e = db.lastError();
+            guardado(pendientes, e);
+        } else {
+            pendientes = todos = escribir_pendientes(&e);
+        }
+        for (Confirmado &c : lote) {
+            if (!todos)
+                break;
+            if (porFilas) {
+                Transaction paso(db);
+                c.hecho = paso.ok() && cobrar_confirmado(c, dia, desfase) && paso.commit();
+                if (!c.hecho) {
+                    if (c.fallo.isEmpty())
+                        c.fallo = m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(db.lastError());
+                    deshacer(c);
+                }
+            } else {
+                c.hecho = todos = cobrar_confirmado(c, dia, desfase);
             }
         }
-        pendientes_escritos(ok);
-        if (!ok) {
-            if (cobro.en_uso)
-                cobro.en_uso->credito_copias = acotado(cobro.credito);
-            avisar(fallo);
-            return;
+        if (!porFilas && todos)
+            todos = m_guardados.borrar(filas(fuera), &e);
+        if (!porFilas && !todos) {
+            for (auto it = lote.rbegin(); it != lote.rend(); ++it)
+                deshacer(*it);
+            continue;
         }
-    } else {
-        // Nothing to charge: its new state is written with the rest of the turn.
-        const auto ya = std::find_if(m_por_marcar.cbegin(), m_por_marcar.cend(),
-                                     [t](const auto &m) { return m.first == t; });
-        if (ya == m_por_marcar.cend())
-            m_por_marcar.emplace_back(t, primera);
-        m_por_borrar += filas();
-        pedir_guardado();
+        if (unidad.commit())
+            escrito = true;
+        else
+            motivo = db.lastError();
+        break;
     }
-    t->dia_impreso = dia;
-    t->reimprimir = false;
-    // A job printed again stays where it is; a held one moves to the end of the printed list.
-    if (primera) {
-        auto it = std::find_if(m_retenidos.begin(), m_retenidos.end(), [t](const Propio &u) { return u.get() == t; });
-        Propio propio = std::move(*it);
-        m_retenidos.erase(it);
-        if (--m_en_espera[t->num_puesto] <= 0)
-            m_en_espera.remove(t->num_puesto);
-        propio->impreso = true;
-        m_impresos.push_back(std::move(propio));
-        emit pasado_a_impresos(t);
+    if (!escrito) {
+        for (auto it = lote.rbegin(); it != lote.rend(); ++it) {
+            deshacer(*it);
+            if (it->fallo.isEmpty())
+                it->fallo = m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(motivo);
+        }
+        pendientes = false;
+    }
+    pendientes_escritos(pendientes);
+
+    QList<RegistroActividad::Suceso> lineas;
+    QString ultimo_fallo;
+    for (Confirmado &c : lote) {
+        TTrabajo *t = c.trabajo;
+        if (!c.hecho) {
+            // A charge not written leaves the job held, and its station's credit as it was: the
+            // station's next confirmation charges it. A job with nothing to charge is printed
+            // all the same; its mark is written with the next turn.
+            if (c.fallo != ultimo_fallo)
+                avisar(c.fallo);
+            ultimo_fallo = c.fallo;
+            if (!c.preparado || c.cobro.cobrar)
+                continue;
+            m_por_marcar.emplace_back(t, c.primera);
+            pedir_guardado();
+        }
+        pasar_a_impresos(t, dia, c.primera);
+        lineas << RegistroActividad::Suceso{t->num_puesto, t->cuenta_trabajo, RegistroActividad::ImpresionCobrada, 1,
+                                            t->copias_totales()};
+        if (t->con_resumen && imprimir_resumen) {
+            // After the station's message has been handled, on a copy: the job may be deleted by then.
+            const TTrabajo copia = *t;
+            QMetaObject::invokeMethod(
+                this,
+                [this, copia] {
+                    QString e;
+                    if (imprimir_resumen && !imprimir_resumen(copia, &e))
+                        emit error(e);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    // Written one by one, some not: the list as it is now tells who leaves, with the next write.
+    if (porFilas || !escrito) {
+        fuera = sobrantes(dia, {});
+        if (!fuera.empty()) {
+            m_por_borrar += filas(fuera);
+            pedir_guardado();
+        }
     }
     for (TTrabajo *f : fuera) {
         emit quitado(f);
         soltar(f);
     }
-    if (!RegistroActividad::registrar_evento(t->num_puesto, t->cuenta_trabajo, 6, m_sala.operador, 1,
-                                             t->copias_totales(), &fallo))
+    QString fallo;
+    if (!RegistroActividad::registrar_eventos(lineas, m_sala.operador, &fallo))
         avisar(fallo);
-    if (t->con_resumen && imprimir_resumen) {
-        // After the station's message has been handled, on a copy: the job may be deleted by then.
-        const TTrabajo copia = *t;
-        QMetaObject::invokeMethod(
-            this,
-            [this, copia] {
-                QString e;
-                if (imprimir_resumen && !imprimir_resumen(copia, &e))
-                    emit error(e);
-            },
-            Qt::QueuedConnection);
-    }
+}
+
+void TMonitorImpresion::pasar_a_impresos(TTrabajo *t, qint32 dia, bool primera)
+{
+    t->dia_impreso = dia;
+    t->reimprimir = false;
+    // A job printed again stays where it is; a held one moves to the end of the printed list.
+    if (!primera)
+        return;
+    auto it = std::find_if(m_retenidos.begin(), m_retenidos.end(), [t](const Propio &u) { return u.get() == t; });
+    Propio propio = std::move(*it);
+    m_retenidos.erase(it);
+    if (--m_en_espera[t->num_puesto] <= 0)
+        m_en_espera.remove(t->num_puesto);
+    propio->impreso = true;
+    m_impresos.push_back(std::move(propio));
+    emit pasado_a_impresos(t);
 }
 
 void TMonitorImpresion::avisar(const QString &texto)
@@ -606,6 +708,8 @@ TMonitorImpresion::Liberacion TMonitorImpresion::imprimir(TTrabajo *t, bool con_
 
 bool TMonitorImpresion::cancelar(TTrabajo *t)
 {
+    // A confirmation of this turn goes first: a job printed is not cancelled.
+    guardar_pendientes();
     if (t->impreso)
         return false;
     auto bloqueo = m_sala.lista_puestos.bloquear();

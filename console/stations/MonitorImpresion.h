@@ -36,7 +36,9 @@ struct TImpresora
 // the automatic decision on each job a station reports, the operator's actions, and the charge
 // of a confirmed job. Every job is kept in the database as well, so that it outlives a
 // restart: the jobs a turn of the window thread brings are written together, before any of
-// them is released; a confirmation charges and marks its job printed in one transaction. A
+// them is released; the confirmations of a turn are charged and their jobs marked printed
+// together, in one transaction at the end of the turn (each in a savepoint of its own only when
+// the database refuses one), and a job moves to the printed list once its charge is written. A
 // station holds at most kMaxEnEspera jobs waiting; the printed list keeps the jobs printed
 // today, at most kMaxImpresos, the oldest leaving first. The window follows each change by its
 // signals.
@@ -50,7 +52,8 @@ public:
     TMonitorImpresion(TSala &sala, TCuentas &cuentas, TDatos &datos, QObject *parent = nullptr);
     ~TMonitorImpresion() override;
 
-    // Takes the jobs and confirmations of the stations' messages.
+    // Takes the jobs and confirmations of the stations' messages, and writes what they left at
+    // the end of each turn.
     void escuchar(TManejadorPuesto &manejador);
 
     // The printers of impresoras while opciones.Activar_Monitor is set, in table order; a
@@ -124,18 +127,36 @@ private:
     };
     // False on a database failure.
     bool preparar_cobro(const TTrabajo &trabajo, Cobro &cobro, QString *error);
-    // The charge inside the caller's transaction.
-    bool cobrar_copias(const TTrabajo &trabajo, const Cobro &cobro, QString *error);
-    void trabajo_impreso(TTrabajo *trabajo);
+    // The charge inside the caller's transaction (desfase: TRegistroPuestos::desfase_reloj()).
+    bool cobrar_copias(const TTrabajo &trabajo, const Cobro &cobro, qint64 desfase, QString *error);
+    // A confirmation of the turn, while its charge is written.
+    struct Confirmado {
+        TTrabajo *trabajo = nullptr;
+        bool primera = false;
+        Cobro cobro;
+        // Whom to charge is known (the database answered).
+        bool preparado = false;
+        bool hecho = false;
+        QString fallo;
+    };
+    // Charges the job (when it is charged) and marks it printed, inside the caller's transaction.
+    bool cobrar_confirmado(Confirmado &c, qint32 dia, qint64 desfase);
+    // Gives the record's credit back: nothing of the confirmation was written.
+    static void deshacer(Confirmado &c);
+    // The turn's confirmations, in one transaction with what else the turn left.
+    void escribir_confirmados();
+    void pasar_a_impresos(TTrabajo *trabajo, qint32 dia, bool primera);
     void leer_guardados();
     // Printed jobs that leave for the day (a day number) and the bound, oldest first, when the
-    // held job nuevo (if any) joins the list.
-    std::vector<TTrabajo *> sobrantes(qint32 dia, const TTrabajo *nuevo) const;
-    // What the turn changed and has not written yet (jobs added, jobs printed without a charge,
-    // rows of jobs that left): written in one transaction at the end of the turn, or inside a
-    // charge's; then the releases that waited for them are sent.
+    // jobs nuevos are printed that day (held ones join the end of the list); none of nuevos
+    // leaves.
+    std::vector<TTrabajo *> sobrantes(qint32 dia, const std::vector<TTrabajo *> &nuevos) const;
+    // What the turn changed and has not written yet (jobs added, rows of jobs that left, jobs
+    // confirmed): written in one transaction at the end of the turn; then the releases that
+    // waited for them are sent. guardar_filas leaves the confirmations for the turn's end.
     void pedir_guardado();
     void guardar_pendientes();
+    void guardar_filas();
     bool escribir_pendientes(QString *error);
     void pendientes_escritos(bool ok);
     void avisar(const QString &texto);
@@ -156,8 +177,10 @@ private:
     QMultiHash<QString, TTrabajo *> m_indice;
     QHash<qint32, int> m_en_espera;
     std::vector<TTrabajo *> m_por_guardar;
-    // Printed without a charge; true: the first time (it goes last in the printed list).
+    // Printed, and its mark not written: true the first time (it went last in the printed list).
     std::vector<std::pair<TTrabajo *, bool>> m_por_marcar;
+    // Confirmed in this turn, in order; charged and moved to the printed list at its end.
+    std::vector<TTrabajo *> m_confirmados;
     QList<qint64> m_por_borrar;
     std::vector<TTrabajo *> m_por_liberar;
     bool m_guardado_pedido = false;

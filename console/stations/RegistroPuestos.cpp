@@ -161,6 +161,11 @@ bool TRegistroPuestos::guardar_puesto(TTareaCliente &puesto, QString *error)
     return escribir(puesto, desfase_reloj(), error);
 }
 
+bool TRegistroPuestos::guardar_puesto(TTareaCliente &puesto, qint64 desfase, QString *error)
+{
+    return escribir(puesto, desfase, error);
+}
+
 bool TRegistroPuestos::guardar_puestos(QString *error, const Progreso &progreso)
 {
     auto bloqueo = m_sala.lista_puestos.bloquear();

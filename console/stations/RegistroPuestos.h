@@ -23,6 +23,11 @@ public:
     bool cargar_puestos(bool arrancar, QString *error);
 
     bool guardar_puesto(TTareaCliente &puesto, QString *error);
+    // The same for one of many records written in one step, with desfase_reloj() taken once
+    // for all of them (reading the wall clock's zone costs more than the row).
+    bool guardar_puesto(TTareaCliente &puesto, qint64 desfase, QString *error);
+    // The wall clock less the monotonic one, in ms.
+    static qint64 desfase_reloj();
     // Every record in one transaction. A record that cannot be written does not stop the
     // walk; the first error is reported. progreso(position, count) follows the walk at close
     // when there are more than 10 stations.
@@ -44,7 +49,6 @@ private:
     // tiempo held, for a use that counts; 0 otherwise.
     // desfase: the wall clock less the monotonic one, in ms.
     static qint64 instante_del_tiempo(const TTareaCliente &puesto, qint64 desfase);
-    static qint64 desfase_reloj();
 
     // A row's time in seconds as far as it is taken (beyond it the row is not believed).
     static constexpr qint64 kMaxSegundosFila = qint64(1) << 40;

@@ -92,6 +92,7 @@ void TServidorPuestos::recibir(const QList<TMensajeEnlace> &mensajes)
 {
     for (const TMensajeEnlace &m : mensajes)
         aplicar(m.conexion, Protocolo::partir_mensaje(m.bytes), m.origen, true);
+    m_manejador.terminar_turno();
     // What the messages changed goes to the link before the next sends.
     publicar_pedidos();
 }
@@ -198,6 +199,8 @@ void TServidorPuestos::resuelto(const QString &nombre, const QList<QHostAddress>
     const QList<Espera> esperas = m_esperas.take(nombre);
     for (const Espera &e : esperas)
         aplicar(e.conexion, e.mensaje, e.origen, false);
+    if (!esperas.isEmpty())
+        m_manejador.terminar_turno();
 }
 
 TServidorPuestos::Origen TServidorPuestos::origen_de(const TTareaCliente &puesto,

@@ -52,11 +52,15 @@ void TSupervision::TimerPuestosTimer()
         auto bloqueo = m_sala.lista_puestos.bloquear();
         bool contando = false;
         m_fines.clear();
+        QList<Evento> lineas;
+        m_lineasTick = &lineas;
         for (TTareaCliente *p : bloqueo) {
             tick(*p, ahora, refrescar);
             contando = contando || ((p->estado_puesto == OCUPADO || p->estado_puesto == PREPAGO)
                                     && p->estado_puesto == p->estado_guardado);
         }
+        m_lineasTick = nullptr;
+        escribir_eventos(lineas);
         guardar_tick(bloqueo.puestos(), contando);
     }
     if (refrescar)
@@ -87,6 +91,7 @@ void TSupervision::guardar_tick(const QList<TTareaCliente *> &puestos, bool cont
     if (m_datos.db().inTransaction())
         return;
     QList<Paso> pasos;
+    pasos.reserve(fines.size());
     QSet<const TTareaCliente *> terminados;
     for (TTareaCliente *p : fines) {
         if (termino(*p)) {
@@ -129,7 +134,7 @@ void TSupervision::guardar_fines()
         escribir_pasos(pasos, 0);
 }
 
-bool TSupervision::aplicar(Paso &paso)
+bool TSupervision::aplicar(Paso &paso, qint64 desfase)
 {
     paso.unidad = Unidad();
     if (paso.cambio) {
@@ -141,7 +146,7 @@ bool TSupervision::aplicar(Paso &paso)
     if (paso.unidad.fallo)
         return false;
     QString error;
-    if (!TRegistroPuestos(m_sala, m_datos).guardar_puesto(*paso.puesto, &error)) {
+    if (!TRegistroPuestos(m_sala, m_datos).guardar_puesto(*paso.puesto, desfase, &error)) {
         paso.unidad.fallo = true;
         paso.unidad.error = error;
         return false;
@@ -169,6 +174,7 @@ void TSupervision::escribir_pasos(QList<Paso> &pasos, qint64 vivo_hasta)
         return paso.cambio ? texto_principal("NoCierraUso").arg(paso.puesto->num_puesto).arg(motivo)
                            : texto_principal("NoGuardaEstados").arg(motivo);
     };
+    const qint64 desfase = TRegistroPuestos::desfase_reloj();
     bool escrito = false;
     QString error;
     for (const bool porFilas : {false, true}) {
@@ -183,13 +189,13 @@ void TSupervision::escribir_pasos(QList<Paso> &pasos, qint64 vivo_hasta)
             ++aplicados;
             if (porFilas) {
                 Transaction fila(db);
-                paso.hecho = fila.ok() && aplicar(paso) && fila.commit();
+                paso.hecho = fila.ok() && aplicar(paso, desfase) && fila.commit();
                 if (!paso.hecho) {
                     deshacer(paso);
                     avisar(fallo_de(paso, paso.unidad.error), paso.cambio ? Cargos : Filas);
                 }
             } else {
-                paso.hecho = aplicar(paso);
+                paso.hecho = aplicar(paso, desfase);
                 if (!paso.hecho) {
                     todos = false;
                     break;
@@ -228,6 +234,7 @@ void TSupervision::escribir_pasos(QList<Paso> &pasos, qint64 vivo_hasta)
         return;
     }
     bool todos = true;
+    QList<Evento> lineas;
     for (Paso &paso : pasos) {
         if (!paso.hecho) {
             todos = false;
@@ -238,9 +245,9 @@ void TSupervision::escribir_pasos(QList<Paso> &pasos, qint64 vivo_hasta)
             if (cargo.liberar)
                 m_sala.quitar_cuenta_activa(cargo.login);
         }
-        for (const Evento &e : std::as_const(paso.unidad.eventos))
-            escribir_evento(e);
+        lineas += paso.unidad.eventos;
     }
+    escribir_eventos(lineas);
     if (!todos)
         return;
     recuperar(Filas);
@@ -402,18 +409,19 @@ void TSupervision::registrar(const TTareaCliente &p, int codigo, int modo, qint6
 {
     // Inside the transaction of an end of use the line waits for its commit: a use whose end
     // is done again after a failure is logged once.
-    if (m_enCurso) {
-        m_enCurso->eventos.append({p.num_puesto, p.cuenta_sesion, codigo, modo, numero});
-        return;
-    }
-    escribir_evento({p.num_puesto, p.cuenta_sesion, codigo, modo, numero});
+    const Evento e{p.num_puesto, p.cuenta_sesion, codigo, modo, numero};
+    if (m_enCurso)
+        m_enCurso->eventos.append(e);
+    else if (m_lineasTick)
+        m_lineasTick->append(e);
+    else
+        escribir_eventos({e});
 }
 
-void TSupervision::escribir_evento(const Evento &e)
+void TSupervision::escribir_eventos(const QList<Evento> &eventos)
 {
     QString texto;
-    if (!RegistroActividad::registrar_evento(e.puesto, e.cuenta, e.codigo, m_sala.operador, e.modo,
-                                             e.numero, &texto))
+    if (!RegistroActividad::registrar_eventos(eventos, m_sala.operador, &texto))
         emit error(texto);
 }
 

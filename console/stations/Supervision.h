@@ -1,5 +1,6 @@
 #pragma once
 
+#include "URegistroActividad.h"
 #include "Uclient.h"
 
 #include <QList>
@@ -87,13 +88,7 @@ private:
         bool liberar = true;
     };
 
-    struct Evento {
-        qint32 puesto = 0;
-        QString cuenta;
-        int codigo = 0;
-        int modo = 0;
-        qint64 numero = 0;
-    };
+    using Evento = RegistroActividad::Suceso;
     // What one record's step of a transaction holds while it runs.
     struct Unidad {
         QList<Cargo> cargos;
@@ -120,11 +115,11 @@ private:
     // step in a savepoint of its own, so that the others are written. A step not written gives
     // its record back what it held. vivo_hasta (ms since 1970, UTC; 0 none) is stored with them.
     void escribir_pasos(QList<Paso> &pasos, qint64 vivo_hasta);
-    bool aplicar(Paso &paso);
+    bool aplicar(Paso &paso, qint64 desfase);
     void deshacer(Paso &paso);
     void fin_de_uso(TTareaCliente &p, quint8 guardado);
     void registrar(const TTareaCliente &p, int codigo, int modo, qint64 numero);
-    void escribir_evento(const Evento &e);
+    void escribir_eventos(const QList<Evento> &eventos);
     void limpiar_uso(TTareaCliente &p);
     bool escribir(const Cargo &cargo, QString *error);
     void reintentar_pendientes();
@@ -141,6 +136,8 @@ private:
     TCuentas &m_cuentas;
     QList<Cargo> m_pendientes;
     Unidad *m_enCurso = nullptr;
+    // While the tick walks the stations, the lines it logs, written together after the walk.
+    QList<Evento> *m_lineasTick = nullptr;
     quint8 m_fallando = 0;
     // The ends the walk met, written after it.
     QList<TTareaCliente *> m_fines;

@@ -40,6 +40,7 @@ void TTareaCliente::registrar(qint32 primeraEsperaMs)
         m_enlace->asignar_conexion(num_puesto, conexion);
     m_textoEntregado.clear();
     m_repitiendo = false;
+    m_callado = false;
 }
 
 void TTareaCliente::iniciar(qint32 primeraEsperaMs)
@@ -156,8 +157,10 @@ void TTareaCliente::publicar()
         m_orden = ORDEN_PING;
     }
     if (fin_por_guardar()) {
-        if (m_repitiendo || !m_textoEntregado.isEmpty()) {
+        // An empty status text: the link sends nothing until the end is written.
+        if (!m_callado) {
             m_enlace->poner_texto(num_puesto, QString());
+            m_callado = true;
             m_textoEntregado.clear();
             m_repitiendo = false;
         }
@@ -169,16 +172,18 @@ void TTareaCliente::publicar()
         if (!m_repitiendo)
             m_enlace->repetir_ultimo(num_puesto);
         m_repitiendo = true;
+        m_callado = false;
         return;
     }
     if (c.texto == QLatin1String("GNIP\t")) {
         m_enlace->poner_una_vez(num_puesto, c.texto);
         return;
     }
-    if (m_repitiendo || c.texto != m_textoEntregado) {
+    if (m_repitiendo || m_callado || c.texto != m_textoEntregado) {
         m_enlace->poner_texto(num_puesto, c.texto);
         m_textoEntregado = c.texto;
         m_repitiendo = false;
+        m_callado = false;
     }
 }
 

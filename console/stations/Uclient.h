@@ -144,7 +144,7 @@ public:
     quint8 uso_anotado() const { return hay_capas() ? m_uso_anotado : estado_guardado; }
     // The station is free and the use it had is not written as ended yet: until it is, the
     // station is not told it is free (a console that died meanwhile would give it that use
-    // back), and its sends are a lone CR.
+    // back), and nothing is sent to it.
     bool fin_por_guardar() const { return estado_puesto == LIBRE && estado_ocupado(estado_guardado); }
     // The state administrator mode returns to when it ends.
     quint8 estado_tras_administrador() const;
@@ -212,6 +212,8 @@ private:
     quint8 m_ordenEntregada = ORDEN_PING;
     QString m_textoEntregado;
     bool m_repitiendo = false;
+    // The link holds the empty status text: nothing is sent.
+    bool m_callado = false;
     bool m_publicacionPedida = false;
     qint32 m_ultimoMinutoGnip = -1;   // no minute has this value, so the first alarm is sent
     bool m_iniciado = false;

@@ -12,10 +12,12 @@ namespace MessageBox {
 
 enum class Icon { None, Information, Warning, Error, Question };
 
-// Shows a modal box and returns the button pressed.
+// Shows a modal box and returns the button pressed. Its buttons are labelled in the active
+// language and its text is shown as plain text.
 QMessageBox::StandardButton show(QWidget *parent, const QString &caption, const QString &text,
                                  Icon icon,
-                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // Test seam: while set, boxes are not shown; the answerer gets each one and returns the button.
 struct Shown {

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -158,7 +163,8 @@ protected:
             if (!m_d->m_armedKind.isEmpty()) {
                 const QPointF mm((pos.x() - a.rect.left()) / kScale - m_d->m_template.page.marginLeft,
                                  (pos.y() - a.rect.top()) / kScale);
-                m_d->addComponent(m_d->m_armedKind, a.code, mm);
+                const QString kind = m_d->m_armedKind;
+                m_d->addComponent(kind, a.code, mm);
                 return;
             }
             const QList<ReportComponent> &list = m_d->bandOf(a.code)->components;
@@ -189,6 +195,13 @@ protected:
     }
 
     void mouseReleaseEvent(QMouseEvent *) override { m_dragging = false; }
+
+    // The arrows move the selection here; the scroll area around would take them.
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (!m_d->editKey(e))
+            QWidget::keyPressEvent(e);
+    }
 
 private:
     ReportDesigner *m_d;
@@ -223,19 +236,24 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     scroll->setWidgetResizable(false);
     designLayout->addWidget(scroll, 1);
 
-    auto *side = new QWidget(designPage);
+    // The properties scroll on their own: the designer fits a small screen.
+    auto *sideScroll = new QScrollArea(designPage);
+    sideScroll->setObjectName(QStringLiteral("Properties"));
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *side = new QWidget(sideScroll);
     auto *form = new QFormLayout(side);
-    designLayout->addWidget(side);
+    designLayout->addWidget(sideScroll);
     auto line = [this, form](QLineEdit *&e, const char *label) {
         e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(label));
         form->addRow(texto(label), e);
         connect(e, &QLineEdit::editingFinished, this, &ReportDesigner::applyProperties);
     };
-    auto spin = [this, form](QDoubleSpinBox *&s, const char *label, double max) {
+    auto spin = [this, form](QDoubleSpinBox *&s, const char *label, double min, double max) {
         s = new QDoubleSpinBox(this);
         s->setObjectName(QString::fromLatin1(label));
-        s->setRange(-max, max);
+        s->setRange(min, max);
         s->setDecimals(1);
         form->addRow(texto(label), s);
         connect(s, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyProperties);
@@ -255,16 +273,20 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         connect(c, &QCheckBox::toggled, this, &ReportDesigner::applyProperties);
     };
     line(m_name, "Name");
-    spin(m_x, "Left", 1000);
-    spin(m_y, "Top", 1000);
-    spin(m_w, "Width", 1000);
-    spin(m_h, "Height", 1000);
+    spin(m_x, "Left", -1000, 1000);
+    spin(m_y, "Top", -1000, 1000);
+    spin(m_w, "Width", 0, 1000);
+    spin(m_h, "Height", 0, 1000);
     line(m_text, "Text");
     QStringList fields;
     if (report.pipeline())
         fields = report.pipeline()->fields();
     combo(m_field, "Field", QStringList{QString()} + fields, true);
     line(m_format, "Format");
+    // As a template may hold it: a short pattern with a bounded number of decimals.
+    m_format->setMaxLength(ReportTemplate::kMaxFormatLength);
+    m_format->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[^.]*(\\..{0,%1})?").arg(ReportTemplate::kMaxDecimals)), m_format));
     combo(m_calc, "Calculation", {QString(), QStringLiteral("sum"), QStringLiteral("count"), QStringLiteral("min"),
                                   QStringLiteral("max"), QStringLiteral("average")}, false);
     line(m_reset, "Reset");
@@ -273,7 +295,7 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     line(m_onFormat, "OnFormat");
     line(m_onGetText, "OnGetText");
     line(m_fontFamily, "Font");
-    spin(m_fontSize, "Size", 200);
+    spin(m_fontSize, "Size", ReportTemplate::kMinFontPt, ReportTemplate::kMaxFontPt);
     check(m_bold, "Bold");
     combo(m_align, "Alignment", {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")}, false);
     check(m_wrap, "Word wrap");
@@ -317,6 +339,8 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         changed();
     });
     connect(addGroup, &QPushButton::clicked, this, [this, refreshBands] {
+        if (m_template.groups.size() >= ReportTemplate::kMaxGroups)
+            return;
         ReportGroup g;
         g.breakField = m_field->currentText();
         g.header.height = 6;
@@ -326,17 +350,29 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         changed();
     });
 
-    auto pageSpin = [this, form](QDoubleSpinBox *&s, const char *label, double value) {
+    // The margins leave a page that a template may hold.
+    auto limitMargins = [this] {
+        const PageSetup &ps = m_template.page;
+        const auto room = [](double side, double other) {
+            return std::clamp(side - other - ReportTemplate::kMinBodyMm, 0.0, 100.0);
+        };
+        m_marginL->setMaximum(room(ps.pageWidth(), ps.marginRight));
+        m_marginR->setMaximum(room(ps.pageWidth(), ps.marginLeft));
+        m_marginT->setMaximum(room(ps.pageHeight(), ps.marginBottom));
+        m_marginB->setMaximum(room(ps.pageHeight(), ps.marginTop));
+    };
+    auto pageSpin = [this, form, limitMargins](QDoubleSpinBox *&s, const char *label, double value) {
         s = new QDoubleSpinBox(this);
         s->setObjectName(QString::fromLatin1(label));
         s->setRange(0, 100);
         s->setValue(value);
         form->addRow(texto(label), s);
-        connect(s, &QDoubleSpinBox::valueChanged, this, [this] {
+        connect(s, &QDoubleSpinBox::valueChanged, this, [this, limitMargins] {
             m_template.page.marginLeft = m_marginL->value();
             m_template.page.marginTop = m_marginT->value();
             m_template.page.marginRight = m_marginR->value();
             m_template.page.marginBottom = m_marginB->value();
+            limitMargins();
             changed();
         });
     };
@@ -344,6 +380,7 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     pageSpin(m_marginT, "Margin top", m_template.page.marginTop);
     pageSpin(m_marginR, "Margin right", m_template.page.marginRight);
     pageSpin(m_marginB, "Margin bottom", m_template.page.marginBottom);
+    limitMargins();
     m_columns = new QSpinBox(this);
     m_columns->setObjectName(QStringLiteral("Columns"));
     m_columns->setRange(1, 10);
@@ -357,8 +394,9 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     m_landscape->setObjectName(QStringLiteral("Landscape"));
     m_landscape->setChecked(m_template.page.landscape);
     form->addRow(QString(), m_landscape);
-    connect(m_landscape, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_landscape, &QCheckBox::toggled, this, [this, limitMargins](bool on) {
         m_template.page.landscape = on;
+        limitMargins();
         changed();
     });
     m_tabs->addTab(designPage, texto("Design"));
@@ -379,19 +417,36 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     auto *closeButton = new QPushButton(texto("Close"), this);
     closeButton->setObjectName(QStringLiteral("Close"));
     buttons->addWidget(closeButton);
-    connect(saveButton, &QPushButton::clicked, this, [this] {
-        QString error;
-        if (!save(&error))
-            MessageBox::show(this, windowTitle(), error, MessageBox::Icon::Error);
-    });
+    connect(saveButton, &QPushButton::clicked, this, &ReportDesigner::saveOrTell);
     connect(closeButton, &QPushButton::clicked, this, &ReportDesigner::reject);
+
+    sideScroll->setWidget(side);
+    sideScroll->setMinimumWidth(side->sizeHint().width() + sideScroll->verticalScrollBar()->sizeHint().width() +
+                                2 * sideScroll->frameWidth());
 
     setPalette(ReportTemplate::kinds());
     m_canvas->resize(m_canvas->sizeHint());
     loadProperties();
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(40, 60);
+        resize(size().boundedTo(room));
+    }
 }
 
 ReportDesigner::~ReportDesigner() = default;
+
+QWidget *ReportDesigner::canvas() const
+{
+    return m_canvas;
+}
+
+QPoint ReportDesigner::canvasPoint(int band, const QPointF &mm) const
+{
+    for (const DesignCanvas::Area &a : m_canvas->areas())
+        if (a.code == band)
+            return a.rect.topLeft() + QPointF((m_template.page.marginLeft + mm.x()) * kScale, mm.y() * kScale).toPoint();
+    return {};
+}
 
 void ReportDesigner::setPalette(const QStringList &kinds)
 {
@@ -399,7 +454,10 @@ void ReportDesigner::setPalette(const QStringList &kinds)
     for (const QString &k : ReportTemplate::kinds())
         if (kinds.contains(k))
             m_kinds << k;
+    // The old buttons' actions go with them.
+    const QList<QAction *> old = m_palette->actions();
     m_palette->clear();
+    qDeleteAll(old);
     QAction *pointer = m_palette->addAction(texto("Select"));
     pointer->setObjectName(QStringLiteral("palette_select"));
     connect(pointer, &QAction::triggered, this, [this] { m_armedKind.clear(); });
@@ -462,8 +520,10 @@ void ReportDesigner::changed()
     m_canvas->update();
 }
 
-ReportComponent *ReportDesigner::addComponent(const QString &kind, int band, const QPointF &mm)
+ReportComponent *ReportDesigner::addComponent(const QString &kindIn, int band, const QPointF &mm)
 {
+    // A copy: the armed kind, which may be what kindIn refers to, is cleared below.
+    const QString kind = kindIn;
     if (!m_kinds.contains(kind))
         return nullptr;
     ReportComponent c;
@@ -562,11 +622,13 @@ void ReportDesigner::moveSelected(double dx, double dy, bool resize)
     ReportComponent *c = component(m_selected);
     if (!c)
         return;
+    // Within what the property editor offers (and a template may hold).
     if (resize) {
-        c->rect.setWidth(std::max(0.5, c->rect.width() + dx));
-        c->rect.setHeight(std::max(0.5, c->rect.height() + dy));
+        c->rect.setWidth(std::clamp(c->rect.width() + dx, 0.5, m_w->maximum()));
+        c->rect.setHeight(std::clamp(c->rect.height() + dy, 0.5, m_h->maximum()));
     } else {
-        c->rect.translate(dx, dy);
+        c->rect.moveTo(std::clamp(c->rect.x() + dx, m_x->minimum(), m_x->maximum()),
+                       std::clamp(c->rect.y() + dy, m_y->minimum(), m_y->maximum()));
     }
     loadProperties();
     changed();
@@ -655,30 +717,45 @@ void ReportDesigner::showPreview()
     m_preview->setReport(&m_report);
 }
 
-void ReportDesigner::keyPressEvent(QKeyEvent *event)
+bool ReportDesigner::editKey(QKeyEvent *event)
 {
     const bool resize = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
-    case Qt::Key_Left: moveSelected(-1, 0, resize); return;
-    case Qt::Key_Right: moveSelected(1, 0, resize); return;
-    case Qt::Key_Up: moveSelected(0, -1, resize); return;
-    case Qt::Key_Down: moveSelected(0, 1, resize); return;
-    case Qt::Key_Delete: removeSelected(); return;
+    case Qt::Key_Left: moveSelected(-1, 0, resize); return true;
+    case Qt::Key_Right: moveSelected(1, 0, resize); return true;
+    case Qt::Key_Up: moveSelected(0, -1, resize); return true;
+    case Qt::Key_Down: moveSelected(0, 1, resize); return true;
+    case Qt::Key_Delete: removeSelected(); return true;
     default: break;
     }
     if (event->matches(QKeySequence::Copy)) {
         copySelected();
-        return;
+        return true;
     }
     if (event->matches(QKeySequence::Paste)) {
         paste();
-        return;
+        return true;
     }
     if (event->matches(QKeySequence::Save)) {
-        save();
-        return;
+        saveOrTell();
+        return true;
     }
-    QDialog::keyPressEvent(event);
+    return false;
+}
+
+bool ReportDesigner::saveOrTell()
+{
+    QString error;
+    if (save(&error))
+        return true;
+    MessageBox::show(this, windowTitle(), texto("NotSaved").arg(error), MessageBox::Icon::Error);
+    return false;
+}
+
+void ReportDesigner::keyPressEvent(QKeyEvent *event)
+{
+    if (!editKey(event))
+        QDialog::keyPressEvent(event);
 }
 
 bool ReportDesigner::askToSave()
@@ -690,14 +767,7 @@ bool ReportDesigner::askToSave()
                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     if (answer == QMessageBox::Cancel)
         return false;
-    if (answer == QMessageBox::Yes) {
-        QString error;
-        if (!save(&error)) {
-            MessageBox::show(this, windowTitle(), error, MessageBox::Icon::Error);
-            return false;
-        }
-    }
-    return true;
+    return answer != QMessageBox::Yes || saveOrTell();
 }
 
 void ReportDesigner::closeEvent(QCloseEvent *event)

@@ -54,9 +54,16 @@ public:
     void paste();
     void moveSelected(double dxMm, double dyMm, bool resize);
     bool save(QString *error = nullptr);
+    // Saves, or shows why it could not.
+    bool saveOrTell();
     void showPreview();
     // Asks before closing with unsaved changes.
     void reject() override;
+
+    // The design canvas, and the point on it of a place (mm) of a band: where the mouse puts
+    // and picks components.
+    QWidget *canvas() const;
+    QPoint canvasPoint(int band, const QPointF &mm) const;
 
     ReportBand *bandOf(int code);
     QList<int> bandCodes() const;
@@ -68,6 +75,8 @@ protected:
 
 private:
     friend class DesignCanvas;
+    // The editing keys of the canvas: arrows move (Shift: resize), Delete, copy, paste, save.
+    bool editKey(QKeyEvent *event);
     void changed();
     void loadProperties();
     void applyProperties();

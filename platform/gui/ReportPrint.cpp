@@ -3,6 +3,7 @@
 #include "Impresoras.h"
 #include "LanguageFile.h"
 #include "Report.h"
+#include "SecretFile.h"
 
 #include <QDir>
 #include <QPageLayout>
@@ -28,13 +29,17 @@ QString text(const char *key)
     return LanguageFile(QStringLiteral("ReportPrint")).text(QLatin1String(key));
 }
 
+// The template's paper and orientation, the whole page drawable. The report is laid out for
+// that page: another one would cut it.
+void setPage(const Report &report, QPrinter &printer)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(report.pageLayout());
+}
+
 void setUp(const Report &report, QPrinter &printer)
 {
-    const QSizeF mm = report.pageSizeMm();
-    printer.setPageSize(QPageSize(mm, QPageSize::Millimeter));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setFullPage(true);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    setPage(report, printer);
     printer.setCopyCount(std::max(1, report.reportTemplate().page.copies));
 }
 
@@ -120,6 +125,13 @@ bool run(const Report &report, QPrinter &printer, QString *error)
     const int to = printer.toPage() > 0 ? printer.toPage() - 1 : -1;
     if (printer.outputFileName().isEmpty() && !printer.printerName().isEmpty())
         return submit(report, printer, printer.printerName(), from, to, error);
+    // A file the operator prints to may hold names and passwords: the owner's alone.
+    QString reason;
+    if (!printer.outputFileName().isEmpty() && !SecretFile::prepare(printer.outputFileName(), &reason)) {
+        if (error)
+            *error = notPrinted(printer) + QLatin1Char('\n') + reason;
+        return false;
+    }
     if (!report.render(printer, from, to) || printer.printerState() == QPrinter::Error) {
         printer.abort();
         if (error)
@@ -148,6 +160,9 @@ bool withDialog(const Report &report, QWidget *parent, QString *error)
     }
     if (!accepted)
         return false;
+    // The dialog puts the paper of the printer or file chosen in place of a size it does not
+    // list; the printer, the copies and the range are the operator's, the page is the template's.
+    setPage(report, printer);
     return run(report, printer, error);
 }
 

@@ -10,7 +10,14 @@
 
 namespace {
 constexpr int kGap = 12;
-constexpr int kCachedPages = 8;
+// A page whose image would take more than this is painted in tiles of kTile pixels.
+constexpr qint64 kWholePageBytes = 16 * 1024 * 1024;
+constexpr int kTile = 1024;
+
+quint64 tileKey(int page, int column, int row)
+{
+    return (quint64(quint32(page)) << 32) | (quint64(quint16(row)) << 16) | quint16(column);
+}
 } // namespace
 
 ReportViewer::ReportViewer(QWidget *parent)
@@ -25,8 +32,7 @@ ReportViewer::ReportViewer(QWidget *parent)
 void ReportViewer::setReport(const Report *report)
 {
     m_report = report && report->laidOut() ? report : nullptr;
-    m_cache.clear();
-    m_cacheOrder.clear();
+    clearCache();
     m_painted = 0;
     m_page = 0;
     updateScrollBars();
@@ -77,8 +83,7 @@ void ReportViewer::setZoomMode(ZoomMode mode)
 {
     const int page = m_page;
     m_mode = mode;
-    m_cache.clear();
-    m_cacheOrder.clear();
+    clearCache();
     updateScrollBars();
     gotoPage(page);
     viewport()->update();
@@ -137,22 +142,43 @@ void ReportViewer::scrollContentsBy(int, int)
 void ReportViewer::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (m_mode != ZoomMode::Percentage) {
-        m_cache.clear();
-        m_cacheOrder.clear();
-    }
+    if (m_mode != ZoomMode::Percentage)
+        clearCache();
     const int page = m_page;
     updateScrollBars();
     if (pageCount() > 0)
         verticalScrollBar()->setValue(page * pageStride());
 }
 
-QImage ReportViewer::pageImage(int page)
+void ReportViewer::clearCache()
 {
-    const auto it = m_cache.constFind(page);
-    if (it != m_cache.constEnd())
+    m_cache.clear();
+    m_cacheOrder.clear();
+    m_cacheBytes = 0;
+}
+
+QSize ReportViewer::tileSize() const
+{
+    const QSize page = pageSizePx();
+    if (qint64(page.width()) * page.height() * 4 <= kWholePageBytes)
+        return page;
+    return {std::min(kTile, page.width()), std::min(kTile, page.height())};
+}
+
+QImage ReportViewer::tile(int page, int column, int row)
+{
+    const quint64 key = tileKey(page, column, row);
+    const auto it = m_cache.constFind(key);
+    if (it != m_cache.constEnd()) {
+        m_cacheOrder.removeOne(key);
+        m_cacheOrder.append(key);
         return it.value();
-    const QSize size = pageSizePx();
+    }
+    const QSize pageSize = pageSizePx();
+    const QSize side = tileSize();
+    const QPoint origin(column * side.width(), row * side.height());
+    const QSize size(std::min(side.width(), pageSize.width() - origin.x()),
+                     std::min(side.height(), pageSize.height() - origin.y()));
     QImage image(size, QImage::Format_RGB32);
     const double dpm = pixelsPerMm() * 1000.0;
     image.setDotsPerMeterX(int(std::lround(dpm)));
@@ -162,13 +188,18 @@ QImage ReportViewer::pageImage(int page)
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(-origin);
         m_report->paintPage(p, page);
     }
     ++m_painted;
-    m_cache.insert(page, image);
-    m_cacheOrder.append(page);
-    while (m_cacheOrder.size() > kCachedPages)
-        m_cache.remove(m_cacheOrder.takeFirst());
+    m_cache.insert(key, image);
+    m_cacheOrder.append(key);
+    m_cacheBytes += image.sizeInBytes();
+    // The oldest go first; the one just painted stays.
+    while (m_cacheBytes > kCacheBytes && m_cacheOrder.size() > 1) {
+        const quint64 oldest = m_cacheOrder.takeFirst();
+        m_cacheBytes -= m_cache.take(oldest).sizeInBytes();
+    }
     return image;
 }
 
@@ -178,15 +209,25 @@ void ReportViewer::paintEvent(QPaintEvent *)
     if (!m_report)
         return;
     const QSize size = pageSizePx();
+    const QSize side = tileSize();
+    if (side.isEmpty())
+        return;
     const int stride = pageStride();
     const int top = verticalScrollBar()->value();
     const int x = std::max(kGap, (viewport()->width() - size.width()) / 2) - horizontalScrollBar()->value();
     const int first = std::max(0, (top - kGap) / std::max(1, stride));
+    const QRect sight = viewport()->rect();
     for (int page = first; page < pageCount(); ++page) {
         const int y = kGap + page * stride - top;
-        if (y > viewport()->height())
+        if (y > sight.height())
             break;
         p.fillRect(QRect(x + 3, y + 3, size.width(), size.height()), QColor(0, 0, 0, 90));
-        p.drawImage(QPoint(x, y), pageImage(page));
+        // The tiles of the page in sight, in page pixels.
+        const QRect seen = sight.translated(-x, -y).intersected(QRect(QPoint(0, 0), size));
+        if (seen.isEmpty())
+            continue;
+        for (int row = seen.top() / side.height(); row <= seen.bottom() / side.height(); ++row)
+            for (int column = seen.left() / side.width(); column <= seen.right() / side.width(); ++column)
+                p.drawImage(QPoint(x + column * side.width(), y + row * side.height()), tile(page, column, row));
     }
 }

@@ -2,15 +2,19 @@
 
 #include "Clock.h"
 #include "DayNumber.h"
+#include "FittedText.h"
+#include "SecretFile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QImageReader>
 #include <QLocale>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -78,6 +82,7 @@ bool Report::load(const QString &path, QString *error)
         return false;
     m_template = t;
     m_fileName = path;
+    m_images.clear();
     m_placed.clear();
     m_pages.clear();
     return true;
@@ -104,6 +109,7 @@ bool Report::setImageFile(const QString &name, const QString &file)
         return false;
     c->imageFile = file;
     c->imagePng.clear();
+    m_images.remove(file);
     return true;
 }
 
@@ -144,6 +150,15 @@ QSizeF Report::pageSizeMm() const
     return {m_template.page.pageWidth(), m_template.page.pageHeight()};
 }
 
+QPageLayout Report::pageLayout() const
+{
+    const QSizeF mm = pageSizeMm();
+    const bool across = mm.width() > mm.height();
+    const QPageSize paper(across ? mm.transposed() : mm, QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    return QPageLayout(paper, across ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
 const ReportBand *Report::band(int code) const
 {
     if (code >= 200)
@@ -163,16 +178,23 @@ double Report::bandHeight(const ReportBand &b, int record) const
             continue;
         ReportContext ctx{&c, m_pipeline.get(), record, 1, 1};
         const QString text = textOf(c, ctx, nullptr);
-        // Measured in points: one point is 25.4 / 72 mm.
+        // Measured in points: one point is 25.4 / 72 mm. A whole line spacing for each line
+        // leaves room for a device that breaks the lines a little later.
         QImage probe(1, 1, QImage::Format_Mono);
         probe.setDotsPerMeterX(2835);
         probe.setDotsPerMeterY(2835);
-        const QFontMetricsF fm(fontOf(c), &probe);
+        const QFont font = fontOf(c);
+        const QFontMetricsF fm(font, &probe);
         const double widthPt = c.rect.width() * 72.0 / 25.4;
-        const QRectF r = fm.boundingRect(QRectF(0, 0, widthPt, 1e6), Qt::TextWordWrap, text);
-        height = std::max(height, c.rect.y() + r.height() * 25.4 / 72.0);
+        const qsizetype n = FittedText::lines(text, font, &probe, widthPt, 1e7, true).size();
+        height = std::max(height, c.rect.y() + double(n) * fm.lineSpacing() * 25.4 / 72.0);
     }
-    return height;
+    // A band never grows past a page: what does not fit ends in "...".
+    const PageSetup &ps = m_template.page;
+    const double room = ps.pageHeight() - ps.marginTop - ps.marginBottom -
+                        m_template.bands[ReportTemplate::PageHeader].height -
+                        m_template.bands[ReportTemplate::PageFooter].height;
+    return std::min(height, std::max(b.height, room));
 }
 
 int Report::layout()
@@ -192,27 +214,33 @@ int Report::layout()
     const int columns = std::max(1, ps.columns);
     const double columnWidth = usableWidth / columns;
 
-    for (const ReportBand *b : m_template.allBands())
-        for (const ReportComponent &c : b->components)
-            if (c.kind == QLatin1String("dbcalc"))
-                m_calcs.push_back(&c);
+    m_calcSlot.clear();
+    m_bandCalcs.clear();
+    for (const ReportBand *b : m_template.allBands()) {
+        std::vector<int> here;
+        for (const ReportComponent &c : b->components) {
+            if (c.kind != QLatin1String("dbcalc"))
+                continue;
+            m_calcSlot.insert(&c, int(here.size()));
+            here.push_back(int(m_calcs.size()));
+            m_calcs.push_back(&c);
+        }
+        if (!here.empty())
+            m_bandCalcs.insert(b, std::move(here));
+    }
     std::vector<Accumulator> acc(m_calcs.size());
     std::vector<int> calcField(m_calcs.size(), -1);
     for (size_t i = 0; i < m_calcs.size(); ++i)
         calcField[i] = m_pipeline ? m_pipeline->fieldIndex(m_calcs[i]->field) : -1;
 
-    const bool anyCalc = !m_calcs.empty();
-    auto snapshot = [&](const ReportBand &b) {
-        if (!anyCalc)
+    // The values of a band's own totals as they stand when it is placed.
+    auto snapshot = [&](const ReportBand &b) -> qint64 {
+        const auto it = m_bandCalcs.constFind(&b);
+        if (it == m_bandCalcs.constEnd())
             return -1;
-        bool any = false;
-        for (const ReportComponent &c : b.components)
-            any = any || c.kind == QLatin1String("dbcalc");
-        if (!any)
-            return -1;
-        const int index = int(m_snapshots.size() / std::max<size_t>(1, m_calcs.size()));
-        for (size_t i = 0; i < m_calcs.size(); ++i)
-            m_snapshots.push_back(acc[i].value(m_calcs[i]->calc));
+        const qint64 index = qint64(m_snapshots.size());
+        for (int i : it.value())
+            m_snapshots.push_back(acc[size_t(i)].value(m_calcs[size_t(i)]->calc));
         return index;
     };
     auto resetCalcs = [&](const QString &reset) {
@@ -237,7 +265,7 @@ int Report::layout()
     const bool detailRuns = std::none_of(detail.components.cbegin(), detail.components.cend(),
                                          [](const ReportComponent &c) { return stretches(c); });
     auto place = [&](int code, int record, double x, double height) {
-        const int calcs = snapshot(*band(code));
+        const qint64 calcs = snapshot(*band(code));
         if (code == ReportTemplate::Detail && detailRuns && calcs < 0 && m_placed.size() > m_pages.back()) {
             Placed &last = m_placed.back();
             if (last.band == code && last.calcs < 0 && last.x == float(x) && last.record + last.count == record &&
@@ -387,8 +415,7 @@ QString Report::formatValue(const QVariant &value, const QString &format)
             .arg(s % 60, 2, 10, QLatin1Char('0'));
     }
     // Number patterns: "0", "0.00", "#,##0.00".
-    const qsizetype dot = format.indexOf(QLatin1Char('.'));
-    const int decimals = dot < 0 ? 0 : int(format.size() - dot - 1);
+    const int decimals = std::min(ReportTemplate::decimalsOf(format), ReportTemplate::kMaxDecimals);
     bool ok = false;
     const double d = value.toDouble(&ok);
     if (!ok)
@@ -406,15 +433,15 @@ QString Report::textOf(const ReportComponent &c, const ReportContext &ctx, const
     QString text;
     if (c.kind == QLatin1String("label") || c.kind == QLatin1String("memo")) {
         text = c.text;
-    } else if (c.kind == QLatin1String("dbtext") || c.kind == QLatin1String("dbmemo") ||
-               c.kind == QLatin1String("dbrichtext")) {
+    } else if (c.kind == QLatin1String("dbtext") || c.kind == QLatin1String("dbmemo")) {
         text = formatValue(ctx.value(c.field), c.format);
+    } else if (c.kind == QLatin1String("dbrichtext")) {
+        // A value is text, never markup: a name such as <img src=...> is shown as it is written.
+        text = formatValue(ctx.value(c.field), c.format).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     } else if (c.kind == QLatin1String("dbcalc")) {
-        if (calcs) {
-            for (size_t i = 0; i < m_calcs.size(); ++i)
-                if (m_calcs[i] == &c)
-                    text = formatValue(QVariant(calcs[i]), c.format);
-        }
+        const auto slot = m_calcSlot.constFind(&c);
+        if (calcs && slot != m_calcSlot.constEnd())
+            text = formatValue(QVariant(calcs[slot.value()]), c.format);
     } else if (c.kind == QLatin1String("sysvar")) {
         const QString var = c.sysvar;
         if (var == QLatin1String("page"))
@@ -450,7 +477,7 @@ void Report::paintBand(QPainter &p, const Placed &placed, int page) const
     const ReportBand *b = band(placed.band);
     const double scale = p.device()->logicalDpiX() / 25.4;
     const double scaleY = p.device()->logicalDpiY() / 25.4;
-    const double *calcs = placed.calcs >= 0 ? &m_snapshots[size_t(placed.calcs) * m_calcs.size()] : nullptr;
+    const double *calcs = placed.calcs >= 0 ? &m_snapshots[size_t(placed.calcs)] : nullptr;
     for (const ReportComponent &c : b->components) {
         if (!c.visible)
             continue;
@@ -470,29 +497,24 @@ void Report::paintBand(QPainter &p, const Placed &placed, int page) const
                 doc.setDefaultFont(fontOf(c));
                 doc.documentLayout()->setPaintDevice(p.device());
                 doc.setHtml(text);
-                doc.setTextWidth(r.width());
-                p.save();
-                p.translate(r.topLeft());
-                doc.drawContents(&p, QRectF(0, 0, r.width(), r.height()));
-                p.restore();
+                FittedText::drawRich(p, r, doc);
+            } else if (c.autoSize && !stretches(c)) {
+                // Grows with its text along the line, as far as the page's right margin.
+                QRectF grown = r;
+                const double right = (m_template.page.pageWidth() - m_template.page.marginRight) * scale;
+                grown.setWidth(std::max(r.width(), right - r.left()));
+                const double wide = QFontMetricsF(p.font(), p.device()).horizontalAdvance(text.left(4096)) + 1;
+                grown.setWidth(std::min(grown.width(), std::max(r.width(), wide)));
+                FittedText::draw(p, grown, text, int(c.alignment), false);
             } else {
-                int flags = int(c.alignment) | Qt::AlignTop;
-                if (c.wordWrap || stretches(c))
-                    flags |= Qt::TextWordWrap;
-                if (c.autoSize)
-                    flags |= Qt::TextDontClip;
-                p.save();
-                if (!c.autoSize)
-                    p.setClipRect(r);
-                p.drawText(r, flags, text);
-                p.restore();
+                FittedText::draw(p, r, text, int(c.alignment), c.wordWrap || stretches(c));
             }
         } else if (c.kind == QLatin1String("image")) {
             QImage image;
             if (!c.imagePng.isEmpty())
                 image.loadFromData(c.imagePng, "PNG");
             else if (!c.imageFile.isEmpty())
-                image.load(c.imageFile);
+                image = imageFile(c.imageFile);
             if (!image.isNull()) {
                 const QSizeF s = QSizeF(image.size()).scaled(r.size(), Qt::KeepAspectRatio);
                 p.drawImage(QRectF(r.topLeft(), s), image);
@@ -519,6 +541,57 @@ void Report::paintBand(QPainter &p, const Placed &placed, int page) const
             p.drawRect(r);
         }
     }
+}
+
+QImage Report::readImage(const QString &path)
+{
+    // A pipe or a device would be read for ever.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return {};
+    QImageReader reader(path);
+    return reader.read();
+}
+
+QImage Report::imageFile(const QString &path) const
+{
+    const auto it = m_images.constFind(path);
+    if (it != m_images.constEnd())
+        return it.value();
+    const QImage image = readImage(path);
+    m_images.insert(path, image);
+    return image;
+}
+
+bool Report::checkFields(QString *error) const
+{
+    if (!m_pipeline)
+        return true;
+    QSet<QString> fields;
+    for (const QString &f : m_pipeline->fields())
+        fields.insert(f.toLower());
+    const auto lacks = [&](const QString &field) { return !field.isEmpty() && !fields.contains(field.toLower()); };
+    const auto fail = [&](const QString &place, const QString &field) {
+        if (error)
+            *error = m_fileName + QStringLiteral(": ") + place + QStringLiteral(": ") +
+                     ReportTemplate::text("CampoAusente").arg(field);
+        return false;
+    };
+    const QList<const ReportBand *> bands = m_template.allBands();
+    const QStringList places = m_template.bandPlaces();
+    for (qsizetype b = 0; b < bands.size(); ++b) {
+        const QList<ReportComponent> &components = bands[b]->components;
+        for (qsizetype i = 0; i < components.size(); ++i) {
+            const ReportComponent &c = components[i];
+            const bool data = c.kind == QLatin1String("dbtext") || c.kind == QLatin1String("dbmemo") ||
+                              c.kind == QLatin1String("dbrichtext") || c.kind == QLatin1String("dbcalc");
+            if (data && lacks(c.field))
+                return fail(places[b] + QStringLiteral(".components[%1] (%2)").arg(i).arg(c.name), c.field);
+        }
+    }
+    for (qsizetype g = 0; g < m_template.groups.size(); ++g)
+        if (lacks(m_template.groups[g].breakField))
+            return fail(QStringLiteral("groups[%1].breakField").arg(g), m_template.groups[g].breakField);
+    return true;
 }
 
 void Report::paintPage(QPainter &painter, int page) const
@@ -554,10 +627,16 @@ bool Report::render(QPagedPaintDevice &device, int from, int to) const
 
 bool Report::exportPdf(const QString &path, QString *error) const
 {
+    // A report may hold names and passwords: the file is the owner's alone from its first byte.
+    QString reason;
+    if (!SecretFile::prepare(path, &reason)) {
+        if (error)
+            *error = path + QStringLiteral(": ") + reason;
+        return false;
+    }
     QPdfWriter writer(path);
     writer.setResolution(300);
-    writer.setPageSize(QPageSize(pageSizeMm(), QPageSize::Millimeter));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageLayout(pageLayout());
     writer.setTitle(QFileInfo(m_fileName).completeBaseName());
     if (!render(writer)) {
         if (error)

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
+#include <QPageLayout>
 #include <QSizeF>
 
 #include <functional>
@@ -48,6 +50,9 @@ public:
 
     void setPipeline(std::shared_ptr<ReportPipeline> pipeline);
     ReportPipeline *pipeline() const { return m_pipeline.get(); }
+    // False with "file: place: reason" when a component or a group names a field that the
+    // pipeline lacks (letter case ignored); true without a pipeline.
+    bool checkFields(QString *error) const;
 
     ReportComponent *component(const QString &name) { return m_template.find(name); }
     // False when the template has no such component.
@@ -72,6 +77,9 @@ public:
     bool laidOut() const { return !m_pages.empty(); }
     int pageCount() const { return int(m_pages.size()); }
     QSizeF pageSizeMm() const;
+    // The page as printers and PDF files take it: the paper standing, a standard size where it
+    // is one (A4 ...), turned to landscape when the page is wider than high; no margins.
+    QPageLayout pageLayout() const;
     // Draws page (0-based) at the painter's origin in the device's resolution.
     void paintPage(QPainter &painter, int page) const;
     // Every page, or pages from..to (0-based, inclusive), each after the first on a new page.
@@ -80,6 +88,8 @@ public:
 
     // The engine's formats: "date" (day number), "time" (seconds of the day), number patterns.
     static QString formatValue(const QVariant &value, const QString &format);
+    // The picture in a regular file (never a pipe or a device); null when there is none.
+    static QImage readImage(const QString &path);
 
 private:
     // One band placed on a page, or a run of count detail bands of one height, one under
@@ -89,7 +99,7 @@ private:
         int record;
         float x;
         float y;
-        int calcs;     // index into m_snapshots, or -1
+        qint64 calcs;  // the band's totals from this index of m_snapshots on, or -1
         int count = 1;
         float step = 0;
     };
@@ -97,6 +107,7 @@ private:
     double bandHeight(const ReportBand &band, int record) const;
     QString textOf(const ReportComponent &c, const ReportContext &ctx, const double *calcs) const;
     void paintBand(QPainter &p, const Placed &placed, int page) const;
+    QImage imageFile(const QString &path) const;
 
     ReportTemplate m_template;
     QString m_fileName;
@@ -108,5 +119,8 @@ private:
     std::vector<Placed> m_placed;
     std::vector<size_t> m_pages;          // first placed band of each page
     std::vector<const ReportComponent *> m_calcs;
-    std::vector<double> m_snapshots;      // m_calcs.size() values per snapshot
+    QHash<const ReportBand *, std::vector<int>> m_bandCalcs;   // a band's totals, indices into m_calcs
+    QHash<const ReportComponent *, int> m_calcSlot;            // a total's place among its band's
+    std::vector<double> m_snapshots;      // per placed band with totals, its totals' values
+    mutable QHash<QString, QImage> m_images;
 };

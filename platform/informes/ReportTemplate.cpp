@@ -1,10 +1,16 @@
 #include "ReportTemplate.h"
 
+#include "LanguageFile.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
+
+#include <cmath>
 
 namespace {
 
@@ -61,6 +67,11 @@ Qt::Alignment alignOf(const QString &s)
     return Qt::AlignLeft;
 }
 
+QString number(double d)
+{
+    return QString::number(d, 'g', 10);
+}
+
 struct Reader
 {
     QString source;
@@ -72,25 +83,62 @@ struct Reader
         return false;
     }
 
-    bool component(const QJsonValue &v, const QString &place, ReportComponent *c)
+    // The number at key of o into *out, which keeps its value when the key is absent; a value
+    // that is no number or lies outside [min, max] is refused.
+    bool read(const QJsonObject &o, const char *key, const QString &place, double min, double max, double *out)
+    {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull())
+            return true;
+        return check(v, QLatin1String(key), place, min, max, out);
+    }
+    bool read(const QJsonObject &o, const char *key, const QString &place, int min, int max, int *out)
+    {
+        double d = *out;
+        if (!read(o, key, place, double(min), double(max), &d))
+            return false;
+        *out = int(d);
+        return true;
+    }
+    bool check(const QJsonValue &v, const QString &what, const QString &place, double min, double max, double *out)
+    {
+        if (!v.isDouble())
+            return fail(place, ReportTemplate::text("NoEsNumero").arg(what));
+        const double d = v.toDouble();
+        if (!(d >= min && d <= max))
+            return fail(place, ReportTemplate::text("FueraDeRango").arg(what, number(d), number(min), number(max)));
+        *out = d;
+        return true;
+    }
+
+    bool component(const QJsonValue &v, QString place, ReportComponent *c)
     {
         if (!v.isObject())
-            return fail(place, QStringLiteral("a component must be an object"));
+            return fail(place, ReportTemplate::text("NoEsObjeto"));
         const QJsonObject o = v.toObject();
         c->kind = o.value(QLatin1String("kind")).toString();
         if (!ReportTemplate::kinds().contains(c->kind))
-            return fail(place, QStringLiteral("unknown kind \"%1\"").arg(c->kind));
+            return fail(place, ReportTemplate::text("TipoDesconocido").arg(c->kind));
         c->name = o.value(QLatin1String("name")).toString();
         if (!ReportTemplate::validName(c->name))
-            return fail(place, QStringLiteral("invalid name \"%1\"").arg(c->name));
+            return fail(place, ReportTemplate::text("NombreNoValido").arg(c->name));
+        place += QStringLiteral(" (") + c->name + QLatin1Char(')');
         const QJsonArray r = o.value(QLatin1String("rect")).toArray();
         if (r.size() != 4)
-            return fail(place, QStringLiteral("rect needs four numbers"));
-        c->rect = QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble());
+            return fail(place, ReportTemplate::text("RectCuatro"));
+        constexpr double far = ReportTemplate::kMaxPageMm;
+        const char *const sides[] = {"rect[0]", "rect[1]", "rect[2]", "rect[3]"};
+        double rect[4] = {};
+        for (int i = 0; i < 4; ++i)
+            if (!check(r[i], QLatin1String(sides[i]), place, i < 2 ? -far : 0, far, &rect[i]))
+                return false;
+        c->rect = QRectF(rect[0], rect[1], rect[2], rect[3]);
         const QJsonObject f = o.value(QLatin1String("font")).toObject();
         if (f.contains(QLatin1String("family")))
             c->fontFamily = f.value(QLatin1String("family")).toString();
-        c->fontSize = f.value(QLatin1String("size")).toDouble(c->fontSize);
+        if (!read(f, "size", place + QStringLiteral(".font"), ReportTemplate::kMinFontPt, ReportTemplate::kMaxFontPt,
+                  &c->fontSize))
+            return false;
         c->bold = f.value(QLatin1String("bold")).toBool();
         c->italic = f.value(QLatin1String("italic")).toBool();
         c->alignment = alignOf(o.value(QLatin1String("align")).toString());
@@ -102,6 +150,15 @@ struct Reader
         c->text = o.value(QLatin1String("text")).toString();
         c->field = o.value(QLatin1String("field")).toString();
         c->format = o.value(QLatin1String("format")).toString();
+        if (c->format != QLatin1String("date") && c->format != QLatin1String("time") &&
+            (c->format.size() > ReportTemplate::kMaxFormatLength ||
+             ReportTemplate::decimalsOf(c->format) > ReportTemplate::kMaxDecimals))
+            return fail(place, ReportTemplate::text("Formato")
+                                   .arg(c->format.left(ReportTemplate::kMaxFormatLength) +
+                                            (c->format.size() > ReportTemplate::kMaxFormatLength ? QStringLiteral("...")
+                                                                                                  : QString()))
+                                   .arg(ReportTemplate::kMaxFormatLength)
+                                   .arg(ReportTemplate::kMaxDecimals));
         c->calc = o.value(QLatin1String("calc")).toString();
         c->reset = o.value(QLatin1String("reset")).toString();
         c->sysvar = o.value(QLatin1String("sysvar")).toString();
@@ -119,18 +176,43 @@ struct Reader
         if (v.isUndefined() || v.isNull())
             return true;
         if (!v.isObject())
-            return fail(place, QStringLiteral("a band must be an object"));
+            return fail(place, ReportTemplate::text("NoEsObjeto"));
         const QJsonObject o = v.toObject();
-        b->height = o.value(QLatin1String("height")).toDouble();
+        if (!read(o, "height", place, 0.0, ReportTemplate::kMaxPageMm, &b->height))
+            return false;
         const QJsonArray cs = o.value(QLatin1String("components")).toArray();
+        b->components.reserve(cs.size());
         for (qsizetype i = 0; i < cs.size(); ++i) {
             ReportComponent c;
             if (!component(cs[i], place + QStringLiteral(".components[%1]").arg(i), &c))
                 return false;
-            b->components.append(c);
+            b->components.append(std::move(c));
         }
         b->extra = unknownOf(o, {QStringLiteral("height"), QStringLiteral("components")});
         return true;
+    }
+
+    bool page(const QJsonObject &p, PageSetup *ps)
+    {
+        const QString place = QStringLiteral("page");
+        ps->paper = p.value(QLatin1String("paper")).toString(ps->paper);
+        if (!read(p, "width", place, ReportTemplate::kMinPageMm, ReportTemplate::kMaxPageMm, &ps->widthMm) ||
+            !read(p, "height", place, ReportTemplate::kMinPageMm, ReportTemplate::kMaxPageMm, &ps->heightMm))
+            return false;
+        ps->landscape = p.value(QLatin1String("orientation")).toString() == QLatin1String("landscape");
+        const QJsonArray m = p.value(QLatin1String("margins")).toArray();
+        if (m.size() == 4) {
+            double *const margins[] = {&ps->marginLeft, &ps->marginTop, &ps->marginRight, &ps->marginBottom};
+            for (int i = 0; i < 4; ++i)
+                if (!check(m[i], QStringLiteral("margins[%1]").arg(i), place, 0, ReportTemplate::kMaxPageMm, margins[i]))
+                    return false;
+        }
+        if (ps->pageWidth() - ps->marginLeft - ps->marginRight < ReportTemplate::kMinBodyMm ||
+            ps->pageHeight() - ps->marginTop - ps->marginBottom < ReportTemplate::kMinBodyMm)
+            return fail(place + QStringLiteral(".margins"), ReportTemplate::text("SinSitio").arg(number(ReportTemplate::kMinBodyMm)));
+        ps->printer = p.value(QLatin1String("printer")).toString();
+        return read(p, "copies", place, 1, ReportTemplate::kMaxCopies, &ps->copies) &&
+               read(p, "columns", place, 1, ReportTemplate::kMaxColumns, &ps->columns);
     }
 };
 
@@ -213,10 +295,11 @@ QString ReportTemplate::bandName(BandType type)
 
 bool ReportTemplate::load(const QString &path, QString *error)
 {
+    // A pipe or a device named as a template would never end.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = path + QStringLiteral(": ") + file.errorString();
+            *error = path + QStringLiteral(": ") + text("NoSeLee");
         return false;
     }
     return fromJson(file.readAll(), path, error);
@@ -231,32 +314,19 @@ bool ReportTemplate::fromJson(const QByteArray &json, const QString &source, QSt
         const QByteArray before = json.left(pe.offset);
         const int line = int(before.count('\n')) + 1;
         const int column = int(pe.offset - before.lastIndexOf('\n'));
-        return r.fail(QStringLiteral("line %1, column %2").arg(line).arg(column), pe.errorString());
+        return r.fail(QStringLiteral("line %1, column %2").arg(line).arg(column), text("Sintaxis"));
     }
     if (!doc.isObject())
-        return r.fail(QStringLiteral("top"), QStringLiteral("not a report template"));
+        return r.fail(QStringLiteral("top"), text("NoEsPlantilla"));
     const QJsonObject o = doc.object();
     if (o.value(QLatin1String("format")).toString() != kFormat)
-        return r.fail(QStringLiteral("format"), QStringLiteral("not a report template"));
+        return r.fail(QStringLiteral("format"), text("NoEsPlantilla"));
 
     ReportTemplate t;
     t.name = o.value(QLatin1String("name")).toString();
     t.pipeline = o.value(QLatin1String("pipeline")).toString();
-    const QJsonObject p = o.value(QLatin1String("page")).toObject();
-    t.page.paper = p.value(QLatin1String("paper")).toString(t.page.paper);
-    t.page.widthMm = p.value(QLatin1String("width")).toDouble(t.page.widthMm);
-    t.page.heightMm = p.value(QLatin1String("height")).toDouble(t.page.heightMm);
-    t.page.landscape = p.value(QLatin1String("orientation")).toString() == QLatin1String("landscape");
-    const QJsonArray m = p.value(QLatin1String("margins")).toArray();
-    if (m.size() == 4) {
-        t.page.marginLeft = m[0].toDouble();
-        t.page.marginTop = m[1].toDouble();
-        t.page.marginRight = m[2].toDouble();
-        t.page.marginBottom = m[3].toDouble();
-    }
-    t.page.printer = p.value(QLatin1String("printer")).toString();
-    t.page.copies = qMax(1, p.value(QLatin1String("copies")).toInt(1));
-    t.page.columns = qMax(1, p.value(QLatin1String("columns")).toInt(1));
+    if (!r.page(o.value(QLatin1String("page")).toObject(), &t.page))
+        return false;
 
     const QJsonObject bands = o.value(QLatin1String("bands")).toObject();
     for (int i = 0; i < BandTypeCount; ++i) {
@@ -265,6 +335,8 @@ bool ReportTemplate::fromJson(const QByteArray &json, const QString &source, QSt
             return false;
     }
     const QJsonArray groups = o.value(QLatin1String("groups")).toArray();
+    if (groups.size() > kMaxGroups)
+        return r.fail(QStringLiteral("groups"), text("DemasiadosGrupos").arg(groups.size()).arg(kMaxGroups));
     for (qsizetype i = 0; i < groups.size(); ++i) {
         const QJsonObject g = groups[i].toObject();
         const QString place = QStringLiteral("groups[%1]").arg(i);
@@ -280,11 +352,17 @@ bool ReportTemplate::fromJson(const QByteArray &json, const QString &source, QSt
     t.extra = unknownOf(o, {QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("name"),
                             QStringLiteral("pipeline"), QStringLiteral("page"), QStringLiteral("bands"),
                             QStringLiteral("groups")});
-    QStringList seen;
-    for (const QString &n : t.componentNames()) {
-        if (seen.contains(n, Qt::CaseInsensitive))
-            return r.fail(QStringLiteral("component \"%1\"").arg(n), QStringLiteral("name used twice"));
-        seen << n;
+    QSet<QString> seen;
+    const QList<const ReportBand *> all = std::as_const(t).allBands();
+    const QStringList places = t.bandPlaces();
+    for (qsizetype b = 0; b < all.size(); ++b) {
+        for (qsizetype i = 0; i < all[b]->components.size(); ++i) {
+            const QString &n = all[b]->components[i].name;
+            const QString key = n.toLower();
+            if (seen.contains(key))
+                return r.fail(places[b] + QStringLiteral(".components[%1] (%2)").arg(i).arg(n), text("NombreRepetido"));
+            seen.insert(key);
+        }
     }
     *this = t;
     return true;
@@ -351,6 +429,16 @@ QList<ReportBand *> ReportTemplate::allBands()
     return list;
 }
 
+QStringList ReportTemplate::bandPlaces() const
+{
+    QStringList places;
+    for (const char *key : kBandKeys)
+        places << QStringLiteral("bands.") + QLatin1String(key);
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        places << QStringLiteral("groups[%1].header").arg(g) << QStringLiteral("groups[%1].footer").arg(g);
+    return places;
+}
+
 QList<const ReportBand *> ReportTemplate::allBands() const
 {
     QList<const ReportBand *> list;
@@ -398,4 +486,15 @@ QString ReportTemplate::generatedName(const QString &kind) const
         if (!names.contains(candidate, Qt::CaseInsensitive))
             return candidate;
     }
+}
+
+int ReportTemplate::decimalsOf(const QString &format)
+{
+    const qsizetype dot = format.indexOf(QLatin1Char('.'));
+    return dot < 0 ? 0 : int(format.size() - dot - 1);
+}
+
+QString ReportTemplate::text(const char *key)
+{
+    return LanguageFile(QStringLiteral("Report")).text(QLatin1String(key));
 }

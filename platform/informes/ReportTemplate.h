@@ -79,6 +79,18 @@ class ReportTemplate
 public:
     enum BandType { Title, PageHeader, Detail, Summary, PageFooter, BandTypeCount };
 
+    // What a template may hold; a file beyond these is refused when loaded.
+    static constexpr double kMinPageMm = 10;       // each side of the page
+    static constexpr double kMaxPageMm = 2000;     // each side; also bands, places and sizes
+    static constexpr double kMinBodyMm = 5;        // the page within its margins
+    static constexpr double kMinFontPt = 1;
+    static constexpr double kMaxFontPt = 200;
+    static constexpr int kMaxCopies = 999;
+    static constexpr int kMaxColumns = 10;
+    static constexpr int kMaxGroups = 100;
+    static constexpr int kMaxFormatLength = 40;
+    static constexpr int kMaxDecimals = 15;
+
     QString name;
     QString pipeline;    // the pipeline the template expects ("DBSource", "TXTSource")
     PageSetup page;
@@ -89,17 +101,20 @@ public:
     static const QStringList &kinds();
     static QString bandName(BandType type);
 
-    // False with "file: place: reason" when the file cannot be read, is no JSON of ours or
-    // names an unknown kind.
+    // False with "file: place: reason" when the file cannot be read, is no JSON of ours, names
+    // an unknown kind, bears a name twice or holds a number, a format or a count beyond the
+    // bounds above. Only a regular file is read.
     bool load(const QString &path, QString *error);
     bool fromJson(const QByteArray &json, const QString &source, QString *error);
     QByteArray toJson() const;
     // Written whole to a temporary file beside it, then renamed over it.
     bool save(const QString &path, QString *error) const;
 
-    // Every band in order, for walks over all components.
+    // Every band in order, for walks over all components, and where each is in the file
+    // ("bands.detail", "groups[0].header" ...).
     QList<ReportBand *> allBands();
     QList<const ReportBand *> allBands() const;
+    QStringList bandPlaces() const;
     ReportComponent *find(const QString &name);
     const ReportComponent *find(const QString &name) const;
     QStringList componentNames() const;
@@ -107,4 +122,9 @@ public:
     static bool validName(const QString &name);
     // kind + first free number ("label1", "label2", ...).
     QString generatedName(const QString &kind) const;
+    // The decimals a number format asks for ("0.00": 2).
+    static int decimalsOf(const QString &format);
+
+    // The engine's texts for the operator (language file "Report").
+    static QString text(const char *key);
 };

@@ -19,6 +19,7 @@ struct Lector
     std::string nombre;
     SCARDHANDLE tarjeta = 0;
     DWORD protocolo = 0;
+    bool perdida = false;   // the card stopped answering: it is let go without powering it off
 };
 
 std::mutex mutex;
@@ -47,23 +48,50 @@ bool fallo(const char *funcion, int32_t *resultado)
 #define MV_FALLO(f) do {} while (0)
 #endif
 
+// Powers the card off and lets it go; a card that stopped answering (taken out) is only let go:
+// powering off a card that is not there fails and leaves the resource manager slow to see the
+// reader empty.
+void soltar_tarjeta(Lector *l)
+{
+    if (!l->tarjeta)
+        return;
+    SCardDisconnect(l->tarjeta, l->perdida ? SCARD_LEAVE_CARD : SCARD_UNPOWER_CARD);
+    l->tarjeta = 0;
+    l->perdida = false;
+}
+
 Lector *buscar(int32_t h)
 {
     const auto it = lectores.find(h);
     return it == lectores.end() ? nullptr : &it->second;
 }
 
-int32_t transmitir(Lector *l, const std::vector<uint8_t> &apdu, uint8_t *bufer, size_t max, uint8_t *sw1,
+// The command goes to the card without holding the lock, so that a card that is slow to answer
+// does not hold up the other readers' calls.
+int32_t transmitir(int32_t lector, const std::vector<uint8_t> &apdu, uint8_t *bufer, size_t max, uint8_t *sw1,
                    uint8_t *sw2)
 {
-    if (!l || !l->tarjeta)
-        return 1;
-    const SCARD_IO_REQUEST *pci = l->protocolo == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1 : SCARD_PCI_T0;
+    SCARDHANDLE tarjeta = 0;
+    DWORD protocolo = 0;
+    {
+        std::lock_guard g(mutex);
+        const Lector *l = buscar(lector);
+        if (!l || !l->tarjeta)
+            return 1;
+        tarjeta = l->tarjeta;
+        protocolo = l->protocolo;
+    }
+    const SCARD_IO_REQUEST *pci = protocolo == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1 : SCARD_PCI_T0;
     uint8_t r[258];
     DWORD n = sizeof r;
-    const LONG res = SCardTransmit(l->tarjeta, pci, apdu.data(), DWORD(apdu.size()), nullptr, r, &n);
-    if (res != SCARD_S_SUCCESS || n < 2)
+    const LONG res = SCardTransmit(tarjeta, pci, apdu.data(), DWORD(apdu.size()), nullptr, r, &n);
+    if (res != SCARD_S_SUCCESS || n < 2) {
+        std::lock_guard g(mutex);
+        Lector *l = buscar(lector);
+        if (l && l->tarjeta == tarjeta)
+            l->perdida = true;
         return 2;
+    }
     if (sw1)
         *sw1 = r[n - 2];
     if (sw2)
@@ -125,10 +153,7 @@ int32_t C3POWERON(int32_t lector, int32_t, int32_t, int32_t *longitud, uint8_t *
     Lector *l = buscar(lector);
     if (!l)
         return 1;
-    if (l->tarjeta) {
-        SCardDisconnect(l->tarjeta, SCARD_UNPOWER_CARD);
-        l->tarjeta = 0;
-    }
+    soltar_tarjeta(l);
     SCARDHANDLE t = 0;
     DWORD p = 0;
     if (SCardConnect(l->contexto, l->nombre.c_str(), SCARD_SHARE_EXCLUSIVE, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &t,
@@ -157,18 +182,16 @@ int32_t C3ISOOUT(int32_t lector, int32_t, uint8_t cla, uint8_t ins, uint8_t p1, 
                  uint8_t *bufer, uint8_t *sw1, uint8_t *sw2, int32_t)
 {
     MV_FALLO("C3ISOOUT");
-    std::lock_guard g(mutex);
-    return transmitir(buscar(lector), {cla, ins, p1, p2, longitud}, bufer, longitud, sw1, sw2);
+    return transmitir(lector, {cla, ins, p1, p2, longitud}, bufer, longitud, sw1, sw2);
 }
 
 int32_t C3ISOIN(int32_t lector, int32_t, uint8_t cla, uint8_t ins, uint8_t p1, uint8_t p2, uint8_t longitud,
                 const uint8_t *datos, uint8_t *sw1, uint8_t *sw2, int32_t)
 {
     MV_FALLO("C3ISOIN");
-    std::lock_guard g(mutex);
     std::vector<uint8_t> apdu{cla, ins, p1, p2, longitud};
     apdu.insert(apdu.end(), datos, datos + longitud);
-    return transmitir(buscar(lector), apdu, nullptr, 0, sw1, sw2);
+    return transmitir(lector, apdu, nullptr, 0, sw1, sw2);
 }
 
 int32_t C3POWEROFF(int32_t lector, int32_t)
@@ -178,8 +201,7 @@ int32_t C3POWEROFF(int32_t lector, int32_t)
     Lector *l = buscar(lector);
     if (!l || !l->tarjeta)
         return 1;
-    SCardDisconnect(l->tarjeta, SCARD_UNPOWER_CARD);
-    l->tarjeta = 0;
+    soltar_tarjeta(l);
     return 0;
 }
 
@@ -190,8 +212,7 @@ int32_t C3CLOSE(int32_t lector)
     Lector *l = buscar(lector);
     if (!l)
         return 1;
-    if (l->tarjeta)
-        SCardDisconnect(l->tarjeta, SCARD_UNPOWER_CARD);
+    soltar_tarjeta(l);
     SCardReleaseContext(l->contexto);
     lectores.erase(lector);
     return 0;

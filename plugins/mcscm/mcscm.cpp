@@ -55,7 +55,21 @@ bool fallo(const char *funcion, int32_t *resultado)
 #define MV_FALLO(f) do {} while (0)
 #endif
 
-int32_t transmitir(const Tarjeta &t, const std::vector<uint8_t> &apdu, std::vector<uint8_t> *datos)
+// The card of a handle, copied out under the lock: commands go to the card without holding it,
+// so that a card that is slow to answer does not hold up the other readers' calls.
+bool tarjeta_de(MCARDHANDLE h, Tarjeta *t)
+{
+    std::lock_guard l(mutex);
+    const auto it = tarjetas.find(h);
+    if (it == tarjetas.end())
+        return false;
+    *t = it->second;
+    return true;
+}
+
+// 0 on 90 00; 2 when the card gave no status word; 3 on any other, which sw takes.
+int32_t transmitir(const Tarjeta &t, const std::vector<uint8_t> &apdu, std::vector<uint8_t> *datos,
+                   uint16_t *sw = nullptr)
 {
     const SCARD_IO_REQUEST *pci = t.protocolo == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1 : SCARD_PCI_T0;
     uint8_t r[258];
@@ -65,6 +79,8 @@ int32_t transmitir(const Tarjeta &t, const std::vector<uint8_t> &apdu, std::vect
         return 2;
     if (datos)
         datos->assign(r, r + n - 2);
+    if (sw)
+        *sw = uint16_t(r[n - 2] << 8 | r[n - 1]);
     return r[n - 2] == 0x90 && r[n - 1] == 0x00 ? 0 : 3;
 }
 
@@ -198,12 +214,11 @@ int32_t MCardDisconnect(MCARDHANDLE tarjeta, uint32_t disposicion)
 int32_t MCardReadMemory(MCARDHANDLE tarjeta, uint8_t, uint32_t direccion, uint8_t *bufer, uint32_t *longitud)
 {
     MV_FALLO("MCardReadMemory");
-    std::lock_guard l(mutex);
-    const auto it = tarjetas.find(tarjeta);
-    if (it == tarjetas.end() || !bufer || !longitud || *longitud > 256)
+    Tarjeta t;
+    if (!tarjeta_de(tarjeta, &t) || !bufer || !longitud || *longitud > 256)
         return 1;
     std::vector<uint8_t> datos;
-    const int32_t r = transmitir(it->second,
+    const int32_t r = transmitir(t,
                                  {0x00, 0xB0, uint8_t(direccion >> 8), uint8_t(direccion), uint8_t(*longitud)}, &datos);
     if (r != 0)
         return r;
@@ -216,23 +231,23 @@ int32_t MCardReadMemory(MCARDHANDLE tarjeta, uint8_t, uint32_t direccion, uint8_
 int32_t MCardVerifyPIN(MCARDHANDLE tarjeta, uint8_t, const uint8_t *pin, uint32_t longitud)
 {
     MV_FALLO("MCardVerifyPIN");
-    std::lock_guard l(mutex);
-    const auto it = tarjetas.find(tarjeta);
-    if (it == tarjetas.end() || !pin || longitud != 3)
+    Tarjeta t;
+    if (!tarjeta_de(tarjeta, &t) || !pin || longitud != 3)
         return 1;
-    return transmitir(it->second, {0x00, 0x20, 0x00, 0x00, 0x03, pin[0], pin[1], pin[2]}, nullptr);
+    uint16_t sw = 0;
+    const int32_t r = transmitir(t, {0x00, 0x20, 0x00, 0x00, 0x03, pin[0], pin[1], pin[2]}, nullptr, &sw);
+    return r == 3 ? int32_t(sw) : r;
 }
 
 int32_t MCardWriteMemory(MCARDHANDLE tarjeta, uint8_t, uint32_t direccion, const uint8_t *bufer, uint32_t *longitud)
 {
     MV_FALLO("MCardWriteMemory");
-    std::lock_guard l(mutex);
-    const auto it = tarjetas.find(tarjeta);
-    if (it == tarjetas.end() || !bufer || !longitud || *longitud > 255)
+    Tarjeta t;
+    if (!tarjeta_de(tarjeta, &t) || !bufer || !longitud || *longitud > 255)
         return 1;
     std::vector<uint8_t> apdu{0x00, 0xD6, uint8_t(direccion >> 8), uint8_t(direccion), uint8_t(*longitud)};
     apdu.insert(apdu.end(), bufer, bufer + *longitud);
-    const int32_t r = transmitir(it->second, apdu, nullptr);
+    const int32_t r = transmitir(t, apdu, nullptr);
     if (r != 0)
         *longitud = 0;
     return r;

@@ -25,6 +25,7 @@ int32_t MCardGetAttrib(MCARDHANDLE tarjeta, uint32_t atributo, uint8_t *valor, u
 int32_t MCardDisconnect(MCARDHANDLE tarjeta, uint32_t disposicion);
 // longitud: the bytes asked for in, the bytes actually read or written out.
 int32_t MCardReadMemory(MCARDHANDLE tarjeta, uint8_t zona, uint32_t direccion, uint8_t *bufer, uint32_t *longitud);
+// A code the card refuses gives the card's status word (0x63Cx: x tries left; 0x6983: locked).
 int32_t MCardVerifyPIN(MCARDHANDLE tarjeta, uint8_t zona, const uint8_t *pin, uint32_t longitud);
 int32_t MCardWriteMemory(MCARDHANDLE tarjeta, uint8_t zona, uint32_t direccion, const uint8_t *bufer,
                          uint32_t *longitud);

@@ -101,6 +101,12 @@ int EmuladorTarjeta::intentos() const
     return m_intentos;
 }
 
+void EmuladorTarjeta::setIntentos(int n)
+{
+    std::lock_guard l(m_mutex);
+    m_intentos = n;
+}
+
 void EmuladorTarjeta::setRespuestaCorta(int bytes)
 {
     std::lock_guard l(m_mutex);
@@ -121,6 +127,11 @@ void EmuladorTarjeta::setLentitud(uint8_t ins, int ms)
     m_suelto = false;
 }
 
+void EmuladorTarjeta::retener(uint8_t ins)
+{
+    setLentitud(ins, -1);
+}
+
 void EmuladorTarjeta::soltar()
 {
     {
@@ -130,10 +141,11 @@ void EmuladorTarjeta::soltar()
     m_soltar.notify_all();
 }
 
-void EmuladorTarjeta::setRetirarEn(uint8_t ins)
+void EmuladorTarjeta::setRetirarEn(uint8_t ins, int n)
 {
     std::lock_guard l(m_mutex);
-    m_insRetirar = ins;
+    m_insRetirar = n > 0 ? ins : 0;
+    m_retirarCuenta = n;
 }
 
 bool EmuladorTarjeta::insertar(uint16_t puerto)
@@ -262,12 +274,17 @@ QByteArray EmuladorTarjeta::responder(const QByteArray &apdu, bool *retirar)
     std::unique_lock l(m_mutex);
     m_registro << apdu;
     const uint8_t ins = apdu.size() > 1 ? uint8_t(apdu.at(1)) : 0;
-    if (m_insRetirar && ins == m_insRetirar) {
+    if (m_insRetirar && ins == m_insRetirar && --m_retirarCuenta <= 0) {
+        m_insRetirar = 0;
         *retirar = true;
         return {};
     }
-    if (m_insLenta && ins == m_insLenta && m_lentitudMs > 0)
-        m_soltar.wait_for(l, std::chrono::milliseconds(m_lentitudMs), [this] { return m_suelto; });
+    if (m_insLenta && ins == m_insLenta) {
+        if (m_lentitudMs < 0)
+            m_soltar.wait(l, [this] { return m_suelto; });
+        else if (m_lentitudMs > 0)
+            m_soltar.wait_for(l, std::chrono::milliseconds(m_lentitudMs), [this] { return m_suelto; });
+    }
     if (apdu.size() < 5 || apdu.at(0) != 0)
         return sw(0x6E, 0x00);
     const int p1 = uint8_t(apdu.at(2)), p2 = uint8_t(apdu.at(3)), p3 = uint8_t(apdu.at(4));

@@ -35,13 +35,17 @@ public:
     void setClave(const QByteArray &clave);     // 3 bytes; 5E 2C 9A unless set
     void setAtr(const QByteArray &atr);
     int intentos() const;
+    void setIntentos(int n);                    // tries left for the code (3 at first)
 
     // Faults.
     void setRespuestaCorta(int bytes);          // reads give at most this many bytes (-1: off)
     void setLecturaRechazada(bool si);          // reads answer 69 86
     void setLentitud(uint8_t ins, int ms);      // answers to this INS wait ms (or until soltar())
+    void retener(uint8_t ins);                  // answers to this INS never come until soltar() or retirar()
     void soltar();
-    void setRetirarEn(uint8_t ins);             // the connection drops at this INS (0: off)
+    // The connection drops at the n-th APDU with this INS from now on, before the card acts on
+    // it (ins or n 0: off).
+    void setRetirarEn(uint8_t ins, int n = 1);
 
     // Puts the card into the reader (connects to vpcd); false when vpcd does not answer.
     bool insertar(uint16_t puerto = PuertoVpcd);
@@ -72,6 +76,7 @@ private:
     uint8_t m_insLenta = 0;
     int m_lentitudMs = 0;
     uint8_t m_insRetirar = 0;
+    int m_retirarCuenta = 0;
     QList<QByteArray> m_registro;
     QList<QByteArray> m_escrituras;
 

@@ -1,6 +1,9 @@
 // A personal card in a vpcd reader, for trying the card dialog by hand (pcscd with vpcd running):
 //   emulador-tarjeta --login ana --pass secreto --name "Ana Muñoz" [--prepaid] [--port 35963]
-// Runs until it is ended; each APDU received is printed on its own line in hex.
+//                    [--code 010203] [--hold d6]
+// Runs until it is ended; each APDU received is printed on its own line in hex. --code gives the
+// card another programming code (so a write is refused); --hold makes the card never answer the
+// commands with that INS, as a card that hangs in the reader.
 #include "Cp1252.h"
 #include "EmuladorTarjeta.h"
 
@@ -21,6 +24,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("prepaid"), QStringLiteral("A prepaid credit card.")});
     parser.addOption({QStringLiteral("blank"), QStringLiteral("A card of this system with an empty user area.")});
     parser.addOption({QStringLiteral("port"), QStringLiteral("vpcd port."), QStringLiteral("port"), QStringLiteral("35963")});
+    parser.addOption({QStringLiteral("code"), QStringLiteral("The card's programming code (six hex digits)."), QStringLiteral("hex")});
+    parser.addOption({QStringLiteral("hold"), QStringLiteral("Never answer commands with this INS (hex)."), QStringLiteral("ins")});
     parser.process(app);
 
     EmuladorTarjeta tarjeta;
@@ -31,6 +36,23 @@ int main(int argc, char **argv)
             Cp1252::fromUnicode(parser.value(QStringLiteral("login"))),
             Cp1252::fromUnicode(parser.value(QStringLiteral("pass"))),
             Cp1252::fromUnicode(parser.value(QStringLiteral("name"))), parser.isSet(QStringLiteral("prepaid")) ? '1' : '0'));
+    if (parser.isSet(QStringLiteral("code"))) {
+        const QByteArray codigo = QByteArray::fromHex(parser.value(QStringLiteral("code")).toLatin1());
+        if (codigo.size() != 3) {
+            std::fprintf(stderr, "emulador-tarjeta: --code takes six hexadecimal digits\n");
+            return 1;
+        }
+        tarjeta.setClave(codigo);
+    }
+    if (parser.isSet(QStringLiteral("hold"))) {
+        bool ok = false;
+        const uint ins = parser.value(QStringLiteral("hold")).toUInt(&ok, 16);
+        if (!ok || ins == 0 || ins > 0xFF) {
+            std::fprintf(stderr, "emulador-tarjeta: --hold takes one INS byte in hex\n");
+            return 1;
+        }
+        tarjeta.retener(uint8_t(ins));
+    }
     if (!tarjeta.insertar(quint16(parser.value(QStringLiteral("port")).toUInt()))) {
         std::fprintf(stderr, "emulador-tarjeta: vpcd does not answer\n");
         return 1;

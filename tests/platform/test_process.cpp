@@ -3,7 +3,9 @@
 #include "ProgramFolderFixture.h"
 #include "SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,10 @@ TEST(SingleInstance, OneHolderAtATime)
     ASSERT_TRUE(first->acquire());
     SingleInstance second(QStringLiteral("Menhirvista"));
     EXPECT_FALSE(second.acquire());
+    // The refused one knows where the holder runs.
+    EXPECT_EQ(second.holder().pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(second.holder().host, QSysInfo::machineHostName());
+    EXPECT_EQ(second.holder().display, qEnvironmentVariable("DISPLAY"));
     SingleInstance other(QStringLiteral("Otro"));
     EXPECT_TRUE(other.acquire());
     first.reset();

@@ -81,6 +81,8 @@ private slots:
 
     void cleanup()
     {
+        // Closing with a station in use asks: the test closes anyway.
+        BoxRecorder cierre;
         if (main)
             main->close();
         entry.reset();

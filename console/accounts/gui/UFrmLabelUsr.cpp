@@ -99,6 +99,8 @@ std::unique_ptr<Report> TFrmLabelUsr::construir_informe(QString *error)
     if (!report->load(plantilla(), error))
         return nullptr;
     report->setPipeline(pipeline);
+    if (!report->checkFields(error))
+        return nullptr;
     for (const auto &[etiqueta, columna] : etiquetas()) {
         const QString c = columna;
         report->setTextHandler(etiqueta, [c](QString &text, const ReportContext &ctx) {

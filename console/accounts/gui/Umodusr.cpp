@@ -1,15 +1,12 @@
 #include "Umodusr.h"
 
 #include "AnchoTexto.h"
-#include "CodigoAleatorio.h"
-#include "Credenciales.h"
 #include "DuracionTexto.h"
+#include "EdicionCuenta.h"
 #include "MessageBox.h"
 #include "Paths.h"
 #include "UsosCuenta.h"
 #include "Ucuentas.h"
-#include "Umdatos.h"
-#include "DayNumber.h"
 #include "Clock.h"
 #include "Umovcueimpresiones_a.h"
 #include "Umovcuetiempo_a.h"
@@ -38,24 +35,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <limits>
-
 namespace {
 
 QString L(const char *s)
 {
     return QString::fromLatin1(s);
-}
-
-// An empty text is stored as the given blanks.
-QString o_blancos(const QString &s, int blancos)
-{
-    return s.trimmed().isEmpty() ? QString(blancos, QLatin1Char(' ')) : s;
-}
-
-QDate fecha(const QVariant &v)
-{
-    return v.isNull() ? QDate() : DayNumber::toDate(int(v.toLongLong()));
 }
 
 // A date field that shows nothing stands on its earliest date.
@@ -64,18 +48,11 @@ bool sin_fecha(const QDateEdit *d)
     return d->date() == d->minimumDate();
 }
 
-// The pending time lines' balance, as their sales would leave it.
-QString saldo_pendiente(const QList<elementot> &lineas)
-{
-    qint64 saldo = 0;
-    pasos_tiempo(lineas, std::numeric_limits<qint64>::max(), nullptr, &saldo);
-    return segundos_a_texto(qint32(qMin(saldo, qint64(INT32_MAX))));
-}
-
 } // namespace
 
 TFrmModusr::TFrmModusr(TDatos &datos, TCuentas &cuentas, TUsosCuenta *sala, QWidget *parent)
-    : QDialog(parent), m_traductor(QStringLiteral("FrmModusr")), m_datos(datos), m_cuentas(cuentas), m_sala(sala)
+    : QDialog(parent), m_traductor(QStringLiteral("FrmModusr")), m_datos(datos), m_cuentas(cuentas), m_sala(sala),
+      m_edicion(std::make_unique<TEdicionCuenta>(datos, cuentas))
 {
     setObjectName(L("FrmModusr"));
     if (parent)
@@ -413,53 +390,28 @@ void TFrmModusr::preparar_nueva()
     chk_pausar_impresiones->setChecked(false);
     cmb_limites->setCurrentIndex(0);
     cmb_esquema->setCurrentIndex(0);
-    cmb_level->setCurrentIndex(qBound(0, m_datos.opcion(L("ini_level")).toInt(), 4));
-
-    if (m_datos.opcion(L("op2_1")).toInt() != 0) {
-        const qint64 contador = m_datos.opcion(L("contador")).toLongLong() + 1;
-        m_datos.poner_opcion(L("contador"), contador);
-        // The field keeps the first 10 characters, as saving does.
-        EDITCUENTA->setText(QString::number(contador).left(10)
-                            + codigo_aleatorio(m_datos.opcion(L("cmb_1_val")).toInt()));
-    }
-    const int op2_2 = m_datos.opcion(L("op2_2")).toInt();
-    if (op2_2 == 1) {
+    const CuentaNueva n = m_edicion->nueva();
+    cmb_level->setCurrentIndex(n.id_level);
+    if (!n.login.isEmpty())
+        EDITCUENTA->setText(n.login);
+    if (n.modo_pass != 0) {
         CheckBoxcamcon1->setChecked(false);
-        const QString pass = codigo_aleatorio(8).mid(3, 4);
         for (QLineEdit *e : {EditPass1, Editpass2}) {
-            e->setText(pass);
+            e->setText(n.pass);
             sombrear(e, true);
-            e->setEchoMode(QLineEdit::Normal);
-        }
-    } else if (op2_2 == 2) {
-        CheckBoxcamcon1->setChecked(false);
-        const QString pass = m_datos.opcion(L("pass_ini")).toString().trimmed();
-        for (QLineEdit *e : {EditPass1, Editpass2}) {
-            e->setText(pass);
-            sombrear(e, true);
+            if (n.modo_pass == 1)
+                e->setEchoMode(QLineEdit::Normal);
         }
     }
-    if (m_datos.opcion(L("op2_6")).toInt() != 0)
+    if (n.nomodpass)
         Checkboxnocam1->setChecked(true);
-
-    {
-        Statement q = m_datos.db().query(L("SELECT CODIGO, DESCRIPCION, PRECIO, tiempo_bono FROM bonos "
-                                           "WHERE CODIGO = ? COLLATE BINARY"),
-                                         {m_datos.opcion(L("ini_time")).toString()});
-        if (q.next()) {
-            const int minutos = int(q.intValue(3));
-            Edittiempo->setText(segundos_a_texto(minutos * 60));
-            lineas_tiempo[0] = {q.text(0), q.text(1), 1, double(q.intValue(2)) / 10000.0, minutos};
-        }
+    if (n.linea_tiempo) {
+        Edittiempo->setText(segundos_a_texto(n.linea_tiempo->minutos_linea * 60));
+        lineas_tiempo[0] = *n.linea_tiempo;
     }
-    {
-        Statement q = m_datos.db().query(L("SELECT CODIGO, DESCRIPCION, NUM_COPIAS FROM copias "
-                                           "WHERE CODIGO = ? COLLATE BINARY"),
-                                         {m_datos.opcion(L("ini_copias")).toString()});
-        if (q.next()) {
-            EditCopias->setText(QString::number(q.intValue(2)));
-            lineas_copias[0] = {q.text(0), q.text(1), 1, int(q.intValue(2))};
-        }
+    if (n.linea_copias) {
+        EditCopias->setText(QString::number(n.linea_copias->copias_total));
+        lineas_copias[0] = *n.linea_copias;
     }
     for (QLineEdit *e : {editnombre, Editdir, Editlocalidad, EditCP, EditProvincia, Edittelf, EditDNI, EditMail})
         e->clear();
@@ -471,73 +423,65 @@ void TFrmModusr::preparar_nueva()
     Dateedad->setDate(hoy);
     ruta_foto.clear();
     Img->clear();
-    chk_bloquear->setChecked(m_datos.opcion(L("ini_time_act")).toInt() != 0);
-    Chk_Impresiones->setChecked(m_datos.opcion(L("ini_copias_act")).toInt() != 0);
-    chk_pausar_impresiones->setChecked(m_datos.opcion(L("ini_pausar_imp")).toInt() != 0);
-    // The choices go to the row found by name, by its identifier.
-    const QVariant esquema = m_datos.db().scalar(L("SELECT ID_ESQ FROM esquemas WHERE NOM = ?"),
-                                                 {m_datos.opcion(L("ini_esquema")).toString().trimmed()});
-    const int ie = esquema.isNull() ? -1 : cmb_esquema->findData(esquema.toLongLong());
+    chk_bloquear->setChecked(n.credito_tiempo);
+    Chk_Impresiones->setChecked(n.credito_copias);
+    chk_pausar_impresiones->setChecked(n.pausar_copias);
+    const int ie = cmb_esquema->findData(n.id_esquema);
     cmb_esquema->setCurrentIndex(ie < 0 ? 0 : ie);
-    const QVariant limite = m_datos.db().scalar(L("SELECT ID FROM limites WHERE des = ?"),
-                                                {m_datos.opcion(L("ini_control")).toString().trimmed()});
-    const int il = limite.isNull() ? -1 : cmb_limites->findData(limite.toLongLong());
+    const int il = cmb_limites->findData(n.id_limite);
     cmb_limites->setCurrentIndex(il < 0 ? 0 : il);
 }
 
-bool TFrmModusr::leer_cuenta(const QString &login)
+bool TFrmModusr::leer_cuenta(const QString &login, TDatosCuenta &c)
 {
-    Statement q = m_datos.db().query(L("SELECT * FROM cuentas WHERE Login = ?"), {login});
-    if (!q.next())
+    if (!m_edicion->leer(login, c))
         return false;
     es_nueva = false;
-    login_inicial = q.value(L("Login")).toString();
+    login_inicial = c.login;
     EDITCUENTA->setText(login_inicial);
-    CheckBoxcamcon1->setChecked(q.value(L("Intropass")).toInt() != 0);
-    CheckBoxDesact1->setChecked(q.value(L("Desactivada")).toInt() != 0);
-    Checkboxnocam1->setChecked(q.value(L("Nomodpass")).toInt() != 0);
-    chk_bloquear->setChecked(q.value(L("Tipo")).toString() == QLatin1String("2"));
-    Chk_Impresiones->setChecked(q.value(L("BonoCopias_act")).toInt() != 0);
-    chk_pausar_impresiones->setChecked(q.value(L("PausarCopias")).toInt() != 0);
+    CheckBoxcamcon1->setChecked(c.intropass);
+    CheckBoxDesact1->setChecked(c.desactivada);
+    Checkboxnocam1->setChecked(c.nomodpass);
+    chk_bloquear->setChecked(c.tipo == QLatin1String("2"));
+    Chk_Impresiones->setChecked(c.bono_copias_act);
+    chk_pausar_impresiones->setChecked(c.pausar_copias);
     chk_bloquearClick();
     Chk_ImpresionesClick();
-    const QString pass = q.value(L("Pass")).toString();
     const bool cambiar = CheckBoxcamcon1->isChecked();
     for (QLineEdit *e : {EditPass1, Editpass2}) {
         sombrear(e, !cambiar);
-        e->setText(cambiar ? QString() : pass);
+        e->setText(cambiar ? QString() : c.pass);
     }
-    setWindowTitle(t("cuenta") + q.value(L("Nombre")).toString());
-    const int il = cmb_limites->findData(q.value(L("ID_LIMITE")).toLongLong());
+    setWindowTitle(t("cuenta") + c.nombre);
+    const int il = cmb_limites->findData(qint64(c.id_limite));
     cmb_limites->setCurrentIndex(il < 0 ? 0 : il);
-    const int ie = cmb_esquema->findData(q.value(L("ID_ESQUEMA")).toLongLong());
+    const int ie = cmb_esquema->findData(qint64(c.id_esquema));
     cmb_esquema->setCurrentIndex(ie < 0 ? 0 : ie);
-    cmb_level->setCurrentIndex(qBound(0, q.value(L("ID_LEVEL")).toInt(), 4));
-    editnombre->setText(q.value(L("Nombre")).toString());
-    Editdir->setText(q.value(L("Dir")).toString());
-    Editlocalidad->setText(q.value(L("Localidad")).toString());
-    EditCP->setText(q.value(L("CP")).toString());
-    EditProvincia->setText(q.value(L("Provincia")).toString());
-    Edittelf->setText(q.value(L("Telf")).toString());
-    EditDNI->setText(q.value(L("DNI")).toString());
-    EditMail->setText(q.value(L("EMAIL")).toString().trimmed());
-    cargar_foto(q.value(L("Foto")).toString().trimmed());
-    const QDate nac = fecha(q.value(L("Fecha_nac")));
+    cmb_level->setCurrentIndex(qBound(0, c.id_level, 4));
+    editnombre->setText(c.nombre);
+    Editdir->setText(c.dir);
+    Editlocalidad->setText(c.localidad);
+    EditCP->setText(c.cp);
+    EditProvincia->setText(c.provincia);
+    Edittelf->setText(c.telf);
+    EditDNI->setText(c.dni);
+    EditMail->setText(c.email.trimmed());
+    cargar_foto(c.foto.trimmed());
+    const QDate nac = c.fecha_nac;
     Dateedad->setDate(nac.isValid() && nac > Dateedad->minimumDate() ? nac : Dateedad->minimumDate());
     DateedadChange();
-    const QDate ultima = fecha(q.value(L("Ultima")));
-    const QDate alta = fecha(q.value(L("Alta")));
-    Dateultima->setDate(ultima.isValid() ? ultima : Clock::current().today());
-    Datealta->setDate(alta.isValid() ? alta : Clock::current().today());
-    Edittiempo->setText(segundos_a_texto(qint32(q.value(L("BonoTiempo")).toLongLong())));
-    EditCopias->setText(QString::number(q.value(L("BonoCopias")).toLongLong()));
-    DBMemo->setPlainText(q.value(L("Observaciones")).toString());
+    Dateultima->setDate(c.ultima.isValid() ? c.ultima : Clock::current().today());
+    Datealta->setDate(c.alta.isValid() ? c.alta : Clock::current().today());
+    Edittiempo->setText(segundos_a_texto(c.bono_tiempo));
+    EditCopias->setText(QString::number(c.bono_copias));
+    DBMemo->setPlainText(c.observaciones);
     return true;
 }
 
 bool TFrmModusr::preparar_modificacion(const QString &login, const std::function<bool(const QString &)> &derecho)
 {
-    if (!leer_cuenta(login))
+    TDatosCuenta c;
+    if (!leer_cuenta(login, c))
         return false;
     const bool fechas = derecho && derecho(L("MODFECHACAD"));
     sombrear(Datealta, fechas);
@@ -558,7 +502,8 @@ bool TFrmModusr::preparar_modificacion(const QString &login, const std::function
 
 bool TFrmModusr::preparar_ficha(const QString &login)
 {
-    if (!leer_cuenta(login))
+    TDatosCuenta c;
+    if (!leer_cuenta(login, c))
         return false;
     solo_lectura = true;
     es_modificacion = false;
@@ -570,9 +515,8 @@ bool TFrmModusr::preparar_ficha(const QString &login)
     for (QWidget *w : std::initializer_list<QWidget *>{LabelLimites, LabelEsquema, LabelLevel})
         w->setEnabled(false);
     DBMemo->setReadOnly(true);
-    const QString pass = m_datos.db().scalar(L("SELECT Pass FROM cuentas WHERE Login = ?"), {login}).toString();
     for (QLineEdit *e : {EditPass1, Editpass2}) {
-        e->setText(pass);
+        e->setText(c.pass);
         e->setEchoMode(QLineEdit::Password);
     }
     GroupFoto->hide();
@@ -585,9 +529,10 @@ bool TFrmModusr::preparar_ficha(const QString &login)
 
 void TFrmModusr::cargar_foto(const QString &ruta)
 {
-    QPixmap foto;
-    if (!ruta.isEmpty() && foto.load(ruta)) {
-        Img->setPixmap(foto);
+    // Only a regular file: a pipe named as the photo would hold the editor for ever.
+    const QImage foto = Report::readImage(ruta);
+    if (!foto.isNull()) {
+        Img->setPixmap(QPixmap::fromImage(foto));
         ruta_foto = ruta;
     } else {
         Img->clear();
@@ -633,16 +578,12 @@ void TFrmModusr::Chk_ImpresionesClick()
 
 void TFrmModusr::DateedadChange()
 {
-    const QDate nac = Dateedad->date();
-    const QDate hoy = Clock::current().today();
-    if (sin_fecha(Dateedad) || nac.year() >= hoy.year()) {
+    const std::optional<int> edad =
+        TEdicionCuenta::edad(sin_fecha(Dateedad) ? QDate() : Dateedad->date(), Clock::current().today());
+    if (edad)
+        EditEdad->setText(QString::number(*edad));
+    else
         EditEdad->clear();
-        return;
-    }
-    int edad = hoy.year() - nac.year();
-    if (hoy.month() < nac.month() || (hoy.month() == nac.month() && hoy.day() < nac.day()))
-        --edad;
-    EditEdad->setText(QString::number(edad));
 }
 
 QString TFrmModusr::plantilla_carnet()
@@ -662,7 +603,7 @@ std::unique_ptr<Report> TFrmModusr::construir_carnet(QString *error)
     informe->setText(L("ppStart"), QLocale().toString(Datealta->date(), QLocale::ShortFormat));
     if (informe->component(L("photo"))) {
         // Without a picture the image stays empty, whatever the template holds.
-        if (!ruta_foto.isEmpty() && QImage(ruta_foto).isNull()) {
+        if (!ruta_foto.isEmpty() && Report::readImage(ruta_foto).isNull()) {
             if (error)
                 *error = ruta_foto;
             return nullptr;
@@ -733,7 +674,7 @@ void TFrmModusr::btntiempoClick()
     Tfrmmovcuetiempo_a ventana(m_datos, lineas_tiempo, this);
     ventana.Editcuenta->setText(EDITCUENTA->text());
     ventana.Editde->setText(editnombre->text());
-    ventana.Editsaldo->setText(saldo_pendiente(lineas_tiempo));
+    ventana.Editsaldo->setText(segundos_a_texto(TEdicionCuenta::saldo_pendiente(lineas_tiempo)));
     ventana.al_cambiar_saldo = [this](const QString &s) { Edittiempo->setText(s); };
     ventana.exec();
 }
@@ -751,10 +692,7 @@ void TFrmModusr::BtnCopiasClick()
     Tfrmmovcueimpresiones_a ventana(m_datos, lineas_copias, this);
     ventana.Editcuenta->setText(EDITCUENTA->text());
     ventana.Editde->setText(editnombre->text());
-    qint64 total = 0;
-    for (const elementoc &l : lineas_copias)
-        total += l.copias_total;
-    ventana.Editsaldo->setText(QString::number(total));
+    ventana.Editsaldo->setText(QString::number(copias_lineas(lineas_copias)));
     ventana.al_cambiar_saldo = [this](const QString &s) { EditCopias->setText(s); };
     ventana.exec();
 }
@@ -798,15 +736,15 @@ void TFrmModusr::valores(TDatosCuenta &c) const
     c.login = EDITCUENTA->text();
     c.nombre = editnombre->text();
     c.pass = EditPass1->text();
-    const bool horario = cmb_limites->currentData().toLongLong() > 0 || cmb_esquema->currentData().toLongLong() > 0;
-    c.tipo = chk_bloquear->isChecked() ? L("2") : horario ? L("1") : L("0");
-    c.localidad = o_blancos(Editlocalidad->text(), 2);
-    c.cp = o_blancos(EditCP->text(), 2);
-    c.provincia = o_blancos(EditProvincia->text(), 2);
-    c.dni = o_blancos(EditDNI->text(), 2);
+    c.tipo = TEdicionCuenta::tipo(chk_bloquear->isChecked(), cmb_limites->currentData().toLongLong(),
+                                  cmb_esquema->currentData().toLongLong());
+    c.localidad = TEdicionCuenta::o_blancos(Editlocalidad->text(), 2);
+    c.cp = TEdicionCuenta::o_blancos(EditCP->text(), 2);
+    c.provincia = TEdicionCuenta::o_blancos(EditProvincia->text(), 2);
+    c.dni = TEdicionCuenta::o_blancos(EditDNI->text(), 2);
     c.edad = EditEdad->text().toInt();
-    c.email = o_blancos(EditMail->text(), 5);
-    c.foto = o_blancos(ruta_foto, 5);
+    c.email = TEdicionCuenta::o_blancos(EditMail->text(), 5);
+    c.foto = TEdicionCuenta::o_blancos(ruta_foto, 5);
     c.dir = Editdir->text();
     c.telf = Edittelf->text();
     c.tarifa.clear();
@@ -832,67 +770,32 @@ void TFrmModusr::BtnAceptarClick()
         accept();
         return;
     }
-    auto volver = [this](QWidget *foco) {
+    const TRechazo r = m_edicion->comprobar(EDITCUENTA->text(), EditPass1->text(), Editpass2->text(), es_modificacion,
+                                            login_inicial, [this](const QString &login) {
+                                                return m_sala && m_sala->cuenta_activa(login);
+                                            });
+    if (!r.error.isEmpty()) {
+        MessageBox::show(this, t("Atencion"), r.error, MessageBox::Icon::Error);
+        return;
+    }
+    if (!r.acepta()) {
+        aviso(r.clave.toLatin1().constData(), r.advertencia);
         PageControl->setCurrentWidget(TabGeneral);
-        foco->setFocus();
-    };
-    const QString login = EDITCUENTA->text();
-    if (login.isEmpty()) {
-        aviso("MensajeCuenta");
-        volver(EDITCUENTA);
-        return;
-    }
-    // Only what a station can send back logs in: nothing is written otherwise.
-    if (!credencial_valida(login)) {
-        aviso("LoginNoValido");
-        volver(EDITCUENTA);
-        return;
-    }
-    const bool mismo = es_modificacion && login == login_inicial;
-    if (!mismo) {
-        // An account in use keeps its login: its use charges it by that name.
-        if (es_modificacion && m_sala && m_sala->cuenta_activa(login_inicial)) {
-            aviso("cuentaenuso", true);
-            volver(EDITCUENTA);
-            return;
-        }
-        bool existe = false;
-        QString error;
-        if (!m_cuentas.existe_cuenta(login.toUpper(), existe, &error)) {
-            MessageBox::show(this, t("Atencion"), error, MessageBox::Icon::Error);
-            return;
-        }
-        if (existe) {
-            aviso("cuentaexiste", true);
-            volver(EDITCUENTA);
-            return;
-        }
-    }
-    if (EditPass1->text() != Editpass2->text()) {
-        aviso("RepetirPass");
-        volver(EditPass1);
-        return;
-    }
-    if (!credencial_valida(EditPass1->text())) {
-        aviso("PassNoValida");
-        volver(EditPass1);
+        if (auto *foco = findChild<QWidget *>(r.campo))
+            foco->setFocus();
         return;
     }
     TDatosCuenta c;
     valores(c);
-    QString error;
-    bool ok = false;
+    LineasCuenta lineas;
     if (es_nueva) {
-        LineasCuenta lineas;
         lineas.lineas_tiempo = lineas_tiempo;
         lineas.lineas_copias = lineas_copias;
         lineas.con_tiempo = !Edittiempo->text().isEmpty();
         lineas.con_copias = !EditCopias->text().isEmpty();
-        ok = m_cuentas.Crear_Cuenta(c, lineas, &error);
-    } else {
-        ok = m_cuentas.Modificar_Cuenta(login_inicial, c, &error);
     }
-    if (!ok) {
+    QString error;
+    if (!m_edicion->guardar(es_nueva, login_inicial, c, lineas, &error)) {
         MessageBox::show(this, t("Atencion"), error, MessageBox::Icon::Error);
         return;
     }

@@ -21,6 +21,7 @@ class Report;
 class ReportDesigner;
 class TCuentas;
 class TDatos;
+class TEdicionCuenta;
 class TUsosCuenta;
 struct TDatosCuenta;
 
@@ -143,7 +144,7 @@ private:
     void llenar_elecciones();
     void sombrear(QWidget *w, bool activo);
     void cargar_foto(const QString &ruta);
-    bool leer_cuenta(const QString &login);
+    bool leer_cuenta(const QString &login, TDatosCuenta &c);
     void valores(TDatosCuenta &c) const;
     void aviso(const char *clave, bool advertencia = false);
 
@@ -151,5 +152,6 @@ private:
     TDatos &m_datos;
     TCuentas &m_cuentas;
     TUsosCuenta *m_sala;
+    std::unique_ptr<TEdicionCuenta> m_edicion;
     QList<QPair<QWidget *, const char *>> m_textos;
 };

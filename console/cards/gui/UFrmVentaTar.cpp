@@ -4,13 +4,12 @@
 #include "ProcesosC3.h"
 #include "ProcesosTarjeta.h"
 #include "TMCSCM.h"
+#include "TrabajoTarjeta.h"
 #include "UPCSC.h"
 #include "Umdatos.h"
 
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -76,6 +75,9 @@ TFrmVentaTar::TFrmVentaTar(TDatos &datos, TCuentaActual cuenta, QWidget *parent)
     connect(BtnGrabar_tar_per, &QPushButton::clicked, this, &TFrmVentaTar::BtnGrabar_tar_perClick);
     connect(BtnCancel_tar_per, &QPushButton::clicked, this, &QDialog::reject);
 
+    auThread = new TTrabajoTarjeta(*this, this);
+    connect(auThread, &TTrabajoTarjeta::terminado, this, &TFrmVentaTar::procesoTerminado);
+
     FormCreate();
 }
 
@@ -113,7 +115,7 @@ void TFrmVentaTar::FormCreate()
 void TFrmVentaTar::FormDestroy()
 {
     m_cerrando = true;
-    esperar_trabajo();
+    detener_trabajo();
     if (tarjeta_sc) {
         tarjeta_sc->destruir_tarjeta();
         delete tarjeta_sc;
@@ -144,9 +146,9 @@ void TFrmVentaTar::TimerTarjeta2Timer()
 {
     TimerTarjeta2->stop();
     if (via_c3ltc32)
-        iniciar([this] { TProcesosC3(*this).consultar_tar_per(); });
+        iniciar([](TVentanaTarjeta &v) { TProcesosC3(v).consultar_tar_per(); });
     else if (tarjeta_sc)
-        iniciar([this] { Proceso_LeerTarjeta_per(); });
+        iniciar(con_tarjeta(&TProcesosTarjeta::Proceso_LeerTarjeta_per));
     else
         anadir_texto(QStringLiteral("notarjeta"));
 }
@@ -155,9 +157,9 @@ void TFrmVentaTar::TimerTarjeta3Timer()
 {
     TimerTarjeta3->stop();
     if (via_c3ltc32)
-        iniciar([this] { TProcesosC3(*this).comprobar_tar_per(); });
+        iniciar([](TVentanaTarjeta &v) { TProcesosC3(v).comprobar_tar_per(); });
     else if (tarjeta_sc)
-        iniciar([this] { Proceso_ComprobarTarjeta_per(); });
+        iniciar(con_tarjeta(&TProcesosTarjeta::Proceso_ComprobarTarjeta_per));
     else
         anadir_texto(QStringLiteral("notarjeta"));
 }
@@ -166,9 +168,9 @@ void TFrmVentaTar::BtnGrabar_tar_perClick()
 {
     BtnGrabar_tar_per->setEnabled(false);
     if (via_c3ltc32)
-        iniciar([this] { TProcesosC3(*this).grabar_tar_per(); });
+        iniciar([](TVentanaTarjeta &v) { TProcesosC3(v).grabar_tar_per(); });
     else if (tarjeta_sc)
-        iniciar([this] { Proceso_Grabar_per(); });
+        iniciar(con_tarjeta(&TProcesosTarjeta::Proceso_Grabar_per));
 }
 
 void TFrmVentaTar::BtnOKClick()
@@ -181,70 +183,44 @@ void TFrmVentaTar::BtnOKClick()
 
 void TFrmVentaTar::BtnSalirClick()
 {
-    // Closing hides the dialog once the running procedure has ended.
+    // Closing cancels a running procedure.
     reject();
 }
 
-void TFrmVentaTar::Proceso_LeerTarjeta_per()
+std::function<void(TVentanaTarjeta &)> TFrmVentaTar::con_tarjeta(ProcesoTarjeta proceso) const
 {
-    TProcesosTarjeta(*this, *tarjeta_sc).Proceso_LeerTarjeta_per();
+    return [tarjeta = tarjeta_sc, proceso](TVentanaTarjeta &v) {
+        TProcesosTarjeta procesos(v, *tarjeta);
+        (procesos.*proceso)();
+    };
 }
 
-void TFrmVentaTar::Proceso_ComprobarTarjeta_per()
+void TFrmVentaTar::iniciar(std::function<void(TVentanaTarjeta &)> proceso)
 {
-    TProcesosTarjeta(*this, *tarjeta_sc).Proceso_ComprobarTarjeta_per();
-}
-
-void TFrmVentaTar::Proceso_Grabar_per()
-{
-    TProcesosTarjeta(*this, *tarjeta_sc).Proceso_Grabar_per();
-}
-
-void TFrmVentaTar::iniciar(std::function<void()> proceso)
-{
-    if (trabajando() || m_cerrando)
+    if (m_cerrando)
         return;
-    esperar_trabajo();
-    auThread.reset(QThread::create(std::move(proceso)));
-    connect(auThread.get(), &QThread::finished, this, &TFrmVentaTar::procesoTerminado);
-    auThread->start();
+    auThread->iniciar(std::move(proceso));
 }
 
 bool TFrmVentaTar::trabajando() const
 {
-    return auThread && auThread->isRunning();
+    return auThread->trabajando();
 }
 
-void TFrmVentaTar::esperar_trabajo()
+void TFrmVentaTar::detener_trabajo()
 {
-    if (!auThread)
-        return;
-    if (auThread->isRunning()) {
-        // The worker's calls to this window are served meanwhile.
-        QEventLoop bucle;
-        connect(auThread.get(), &QThread::finished, &bucle, &QEventLoop::quit);
-        if (auThread->isRunning())
-            bucle.exec();
-    }
-    auThread->wait();
-    auThread.reset();
+    auThread->cancelar(tarjeta_sc);
 }
 
 void TFrmVentaTar::done(int r)
 {
+    if (m_cerrando)
+        return;
     m_cerrando = true;
     TimerTarjeta2->stop();
     TimerTarjeta3->stop();
-    esperar_trabajo();
+    detener_trabajo();
     QDialog::done(r);
-}
-
-void TFrmVentaTar::en_ventana(const std::function<void()> &f)
-{
-    if (QThread::currentThread() == thread())
-        f();
-    else
-        QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
 }
 
 void TFrmVentaTar::anadir_texto(const QString &clave)
@@ -262,64 +238,52 @@ QStringList TFrmVentaTar::lineas() const
 
 void TFrmVentaTar::anadir_linea(const LineaTarjeta &linea)
 {
-    en_ventana([this, &linea] {
-        // Nothing is added to a dialog that is closing.
-        if (m_cerrando)
-            return;
-        QString texto;
-        for (const ParteLinea &p : linea)
-            texto += p.clave ? m_traductor.text(p.texto) : p.texto;
-        TreeViewprogreso->addTopLevelItem(new QTreeWidgetItem(QStringList{texto}));
-        TreeViewprogreso->repaint();
-    });
+    // Nothing is added to a dialog that is closing.
+    if (m_cerrando)
+        return;
+    QString texto;
+    for (const ParteLinea &p : linea)
+        texto += p.clave ? m_traductor.text(p.texto) : p.texto;
+    TreeViewprogreso->addTopLevelItem(new QTreeWidgetItem(QStringList{texto}));
+    TreeViewprogreso->repaint();
 }
 
 void TFrmVentaTar::limpiar_lineas()
 {
-    en_ventana([this] {
-        if (!m_cerrando)
-            TreeViewprogreso->clear();
-    });
+    if (!m_cerrando)
+        TreeViewprogreso->clear();
 }
 
 void TFrmVentaTar::habilitar_aceptar(bool si)
 {
-    en_ventana([this, si] {
-        if (!m_cerrando)
-            BtnOK->setEnabled(si);
-    });
+    if (!m_cerrando)
+        BtnOK->setEnabled(si);
 }
 
 void TFrmVentaTar::habilitar_grabar(bool si)
 {
-    en_ventana([this, si] {
-        if (!m_cerrando)
-            BtnGrabar_tar_per->setEnabled(si);
-    });
+    if (!m_cerrando)
+        BtnGrabar_tar_per->setEnabled(si);
 }
 
 void TFrmVentaTar::poner_login_leido(const QString &login)
 {
-    en_ventana([this, &login] { login_leido = login; });
+    login_leido = login;
 }
 
 QString TFrmVentaTar::login_actual()
 {
-    QString login;
-    en_ventana([this, &login] { login = m_cuenta.login ? m_cuenta.login() : QString(); });
-    return login;
+    return m_cuenta.login ? m_cuenta.login() : QString();
 }
 
 std::optional<TFilaCuenta> TFrmVentaTar::leer_cuenta(const QString &login)
 {
-    std::optional<TFilaCuenta> fila;
-    en_ventana([this, &login, &fila] { fila = leer_fila_cuenta(m_datos, login); });
-    return fila;
+    return leer_fila_cuenta(m_datos, login);
 }
 
-void TFrmVentaTar::esperar(int ms)
+void TFrmVentaTar::esperar(int)
 {
-    QThread::msleep(ulong(ms));
+    // The worker waits on its own side of the window, never here.
 }
 
 int abrir_tarjeta_personal(TDatos &datos, TCuentaActual cuenta, bool grabar, QWidget *parent)

@@ -6,13 +6,12 @@
 
 #include <QDialog>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 
 class QPushButton;
-class QThread;
 class QTimer;
+class TProcesosTarjeta;
+class TTrabajoTarjeta;
 class QTreeWidget;
 class QWidget;
 class TDatos;
@@ -21,7 +20,8 @@ class TDatos;
 // (Panel_4) or reads a card and moves the grid to its account (Panel_3). The reader is probed
 // when the dialog is created; each card procedure runs on the worker, and its lines, button
 // changes and database reads are made here on the window thread, in order, while the worker
-// waits. Closing while a procedure runs waits for it (serving its calls meanwhile).
+// waits. Closing while a procedure runs cancels it: the dialog closes within a moment even when
+// the card never answers (the worker is then let go with its card object).
 class TFrmVentaTar : public QDialog, private TVentanaTarjeta
 {
     Q_OBJECT
@@ -66,17 +66,17 @@ private:
     void BtnSalirClick();
     void FormDestroy();
 
-    void Proceso_LeerTarjeta_per();
-    void Proceso_ComprobarTarjeta_per();
-    void Proceso_Grabar_per();
+    // The procedure over the card object, run on the worker (the object given up when the
+    // worker is let go is the one it started with).
+    using ProcesoTarjeta = void (TProcesosTarjeta::*)();
+    std::function<void(TVentanaTarjeta &)> con_tarjeta(ProcesoTarjeta proceso) const;
 
     // Starts the worker on a procedure (one at a time).
-    void iniciar(std::function<void()> proceso);
-    void esperar_trabajo();
-    // Runs f on the window thread; from the worker, waits until it ran.
-    void en_ventana(const std::function<void()> &f);
+    void iniciar(std::function<void(TVentanaTarjeta &)> proceso);
+    // Stops a running procedure; what it holds is let go when the card does not answer.
+    void detener_trabajo();
 
-    // TVentanaTarjeta
+    // TVentanaTarjeta, on the window thread (the worker reaches it through auThread)
     void anadir_linea(const LineaTarjeta &linea) override;
     void limpiar_lineas() override;
     void habilitar_aceptar(bool si) override;
@@ -89,8 +89,8 @@ private:
     TDatos &m_datos;
     TCuentaActual m_cuenta;
     LanguageFile m_traductor;
-    std::unique_ptr<QThread> auThread;
-    std::atomic<bool> m_cerrando{false};
+    TTrabajoTarjeta *auThread = nullptr;
+    bool m_cerrando = false;
     bool m_mostrado = false;
 };
 

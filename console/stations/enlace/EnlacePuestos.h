@@ -64,7 +64,8 @@ public:
     void pausar(int puesto);
     void reanudar(int puesto);
 
-    // The station's status text, sent every period when nothing else is due.
+    // The station's status text, sent every period when nothing else is due; an empty one
+    // sends nothing.
     void poner_texto(int puesto, const QString &texto);
     // Nothing new to say: each send repeats the last one, whatever it was, until a text is set.
     void repetir_ultimo(int puesto);

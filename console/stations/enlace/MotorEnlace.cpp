@@ -430,6 +430,10 @@ struct TMotorEnlace::Impl {
         const QByteArray bytes = q.ranura->tomar();
         if (despertares.activo())
             despertares.sumar_ranura(TRegistroDespertares::Reloj::now() - inicio);
+        // Nothing to say this period (an end of use not yet written): no send, and no send
+        // that failed.
+        if (bytes.isEmpty())
+            return;
         const bool enviado = q.conexion && escribir(*q.conexion, bytes);
         if (!enviado && !q.avisado) {
             q.avisado = true;

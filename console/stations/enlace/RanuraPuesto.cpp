@@ -12,7 +12,7 @@ QByteArray TRanuraPuesto::bytes_envio(const QString &texto)
 
 void TRanuraPuesto::poner_texto(const QString &texto)
 {
-    QByteArray bytes = bytes_envio(texto);
+    QByteArray bytes = texto.isEmpty() ? QByteArray() : bytes_envio(texto);
     const std::lock_guard<std::mutex> l(m_mutex);
     m_texto.swap(bytes);
     m_repetir = false;
@@ -57,7 +57,6 @@ bool TRanuraPuesto::orden_pendiente() const
 QByteArray TRanuraPuesto::tomar()
 {
     const std::lock_guard<std::mutex> l(m_mutex);
-    ++m_envios;
     if (m_orden) {
         m_ultimo = std::move(*m_orden);
         m_orden.reset();
@@ -67,6 +66,8 @@ QByteArray TRanuraPuesto::tomar()
     } else if (!m_repetir) {
         m_ultimo = m_texto;
     }
+    if (!m_ultimo.isEmpty())
+        ++m_envios;
     return m_ultimo;
 }
 

@@ -18,6 +18,7 @@ public:
     // goes as a blank.
     static QByteArray bytes_envio(const QString &texto);
 
+    // An empty status text sends nothing: its periods pass without a byte on the wire.
     void poner_texto(const QString &texto);
     // No new status text: each period sends again what was sent last, whatever it was
     // (until a status text is set).
@@ -29,8 +30,9 @@ public:
     bool anular_orden();
     bool orden_pendiente() const;
 
-    // Network thread: the bytes of this period's send.
+    // Network thread: the bytes of this period's send; none when nothing is to be sent.
     QByteArray tomar();
+    // Sends taken that carried bytes.
     quint64 envios() const;
 
 private:

@@ -12,7 +12,9 @@ QString TFrmIntercPuestos::texto(const char *clave)
     return LanguageFile(QStringLiteral("FrmIntercPuestos")).text(QLatin1String(clave));
 }
 
-TFrmIntercPuestos::TFrmIntercPuestos(qint32 origen, const QList<qint32> &destinos, QWidget *parent) : QDialog(parent)
+TFrmIntercPuestos::TFrmIntercPuestos(qint32 origen, const QList<qint32> &destinos, QWidget *parent,
+                                     const QList<qint32> &libres)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("FrmIntercPuestos"));
     setWindowTitle(texto("Caption"));
@@ -28,6 +30,12 @@ TFrmIntercPuestos::TFrmIntercPuestos(qint32 origen, const QList<qint32> &destino
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     for (qint32 d : destinos)
         ComboBox2->addItem(QString::number(d), d);
+    for (qint32 d : destinos) {
+        if (libres.contains(d)) {
+            ComboBox2->setCurrentIndex(ComboBox2->findData(d));
+            break;
+        }
+    }
     BtnOK = new QPushButton(texto("BtnOK"), this);
     BtnOK->setObjectName(QStringLiteral("BtnOK"));
     BtnOK->setDefault(true);

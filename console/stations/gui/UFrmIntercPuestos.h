@@ -8,13 +8,14 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-// The swap of a station's use onto another: the targets in a list, the first selected. With
-// no target the caller shows "NoPuestos" instead.
+// The swap of a station's use onto another: the targets in a list, the first free one selected
+// (the first of all when none is free). With no target the caller shows "NoPuestos" instead.
 class TFrmIntercPuestos : public QDialog
 {
     Q_OBJECT
 public:
-    TFrmIntercPuestos(qint32 origen, const QList<qint32> &destinos, QWidget *parent = nullptr);
+    TFrmIntercPuestos(qint32 origen, const QList<qint32> &destinos, QWidget *parent = nullptr,
+                      const QList<qint32> &libres = {});
 
     QLabel *lbl_msg = nullptr;
     QLabel *Image1 = nullptr;

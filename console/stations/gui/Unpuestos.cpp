@@ -14,7 +14,19 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
+
+namespace {
+
+// A field as wide as its few characters, not as a line of text.
+void estrecho(QLineEdit *e)
+{
+    const int texto = e->fontMetrics().horizontalAdvance(QString(e->maxLength() + 1, QLatin1Char('0')));
+    e->setFixedWidth(texto + 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) + 8);
+}
+
+} // namespace
 
 TFrmnpuestos::TFrmnpuestos(TConsolaSala &consola, TDatos &datos, bool nuevo, bool modo_host, QWidget *parent)
     : QDialog(parent), m_consola(consola), m_datos(datos), m_edicion(consola, datos), m_nuevo(nuevo),
@@ -33,10 +45,12 @@ TFrmnpuestos::TFrmnpuestos(TConsolaSala &consola, TDatos &datos, bool nuevo, boo
     panelip->setObjectName(QStringLiteral("panelip"));
     auto *ip = new QHBoxLayout(panelip);
     ip->setContentsMargins(0, 0, 0, 0);
+    ip->setAlignment(Qt::AlignLeft);
     for (int i = 0; i < 4; ++i) {
         auto *e = new QLineEdit(panelip);
         e->setObjectName(QStringLiteral("DBEdit%1").arg(i + 2));
         e->setMaxLength(3);
+        estrecho(e);
         e->installEventFilter(this);
         DBEditIp[i] = e;
         ip->addWidget(e);
@@ -49,6 +63,7 @@ TFrmnpuestos::TFrmnpuestos(TConsolaSala &consola, TDatos &datos, bool nuevo, boo
         auto *e = new QLineEdit(this);
         e->setObjectName(QStringLiteral("DBEdit%1").arg(i + 8));
         e->setMaxLength(2);
+        estrecho(e);
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,2}")), e));
         connect(e, &QLineEdit::textEdited, this, [this, i](const QString &t) {
             if (t.size() == 2) {
@@ -96,6 +111,7 @@ TFrmnpuestos::TFrmnpuestos(TConsolaSala &consola, TDatos &datos, bool nuevo, boo
     auto *mac = new QHBoxLayout;
     mac->addLayout(macs);
     mac->addWidget(BtnWol);
+    mac->addStretch();
     auto *form = new QFormLayout;
     form->addRow(texto("LabelNumero"), Spin_npuesto);
     form->addRow(Labeliphost, direccion);

@@ -11,11 +11,13 @@
 #include "Paths.h"
 #include "ReportDesigner.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolBar>
 
 class TestEtiquetas : public QObject
 {
@@ -174,6 +176,29 @@ private slots:
         QVERIFY(boxes.isEmpty());
     }
 
+    // A label template changed by hand to show a column the accounts' query lacks is refused
+    // with the file, the component and the field.
+    void aColumnTheQueryLacksIsTold()
+    {
+        ReportTemplate t;
+        QString error;
+        QVERIFY2(t.load(labels(), &error), qPrintable(error));
+        ReportComponent telefono;
+        telefono.kind = QStringLiteral("dbtext");
+        telefono.name = QStringLiteral("ppTelefono");
+        telefono.field = QStringLiteral("Telf");
+        telefono.rect = QRectF(3, 30, 40, 5);
+        t.bands[ReportTemplate::Detail].components << telefono;
+        QVERIFY(t.save(labels(), &error));
+        TFrmLabelUsr frm(cuentas(), QStringLiteral("LOGIN"));
+        frm.DBLookupComboBox1->setCurrentText(QStringLiteral("ana"));
+        frm.DBLookupComboBox2->setCurrentText(QStringLiteral("carlos"));
+        QVERIFY(!frm.construir_informe(&error));
+        const int at = int(t.bands[ReportTemplate::Detail].components.size()) - 1;
+        QCOMPARE(error, labels() + QStringLiteral(": bands.detail.components[%1] (ppTelefono): "
+                                                  "el campo \"Telf\" no está en los datos del informe").arg(at));
+    }
+
     void namingOffersTheNamesNotYetPlaced()
     {
         TFrmNameObject n;
@@ -220,7 +245,15 @@ private slots:
                 preset = n->Edit1->text();
                 n->accept();
             });
-            ReportComponent *c = d->addComponent(QStringLiteral("label"), 2, QPointF(40, 20));
+            // Placed as a user places it: the palette's button, then a click on the canvas.
+            const auto colocar = [d](const QPointF &mm) {
+                auto *paleta = d->findChild<QToolBar *>(QStringLiteral("Palette"));
+                QTest::mouseClick(paleta->widgetForAction(d->findChild<QAction *>(QStringLiteral("palette_label"))),
+                                  Qt::LeftButton);
+                QTest::mouseClick(d->canvas(), Qt::LeftButton, {}, d->canvasPoint(ReportTemplate::Detail, mm));
+                return d->workingTemplate().find(d->selected());
+            };
+            const ReportComponent *c = colocar(QPointF(40, 20));
             QVERIFY(c);
             firstName = c->name;
             // A name another component bears, in another letter case: refused, the generated stays.
@@ -228,7 +261,7 @@ private slots:
                 n->Edit1->setText(QStringLiteral("PPLOGIN"));
                 n->accept();
             });
-            c = d->addComponent(QStringLiteral("label"), 2, QPointF(5, 30));
+            c = colocar(QPointF(5, 30));
             QVERIFY(c);
             secondName = c->name;
             QVERIFY(d->modified());

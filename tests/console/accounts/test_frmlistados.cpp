@@ -304,6 +304,38 @@ private slots:
         QCOMPARE(datos.readAll().count('\n'), 20);
     }
 
+    // A template that names a column the accounts lack, or holds a font no page can print, is
+    // refused with one box saying which file, where and why, in the console's language.
+    void hostileTemplatesAreTold()
+    {
+        const QString plantilla = reports() + QStringLiteral("/cuentas_01.rtm");
+        QFile f(plantilla);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray original = f.readAll();
+        f.close();
+        struct Caso {
+            QByteArray de, a;
+            QString dice;
+        } casos[] = {
+            {"\"field\": \"Nombre\"", "\"field\": \"Nombrex\"",
+             QStringLiteral(": el campo \"Nombrex\" no está en los datos del informe")},
+            {"\"size\": 9", "\"size\": 1e30", QStringLiteral(".font: size vale 1e+30 y debe estar entre 1 y 200")},
+        };
+        for (const Caso &c : casos) {
+            QVERIFY(original.contains(c.de));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(original).replace(c.de, c.a));
+            f.close();
+            boxes.clear();
+            auto d = dialogo(QStringLiteral("ADMIN"), 1);
+            pulsar(*d, "BtnPreview");
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes[0].text.startsWith(plantilla + QStringLiteral(": bands.")) && boxes[0].text.endsWith(c.dice),
+                     qPrintable(boxes[0].text));
+            QVERIFY(!d->viewer()->report());
+        }
+    }
+
     void missingReportsFolderOneBox()
     {
         QVERIFY(QDir(reports()).removeRecursively());

@@ -1,6 +1,7 @@
 // The reports as a new operator meets them, on a real X display (Xvfb): log in, "Informes",
 // the accounts list, a sort key dragged to the top with the mouse, "&Vista previa", page
-// width, the next page, and printing to a PDF file through the print dialog shown on screen.
+// width, the next page, and printing to a PDF file through the print dialog shown on screen;
+// then the personal data, a landscape report, printed the same way.
 #include "PantallaXvfb.h"
 #include "LoginAdmin.h"
 #include "ProgramFolderFixture.h"
@@ -26,12 +27,15 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -81,10 +85,12 @@ private slots:
             const int hoy = DayNumber::fromDate(QDate::currentDate());
             for (int i = 1; i <= 90; ++i)
                 QVERIFY(datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Nombre, Tipo, BonoTiempo, BonoCopias, "
-                                                       "BonoCopias_act, Alta, Ultima) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                                                       "BonoCopias_act, Alta, Ultima, Telf, EMAIL, Fecha_nac) "
+                                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                                         {QStringLiteral("socio%1").arg(i, 3, 10, QLatin1Char('0')),
                                          QStringLiteral("Socio número %1").arg(i), i % 3 ? QStringLiteral("2") : QStringLiteral("1"),
-                                         i * 61, i % 7, i % 2, hoy - i, hoy - (i % 5)}));
+                                         i * 61, i % 7, i % 2, hoy - i, hoy - (i % 5), QStringLiteral("6000%1").arg(i, 5, 10, QLatin1Char('0')),
+                                         QStringLiteral("s%1@sala.es").arg(i), DayNumber::fromDate(QDate(1990, 1, 1).addDays(i))}));
         }
 
         ProgramEntry entry;
@@ -107,6 +113,8 @@ private slots:
 
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("cuentas.pdf"));
+        const QString apaisado = out.filePath(QStringLiteral("datos-personales.pdf"));
+        int paginasApaisado = 0;
         const QString shots = qEnvironmentVariableIsSet("MV_SCREENSHOT_DIR") ? qEnvironmentVariable("MV_SCREENSHOT_DIR")
                                                                             : out.path();
         bool walked = false;
@@ -180,6 +188,30 @@ private slots:
             QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPrint")), Qt::LeftButton);
             QVERIFY(dialogo);
             QVERIFY(QFile::exists(pdf));
+
+            // "Datos personales", a landscape template, through the same dialog.
+            auto *personales = d->findChild<QRadioButton *>(QStringLiteral("Tab3Opciones1"));
+            QVERIFY(personales);
+            QTest::mouseClick(personales, Qt::LeftButton, {}, QPoint(4, personales->height() / 2));
+            QVERIFY(personales->isChecked());
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPreview")), Qt::LeftButton);
+            QTRY_VERIFY(d->viewer()->report());
+            paginasApaisado = d->viewer()->pageCount();
+            dialogo = false;
+            answerNextModal<QPrintDialog>([&](QPrintDialog *p) {
+                QVERIFY(QTest::qWaitForWindowExposed(p));
+                auto *impresoras = p->findChild<QComboBox *>(QStringLiteral("printers"));
+                impresoras->setCurrentIndex(impresoras->count() - 1);
+                auto *fichero = p->findChild<QLineEdit *>(QStringLiteral("filename"));
+                QTRY_VERIFY(fichero->isEnabled());
+                fichero->setText(apaisado);
+                auto *botones = p->findChild<QDialogButtonBox *>(QString(), Qt::FindDirectChildrenOnly);
+                dialogo = true;
+                QTest::mouseClick(botones->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            });
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPrint")), Qt::LeftButton);
+            QVERIFY(dialogo);
+            QVERIFY(QFile::exists(apaisado));
             walked = true;
             QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnSalir")), Qt::LeftButton);
         });
@@ -196,6 +228,32 @@ private slots:
             QCOMPARE(socios.size(), 90);
             QVERIFY2(socios.first().startsWith(QStringLiteral("socio004 ")), qPrintable(socios.first()));
             QVERIFY2(socios.last().startsWith(QStringLiteral("socio090 ")), qPrintable(socios.last()));
+
+            // Each on the page of its template: A4 standing, A4 lying down.
+            QCOMPARE(PdfText::pageSize(pdf), QSize(595, 842));
+            QCOMPARE(PdfText::pageSize(apaisado), QSize(842, 595));
+            // Every column, the print date and the page of pages on each page.
+            const QStringList hojas =
+                PdfText::ofFile(apaisado).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+            QCOMPARE(hojas.size(), paginasApaisado);
+            const QString hoy = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+            for (int i = 0; i < hojas.size(); ++i) {
+                const QStringList l = PdfText::lines(hojas.at(i));
+                QVERIFY2(l.contains(QStringLiteral("Página %1 de %2").arg(i + 1).arg(hojas.size())), qPrintable(l.join(QLatin1Char('\n'))));
+                if (i == 0) {
+                    QVERIFY2(l.first().startsWith(QStringLiteral("Listado de cuentas: datos personales")),
+                             qPrintable(l.first()));
+                    QVERIFY2(hojas.at(0).contains(hoy), qPrintable(hoy + QLatin1Char('\n') + l.join(QLatin1Char('\n'))));
+                    QVERIFY2(l.at(1).startsWith(QStringLiteral("Cuenta Nombre")) &&
+                                 l.at(1).endsWith(QStringLiteral("DNI Teléfono Correo Nacimiento")),
+                             qPrintable(l.at(1)));
+                }
+            }
+            const QStringList filas = PdfText::lines(hojas.join(QString())).filter(QStringLiteral("socio0"));
+            QCOMPARE(filas.size(), 90);
+            const QString nacido = QLocale().toString(QDate(1990, 1, 1).addDays(7), QLocale::ShortFormat);
+            QVERIFY2(filas.contains(QStringLiteral("socio007 Socio número 7 600000007 s7@sala.es ") + nacido),
+                     qPrintable(filas.join(QLatin1Char('\n'))));
         }
         main->close();
         MessageBox::setAnswerer({});

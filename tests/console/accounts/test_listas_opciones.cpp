@@ -120,6 +120,11 @@ TEST_F(Listas, EsquemaNuevoYRenombrado)
     EXPECT_TRUE(ListasOpciones::renombrar_esquema(bd.db(), id, "O'Brien"));
     EXPECT_EQ(ListasOpciones::esquemas(bd.db()).first().texto, "O'Brien");
     EXPECT_FALSE(ListasOpciones::renombrar_esquema(bd.db(), id + 1, "x"));
+    QString nombre;
+    EXPECT_TRUE(ListasOpciones::nombre_esquema(bd.db(), id, &nombre));
+    EXPECT_EQ(nombre, "O'Brien");
+    EXPECT_FALSE(ListasOpciones::nombre_esquema(bd.db(), id + 1, &nombre));
+    EXPECT_EQ(nombre, "O'Brien");
 }
 
 } // namespace

@@ -96,8 +96,8 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("shown");
+        // The names Config.ini can give, case by case: test_eleccion_bd.
         QTest::newRow("no config") << QString() << QStringLiteral("database/Orvel.mdb");
-        QTest::newRow("no extension") << QStringLiteral("Sala") << QStringLiteral("database/Sala.mdb");
         QTest::newRow("capitals") << QStringLiteral("SALA.MDB") << QStringLiteral("database/SALA.MDB.mdb");
     }
 

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -131,7 +132,12 @@ public:
     {
         for (const char *k : {"selectPuesto", "Modificar1", "Modificar", "EliminarPuesto", "Eliminar",
                               "selectgrupo", "BorrarGrupo"}) {
-            if (c.text == t(k) || (c.text.startsWith(t(k) + QLatin1Char(' '))))
+            // A question names its station or group where the text's %1 stands.
+            QStringList partes = t(k).split(QStringLiteral("%1"));
+            for (QString &parte : partes)
+                parte = QRegularExpression::escape(parte);
+            const QString patron = partes.join(QStringLiteral(".+"));
+            if (QRegularExpression(QRegularExpression::anchoredPattern(patron)).match(c.text).hasMatch())
                 return QLatin1String(k);
         }
         if (c.text == LanguageFile(QStringLiteral("FrmNGrupo")).text(QStringLiteral("GrupoDup")))
@@ -310,7 +316,7 @@ const QList<C::Caso> &C::casos()
         {"delete answered Yes", "eliminar_puesto", -1, 1, true, marcar_supervision, {}, {QMessageBox::Yes},
          {L("EliminarPuesto")},
          [](C &p) {
-             QCOMPARE(p.cajas.value(0).text, p.t("EliminarPuesto") + L(" 2"));
+             QCOMPARE(p.cajas.value(0).text, QStringLiteral("¿Desea eliminar el puesto 2?"));
              QCOMPARE(p.valor("SELECT COUNT(*) FROM puestos WHERE npuesto = 2").toInt(), 0);
              QVERIFY(!p.puesto(2));
              QCOMPARE(p.numeros_lista(), (QStringList{L("1"), L("7")}));
@@ -423,7 +429,7 @@ const QList<C::Caso> &C::casos()
         {"delete without a group", "eliminar_grupo", -1, -1, true, {}, {}, {}, {L("selectgrupo")}, nada_cambia, true},
         {"delete a group answered Yes", "eliminar_grupo", 0, -1, true, {}, {}, {QMessageBox::Yes}, {L("BorrarGrupo")},
          [](C &p) {
-             QCOMPARE(p.cajas.value(0).text, p.t("BorrarGrupo") + L(" Sala A"));
+             QCOMPARE(p.cajas.value(0).text, QStringLiteral("¿Desea eliminar el grupo Sala A?"));
              QCOMPARE(p.valor("SELECT COUNT(*) FROM Grupos WHERE ID = 1").toInt(), 0);
              QCOMPARE(p.valor("SELECT COUNT(*) FROM puestos WHERE grupo = 1").toInt(), 0);
              QCOMPARE(p.puesto(1)->grupo_nombre, QString());

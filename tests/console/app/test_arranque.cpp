@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
@@ -116,7 +117,8 @@ private slots:
         });
         QCOMPARE(runUntilQuit(), 0);
         QVERIFY(checked);
-        QCOMPARE(boxes.size(), 2);   // the wrong password, the refused right
+        QCOMPARE(boxes.size(), 3);   // the wrong password, the refused right, the question at close
+        QCOMPARE(boxes.last().text, QStringLiteral("Hay 1 puesto en uso. ¿Cerrar Menhirvista de todos modos?"));
         QTRY_VERIFY(main.isNull());  // the close action freed the window
         const IniFile config(Paths::configIni());
         QVERIFY(config.sectionExists(QStringLiteral("FrmMain")));
@@ -228,14 +230,44 @@ private slots:
         QCOMPARE(boxes.first().icon, MessageBox::Icon::Warning);
     }
 
+    // The operator is told that the console is open, and where, in the console's language.
+    void aSecondEntryInTheSameFolderIsRefused_data()
+    {
+        QTest::addColumn<int>("idioma");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("Spanish") << 1 << QStringLiteral("Atención")
+                                 << QStringLiteral("Menhirvista ya está abierto en %1 (proceso %2, pantalla %3). "
+                                                   "Siga trabajando en esa ventana.");
+        QTest::newRow("English") << 2 << QStringLiteral("Attention")
+                                 << QStringLiteral("Menhirvista is already open on %1 (process %2, display %3). "
+                                                   "Go on working in that window.");
+    }
+
     void aSecondEntryInTheSameFolderIsRefused()
     {
+        QFETCH(int, idioma);
+        QFETCH(QString, caption);
+        QFETCH(QString, texto);
         ProgramFolderFixture folder;
+        {
+            IniFile ini(Paths::configIni());
+            QVERIFY(ini.writeInteger(QStringLiteral("SiLang"), QStringLiteral("Language"), idioma));
+        }
+        const QByteArray display = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":7");
         ProgramEntry first;
         QVERIFY(first.start());
         ProgramEntry second;
         QVERIFY(!second.start());
         QVERIFY(!second.main());
+        qputenv("DISPLAY", display);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().caption, caption);
+        QCOMPARE(boxes.first().text,
+                 texto.arg(QSysInfo::machineHostName()).arg(QCoreApplication::applicationPid()).arg(QStringLiteral(":7")));
+        QCOMPARE(boxes.first().icon, MessageBox::Icon::Warning);
+        ActiveLanguage::instance().set(1);
     }
 };
 

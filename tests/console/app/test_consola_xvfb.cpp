@@ -9,12 +9,12 @@
 #include "ConsolaSala.h"
 #include "Cp1252.h"
 #include "FakeAgent.h"
+#include "GestorVentanas.h"
 #include "Iconos.h"
 #include "LoginAdmin.h"
 #include "MessageBox.h"
 #include "MonitorImpresion.h"
 #include "PanelAcciones.h"
-#include "PantallaXvfb.h"
 #include "ProgramEntry.h"
 #include "ProgramFolderFixture.h"
 #include "Sala.h"
@@ -190,7 +190,7 @@ class TestConsolaXvfb : public QObject
 private slots:
     void initTestCase()
     {
-        MV_REQUIERE_PANTALLA();
+        MV_REQUIERE_GESTOR_VENTANAS();
         qputenv("MENHIRVISTA_PORT", "0");
         qRegisterMetaType<TTareaCliente *>();
         MessageBox::setAnswerer([](const MessageBox::Shown &c) {
@@ -468,6 +468,6 @@ private slots:
     }
 };
 
-MV_MAIN_XVFB(TestConsolaXvfb)
+MV_MAIN_XVFB_OPENBOX(TestConsolaXvfb)
 
 #include "test_consola_xvfb.moc"

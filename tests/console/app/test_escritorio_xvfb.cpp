@@ -1,16 +1,17 @@
-// The desktop as a new operator meets it on a real X display: the first start's default
-// desktop, a layout changed and kept across a restart, undocking and docking back, and Tab
-// over panes shown, hidden and floating; a window's bar dragged out and back.
+// The desktop as a new operator meets it on a real X display with a window manager (openbox):
+// the first start's default desktop, a layout changed and kept across restarts and on a smaller
+// screen, undocking and docking back, and Tab over panes shown, hidden and floating; a window's
+// bar dragged out and back.
 // Plain literals read best in the tables below.
 #undef QT_NO_CAST_FROM_ASCII
 #undef QT_NO_CAST_TO_ASCII
 #include "BuscarHijo.h"
 #include "Capturas.h"
+#include "GestorVentanas.h"
 #include "IniFile.h"
 #include "LoginAdmin.h"
 #include "MessageBox.h"
 #include "PanelEstado.h"
-#include "PantallaXvfb.h"
 #include "Paths.h"
 #include "ProgramEntry.h"
 #include "ProgramFolderFixture.h"
@@ -19,6 +20,7 @@
 #include "UMain.h"
 #include "UMonitor.h"
 #include "Umdatos.h"
+#include "VentanaReal.h"
 #include "VistaContenido.h"
 
 #include <QAbstractItemView>
@@ -31,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -88,8 +91,6 @@ class TestEscritorioXvfb : public QObject
         entry = std::make_unique<ProgramEntry>();
         QVERIFY(entry->start());
         main = entry->main();
-        // Without a window manager a maximized window keeps its size.
-        main->resize(1200, 800);
         monitor = main->frm_monitor();
         mensajes = main->frm_cola();
         QVERIFY(monitor && mensajes);
@@ -98,6 +99,50 @@ class TestEscritorioXvfb : public QObject
         QVERIFY(cargado.wait(60000));
         QCOMPARE(cargado.first().first().toBool(), true);
         QVERIFY(QTest::qWaitForWindowExposed(main));
+        // The window manager's maximize arrives when it arrives: the window then fills the
+        // screen's free area, frame included.
+        if (main->isMaximized())
+            QTRY_COMPARE_WITH_TIMEOUT(ventana_real(main).marco, main->screen()->availableGeometry(), 20000);
+    }
+
+    // The panes an operator sizes, in one line for the messages of a failed comparison.
+    struct Paneles {
+        int navegacion, lateral, mensajes, monitor;
+        bool operator==(const Paneles &) const = default;
+    };
+    Paneles paneles() const
+    {
+        return {w("JvNavegacion")->width(), w("JvAccionesMensajes")->width(), w("JvMensajes")->height(),
+                w("JvMonitor")->height()};
+    }
+    static bool cerca(const Paneles &a, const Paneles &b, int margen = 2)
+    {
+        return qAbs(a.navegacion - b.navegacion) <= margen && qAbs(a.lateral - b.lateral) <= margen &&
+               qAbs(a.mensajes - b.mensajes) <= margen && qAbs(a.monitor - b.monitor) <= margen;
+    }
+    static QByteArray texto(const Paneles &p)
+    {
+        return QByteArray("navegacion ") + QByteArray::number(p.navegacion) + " lateral " +
+               QByteArray::number(p.lateral) + " mensajes " + QByteArray::number(p.mensajes) + " monitor " +
+               QByteArray::number(p.monitor);
+    }
+
+    // A splitter's handle dragged with the mouse by (dx, dy).
+    void arrastrar_divisor(const char *nombre, int dx, int dy)
+    {
+        QWidget *asa = w(nombre);
+        // The handle moves under the mouse: each point is taken from the screen.
+        const auto raton = [asa](QEvent::Type tipo, const QPoint &global) {
+            const Qt::MouseButtons botones = tipo == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent e(tipo, QPointF(asa->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, botones,
+                          Qt::NoModifier);
+            QApplication::sendEvent(asa, &e);
+        };
+        const QPoint centro = asa->mapToGlobal(asa->rect().center());
+        raton(QEvent::MouseButtonPress, centro);
+        raton(QEvent::MouseMove, centro + QPoint(dx / 2, dy / 2));
+        raton(QEvent::MouseMove, centro + QPoint(dx, dy));
+        raton(QEvent::MouseButtonRelease, centro + QPoint(dx, dy));
     }
 
     void cerrar()
@@ -110,13 +155,16 @@ class TestEscritorioXvfb : public QObject
 private slots:
     void initTestCase()
     {
-        MV_REQUIERE_PANTALLA();
+        MV_REQUIERE_GESTOR_VENTANAS();
         qputenv("MENHIRVISTA_PORT", "0");
         MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
     }
 
     void init()
     {
+        // The run on a smaller screen starts from the folder the first run left.
+        if (qEnvironmentVariableIsSet("MV_ESCRITORIO_HIJO"))
+            return;
         folder = std::make_unique<ProgramFolderFixture>();
         folder->makeDatabase();
     }
@@ -151,6 +199,12 @@ private slots:
         QCOMPARE(chat->sectionSize(1), 100);
         QCOMPARE(w<QHeaderView>("JvContenidoHeaderStringGrid")->sectionSize(1), 100);
         QVERIFY(monitor->isVisible() && mensajes->isVisible());
+        // The docked windows' caption bars keep their own height, however tall the pane.
+        for (const char *nombre : {"FrmMonitorAsa", "FrmColaMensajesAsa"}) {
+            auto *asa = main->findChild<QLabel *>(QLatin1String(nombre));
+            QVERIFY(asa);
+            QCOMPARE(asa->height(), asa->sizeHint().height());
+        }
         // Status panels from the panes.
         QCOMPARE(w("JvStatusBarPanel0")->width(), W / 4 + 1);
         const int medio = w("JvContenidoMonitor")->width() + 3;
@@ -176,6 +230,107 @@ private slots:
         QVERIFY(guardar_captura(imagen_en_pantalla(main->screen(), main->screen()->geometry()),
                                 QStringLiteral("mv-escritorio-predeterminado")));
         qInfo("screenshot: %s/mv-escritorio-predeterminado.png (%dx%d)", qPrintable(carpeta_capturas()), W, H);
+    }
+
+    // An operator's layout is kept exactly at every start: the first start's default, three
+    // restarts (one with the navigation hidden and the print monitor floating), and a smaller
+    // screen, where a run of this program on a display of 1024x768 starts from what this one left.
+    void restartsKeepTheSavedLayout()
+    {
+        arrancar();
+        QVERIFY(main->isMaximized());
+        const int W = main->width(), H = main->height();
+        const Paneles predeterminado{W / 4, W / 5, H / 3, H / 4};
+        QVERIFY2(paneles() == predeterminado, QByteArray(texto(paneles()) + " instead of " + texto(predeterminado)).constData());
+        // The operator drags the four splitters.
+        arrastrar_divisor("SpNavegacion", 250 - predeterminado.navegacion, 0);
+        arrastrar_divisor("SpAccionesMensajes", predeterminado.lateral - 344, 0);
+        arrastrar_divisor("SpMensajes", 0, predeterminado.mensajes - 300);
+        arrastrar_divisor("SpMonitor", 0, predeterminado.monitor - 200);
+        const Paneles guardado = paneles();
+        QVERIFY2(cerca(guardado, {250, 344, 300, 200}), texto(guardado).constData());
+        const int contenido = w("JvContenido")->width();
+        cerrar();
+
+        // What each start must show: the panes as they were at the last close.
+        Paneles esperado = guardado;
+        QRect flotante;
+        for (int reinicio = 1; reinicio <= 3; ++reinicio) {
+            arrancar();
+            QVERIFY(main->isMaximized());
+            const Paneles ahora = paneles();
+            const QByteArray fallo =
+                "restart " + QByteArray::number(reinicio) + ": " + texto(ahora) + " instead of " + texto(esperado);
+            if (reinicio < 3) {
+                QVERIFY2(cerca(ahora, esperado), fallo.constData());
+                QVERIFY(qAbs(w("JvContenido")->width() - contenido) <= 2);
+            } else {
+                // Hidden and floating as left; the other panes as saved.
+                QVERIFY(w("JvNavegacion")->isHidden());
+                QVERIFY2(qAbs(ahora.lateral - esperado.lateral) <= 2 && qAbs(ahora.mensajes - esperado.mensajes) <= 2,
+                         fallo.constData());
+                QVERIFY(monitor->isWindow());
+                // Where it was, not a title bar higher.
+                QCOMPARE(monitor->geometry(), flotante);
+                // The navigation comes back at the width it was hidden at.
+                item("PanelDeNavegacion")->trigger();
+                QCOMPARE(w("JvNavegacion")->width(), guardado.navegacion);
+            }
+            main->repaint();
+            QVERIFY(guardar_captura(imagen_en_pantalla(main->screen(), main->screen()->geometry()),
+                                    QStringLiteral("mv-escritorio-reinicio-%1").arg(reinicio)));
+            if (reinicio == 2) {
+                item("PanelDeNavegacion")->trigger();
+                main->JvMonitorUnDock(QRect(900, 600, 300, 250));
+                QTRY_VERIFY(monitor->isVisible() && monitor->size() == QSize(300, 250));
+                // Once the window manager has framed it.
+                QTRY_VERIFY(ventana_real(monitor).enmarcada);
+                flotante = monitor->geometry();
+
+            }
+            esperado = paneles();
+            cerrar();
+        }
+
+        QProcess hijo;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("MV_ESCRITORIO_HIJO"), QStringLiteral("1"));
+        entorno.insert(QStringLiteral("MV_PANTALLA_XVFB"), QStringLiteral("1024x768x24"));
+        entorno.insert(QStringLiteral("MV_PANELES_GUARDADOS"),
+                       QStringLiteral("%1,%2,%3,%4,%5").arg(esperado.navegacion).arg(esperado.lateral)
+                           .arg(esperado.mensajes).arg(flotante.width()).arg(flotante.height()));
+        hijo.setProcessEnvironment(entorno);
+        hijo.setProcessChannelMode(QProcess::MergedChannels);
+        hijo.start(QCoreApplication::applicationFilePath(), {QStringLiteral("restoredOnASmallerScreen")});
+        QVERIFY(hijo.waitForFinished(300000));
+        const QByteArray salida = hijo.readAll();
+        QVERIFY2(hijo.exitStatus() == QProcess::NormalExit && hijo.exitCode() == 0, salida.constData());
+        QVERIFY2(salida.contains("PASS   : TestEscritorioXvfb::restoredOnASmallerScreen()"), salida.constData());
+    }
+
+    // Run by restartsKeepTheSavedLayout on a display of 1024x768: the panes as saved on the larger
+    // one, and the floating print monitor on the screen.
+    void restoredOnASmallerScreen()
+    {
+        if (!qEnvironmentVariableIsSet("MV_ESCRITORIO_HIJO"))
+            QSKIP("run by restartsKeepTheSavedLayout on a display of its own");
+        const QStringList v = qEnvironmentVariable("MV_PANELES_GUARDADOS").split(QLatin1Char(','));
+        QCOMPARE(v.size(), 5);
+        arrancar();
+        QCOMPARE(main->screen()->size(), QSize(1024, 768));
+        QVERIFY(main->isMaximized());
+        const Paneles ahora = paneles();
+        QVERIFY2(cerca(ahora, {v[0].toInt(), v[1].toInt(), v[2].toInt(), ahora.monitor}), texto(ahora).constData());
+        QVERIFY(monitor->isWindow() && monitor->isVisible());
+        QCOMPARE(monitor->size(), QSize(v[3].toInt(), v[4].toInt()));
+        const QRect libre = main->screen()->availableGeometry();
+        QTRY_VERIFY(ventana_real(monitor).enmarcada);
+        const QRect marco = ventana_real(monitor).marco;
+        QVERIFY2(libre.contains(marco), qPrintable(QStringLiteral("the floating monitor at %1,%2 %3x%4 is off the screen")
+                                                       .arg(marco.x()).arg(marco.y()).arg(marco.width()).arg(marco.height())));
+        main->repaint();
+        QVERIFY(guardar_captura(imagen_en_pantalla(main->screen(), main->screen()->geometry()),
+                                QStringLiteral("mv-escritorio-1024x768")));
     }
 
     void layoutRoundTripsAndDocksBack()
@@ -396,11 +551,20 @@ private slots:
         QVERIFY(dentro(tab_desde_lista(), monitor));
         // The print monitor floating and shown: still the print monitor.
         main->JvMonitorUnDock(QRect(300, 200, 300, 200));
-        QApplication::setActiveWindow(main);
+        // The window manager activates a window it has just shown: the operator clicks the
+        // main window again.
+        const auto activar = [&] {
+            main->activateWindow();
+            QApplication::setActiveWindow(main);
+            return QTest::qWaitFor([&] { return main->isActiveWindow(); });
+        };
+        QTRY_VERIFY(monitor->isVisible());
+        QVERIFY(activar());
         QVERIFY(dentro(tab_desde_lista(), monitor));
         // The print monitor hidden: the conversations.
         item("MonitorDeImpresiones")->trigger();
         QVERIFY(!monitor->isVisible());
+        QVERIFY(activar());
         QVERIFY(dentro(tab_desde_lista(), mensajes));
         // The conversations hidden too: the navigation tree.
         item("Mensajes")->trigger();
@@ -445,6 +609,18 @@ private slots:
     }
 };
 
-MV_MAIN_XVFB(TestEscritorioXvfb)
+// On a display of 1280x1024 with openbox, or of the size MV_PANTALLA_XVFB names (the run on a
+// smaller screen).
+int main(int argc, char **argv)
+{
+    PantallaXvfb pantalla(qEnvironmentVariableIsEmpty("MV_PANTALLA_XVFB") ? QStringLiteral("1280x1024x24")
+                                                                         : qEnvironmentVariable("MV_PANTALLA_XVFB"));
+    PantallaXvfb::actual() = &pantalla;
+    GestorVentanas gestor(pantalla.motivo().isEmpty() ? qEnvironmentVariable("DISPLAY") : QString());
+    GestorVentanas::actual() = &gestor;
+    QApplication app(argc, argv);
+    TestEscritorioXvfb t;
+    return QTest::qExec(&t, argc, argv);
+}
 
 #include "test_escritorio_xvfb.moc"

@@ -5,6 +5,7 @@
 #include "PantallaXvfb.h"
 
 #include "Database.h"
+#include "EleccionBD.h"
 #include "FileDialog.h"
 #include "MessageBox.h"
 #include "PasswordHash.h"
@@ -295,7 +296,7 @@ private slots:
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[1].icon, MessageBox::Icon::Information);
         QVERIFY(datos.conectado());
-        QCOMPARE(acceso.lblsize->text(), TFrmAcceso::tamano_fichero(path));
+        QCOMPARE(acceso.lblsize->text(), EleccionBD::tamano_fichero(path));
         QVERIFY(QFileInfo(path).size() < before);
         QVERIFY(!QFileInfo::exists(folder.databaseFolder() + QStringLiteral("/Orvel~1.mdb")));
         Database db;

@@ -160,6 +160,7 @@ private slots:
         cups.reset();
     }
     void esquemas();
+    void fila_rechazada_por_la_base();
     void limites();
     void bonos_y_copias();
     void impresoras();
@@ -246,6 +247,19 @@ void TestListasVentana::esquemas()
 
 // 90 monthly minutes: stored, described as "str_1" + 1:30:00, edited as 1 h 30; deleting it
 // frees its three accounts and leaves the main window's list.
+// A row the database refuses is told in the console's language, not in the engine's words.
+void TestListasVentana::fila_rechazada_por_la_base()
+{
+    Ventana v;
+    QVERIFY(v.dialogo.preparar(2));
+    QVERIFY(v.bd.sql("CREATE TRIGGER sin_esquemas BEFORE INSERT ON esquemas BEGIN SELECT RAISE(ABORT, 'no new rows'); END"));
+    v.dialogo.Btn5_1Click();
+    QCOMPARE(v.cajas.vistas.size(), 1);
+    QCOMPARE(v.cajas.vistas[0].text, LanguageFile(QStringLiteral("Datos")).text(QStringLiteral("ValorNoPermitido")));
+    QCOMPARE(v.cajas.vistas[0].icon, MessageBox::Icon::Error);
+    QCOMPARE(v.n("SELECT COUNT(*) FROM esquemas"), 0);
+}
+
 void TestListasVentana::limites()
 {
     Ventana v;

@@ -166,11 +166,9 @@ void TestOpciones::primer_arranque_data()
 {
     QTest::addColumn<QVariant>("ping");
     QTest::addColumn<int>("mostrado");
+    // The nearest item, case by case: test_ajustes_opciones.
     QTest::newRow("en la lista") << QVariant(15) << 15;
     QTest::newRow("entre dos, el menor") << QVariant(25) << 20;
-    QTest::newRow("más cerca del mayor") << QVariant(50) << 60;
-    QTest::newRow("por encima") << QVariant(3600) << 60;
-    QTest::newRow("cero") << QVariant(0) << 1;
     QTest::newRow("nulo") << QVariant() << 1;
 }
 

@@ -69,6 +69,7 @@ class TestOperadores : public QObject
 private slots:
     void alta_de_admin();
     void nombre_existente_sin_mayusculas();
+    void alta_rechazada_por_la_base();
     void solo_admin();
     void editar();
     void eliminar();
@@ -150,6 +151,22 @@ void TestOperadores::nombre_existente_sin_mayusculas()
     QCOMPARE(vistas[0].text, menus("NombreExistente"));
     QCOMPARE(vistas[0].icon, MessageBox::Icon::Warning);
     QCOMPARE(e.filas(), 2);
+}
+
+// A row the database refuses is told in the console's language, not in the engine's words.
+void TestOperadores::alta_rechazada_por_la_base()
+{
+    EntornoOperadores e;
+    QVERIFY(e.bd.sql("CREATE TRIGGER sin_altas BEFORE INSERT ON operadores BEGIN SELECT RAISE(ABORT, 'no new rows'); END"));
+    answerNextModal<TFrmmenus>([](TFrmmenus *d) {
+        d->EditOperador->setText(QStringLiteral("PEPE"));
+        d->btnOK->click();
+    });
+    e.acciones.nuevo_operador();
+    QCOMPARE(e.cajas.size(), 1);
+    QCOMPARE(e.cajas[0].text, LanguageFile(QStringLiteral("Datos")).text(QStringLiteral("ValorNoPermitido")));
+    QCOMPARE(e.cajas[0].icon, MessageBox::Icon::Error);
+    QCOMPARE(e.filas(), 1);
 }
 
 // Any other operator, "admin" in other case included, gets the refusal and nothing changes.
@@ -235,7 +252,7 @@ void TestOperadores::eliminar()
     e.respuestas << QMessageBox::No;
     e.acciones.eliminar_operador();
     QCOMPARE(e.cajas.size(), 1);
-    QCOMPARE(e.cajas[0].text, e.t("BorrarUsuario") + QStringLiteral(" O'Brien"));
+    QCOMPARE(e.cajas[0].text, QStringLiteral("¿Eliminar el operador O'Brien?"));
     QCOMPARE(e.filas(), 2);
 
     // A delete the database refuses is told with the data module's text; the operator stays.

@@ -1,6 +1,7 @@
 #include "Acercade.h"
 #include "BoxRecorder.h"
 #include "BuscarHijo.h"
+#include "EstadoPuesto.h"
 #include "FakeAgent.h"
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -301,6 +302,7 @@ private slots:
         arbol(2)->setCurrentItem(arbol(2)->topLevelItem(2));
         QVERIFY(panel->itemVisible(0, QStringLiteral("mod")));
         QVERIFY(panel->itemVisible(2, QStringLiteral("buscar")));
+        QCOMPARE(w<QLabel>("LabelCuentasActuales")->text(), QStringLiteral("Cuentas existentes: 1"));
         QVERIFY(w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("mod"))->isEnabled());
         QVERIFY(w<QMenu>("JvContenidoPopupMenu")->findChild<QAction *>(QStringLiteral("implogin"))->isEnabled());
     }
@@ -531,6 +533,54 @@ private slots:
                                 "comprobarlos durante 0:00:10."));
     }
 
+    // Archivo -> Salir with customers at two stations asks first, naming how many; No keeps the
+    // console open, Yes closes it. With none in use it closes without a question.
+    void closingWithStationsInUseAsks()
+    {
+        {
+            auto bloqueo = main->consola()->sala().lista_puestos.bloquear();
+            main->consola()->sala().lista_puestos.buscar(3)->estado_puesto = OCUPADO;
+            // Station 5's customer stays beneath the administrator mode.
+            main->consola()->sala().lista_puestos.buscar(5)->estado_puesto = OCUPADO;
+            QVERIFY(main->consola()->sala().lista_puestos.buscar(5)->entrar_administrador());
+        }
+        QList<MessageBox::Shown> cajas;
+        QMessageBox::StandardButton respuesta = QMessageBox::No;
+        MessageBox::setAnswerer([&](const MessageBox::Shown &c) {
+            cajas << c;
+            return respuesta;
+        });
+        QAction *salir = main->menuBar()->findChild<QAction *>(QStringLiteral("Salir"));
+        QVERIFY(salir);
+        salir->trigger();
+        QVERIFY(main && main->isVisible());
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas.first().caption, QStringLiteral("Atención"));
+        QCOMPARE(cajas.first().text, QStringLiteral("Hay 2 puestos en uso. ¿Cerrar Menhirvista de todos modos?"));
+        QCOMPARE(cajas.first().icon, MessageBox::Icon::Question);
+        // The window's close box (Alt+F4) asks the same.
+        QVERIFY(!main->close());
+        QCOMPARE(cajas.size(), 2);
+        respuesta = QMessageBox::Yes;
+        salir->trigger();
+        QTRY_VERIFY(!main);
+        QCOMPARE(cajas.size(), 3);
+        MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
+    }
+
+    void closingWithNoStationInUseAsksNothing()
+    {
+        QList<MessageBox::Shown> cajas;
+        MessageBox::setAnswerer([&](const MessageBox::Shown &c) {
+            cajas << c;
+            return QMessageBox::No;
+        });
+        QVERIFY(main->close());
+        QTRY_VERIFY(!main);
+        QVERIFY(cajas.isEmpty());
+        MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
+    }
+
     void pagesAndTreesSwitchTheContent()
     {
         QAbstractItemModelTester tester(lista()->modelo(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -546,8 +596,8 @@ private slots:
         QCOMPARE(celda(0, 4), QStringLiteral("Sala A"));
         QCOMPARE(celda(2, 4), QStringLiteral(" "));            // no group
         QCOMPARE(lista()->dato(2).toInt(), 5);
-        QCOMPARE(w<QLabel>("JvPanelDetalleLabel2")->text(),
-                 main->traductor().text(QStringLiteral("str_1")) + QLatin1Char('3'));
+        // The blank after the colon is the language file's too.
+        QCOMPARE(w<QLabel>("JvPanelDetalleLabel2")->text(), QStringLiteral("Puestos: 3"));
         arbol(0)->setCurrentItem(arbol(0)->topLevelItem(0)->child(0));
         QCOMPARE(lista()->count(), 2);
         navegacion()->setCurrentIndex(2);

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <future>
 #include <thread>
@@ -127,6 +129,28 @@ TEST_F(AccesoTarjeta, StatusesOfEachOperation)
         {"wrong code", nada,
          [](TVASPCSC &t, TDatoSC &) { t.presentar_clave(0, QStringLiteral("5e2c9b")); return int(t.estado.codigo); },
          ClaveIncorrecta, [this](const TDatoSC &) { EXPECT_EQ(tarjeta.intentos(), 2); }},
+        {"wrong code: the tries the card has left", nada,
+         [](TVASPCSC &t, TDatoSC &) {
+             t.presentar_clave(0, QStringLiteral("5e2c9b"));
+             EXPECT_EQ(t.intentos_clave, 2);
+             t.presentar_clave(0, QStringLiteral("5e2c9b"));
+             EXPECT_EQ(t.intentos_clave, 1);
+             t.presentar_clave(0, QStringLiteral("5e2c9b"));
+             EXPECT_EQ(t.intentos_clave, 0);
+             // Locked: even the right code is refused now.
+             t.presentar_clave(0, QStringLiteral("5e2c9a"));
+             EXPECT_EQ(t.intentos_clave, 0);
+             return int(t.estado.codigo);
+         },
+         ClaveIncorrecta, [this](const TDatoSC &) { EXPECT_EQ(tarjeta.contar(VERIFY), 4); }},
+        {"right code after a wrong one", nada,
+         [](TVASPCSC &t, TDatoSC &) {
+             t.presentar_clave(0, QStringLiteral("5e2c9b"));
+             t.presentar_clave(0, QStringLiteral("5e2c9a"));
+             EXPECT_EQ(t.intentos_clave, -1);
+             return int(t.estado.codigo);
+         },
+         ClaveCorrecta, {}},
         {"write after the right code", nada,
          [](TVASPCSC &t, TDatoSC &) {
              t.presentar_clave(0, QStringLiteral("5e2c9a"));
@@ -136,11 +160,24 @@ TEST_F(AccesoTarjeta, StatusesOfEachOperation)
          TarjetaEscrita,
          [this](const TDatoSC &) {
              EXPECT_EQ(tarjeta.memoria().mid(0x20, 15), QByteArray("luis") + QByteArray(11, '\0'));
-             // The code goes again before the write, in the same power-up.
+             // The write goes on the code presented before it, which is not presented again.
              const QList<QByteArray> r = tarjeta.registro();
-             ASSERT_EQ(r.size(), 3);
-             EXPECT_EQ(r.at(1), QByteArray::fromHex("00200000035E2C9A"));
-             EXPECT_EQ(uint8_t(r.at(2).at(1)), WRITE);
+             ASSERT_EQ(r.size(), 2);
+             EXPECT_EQ(r.at(0), QByteArray::fromHex("00200000035E2C9A"));
+             EXPECT_EQ(uint8_t(r.at(1).at(1)), WRITE);
+             EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), 1);
+         }},
+        {"several writes on one code", nada,
+         [](TVASPCSC &t, TDatoSC &) {
+             t.presentar_clave(0, QStringLiteral("5e2c9a"));
+             t.escribir_dato(0, campo(DatoLogin, QStringLiteral("luis")));
+             t.escribir_dato(0, campo(DatoPass, QStringLiteral("clave")));
+             return int(t.estado.codigo);
+         },
+         TarjetaEscrita,
+         [this](const TDatoSC &) {
+             EXPECT_EQ(tarjeta.contar(VERIFY), 1);
+             EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), 2);
          }},
         {"write after a refused code", nada,
          [](TVASPCSC &t, TDatoSC &) {
@@ -148,10 +185,18 @@ TEST_F(AccesoTarjeta, StatusesOfEachOperation)
              t.escribir_dato(0, campo(DatoLogin, QStringLiteral("luis")));
              return int(t.estado.codigo);
          },
-         ClaveIncorrecta, sin(WRITE)},
+         ClaveIncorrecta, [this](const TDatoSC &) {
+             // Nothing more reaches the card after the refusal: no write, no second code.
+             EXPECT_EQ(tarjeta.contar(WRITE), 0);
+             EXPECT_EQ(tarjeta.contar(VERIFY), 1);
+             EXPECT_EQ(tarjeta.intentos(), 2);
+         }},
         {"write with no code presented", nada,
          [](TVASPCSC &t, TDatoSC &) { t.escribir_dato(0, campo(DatoLogin, QStringLiteral("luis"))); return int(t.estado.codigo); },
-         ClaveIncorrecta, sin(WRITE)},
+         ClaveIncorrecta, [this](const TDatoSC &) {
+             EXPECT_EQ(tarjeta.contar(WRITE), 0);
+             EXPECT_EQ(tarjeta.contar(VERIFY), 0);
+         }},
         {"write the card refuses", nada,
          [](TVASPCSC &t, TDatoSC &) {
              t.presentar_clave(0, QStringLiteral("5e2c9a"));
@@ -180,6 +225,7 @@ TEST_F(AccesoTarjeta, StatusesOfEachOperation)
         tarjeta.setRespuestaCorta(-1);
         tarjeta.setLecturaRechazada(false);
         tarjeta.setRetirarEn(0);
+        tarjeta.setIntentos(3);
         sin_tarjeta = false;
         c.preparar();
         if (!sin_tarjeta)
@@ -211,6 +257,15 @@ TEST_F(AccesoTarjeta, NoDaemonLeavesTheReaderNotFound)
 
 TEST_F(AccesoTarjeta, ErrorsAreLoggedOneLineEachNumberedWithoutGaps)
 {
+    // A log of an earlier run, readable by everyone: emptied and made the owner's only.
+    const QString ruta = carpeta.path() + QStringLiteral("/pcsc.log");
+    {
+        QFile viejo(ruta);
+        ASSERT_TRUE(viejo.open(QIODevice::WriteOnly));
+        viejo.write("Lectura Tarjeta 0: old line\r\n");
+        ASSERT_TRUE(viejo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ReadOther));
+    }
     insertar();
     {
         auto t = abrir();
@@ -229,6 +284,9 @@ TEST_F(AccesoTarjeta, ErrorsAreLoggedOneLineEachNumberedWithoutGaps)
     QFile log(ruta_registro_pcsc());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << ruta_registro_pcsc().toStdString();
     EXPECT_EQ(QFileInfo(log).fileName(), QStringLiteral("pcsc.log"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(ruta).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << std::oct << (st.st_mode & 0777);
     const QStringList lineas = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_GE(lineas.size(), 2);
     static const QRegularExpression forma(QStringLiteral("^(.+) (\\d+): (.+)$"));

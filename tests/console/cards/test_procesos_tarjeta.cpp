@@ -170,7 +170,7 @@ TEST_P(ProcesosTarjeta, WritingAnAccountOntoAPrepaidCard)
     const QByteArray m = tarjeta.memoria();
     EXPECT_EQ(m.mid(0x20), area_escrita(c3 ? ' ' : '\0'));
     EXPECT_EQ(m.left(0x20), Prepago.left(0x20));
-    // Every write follows a presented code in the same power-up.
+    // The code goes once, before every write; the card takes each write on that one code.
     const QList<QByteArray> r = tarjeta.registro();
     int escrituras = 0;
     bool clave = false;
@@ -182,12 +182,30 @@ TEST_P(ProcesosTarjeta, WritingAnAccountOntoAPrepaidCard)
         } else if (ins == 0xD6) {
             EXPECT_TRUE(clave);
             ++escrituras;
-            if (!c3)
-                clave = false;
         }
     }
+    EXPECT_EQ(tarjeta.contar(0x20), 1);
     EXPECT_EQ(escrituras, 5);
     EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), escrituras);
+    // The card says it is a personal card only with its last write.
+    ASSERT_FALSE(tarjeta.escrituras_aceptadas().isEmpty());
+    EXPECT_EQ(tarjeta.escrituras_aceptadas().last().mid(2, 4), QByteArray::fromHex("002F0130"));
+}
+
+TEST_P(ProcesosTarjeta, ReplacingTheAccountOfAPersonalCard)
+{
+    const bool c3 = GetParam() == Via::C3;
+    const QByteArray luis = EmuladorTarjeta::tarjeta_personal("luis", "x", "Luis");
+    insertar(luis);
+    ejecutar(Proceso::Grabar);
+    EXPECT_EQ(v.lineas.last(), QStringLiteral("<exito>")) << v.lineas.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(tarjeta.memoria().mid(0x20), area_escrita(c3 ? ' ' : '\0'));
+    EXPECT_EQ(tarjeta.contar(0x20), 1);
+    EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), tarjeta.contar(0xD6));
+    v = VentanaPrueba();
+    insertar(tarjeta.memoria());
+    ejecutar(Proceso::Leer);
+    EXPECT_EQ(v.lineas, (QStringList{QStringLiteral("Login : ana"), QStringLiteral("<name>Ana Muñoz")}));
 }
 
 TEST_P(ProcesosTarjeta, WritesThatMustNotHappen)
@@ -197,15 +215,16 @@ TEST_P(ProcesosTarjeta, WritesThatMustNotHappen)
         const char *nombre;
         std::function<void()> preparar;
         QString ultima;
+        int codigos;   // programming codes the card is shown
     } casos[] = {
         {"refused code", [this] { tarjeta.setClave(QByteArray::fromHex("010203")); },
-         c3 ? QStringLiteral("<errorcodigo>") : QStringLiteral("<errorgrab>")},
+         c3 ? QStringLiteral("<intentos>2") : QStringLiteral("<errorgrab>"), 1},
         {"account deleted before Grabar", [this] { v.cuentas.clear(); },
-         c3 ? QStringLiteral("Error 404 : <errorgrab>") : QStringLiteral("<errorgrab>")},
+         c3 ? QStringLiteral("Error 404 : <errorgrab>") : QStringLiteral("<errorgrab>"), 0},
         {"no current account", [this] { v.actual.clear(); },
-         c3 ? QStringLiteral("Error 404 : <errorgrab>") : QStringLiteral("<errorgrab>")},
+         c3 ? QStringLiteral("Error 404 : <errorgrab>") : QStringLiteral("<errorgrab>"), 0},
         {"card of another issue", [this] { tarjeta.setMemoria(OtraEmision); },
-         c3 ? QStringLiteral("Error 101: <novalida>") : QStringLiteral("<errorgrab>")},
+         c3 ? QStringLiteral("Error 101: <novalida>") : QStringLiteral("<errorgrab>"), 0},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -215,12 +234,86 @@ TEST_P(ProcesosTarjeta, WritesThatMustNotHappen)
         tarjeta.setMemoria(Prepago);
         c.preparar();
         insertar(tarjeta.memoria());
+        const int intentos = tarjeta.intentos();
         const QByteArray antes = tarjeta.memoria();
         ejecutar(Proceso::Grabar);
         EXPECT_EQ(v.lineas.last(), c.ultima) << v.lineas.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), 0);
         EXPECT_EQ(tarjeta.contar(0xD6), 0);
+        EXPECT_EQ(tarjeta.contar(0x20), c.codigos);
+        EXPECT_EQ(tarjeta.intentos(), intentos - c.codigos);
         EXPECT_EQ(tarjeta.memoria(), antes);
+    }
+}
+
+TEST_P(ProcesosTarjeta, ARefusedCodeIsToldWithTheTriesTheCardHasLeft)
+{
+    const bool c3 = GetParam() == Via::C3;
+    const QStringList fallo = c3 ? QStringList{QStringLiteral("<errorcom>"), QStringLiteral("<errorcodigo>")}
+                                 : QStringList{QStringLiteral("<errorcodigo>")};
+    const QString fin = c3 ? QString() : QStringLiteral("<errorgrab>");
+    const struct {
+        const char *nombre;
+        QString intentos;   // the line that tells them
+        int quedan;
+    } pulsaciones[] = {
+        {"first Grabar", QStringLiteral("<intentos>2"), 2},
+        {"second Grabar", QStringLiteral("<intentos>1"), 1},
+        {"third Grabar", QStringLiteral("<bloqueada>"), 0},
+        {"a locked card", QStringLiteral("<bloqueada>"), 0},
+    };
+    insertar(Ana);
+    tarjeta.setClave(QByteArray::fromHex("010203"));
+    for (const auto &p : pulsaciones) {
+        SCOPED_TRACE(p.nombre);
+        v = VentanaPrueba();
+        tarjeta.limpiar_registro();
+        ejecutar(Proceso::Grabar);
+        QStringList esperadas = fallo;
+        esperadas << p.intentos;
+        if (!fin.isEmpty())
+            esperadas << fin;
+        EXPECT_EQ(v.lineas.mid(v.lineas.size() - esperadas.size()), esperadas)
+            << v.lineas.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(tarjeta.contar(0x20), 1);
+        EXPECT_EQ(tarjeta.contar(0xD6), 0);
+        EXPECT_EQ(tarjeta.intentos(), p.quedan);
+    }
+    EXPECT_EQ(tarjeta.memoria(), Ana);
+}
+
+TEST_P(ProcesosTarjeta, ACardPulledOutMidWriteReadsAsNotValid)
+{
+    const bool c3 = GetParam() == Via::C3;
+    const QByteArray luis = EmuladorTarjeta::tarjeta_personal("luis", "x", "Luis");
+    const QStringList novalida{QStringLiteral("<novalida>")};
+    // Pulled out at the n-th write of five (6: left in to the end).
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        const bool entera = n == 6;
+        v = VentanaPrueba();
+        insertar(luis);
+        tarjeta.setRetirarEn(0xD6, entera ? 0 : n);
+        ejecutar(Proceso::Grabar);
+        tarjeta.setRetirarEn(0);
+        EXPECT_EQ(tarjeta.contar(0x20), 1);
+        EXPECT_EQ(tarjeta.contar(0xD6), entera ? 5 : n);
+        v = VentanaPrueba();
+        insertar(tarjeta.memoria());
+        ejecutar(Proceso::Leer);
+        if (n == 1) {
+            // Nothing reached the card: it is the old one, whole.
+            EXPECT_EQ(tarjeta.memoria(), luis);
+            EXPECT_EQ(v.lineas, (QStringList{QStringLiteral("Login : luis"), QStringLiteral("<name>Luis")}));
+        } else if (entera) {
+            EXPECT_EQ(v.lineas, (QStringList{QStringLiteral("Login : ana"), QStringLiteral("<name>Ana Muñoz")}));
+            EXPECT_EQ(v.login_leido, QStringLiteral("ana"));
+        } else {
+            EXPECT_EQ(v.lineas, novalida);
+            EXPECT_EQ(v.login_leido, QString());
+            // The C3LTC32 read enables Aceptar whenever a card was in; an empty login finds nothing.
+            EXPECT_EQ(v.aceptar, c3);
+        }
     }
 }
 

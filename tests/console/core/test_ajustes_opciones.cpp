@@ -307,3 +307,80 @@ TEST_F(Ajustes, FilaYFicheroJuntosONada)
 }
 
 } // namespace
+
+namespace {
+
+// The accounts entry's initial choices: "ninguno", then the rows in table order (vouchers and
+// packs by description, schedules and limits by name); a stored value shows its row, an
+// unknown one none, and a row is stored as its code or name, "ninguno" as five blanks.
+TEST_F(Ajustes, EleccionesIniciales)
+{
+    ASSERT_TRUE(bd.sql("INSERT INTO bonos (CODIGO, DESCRIPCION, PRECIO, tiempo_bono) VALUES "
+                       "('B1', 'Una hora', 0, 60), ('B2', 'Dos horas', 0, 120)"));
+    ASSERT_TRUE(bd.sql("INSERT INTO copias (CODIGO, DESCRIPCION, NUM_COPIAS) VALUES ('P10', 'Diez', 10)"));
+    ASSERT_TRUE(bd.sql("INSERT INTO esquemas (NOM) VALUES ('Tarde'), ('Mañana')"));
+    ASSERT_TRUE(bd.sql("INSERT INTO limites (cod, des) VALUES ('L', 'Una hora')"));
+    struct Caso {
+        EleccionInicial eleccion;
+        QString valor;
+        QStringList textos;
+        int fila;
+    };
+    const Caso casos[] = {
+        {EleccionInicial::Bono, "B2", {"Una hora", "Dos horas"}, 2},
+        {EleccionInicial::Bono, "b2", {"Una hora", "Dos horas"}, 0},
+        {EleccionInicial::Bono, "     ", {"Una hora", "Dos horas"}, 0},
+        {EleccionInicial::Copias, "P10", {"Diez"}, 1},
+        {EleccionInicial::Esquema, "Mañana", {"Tarde", "Mañana"}, 2},
+        {EleccionInicial::Control, "Una hora", {"Una hora"}, 1},
+        {EleccionInicial::Control, "Otra", {"Una hora"}, 0},
+    };
+    for (const Caso &c : casos) {
+        const TAjustesOpciones::Eleccion e = ajustes.eleccion(c.eleccion, c.valor);
+        EXPECT_EQ(e.textos, c.textos) << c.valor.toStdString();
+        EXPECT_EQ(e.fila, c.fila) << c.valor.toStdString();
+    }
+    EXPECT_EQ(ajustes.valor_elegido(EleccionInicial::Bono, 1), "B1");
+    EXPECT_EQ(ajustes.valor_elegido(EleccionInicial::Bono, 2), "B2");
+    EXPECT_EQ(ajustes.valor_elegido(EleccionInicial::Bono, 0), "     ");
+    EXPECT_EQ(ajustes.valor_elegido(EleccionInicial::Bono, 3), "     ");
+    EXPECT_EQ(ajustes.valor_elegido(EleccionInicial::Copias, 1), "P10");
+    EXPECT_EQ(ajustes.valor_elegido(EleccionInicial::Esquema, 2), "Mañana");
+    EXPECT_EQ(ajustes.valor_elegido(EleccionInicial::Control, 1), "Una hora");
+}
+
+// A ping period outside the list shows, and is saved as, the nearest item (the smaller of two
+// as near); so does the font size.
+TEST(AjustesOpciones, ElElementoMasCercano)
+{
+    struct Caso {
+        int valor;
+        int mostrado;
+    };
+    const Caso pings[] = {{15, 15}, {25, 20}, {50, 60}, {45, 30}, {3600, 60}, {0, 1}, {-5, 1}};
+    for (const Caso &c : pings)
+        EXPECT_EQ(TAjustesOpciones::mas_cercano(TAjustesOpciones::pings(), c.valor), c.mostrado) << c.valor;
+    EXPECT_EQ(TAjustesOpciones::mas_cercano({6, 7, 8}, 40), 8);
+    EXPECT_EQ(TAjustesOpciones::mas_cercano({}, 40), 40);
+}
+
+// The SMTP log-in goes to setup.ini (its other keys kept), readable by its owner only; a file
+// that cannot be written is named with the system's reason.
+TEST_F(Ajustes, CuentaSmtp)
+{
+    IniFile(Paths::setupIni(), IniFile::Access::OwnerOnly).writeBool("SMTP", "autentificacion", true);
+    ASSERT_TRUE(ajustes.guardar_cuenta_smtp({"usuario", "secreto"}));
+    const TAjustesOpciones::CuentaSmtp leida = TAjustesOpciones::cuenta_smtp();
+    EXPECT_EQ(leida.usuario, "usuario");
+    EXPECT_EQ(leida.clave, "secreto");
+    EXPECT_TRUE(IniFile(Paths::setupIni()).readBool("SMTP", "autentificacion"));
+    EXPECT_EQ(QFile::permissions(Paths::setupIni()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    ASSERT_TRUE(QFile::remove(Paths::setupIni()));
+    ASSERT_TRUE(QDir().mkpath(Paths::setupIni()));
+    EXPECT_FALSE(ajustes.guardar_cuenta_smtp({"otro", "x"}));
+    EXPECT_EQ(ajustes.fichero_fallido, Paths::setupIni());
+    EXPECT_FALSE(ajustes.motivo_fallo.isEmpty());
+}
+
+} // namespace

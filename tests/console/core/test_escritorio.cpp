@@ -118,6 +118,40 @@ TEST(Paneles, fromThePanesAndTheSplitters)
     EXPECT_EQ(partir_paneles(7), (std::array<int, 2>{3, 4}));
 }
 
+struct CasoPantalla {
+    const char *nombre;
+    QRect ventana, libre, esperado;
+};
+
+class Pantalla : public ::testing::TestWithParam<CasoPantalla> {};
+
+// A frame of 4 pixels with a title bar of 20 around every window.
+TEST_P(Pantalla, dentro_de_pantalla)
+{
+    const CasoPantalla &k = GetParam();
+    const QMargins marco(4, 20, 4, 4);
+    const QRect r = dentro_de_pantalla(k.ventana, marco, k.libre);
+    EXPECT_EQ(r, k.esperado) << k.nombre;
+    EXPECT_TRUE(k.libre.contains(r.marginsAdded(marco))) << k.nombre;
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, Pantalla, ::testing::Values(
+    CasoPantalla{"inside: unchanged", QRect(300, 200, 400, 250), QRect(0, 0, 1024, 768), QRect(300, 200, 400, 250)},
+    CasoPantalla{"saved on a larger screen: moved in, size kept", QRect(1100, 850, 300, 250), QRect(0, 0, 1024, 768),
+                 QRect(720, 514, 300, 250)},
+    CasoPantalla{"left of and above the screen", QRect(-500, -40, 300, 250), QRect(0, 0, 1024, 768),
+                 QRect(4, 20, 300, 250)},
+    CasoPantalla{"larger than the screen: shrunk to it", QRect(0, 0, 1500, 1000), QRect(0, 0, 1024, 768),
+                 QRect(4, 20, 1016, 744)},
+    CasoPantalla{"a free area below a top panel", QRect(10, 0, 200, 100), QRect(0, 30, 1024, 738),
+                 QRect(10, 50, 200, 100)}));
+
+TEST(Paneles, defaultDesktopShares)
+{
+    EXPECT_EQ(paneles_predeterminados(1280, 950), (Escritorio::Paneles{320, 256, 316, 237}));
+    EXPECT_EQ(paneles_predeterminados(1021, 699), (Escritorio::Paneles{255, 204, 233, 174}));
+}
+
 QStringList lineas(const QString &ruta)
 {
     QFile f(ruta);

@@ -284,3 +284,28 @@ TEST(DataModule, FailuresAreToldInTheConsolesLanguage)
     EXPECT_TRUE(error.endsWith(textos.text(QStringLiteral("BDDanada"), 1))) << error.toStdString();
     EXPECT_FALSE(error.contains(QStringLiteral("malformed")));
 }
+
+// A change that an earlier failure rolled back is refused in the console's language, naming
+// that failure, with no English words of the engine.
+TEST(DataModule, ARolledBackChangeIsToldInTheConsolesLanguage)
+{
+    ProgramFolderFixture folder;
+    folder.makeDatabase();
+    const LanguageFile textos(QStringLiteral("Datos"));
+    TDatos datos;
+    ASSERT_EQ(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+    ASSERT_TRUE(datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Tipo) VALUES ('ana', '0')")));
+    const QString esperado = textos.text(QStringLiteral("CambioDeshecho"), 1)
+                                 .arg(textos.text(QStringLiteral("ValorNoPermitido"), 1));
+    Transaction cambio(datos.db());
+    EXPECT_TRUE(datos.db().exec(QStringLiteral("UPDATE cuentas SET Tipo = '1'")));
+    EXPECT_FALSE(datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Tipo) VALUES ('ana', '0')")));
+    EXPECT_EQ(datos.ultimoError(), textos.text(QStringLiteral("ValorNoPermitido"), 1));
+    EXPECT_FALSE(datos.db().exec(QStringLiteral("UPDATE cuentas SET Tipo = '2'")));
+    EXPECT_EQ(datos.ultimoError(), esperado);
+    EXPECT_FALSE(cambio.commit());
+    EXPECT_EQ(datos.ultimoError(), esperado);
+    EXPECT_EQ(esperado, QStringLiteral("No se ha guardado nada del cambio: Un valor está repetido o no está permitido."));
+    EXPECT_EQ(datos.db().scalar(QStringLiteral("SELECT Tipo FROM cuentas WHERE Login = 'ana'")).toString(),
+              QStringLiteral("0"));
+}

@@ -116,9 +116,9 @@ private slots:
         acciones->abrir_puestos(1);
         QCOMPARE(puesto(3)->segundos_concedidos, 1800);
         QCOMPARE(puesto(3)->tiempo_ms, 1800000);
+        // A text sent before the action may still be on its way: wait for the one it brings.
         a3->clearTexts();
-        QVERIFY(a3->waitForTexts(1));
-        QCOMPARE(a3->lastText(), QByteArray("PING\tPREPAGO\t0\t0:30:00\t0\t\t\t0\t0123456789\t0"));
+        QTRY_VERIFY(a3->texts().contains(QByteArray("PING\tPREPAGO\t0\t0:30:00\t0\t\t\t0\t0123456789\t0")));
         segundos(1);
 
         QCOMPARE(elegir(TAccionesPuesto::Accion::IncrementarTiempo, {3}, 600), 1);
@@ -127,8 +127,7 @@ private slots:
         QCOMPARE(puesto(3)->segundos_concedidos, 2400);
         QCOMPARE(puesto(3)->tiempo_ms, 1800000 + 600000);   // the first tick only started the use
         a3->clearTexts();
-        QVERIFY(a3->waitForTexts(1));
-        QCOMPARE(a3->lastText(), QByteArray("_OFFGNIP\t"));
+        QTRY_VERIFY(a3->texts().contains(QByteArray("_OFFGNIP\t")));
 
         // Not for a prepaid use with an account, nor for one in use otherwise.
         puesto(4)->cuenta_sesion = QStringLiteral("ana");

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 class TestFinEnRed : public QObject
 {
     Q_OBJECT
@@ -32,6 +34,20 @@ class TestFinEnRed : public QObject
     int movimientos(const char *cuenta)
     {
         return s->valor("SELECT count(*) FROM movcuentas WHERE CUENTA = ?", {QLatin1String(cuenta)}).toInt();
+    }
+
+    // What station 7 receives while station 8, on the same period, receives periodos texts
+    // (after two more, so that what was sent to 7 before is in).
+    QList<QByteArray> recibido_por_7(int periodos)
+    {
+        FakeAgent &a7 = *s->agentes[7];
+        FakeAgent &a8 = *s->agentes[8];
+        if (!a8.waitForTexts(int(a8.texts().size()) + 2))
+            return {"sin envios a 8"};
+        const qsizetype desde = a7.texts().size();
+        if (!a8.waitForTexts(int(a8.texts().size()) + periodos))
+            return {"sin envios a 8"};
+        return a7.texts().mid(desde);
     }
 
 private slots:
@@ -96,30 +112,42 @@ private slots:
                  QStringLiteral("11/"));
     }
 
-    // While the end of a use cannot be written the station is not told that it is free (its
-    // sends are a lone CR) and its row keeps the use; once the end is written it is told.
+    // While the end of a use is not written the station is not told that it is free: nothing
+    // at all is sent to it (not even a lone CR), and its row keeps the use; once the end is
+    // written it is told. The write waits for a transaction held open, or the database refuses it.
+    void aStationIsToldFreeOnlyOnceItsEndIsWritten_data()
+    {
+        QTest::addColumn<bool>("rehusada");
+        QTest::newRow("a transaction held open") << false;
+        QTest::newRow("the database refuses the charge") << true;
+    }
     void aStationIsToldFreeOnlyOnceItsEndIsWritten()
     {
+        QFETCH(bool, rehusada);
+        QVERIFY(enviar(8, "ACK\t"));
         QVERIFY(enviar(7, "CLI\tANA\tCLAVE"));
         s->segundos(1);
         s->segundos(30);
         QVERIFY(SalaEnRed::esperar(*s->agentes[7], "PING\tPREPAGO\t0\t0:59:30\t").size() > 0);
-        QVERIFY(s->sql("CREATE TRIGGER lleno BEFORE INSERT ON movcuentas BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        std::optional<Transaction> abierta;
+        if (rehusada)
+            QVERIFY(s->sql("CREATE TRIGGER lleno BEFORE INSERT ON movcuentas BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        else
+            QVERIFY(abierta.emplace(s->db()).ok());
         QVERIFY(enviar(7, "CLINO\t"));
-        FakeAgent &a = *s->agentes[7];
-        const qsizetype desde = a.texts().size();
-        QVERIFY(a.waitForTexts(int(desde) + 10));
+        QList<QByteArray> tras = recibido_por_7(10);
         s->segundos(1);
-        QVERIFY(a.waitForTexts(int(a.texts().size()) + 10));
-        const QList<QByteArray> tras = a.texts().mid(desde);
-        QVERIFY2(!tras.contains("PING\tLIBRE\t"), tras.join(" | ").constData());
-        QVERIFY(tras.contains(QByteArray()));
+        tras += recibido_por_7(10);
+        QVERIFY2(tras.isEmpty(), tras.join(" | ").constData());
         QCOMPARE(s->valor("SELECT cuenta FROM puestos WHERE npuesto = 7").toString(), QStringLiteral("ANA"));
-        QVERIFY(!s->errores.isEmpty());
+        QCOMPARE(s->errores.isEmpty(), !rehusada);
 
-        QVERIFY(s->sql("DROP TRIGGER lleno"));
+        if (rehusada)
+            QVERIFY(s->sql("DROP TRIGGER lleno"));
+        else
+            abierta.reset();
         s->segundos(1);
-        QCOMPARE(SalaEnRed::esperar(a, "PING\tLIBRE\t"), QByteArray("PING\tLIBRE\t"));
+        QCOMPARE(SalaEnRed::esperar(*s->agentes[7], "PING\tLIBRE\t"), QByteArray("PING\tLIBRE\t"));
         QCOMPARE(s->valor("SELECT estado || '/' || cuenta FROM puestos WHERE npuesto = 7").toString(),
                  QStringLiteral("11/"));
         QCOMPARE(s->valor("SELECT BonoTiempo FROM cuentas WHERE Login = 'ANA'").toInt(), 3570);

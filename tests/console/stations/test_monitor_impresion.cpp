@@ -6,6 +6,9 @@
 #include "URegistroActividad.h"
 
 #include <QTest>
+#include <QThread>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -109,6 +112,30 @@ class TestMonitorImpresion : public QObject
                 l << QStringList{c.value(1), c.value(3), c.value(4), c.value(5)}.join(QLatin1Char(' '));
         }
         return l;
+    }
+
+    // Sends every message, each read on its own by the link, before the window thread takes
+    // any of them: they are handled in one turn. The commits meanwhile.
+    int en_un_turno(const QList<std::pair<FakeAgent *, QByteArray>> &mensajes)
+    {
+        QSignalSpy leidos(s->servidor, &TServidorPuestos::mensajeLeido);
+        for (const auto &[agente, mensaje] : mensajes) {
+            const int antes = s->servidor->enlace().pendientes();
+            if (!agente->send(mensaje))
+                return -1;
+            QElapsedTimer limite;
+            limite.start();
+            while (s->servidor->enlace().pendientes() == antes && limite.elapsed() < 5000)
+                QThread::yieldCurrentThread();
+        }
+        int commits = 0;
+        sqlite3_commit_hook(s->db().handle(), [](void *n) { ++*static_cast<int *>(n); return 0; }, &commits);
+        QElapsedTimer limite;
+        limite.start();
+        while (leidos.size() < mensajes.size() && limite.elapsed() < 5000)
+            leidos.wait(10);
+        sqlite3_commit_hook(s->db().handle(), nullptr, nullptr);
+        return leidos.size() == mensajes.size() ? commits : -2;
     }
 
 private slots:
@@ -565,6 +592,75 @@ private slots:
         QCOMPARE(movimientos(), textos({"ANA 1 -2 10 8 Puesto 3 - HP - 2 Copias"}));
         QCOMPARE(monitor->impresos().size(), 1);
         QCOMPARE(s->valor("SELECT Impreso FROM trabajos_impresion").toInt(), 1);
+    }
+    // The charged confirmations of one turn are charged in one transaction, each once (a repeat in
+    // the same turn is ignored); one the database refuses is charged for nothing, its job stays
+    // held and its station's credit as it was, while the others are charged.
+    void theConfirmationsOfATurnAreChargedInOneTransaction_data()
+    {
+        QTest::addColumn<bool>("rehusada");
+        QTest::newRow("all written") << false;
+        QTest::newRow("one refused") << true;
+    }
+    void theConfirmationsOfATurnAreChargedInOneTransaction()
+    {
+        QFETCH(bool, rehusada);
+        FakeAgent *a4 = s->agente(4);
+        QVERIFY(a4);
+        TTareaCliente *p3 = s->puesto(3);
+        TTareaCliente *p4 = s->puesto(4);
+        sesion(p3, "ANA", 100, false);
+        sesion(p4, "BEA", 9, false);
+        QVERIFY(s->sql("UPDATE cuentas SET BonoCopias = 100 WHERE Login = 'ANA'"));
+        for (int i = 1; i <= 5; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t" + n + "\td" + n + "\t2\t1")), p3);
+            QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), "IMPCON\t2\tHP\t" + n);
+        }
+        QCOMPARE(s->enviar(*a4, "127.0.0.4\t127.0.0.4\tIMPPAU\tHP\t7\tbea\t3\t1"), p4);
+        QCOMPARE(SalaEnRed::esperar(*a4, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t7"));
+        if (rehusada)
+            QVERIFY(s->db().exec(QStringLiteral("CREATE TRIGGER fallo BEFORE INSERT ON movcuentas WHEN NEW.CUENTA = 'BEA' "
+                                                "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END")));
+        QSignalSpy errores(monitor.get(), &TMonitorImpresion::error);
+        const int fila4 = s->valor("SELECT CreditoImpresion FROM puestos WHERE npuesto = 4").toInt();
+
+        QList<std::pair<FakeAgent *, QByteArray>> turno;
+        for (const char *n : {"1", "2", "3"})
+            turno.append({a3, de3(QByteArray("IMPCON\t2\tHP\t") + n + "\t1")});
+        turno.append({a4, "127.0.0.4\t127.0.0.4\tIMPCON\t2\tHP\t7\t1"});
+        for (const char *n : {"4", "2", "5"})
+            turno.append({a3, de3(QByteArray("IMPCON\t2\tHP\t") + n + "\t1")});
+        QCOMPARE(en_un_turno(turno), 1);
+
+        QStringList esperados;
+        for (int credito = 100; credito > 90; credito -= 2)
+            esperados << QStringLiteral("ANA 1 -2 %1 %2 Puesto 3 - HP - 2 Copias").arg(credito).arg(credito - 2);
+        if (!rehusada)
+            esperados.insert(3, QStringLiteral("BEA 1 -3 9 6 Puesto 4 - HP - 3 Copias"));
+        QCOMPARE(movimientos(), esperados);
+        QCOMPARE(p3->credito_copias, 90);
+        QCOMPARE(s->valor("SELECT BonoCopias FROM cuentas WHERE Login = 'ANA'").toInt(), 90);
+        QCOMPARE(p4->credito_copias, rehusada ? 9 : 6);
+        QCOMPARE(s->valor("SELECT BonoCopias FROM cuentas WHERE Login = 'BEA'").toInt(), rehusada ? 9 : 6);
+        QCOMPARE(s->valor("SELECT CreditoImpresion FROM puestos WHERE npuesto = 4").toInt(), rehusada ? fila4 : 6);
+        QCOMPARE(documentos(monitor->impresos()),
+                 rehusada ? textos({"d1", "d2", "d3", "d4", "d5"}) : textos({"d1", "d2", "d3", "bea", "d4", "d5"}));
+        QCOMPARE(documentos(monitor->trabajos_de(QStringLiteral("HP"))), rehusada ? textos({"bea"}) : QStringList());
+        QCOMPARE(s->valor("SELECT count(*) FROM trabajos_impresion WHERE Impreso = 1").toInt(), rehusada ? 5 : 6);
+        QCOMPARE(eventos6().size(), rehusada ? 5 : 6);
+        QTRY_COMPARE(errores.size(), rehusada ? 1 : 0);
+
+        if (!rehusada)
+            return;
+        // Written again, the refused one is charged once at the station's next confirmation.
+        QVERIFY(s->sql("DROP TRIGGER fallo"));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(s->enviar(*a4, "127.0.0.4\t127.0.0.4\tIMPCON\t2\tHP\t7\t1"), p4);
+        QCOMPARE(movimientos().constLast(), QStringLiteral("BEA 1 -3 9 6 Puesto 4 - HP - 3 Copias"));
+        QCOMPARE(movimientos().size(), 6);
+        QCOMPARE(p4->credito_copias, 6);
+        QVERIFY(monitor->trabajos_de(QStringLiteral("HP")).isEmpty());
     }
 };
 

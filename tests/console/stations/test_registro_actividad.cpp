@@ -1,5 +1,6 @@
 #include "ProgramFolderFixture.h"
 #include "QtPrinters.h"
+#include "TestPaths.h"
 
 #include "Clock.h"
 #include "Cp1252.h"
@@ -266,6 +267,65 @@ TEST_F(RegistroTest, FailuresAreReportedNotThrown)
     EXPECT_TRUE(error.contains(QLatin1String("20260105.log"))) << error.toStdString();
     // In the console's language, as every message the operator reads.
     EXPECT_TRUE(error.startsWith(QStringLiteral("No se puede abrir el registro de actividad "))) << error.toStdString();
+}
+
+// The files written by one event at a time and by events written together are the same, byte
+// for byte, as those of the routine that keyed the cipher and found the file for every line
+// (tests/fixtures/registro, written by it): under the default pass phrase, under a pass phrase
+// set meanwhile, and across midnight.
+TEST_F(RegistroTest, EventsWrittenTogetherGiveTheFilesOfOneLineAtATime)
+{
+    struct E
+    {
+        int puesto;
+        const char *cuenta;
+        int codigo;
+        int modo;
+        qint64 numero;
+    };
+    const QString operador = QStringLiteral(u"Begoña");
+    const auto juntos = [&](std::initializer_list<E> l) {
+        QList<Suceso> eventos;
+        for (const E &e : l)
+            eventos << Suceso{e.puesto, QString::fromUtf8(e.cuenta), e.codigo, e.modo, e.numero};
+        QString error;
+        EXPECT_TRUE(registrar_eventos(eventos, operador, &error)) << error.toStdString();
+    };
+    // One at a time, a quarter of a second apart.
+    for (const E &e : {E{3, "ANA", 1, 2, 360}, E{4, "", 2, 1, 0}, E{5, "mu\xC3\xB1oz", 4, 5, 0}}) {
+        ASSERT_TRUE(registrar_evento(e.puesto, QString::fromUtf8(e.cuenta), e.codigo, operador, e.modo, e.numero));
+        m_clock.advance(250);
+    }
+    m_clock.setNow(QDateTime(QDate(2026, 1, 5), QTime(10, 0, 1)));
+    juntos({{7, "BEA", 1, 1, 5400}, {8, "", 1, 2, 600}, {9, "\xC3\x91" "AND\xC3\x9A", 6, 1, 12}, {10, "X'\"", 3, 2, 0}});
+    setPassPhrase(QStringLiteral("frase de la sala"));
+    m_clock.setNow(QDateTime(QDate(2026, 1, 5), QTime(10, 0, 2)));
+    juntos({{11, "LUIS", 1, 1, 75}, {12, "ANA", 6, 1, 4}});
+    m_clock.setNow(QDateTime(QDate(2026, 1, 6), QTime(0, 0, 0, 500)));
+    juntos({{1, "ANA", 1, 1, 100}, {2, "", 5, 0, 0}});
+    juntos({});
+
+    const QString fixtures = QStringLiteral(MV_FIXTURES_DIR "/registro/");
+    const QByteArray dia5 = readAll(fixtures + QStringLiteral("20260105.log"));
+    ASSERT_EQ(dia5.count('\n'), 9);
+    EXPECT_EQ(readAll(logOf(2026, 1, 5)), dia5);
+    EXPECT_EQ(readAll(logOf(2026, 1, 6)), readAll(fixtures + QStringLiteral("20260106.log")));
+}
+
+// Nothing of the events is written when the file cannot be: a folder stands where it goes.
+TEST_F(RegistroTest, EventsWrittenTogetherAreAllOrNothing)
+{
+    ASSERT_TRUE(registrar_evento(1, QStringLiteral("ANA"), UsoTerminado, QStringLiteral("ADMIN"), 1, 10));
+    const QByteArray antes = readAll(logOf(2026, 1, 5));
+    ASSERT_TRUE(QFile::remove(logOf(2026, 1, 5)));
+    ASSERT_TRUE(QDir().mkpath(logOf(2026, 1, 5)));
+    QString error;
+    EXPECT_FALSE(registrar_eventos({Suceso{2, QStringLiteral("BEA"), UsoTerminado, 1, 5}, Suceso{3, QString(), 2, 1, 0}},
+                                   QStringLiteral("ADMIN"), &error));
+    EXPECT_TRUE(error.contains(QLatin1String("20260105.log"))) << error.toStdString();
+    ASSERT_TRUE(QDir(logOf(2026, 1, 5)).removeRecursively());
+    ASSERT_TRUE(registrar_evento(1, QStringLiteral("ANA"), UsoTerminado, QStringLiteral("ADMIN"), 1, 10));
+    EXPECT_EQ(readAll(logOf(2026, 1, 5)), antes);
 }
 
 } // namespace

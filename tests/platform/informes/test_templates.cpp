@@ -1,9 +1,15 @@
+#include "FittedText.h"
 #include "PdfText.h"
+#include "QtPrinters.h"
 #include "Report.h"
 #include "ReportTemplate.h"
 #include "TestPaths.h"
 
 #include <QDir>
+#include <QFont>
+#include <QImage>
+#include <QLocale>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +153,113 @@ TEST(ShippedTemplates, TitleAndFooterOnAnEmptyRun)
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_TRUE(lines.first().startsWith(report.reportTemplate().name)) << lines.first().toStdString();
         EXPECT_EQ(lines.last(), QStringLiteral("Página 1 de 1"));
+    }
+}
+
+// Every caption of the shipped templates, the print date, "Página 999 de 999" and a date in
+// a date column fit their components whole at the printer's resolution: nothing an operator
+// needs ends in "...".
+TEST(ShippedTemplates, CaptionsFitTheirComponents)
+{
+    PdfText::ensureApplication();
+    QImage printer(1, 1, QImage::Format_Mono);
+    printer.setDotsPerMeterX(11811);   // 300 dpi, as a PDF is drawn
+    printer.setDotsPerMeterY(11811);
+    const double px = 300 / 25.4;
+    QStringList dates;
+    for (const QLocale &l : {QLocale(), QLocale(QLocale::Spanish, QLocale::Spain), QLocale(QLocale::English)})
+        dates << l.toString(QDate(2025, 12, 28), QLocale::ShortFormat);
+    for (const Shipped &s : shipped()) {
+        SCOPED_TRACE(s.file);
+        ReportTemplate t;
+        QString error;
+        ASSERT_TRUE(t.load(path(s.file), &error)) << error.toStdString();
+        for (const ReportBand *b : t.allBands()) {
+            for (const ReportComponent &c : b->components) {
+                QStringList texts;
+                if (c.kind == QLatin1String("label"))
+                    texts << c.text;
+                else if (c.kind == QLatin1String("sysvar") && c.sysvar == QLatin1String("pageofpages"))
+                    texts << c.text.arg(999).arg(999);
+                else if ((c.kind == QLatin1String("sysvar") && c.sysvar == QLatin1String("date")) ||
+                         (c.kind == QLatin1String("dbtext") && c.format == QLatin1String("date")))
+                    texts << dates;
+                QFont font(c.fontFamily);
+                font.setPointSizeF(c.fontSize);
+                font.setBold(c.bold);
+                font.setItalic(c.italic);
+                for (const QString &text : texts) {
+                    const QStringList shown = FittedText::lines(text, font, &printer, c.rect.width() * px,
+                                                                c.rect.height() * px, c.wordWrap);
+                    EXPECT_EQ(shown.join(QLatin1Char(' ')), QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')))
+                        << c.name.toStdString();
+                }
+            }
+        }
+    }
+}
+
+// A long text in the summary sheet (a document name in a wrapping line of 6 mm), on a label
+// and in the accounts list's name column stays in its component: cut with "...", the rest
+// nowhere in the PDF.
+TEST(ShippedTemplates, LongTextsStayInTheirComponents)
+{
+    SKIP_WITHOUT_PDFTOTEXT();
+    PdfText::ensureApplication();
+    const QString largo = QStringLiteral("Informe trimestral de la asociación de vecinos del barrio de San Lorenzo "
+                                         "con las cuentas de todo el año y sus anexos FINAL");
+    struct Case {
+        const char *file;
+        const char *component;
+        const char *field;   // empty: the component's text is set
+    } cases[] = {
+        {"Monitor.rtm", "ppDocumento0", ""},
+        {"labels.rtm", "ppName", "Nombre"},
+        {"cuentas_01.rtm", "DBNombre", "Nombre"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        Report report;
+        QString error;
+        ASSERT_TRUE(report.load(path(c.file), &error)) << error.toStdString();
+        const ReportTemplate &t = report.reportTemplate();
+        if (*c.field) {
+            auto p = std::make_shared<QueryPipeline>();
+            p->setData({QLatin1String(c.field), QStringLiteral("Tipo")}, {{largo, QStringLiteral("1")}});
+            report.setPipeline(p);
+            if (report.component(QLatin1String(c.component))->kind == QLatin1String("label"))
+                report.setTextHandler(QLatin1String(c.component), [&](QString &text, const ReportContext &ctx) {
+                    text = ctx.value(QLatin1String(c.field)).toString();
+                });
+        } else {
+            ASSERT_TRUE(report.setText(QLatin1String(c.component), largo));
+        }
+        report.layout();
+        const QString pdf = dir.filePath(QStringLiteral("t.pdf"));
+        ASSERT_TRUE(report.exportPdf(pdf, &error));
+        // The component on the first page: the bands above the first detail, then its place.
+        double top = t.page.marginTop;
+        for (int b : {ReportTemplate::Title, ReportTemplate::PageHeader})
+            if (t.bands[b].present())
+                top += t.bands[b].height;
+        const QRectF mm = report.component(QLatin1String(c.component))->rect.translated(t.page.marginLeft, top);
+        const QRectF box(QPointF(PdfText::pt(mm.left()), PdfText::pt(mm.top())),
+                         QPointF(PdfText::pt(mm.right()), PdfText::pt(mm.bottom())));
+        QStringList shown;
+        for (const PdfText::Word &w : PdfText::words(pdf)) {
+            EXPECT_FALSE(w.text.contains(QLatin1String("FINAL"))) << w.text.toStdString();
+            const QPointF middle = w.box.center();
+            if (w.page == 0 && middle.y() > box.top() && middle.y() < box.bottom() && w.box.left() >= box.left() - 0.5 &&
+                w.box.left() < box.right()) {
+                shown << w.text;
+                EXPECT_LE(w.box.right(), box.right() + 0.5) << w.text.toStdString();
+            }
+        }
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.last().endsWith(QLatin1String("..."))) << shown.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(largo.startsWith(shown.join(QLatin1Char(' ')).chopped(3).trimmed()))
+            << shown.join(QLatin1Char(' ')).toStdString();
     }
 }
 

@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(e->textos(), QStringList{e->t("generacuenta")});
         QCOMPARE(e->rejilla->filas(), 1);
         QVERIFY(e->rejilla->login_actual().startsWith(QStringLiteral("80")));
-        QCOMPARE(e->rejilla->LabelCuentasActuales()->text(), e->t("cuentasexistentes") + QStringLiteral("1"));
+        QCOMPARE(e->rejilla->LabelCuentasActuales()->text(), QStringLiteral("Cuentas existentes: 1"));
 
         // Without generated logins the operator is told, and the editor is shown.
         QVERIFY(e->bd.sql("UPDATE opciones SET op2_1 = 0"));
@@ -140,7 +140,7 @@ private slots:
         e->respuestas = {QMessageBox::No};
         e->estados.clear();
         e->acciones->eliminar_cuenta();
-        QCOMPARE(e->textos(), QStringList{e->t("Elim_Reg") + QStringLiteral(" ANA")});
+        QCOMPARE(e->textos(), QStringList{QStringLiteral("¿Desea eliminar la cuenta ANA?")});
         QCOMPARE(e->estados.size(), 1);   // No refreshes the actions
         e->respuestas = {QMessageBox::Yes};
         e->acciones->eliminar_cuenta();
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(e->filas("SELECT COUNT(*) FROM cuentas WHERE Login = 'BEA'"), 0);
         QCOMPARE(e->filas("SELECT COUNT(*) FROM movcuentas WHERE CUENTA = 'BEA'"), 1);
         QCOMPARE(e->rejilla->filas(), 1);
-        QCOMPARE(e->rejilla->LabelCuentasActuales()->text(), e->t("cuentasexistentes") + QStringLiteral("1"));
+        QCOMPARE(e->rejilla->LabelCuentasActuales()->text(), QStringLiteral("Cuentas existentes: 1"));
     }
 
     void doubleClickOnAnEmptyGridOpensANewAccount()

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // The account editor's season ticket: the card filled from the editor's fields, read from its
 // PDF, and the designer naming the components dropped on the card.
 class TestCarnetCuenta : public QObject
@@ -120,6 +122,7 @@ private slots:
         QTest::newRow("no picture: photo empty") << "" << false << 0;
         QTest::newRow("no picture, template's own picture not shown") << "" << true << 0;
         QTest::newRow("picture file gone: error, nothing printed") << "missing" << false << -1;
+        QTest::newRow("picture named by a pipe: error at once, nothing printed") << "pipe" << false << -1;
     }
     void cardShowsTheFieldsAndThePicture()
     {
@@ -137,12 +140,16 @@ private slots:
             frm->ruta_foto = foto("ana.png", Qt::red);
         else if (picture == QLatin1String("missing"))
             frm->ruta_foto = fotos.filePath(QStringLiteral("borrada.png"));
+        else if (picture == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(frm->ruta_foto = fotos.filePath(QStringLiteral("tuberia.png"))).constData(),
+                              0600),
+                     0);
 
         QString error;
         auto informe = frm->construir_carnet(&error);
         if (red < 0) {
             QVERIFY(!informe);
-            QVERIFY2(error.contains(QStringLiteral("borrada.png")), qPrintable(error));
+            QVERIFY2(error.contains(frm->ruta_foto), qPrintable(error));
             frm->BtnseasonClick();
             QCOMPARE(e->cajas.size(), 1);
             QVERIFY(!frm->informe_carnet);

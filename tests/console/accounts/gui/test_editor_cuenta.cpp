@@ -79,17 +79,12 @@ private slots:
         QTest::newRow("a limit: kind 1") << "K1" << "" << "" << false << true << false << "" << "K1" << "" << "1";
         QTest::newRow("both: kind 2") << "K3" << "" << "" << true << true << false << "" << "K3" << "" << "2";
         QTest::newRow("born this year: age 0") << "B1" << "" << "" << false << false << true << "" << "B1" << "" << "0";
-        // Only what a station, a card and a receipt can carry (Windows-1252, no blank at either end).
+        // Only what a station, a card and a receipt can carry (Windows-1252, no blank at either end);
+        // the checks case by case are in test_edicion_cuenta.
         QTest::newRow("a login no station can carry") << QString::fromUtf8("жук") << "" << "" << false << false << false
                                                       << "LoginNoValido" << "" << "" << "";
-        QTest::newRow("a blank after the login") << "ANA " << "" << "" << false << false << false << "LoginNoValido" << ""
-                                                 << "" << "";
-        QTest::newRow("a blank before the login") << " ANA" << "" << "" << false << false << false << "LoginNoValido"
-                                                  << "" << "" << "";
         QTest::newRow("a password no station can carry") << "P4" << QString::fromUtf8("ωx") << QString::fromUtf8("ωx")
                                                          << false << false << false << "PassNoValida" << "" << "" << "";
-        QTest::newRow("a blank after the password") << "P5" << "ab " << "ab " << false << false << false
-                                                    << "PassNoValida" << "" << "" << "";
         QTest::newRow("letters of the code page") << QString::fromUtf8("ñoño") << QString::fromUtf8("€ñ b")
                                                   << QString::fromUtf8("€ñ b") << false << false << false << ""
                                                   << QString::fromUtf8("ÑOÑO") << QString::fromUtf8("€Ñ B") << "0";
@@ -394,18 +389,15 @@ private slots:
         QCOMPARE(columna("Edad", QStringLiteral("SINFECHA")).toInt(), 36);
     }
 
-    // Control characters reach neither the login nor the password, however they came in.
+    // Control characters reach neither the login nor the password, however they came in (the
+    // characters one by one: test_edicion_cuenta).
     void controlCharactersAreRefused_data()
     {
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("pass");
         QTest::addColumn<QString>("aviso");
         QTest::newRow("escape in the password") << "C1" << QStringLiteral("A\x1Bp") << "PassNoValida";
-        QTest::newRow("a cut code in the password") << "C2" << QStringLiteral("\x1DV1") << "PassNoValida";
-        QTest::newRow("DEL in the password") << "C3" << QStringLiteral("AB\x7F") << "PassNoValida";
-        QTest::newRow("a C1 control in the password") << "C4" << QStringLiteral("AB\u0081") << "PassNoValida";
         QTest::newRow("a line break in the login") << QStringLiteral("C\r5") << "" << "LoginNoValido";
-        QTest::newRow("a tab in the login") << QStringLiteral("C\t6") << "" << "LoginNoValido";
     }
     void controlCharactersAreRefused()
     {

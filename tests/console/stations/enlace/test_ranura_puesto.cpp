@@ -65,6 +65,28 @@ TEST(RanuraPuesto, RepeatingSendsTheLastTextWhateverItWas)
     EXPECT_EQ(r.tomar(), QByteArray("PING\tOCUPADO\t\r"));
 }
 
+// An empty status text (a station whose end of use is not written yet) sends nothing, not even
+// a CR, repeated or not; a command still goes, and the next status text ends the silence.
+TEST(RanuraPuesto, AnEmptyStatusTextSendsNothing)
+{
+    TRanuraPuesto r;
+    r.poner_texto(QStringLiteral("PING\tOCUPADO\t"));
+    EXPECT_EQ(r.tomar(), QByteArray("PING\tOCUPADO\t\r"));
+    r.poner_texto(QString());
+    EXPECT_EQ(r.tomar(), QByteArray());
+    EXPECT_EQ(r.tomar(), QByteArray());
+    r.repetir_ultimo();
+    EXPECT_EQ(r.tomar(), QByteArray());
+    r.poner_texto(QString());
+    r.poner_orden(QStringLiteral("MSG\thola"));
+    EXPECT_EQ(r.tomar(), QByteArray("MSG\thola\r"));
+    EXPECT_EQ(r.tomar(), QByteArray());
+    EXPECT_EQ(r.envios(), 2u);
+    r.poner_texto(QStringLiteral("PING\tLIBRE\t"));
+    EXPECT_EQ(r.tomar(), QByteArray("PING\tLIBRE\t\r"));
+    EXPECT_EQ(r.envios(), 3u);
+}
+
 // The window thread queues commands while the network thread takes its sends, with random
 // pauses on both sides: each command is taken exactly once, or was replaced by a newer one
 // before it was taken; none is lost, none is taken twice, and they go out in order.

@@ -100,6 +100,21 @@ private slots:
                                 QStringLiteral("intercambio-destinos")));
         d.ComboBox2->hidePopup();
     }
+
+    // From station 1 the first target, 2, is in use: the dialog offers the first free one.
+    void swapOffersAFreeStationFirst()
+    {
+        QList<qint32> libres;
+        const QList<qint32> destinos = s->acciones->destinos_intercambio(1, &libres);
+        QCOMPARE(destinos, (QList<qint32>{2, 3, 4}));
+        QCOMPARE(libres, (QList<qint32>{3, 4}));
+        TFrmIntercPuestos d(1, destinos, nullptr, libres);
+        QCOMPARE(d.destino(), 3);
+        QCOMPARE(d.ComboBox2->count(), 3);
+        // Every target in use: the first.
+        TFrmIntercPuestos ocupados(1, destinos, nullptr, {});
+        QCOMPARE(ocupados.destino(), 2);
+    }
 };
 
 MV_MAIN_XVFB(TestDialogosPuesto)

@@ -1,0 +1,327 @@
+// The console's dialogs as an operator meets them on a screen of 1024x768 with a window manager
+// (openbox): each one opened from the main window fits the screen, stands in the middle of the
+// window it was opened from and shows its title and its tabs whole; the chat window opens over
+// the main window; closing with customers at stations asks; a second console says where the
+// first one runs. The pictures go to MV_SCREENSHOT_DIR.
+// Plain literals read best in the tables below.
+#undef QT_NO_CAST_FROM_ASCII
+#undef QT_NO_CAST_TO_ASCII
+#include "BuscarHijo.h"
+#include "Capturas.h"
+#include "ConsolaSala.h"
+#include "ConsoleApplication.h"
+#include "EstadoPuesto.h"
+#include "GestorVentanas.h"
+#include "LoginAdmin.h"
+#include "MessageBox.h"
+#include "ModalAnswer.h"
+#include "ProgramEntry.h"
+#include "ProgramFolderFixture.h"
+#include "Sala.h"
+#include "UColaMensajes.h"
+#include "UFrmIntercPuestos.h"
+#include "UFrmMen.h"
+#include "UMain.h"
+#include "Uclient.h"
+#include "Umdatos.h"
+#include "VentanaReal.h"
+#include "VistaPuestos.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QToolBox>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+// The window as the screen shows it, with its title bar, and the whole screen around it.
+bool fotografiar(QWidget *w, const QString &nombre)
+{
+    w->repaint();
+    return guardar_captura(imagen_en_pantalla(w->screen(), ventana_real(w).marco), nombre) &&
+           guardar_captura(imagen_en_pantalla(w->screen(), w->screen()->geometry()), nombre + "-pantalla");
+}
+
+// What is wrong with a shown window opened from propietario: empty when nothing is. Places
+// are the X server's, frame included.
+QString defectos(QWidget *d, const QWidget *propietario)
+{
+    if (!QTest::qWaitForWindowExposed(d))
+        return "never shown";
+    // Once the window manager has framed and placed it.
+    const auto desvio_centro = [d, propietario] {
+        return ventana_real(d).marco.center() - ventana_real(propietario).marco.center();
+    };
+    (void)QTest::qWaitFor([&] { return ventana_real(d).enmarcada && desvio_centro().manhattanLength() <= 16; }, 10000);
+    QStringList l;
+    const VentanaReal real = ventana_real(d);
+    if (!real.enmarcada)
+        l << "never framed by the window manager";
+    const QRect marco = real.marco;
+    const QRect libre = d->screen()->availableGeometry();
+    if (!libre.contains(marco))
+        l << QString("at %1,%2 %3x%4, not inside the screen's %5x%6")
+                 .arg(marco.x()).arg(marco.y()).arg(marco.width()).arg(marco.height())
+                 .arg(libre.width()).arg(libre.height());
+    const QPoint desvio = desvio_centro();
+    if (desvio.manhattanLength() > 16)
+        l << QString("%1,%2 off the middle of %3").arg(desvio.x()).arg(desvio.y()).arg(propietario->window()->objectName());
+    // The title bar's caption, bold, beside the window's icon and three buttons.
+    QFont negrita = QApplication::font(d);
+    negrita.setBold(true);
+    const int titulo = QFontMetrics(negrita).horizontalAdvance(d->windowTitle());
+    if (titulo + 100 > d->width())
+        l << QString("the title \"%1\" (%2 px) cut in %3 px").arg(d->windowTitle()).arg(titulo).arg(d->width());
+    for (QTabBar *barra : d->findChildren<QTabBar *>()) {
+        if (!barra->isVisible())
+            continue;
+        for (int i = 0; i < barra->count(); ++i) {
+            const QString texto = barra->tabText(i).remove('&');
+            const QRect r = barra->tabRect(i);
+            if (r.width() < barra->fontMetrics().horizontalAdvance(texto) + 4 || r.right() >= barra->width())
+                l << QString("the tab \"%1\" cut").arg(texto);
+        }
+    }
+    return l.join("; ");
+}
+
+} // namespace
+
+class TestDialogosXvfb : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFolderFixture> folder;
+    std::unique_ptr<ProgramEntry> entry;
+    QPointer<TFrmMain> main;
+
+    TVistaPuestos *rejilla() const { return buscar_hijo<TVistaPuestos>(main, "JvContenidoStringGrid"); }
+    void clicFila(int fila)
+    {
+        const QRect r = rejilla()->visualRect(rejilla()->model()->index(fila - 1, 0));
+        QTest::mouseClick(rejilla()->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    void pagina(int pagina, int nodo)
+    {
+        main->findChild<QToolBox *>(QStringLiteral("JvNavegacion"))->setCurrentIndex(pagina);
+        auto *arbol = main->findChild<QTreeWidget *>(QString("JvNavegacionTreeView%1").arg(pagina));
+        arbol->setCurrentItem(arbol->topLevelItem(nodo));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        MV_REQUIERE_GESTOR_VENTANAS();
+        qputenv("MENHIRVISTA_PORT", "0");
+        folder = std::make_unique<ProgramFolderFixture>();
+        folder->makeDatabase();
+        {
+            TDatos datos;
+            QCOMPARE(datos.conectar("Orvel.mdb", QString()), Database::OpenResult::Ok);
+            QVERIFY(datos.db().execScript(
+                "INSERT INTO Grupos (ID, Nombre) VALUES (1, 'Sala A');"
+                "INSERT INTO puestos (npuesto, ip, grupo) VALUES (1, '127.0.0.1', 1), (2, '127.0.0.2', 1), "
+                "(3, '127.0.0.3', 1);"
+                "INSERT INTO cuentas (Login, Nombre, Tipo) VALUES ('ana', 'Ana', '2');"));
+        }
+        entry = std::make_unique<ProgramEntry>();
+        QVERIFY(entry->start());
+        main = entry->main();
+        QSignalSpy cargado(main.data(), &TFrmMain::cargaTerminada);
+        contestar_login_admin();
+        QVERIFY(cargado.wait(60000));
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QTRY_COMPARE_WITH_TIMEOUT(ventana_real(main).marco, main->screen()->availableGeometry(), 20000);
+        QCOMPARE(main->screen()->size(), QSize(1024, 768));
+        // Station 1 in use, so that the swap has a busy target before the free ones.
+        auto bloqueo = main->consola()->sala().lista_puestos.bloquear();
+        main->consola()->sala().lista_puestos.buscar(1)->estado_puesto = OCUPADO;
+    }
+
+    void cleanupTestCase()
+    {
+        MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Yes; });
+        if (main)
+            main->close();
+        entry.reset();
+        MessageBox::setAnswerer({});
+    }
+
+    // Each dialog opened the way an operator opens it, checked, pictured and cancelled.
+    void everyDialogFitsAndIsCentred()
+    {
+        const struct {
+            const char *nombre;
+            std::function<void()> preparar;
+            const char *accion;
+        } dialogos[] = {
+            {"acerca-de", [] {}, "AcercaDeClick"},
+            {"intercambio", [this] { pagina(1, 0); clicFila(2); }, "IntercambiarPuestosClick"},
+            {"volumen", [this] { pagina(1, 0); clicFila(2); }, "VolumenAudioClick"},
+            {"abrir-puesto", [this] { pagina(1, 0); clicFila(2); }, "AbrirPuestoClick"},
+            {"encender-equipos", [this] { pagina(1, 0); }, "EncenderEquiposClick"},
+            {"nuevo-puesto", [this] { pagina(0, 0); }, "nuevo_puesto"},
+            {"nuevo-grupo", [this] { pagina(0, 0); }, "nuevo_grupo"},
+            {"opciones", [this] { pagina(2, 0); }, "mostrar_opciones"},
+            {"nuevo-operador", [this] { pagina(2, 1); }, "nuevo_operador"},
+            {"nueva-cuenta", [this] { pagina(2, 2); }, "nueva_cuenta"},
+            {"buscar-cuenta", [this] { pagina(2, 2); }, "buscar_cuenta"},
+            {"credito-tiempo", [this] { pagina(2, 2); }, "modificar_credito_tiempo"},
+            {"credito-copias", [this] { pagina(2, 2); }, "modificar_credito_copias"},
+            {"etiquetas", [this] { pagina(2, 2); }, "imprimir_etiquetas"},
+            {"informes", [this] { pagina(3, 0); }, "mostrar_listados"},
+        };
+        QStringList fallos;
+        for (const auto &d : dialogos) {
+            d.preparar();
+            QString visto = "nothing";
+            answerNextModal<QDialog>([&](QDialog *dialogo) {
+                visto = dialogo->objectName();
+                const QString defecto = defectos(dialogo, main);
+                if (!defecto.isEmpty())
+                    fallos << QString("%1 (%2): %3").arg(d.nombre, visto, defecto);
+                if (d.accion == QLatin1String("IntercambiarPuestosClick"))
+                    QCOMPARE(static_cast<TFrmIntercPuestos *>(dialogo)->destino(), 3);
+                // The station editor's fields of two and three characters are as wide as those.
+                if (d.accion == QLatin1String("nuevo_puesto") && dialogo->width() > 600)
+                    fallos << QString("the station editor is %1 px wide").arg(dialogo->width());
+                QVERIFY(fotografiar(dialogo, QString("mv-dialogo-%1").arg(d.nombre)));
+                dialogo->reject();
+            });
+            QVERIFY2(main->registro_acciones().registrada(QLatin1String(d.accion)), d.accion);
+            main->registro_acciones().ejecutar(QLatin1String(d.accion));
+            QVERIFY2(visto != "nothing", d.nombre);
+        }
+        QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join('\n')));
+    }
+
+    // The editors the settings open: each over the settings dialog.
+    void dialogsOfTheSettingsFitAndAreCentred()
+    {
+        pagina(2, 0);
+        QStringList fallos;
+        QStringList vistos;
+        answerNextModal<QDialog>([&](QDialog *opciones) {
+            QVERIFY(QTest::qWaitForWindowExposed(opciones));
+            (void)QTest::qWaitFor([opciones] { return ventana_real(opciones).enmarcada; }, 20000);
+            for (const char *boton : {"AddPrinter", "Btn4_1", "Btn6_1", "Btn3_1"}) {
+                answerNextModal<QDialog>([&, boton](QDialog *dialogo) {
+                    vistos << dialogo->objectName();
+                    const QString defecto = defectos(dialogo, opciones);
+                    if (!defecto.isEmpty())
+                        fallos << QString("%1 (%2): %3").arg(boton, dialogo->objectName(), defecto);
+                    QVERIFY(fotografiar(dialogo, QString("mv-dialogo-%1").arg(dialogo->objectName())));
+                    dialogo->reject();
+                });
+                buscar_hijo<QPushButton>(opciones, boton)->click();
+            }
+            opciones->reject();
+        });
+        main->registro_acciones().ejecutar("mostrar_opciones");
+        QCOMPARE(vistos.size(), 4);
+        QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join('\n')));
+    }
+
+    // A chat window opens over the main window, not in a corner of the screen.
+    void chatWindowOpensOverTheMainWindow()
+    {
+        pagina(1, 0);
+        clicFila(3);
+        main->registro_acciones().ejecutar("IniciarConversacionClick");
+        TFrmMen *chat = main->frm_cola()->ventana(3);
+        QVERIFY(chat);
+        const QString defecto = defectos(chat, main);
+        QVERIFY2(defecto.isEmpty(), qPrintable(defecto));
+        QVERIFY(fotografiar(chat, "mv-dialogo-conversacion"));
+        chat->close();
+    }
+
+    // With a customer at a station the console asks before it closes, naming how many stations
+    // are in use, whether the operator clicks Archivo -> Salir or closes the window through the
+    // window manager (its close button, Alt+F4); "No", the default, keeps it open.
+    void closingWithAStationInUseAsks()
+    {
+        MessageBox::setAnswerer({});
+        QStringList textos;
+        const auto contestar_no = [&](const QString &foto) {
+            answerNextModal<QMessageBox>([&, foto](QMessageBox *caja) {
+                textos << caja->text();
+                const QString defecto = defectos(caja, main);
+                QVERIFY2(defecto.isEmpty(), qPrintable(defecto));
+                QCOMPARE(caja->windowTitle(), "Atención");
+                QCOMPARE(caja->button(QMessageBox::No)->text(), "&No");
+                QCOMPARE(caja->button(QMessageBox::Yes)->text(), "&Sí");
+                QCOMPARE(caja->defaultButton(), caja->button(QMessageBox::No));
+                QVERIFY(fotografiar(caja, foto));
+                QTest::keyClick(caja, Qt::Key_Return);
+            });
+        };
+        // The menu opened and its item clicked with the mouse.
+        QApplication::setActiveWindow(main);
+        auto *archivo = main->menuBar()->findChild<QMenu *>("Archivo");
+        QTest::mouseClick(main->menuBar(), Qt::LeftButton, {},
+                          main->menuBar()->actionGeometry(archivo->menuAction()).center());
+        QTRY_VERIFY(archivo->isVisible());
+        QAction *salir = archivo->findChild<QAction *>("Salir");
+        contestar_no("mv-cerrar-con-puestos");
+        QTest::mouseClick(archivo, Qt::LeftButton, {}, archivo->actionGeometry(salir).center());
+        QTRY_COMPARE(textos.size(), 1);
+        QCOMPARE(textos.last(), "Hay 1 puesto en uso. ¿Cerrar Menhirvista de todos modos?");
+        QVERIFY(main && main->isVisible());
+        // Two stations in use, and the window manager's close.
+        {
+            auto bloqueo = main->consola()->sala().lista_puestos.bloquear();
+            main->consola()->sala().lista_puestos.buscar(2)->estado_puesto = OCUPADO;
+        }
+        contestar_no("mv-cerrar-con-puestos-gestor");
+        pedir_cierre(main);
+        QTRY_COMPARE(textos.size(), 2);
+        QCOMPARE(textos.last(), "Hay 2 puestos en uso. ¿Cerrar Menhirvista de todos modos?");
+        QVERIFY(main && main->isVisible());
+        {
+            auto bloqueo = main->consola()->sala().lista_puestos.bloquear();
+            main->consola()->sala().lista_puestos.buscar(2)->estado_puesto = LIBRE;
+        }
+    }
+
+    // A second console in the same folder: the box says where the first one runs.
+    void aSecondConsoleSaysWhereTheFirstRuns()
+    {
+        MessageBox::setAnswerer({});
+        QString texto;
+        answerNextModal<QMessageBox>([&](QMessageBox *caja) {
+            texto = caja->text();
+            QVERIFY(QTest::qWaitForWindowExposed(caja));
+            (void)QTest::qWaitFor([caja] { return ventana_real(caja).enmarcada; }, 10000);
+            QVERIFY(caja->screen()->availableGeometry().contains(ventana_real(caja).marco));
+            QVERIFY(fotografiar(caja, "mv-consola-ya-abierta"));
+            caja->button(QMessageBox::Ok)->click();
+        });
+        ProgramEntry segunda;
+        QVERIFY(!segunda.start());
+        QVERIFY2(texto.startsWith("Menhirvista ya está abierto en ") && texto.contains(qgetenv("DISPLAY")),
+                 qPrintable(texto));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    PantallaXvfb pantalla(QStringLiteral("1024x768x24"));
+    PantallaXvfb::actual() = &pantalla;
+    GestorVentanas gestor(pantalla.motivo().isEmpty() ? qEnvironmentVariable("DISPLAY") : QString());
+    GestorVentanas::actual() = &gestor;
+    // The console's own application, which fits every dialog it shows.
+    ConsoleApplication app(argc, argv);
+    TestDialogosXvfb t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_dialogos_xvfb.moc"
