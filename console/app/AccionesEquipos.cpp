@@ -3,6 +3,7 @@
 #include "AccionesPuesto.h"
 #include "AdministracionPuestos.h"
 #include "ConsolaSala.h"
+#include "ConsultasPuestos.h"
 #include "Contenido.h"
 #include "Database.h"
 #include "LanguageFile.h"
@@ -119,11 +120,6 @@ void TAccionesEquipos::error(const QString &texto)
     MessageBox::show(m_e.ventana, t("Atencion"), texto, MessageBox::Icon::Error);
 }
 
-bool TAccionesEquipos::hay_filas(const char *tabla)
-{
-    return m_e.datos->db().scalar(L("SELECT COUNT(*) FROM ") + L(tabla)).toLongLong() > 0;
-}
-
 qint32 TAccionesEquipos::puesto_seleccionado()
 {
     const TVistaContenido *lista = m_e.contenido->lista();
@@ -176,7 +172,7 @@ void TAccionesEquipos::nuevo_puesto()
 
 void TAccionesEquipos::modificar_puesto()
 {
-    if (!m_e.permiso_puestos() || !hay_filas("puestos")) {
+    if (!m_e.permiso_puestos() || !ConsultasPuestos::hay_puestos(*m_e.datos)) {
         foco_lista();
         return;
     }
@@ -199,7 +195,7 @@ void TAccionesEquipos::modificar_puesto()
 
 void TAccionesEquipos::eliminar_puesto()
 {
-    if (!m_e.permiso_puestos() || !hay_filas("puestos")) {
+    if (!m_e.permiso_puestos() || !ConsultasPuestos::hay_puestos(*m_e.datos)) {
         foco_lista();
         return;
     }
@@ -283,7 +279,7 @@ void TAccionesEquipos::configurar_wol_todos()
 
 void TAccionesEquipos::configurar_wol(bool todos)
 {
-    if (!m_e.permiso_puestos() || !hay_filas("puestos")) {
+    if (!m_e.permiso_puestos() || !ConsultasPuestos::hay_puestos(*m_e.datos)) {
         foco_lista();
         return;
     }
@@ -298,7 +294,7 @@ void TAccionesEquipos::configurar_wol(bool todos)
     } else {
         const int sel = lista->seleccionado();
         const qint32 n = sel < 0 ? 0 : lista->dato(sel).toInt();
-        if (n == 0 || !m_e.datos->db().scalar(L("SELECT COUNT(*) FROM puestos WHERE npuesto = ?"), {n}).toBool()) {
+        if (n == 0 || !ConsultasPuestos::existe_puesto(*m_e.datos, n)) {
             foco_lista();
             return;
         }
@@ -332,7 +328,7 @@ void TAccionesEquipos::nuevo_grupo()
 
 QTreeWidgetItem *TAccionesEquipos::grupo_seleccionado(qint64 *id, QString *nombre)
 {
-    if (!m_e.permiso_grupos() || !hay_filas("Grupos"))
+    if (!m_e.permiso_grupos() || !ConsultasPuestos::hay_grupos(*m_e.datos))
         return nullptr;
     QTreeWidgetItem *nodo = arbol()->currentItem();
     if (!es_grupo(nodo)) {
@@ -340,7 +336,7 @@ QTreeWidgetItem *TAccionesEquipos::grupo_seleccionado(qint64 *id, QString *nombr
         return nullptr;
     }
     *id = nodo->data(0, kId).toLongLong();
-    *nombre = m_e.datos->db().scalar(L("SELECT Nombre FROM Grupos WHERE ID = ?"), {*id}).toString();
+    *nombre = ConsultasPuestos::nombre_grupo(*m_e.datos, *id);
     return nodo;
 }
 

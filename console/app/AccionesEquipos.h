@@ -61,7 +61,6 @@ private:
     QTreeWidget *arbol() const;
     void foco_lista();
     void foco_arbol();
-    bool hay_filas(const char *tabla);
     // The selected group node with its ID and name, once the right is given and Grupos has a
     // row; nullptr ("selectgrupo" shown when no group is selected).
     QTreeWidgetItem *grupo_seleccionado(qint64 *id, QString *nombre);

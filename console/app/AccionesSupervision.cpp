@@ -2,6 +2,7 @@
 
 #include "AccionesPuesto.h"
 #include "AsistenteAcciones.h"
+#include "ConsultasPuestos.h"
 #include "LanguageFile.h"
 #include "ListaPuestos.h"
 #include "MessageBox.h"
@@ -173,12 +174,12 @@ void TAccionesSupervision::encender(bool todos)
     if (todos) {
         const QString grupo = m_grupo();
         if (!grupo.isEmpty())
-            ventana.grupo = m_datos.db().scalar(L("SELECT ID FROM Grupos WHERE Nombre = ?"), {grupo}).toLongLong();
+            ventana.grupo = ConsultasPuestos::id_grupo(m_datos, grupo);
         ventana.lbl_wol->show();
     } else {
         ventana.registro = puesto_ultimo_clic();
         if (ventana.registro == 0 ||
-            !m_datos.db().scalar(L("SELECT COUNT(*) FROM puestos WHERE npuesto = ?"), {ventana.registro}).toBool())
+            !ConsultasPuestos::existe_puesto(m_datos, ventana.registro))
             return;
         ventana.lbl_wol_one->show();
     }
