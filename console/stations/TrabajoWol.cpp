@@ -62,6 +62,8 @@ void TTrabajoWol::comenzar(Modo modo, const QList<PuestoWol> &puestos, const Con
         if (!parar->load())
             entregar([this] { emit terminado(); });
     }));
+    // Named, so that a look at the process's threads tells it apart.
+    m_hilo->setObjectName(QStringLiteral("wol"));
     m_hilo->start();
 }
 

@@ -8,6 +8,7 @@
 #include "Unpuestos.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -23,9 +24,17 @@ QHostAddress local(int n)
     return QHostAddress(QStringLiteral("127.0.0.%1").arg(n));
 }
 
+// The worker's threads alive now, by their name (other libraries start threads of their own).
 int hilos()
 {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    int n = 0;
+    const QDir tareas(QStringLiteral("/proc/self/task"));
+    for (const QString &t : tareas.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tareas.filePath(t + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "wol")
+            ++n;
+    }
+    return n;
 }
 
 } // namespace
@@ -93,15 +102,16 @@ private slots:
         wol.consulta.espera_ms = 1000;
         wol.consulta.tabla_vecinos = QStringLiteral("/nonexistent");
         wol.show();
-        const int antes = hilos();
+        QCOMPARE(hilos(), 0);
         wol.BtnOKClick();
         QTRY_COMPARE(respondedores[5]->peticiones(), 1);
+        QCOMPARE(hilos(), 1);
         QVERIFY(wol.trabajo().en_marcha());
         QTest::mouseClick(wol.BtnCancel, Qt::LeftButton);
         QVERIFY(!wol.isVisible());
         QCOMPARE(wol.result(), int(QDialog::Rejected));
         QVERIFY(!wol.trabajo().en_marcha());
-        QCOMPARE(hilos(), antes);
+        QCOMPARE(hilos(), 0);
         QCOMPARE(respondedores[6]->peticiones(), 0);
         QCOMPARE(respondedores[7]->peticiones(), 0);
     }
