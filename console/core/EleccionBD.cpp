@@ -67,10 +67,12 @@ QList<Fichero> ficheros(const QString &nombre)
 QString importar(const QString &origen, QString *error)
 {
     const QString folder = Paths::databaseFolder();
-    const QString copia = DatabaseName::importedCopyName(folder, QFileInfo(origen).fileName());
+    // The copy carries the name that is opened, ".mdb" added as at start.
+    const QString copia =
+        DatabaseName::importedCopyName(folder, DatabaseName::withMdb(QFileInfo(origen).fileName()));
     if (!ArchivoSeguro::copiar(origen, QDir(folder).filePath(copia), error))
         return {};
-    return DatabaseName::withMdb(copia);
+    return copia;
 }
 
 bool es_anterior(Database &db)

@@ -126,6 +126,24 @@ TEST(EleccionBD, ImportarUnaCopia)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// A file whose name does not end in ".mdb" is copied under the name that is then opened.
+TEST(EleccionBD, ImportarSinExtensionAbreLaCopia)
+{
+    ProgramFolderFixture carpeta;
+    QTemporaryDir fuera;
+    for (const char *nombre : {"Lejos", "Lejos.bak", "Lejos.MDB"}) {
+        SCOPED_TRACE(nombre);
+        const QString origen = fuera.filePath(QString::fromUtf8(nombre));
+        ASSERT_TRUE(escribir(origen, nombre));
+        QString error;
+        const QString abierto = EleccionBD::importar(origen, &error);
+        ASSERT_FALSE(abierto.isEmpty()) << error.toStdString();
+        QFile copia(carpeta.databaseFolder() + QLatin1Char('/') + abierto);
+        ASSERT_TRUE(copia.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copia.readAll(), QByteArray(nombre));
+    }
+}
+
 // An open database without the table esquemas is of an older version.
 TEST(EleccionBD, SinEsquemasEsAnterior)
 {
