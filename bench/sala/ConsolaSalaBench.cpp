@@ -179,7 +179,7 @@ int ejecutarConsolaSala(AplicacionCronometrada &app, const OpcionesSala &o)
     QTimer cuenta;
     QObject::connect(&cuenta, &QTimer::timeout, [&] {
         int n = 0;
-        for (const QString &login : std::as_const(sala.cuentas_activas))
+        for (const QString &login : sala.cuentas_activas())
             n += login.startsWith(QLatin1Char('m')) ? 1 : 0;
         if (n == enUso)
             return;

@@ -9,22 +9,35 @@ TSala::TSala(QObject *parent) : QObject(parent) {}
 
 void TSala::agregar_cuenta_activa(const QString &login)
 {
-    cuentas_activas.append(login);
+    m_cuentas_activas[login.toCaseFolded()].append(login);
 }
 
 bool TSala::cuenta_activa(const QString &login) const
 {
-    return cuentas_activas.contains(login, Qt::CaseInsensitive);
+    return m_cuentas_activas.contains(login.toCaseFolded());
 }
 
 void TSala::quitar_cuenta_activa(const QString &login)
 {
-    for (qsizetype i = 0; i < cuentas_activas.size(); ++i) {
-        if (cuentas_activas.at(i).compare(login, Qt::CaseInsensitive) == 0) {
-            cuentas_activas.removeAt(i);
-            return;
-        }
-    }
+    const auto it = m_cuentas_activas.find(login.toCaseFolded());
+    if (it == m_cuentas_activas.end())
+        return;
+    it->removeFirst();
+    if (it->isEmpty())
+        m_cuentas_activas.erase(it);
+}
+
+QStringList TSala::cuentas_activas() const
+{
+    QStringList todas;
+    for (const QStringList &entradas : m_cuentas_activas)
+        todas += entradas;
+    return todas;
+}
+
+void TSala::vaciar_cuentas_activas()
+{
+    m_cuentas_activas.clear();
 }
 
 bool TSala::anunciar_venta(const Venta &venta, TDatos &datos, TCuentas &cuentas,

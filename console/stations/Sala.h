@@ -4,6 +4,7 @@
 #include "Uclient.h"
 #include "UsosCuenta.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -20,7 +21,6 @@ public:
     explicit TSala(QObject *parent = nullptr);
 
     TListaPuestos lista_puestos;
-    QStringList cuentas_activas;
     // Stations are addressed by host name (opciones.Host).
     bool modo_host = false;
     // Set by the save at close.
@@ -30,10 +30,14 @@ public:
     // The station link; records incorporated are registered with it.
     TEnlacePuestos *enlace = nullptr;
 
+    // The logins in use, letter case ignored; a login in use twice is held twice.
     void agregar_cuenta_activa(const QString &login);
     bool cuenta_activa(const QString &login) const override;
     // Removes the first entry equal to login, letter case ignored.
     void quitar_cuenta_activa(const QString &login);
+    // Every entry as it was added, in no set order.
+    QStringList cuentas_activas() const;
+    void vaciar_cuentas_activas();
 
     // A sale's effect on the account's running use (UsosSala::aplicar_venta).
     bool anunciar_venta(const Venta &venta, TDatos &datos, TCuentas &cuentas,
@@ -70,4 +74,6 @@ protected:
 private:
     void relevar_cambios(TTareaCliente *puesto);
     bool m_relevando = false;
+    // Case-folded login -> the entries under it, oldest first.
+    QHash<QString, QStringList> m_cuentas_activas;
 };

@@ -164,7 +164,7 @@ void disponer(TTareaCliente &p, quint8 estado, quint8 guardado, quint8 marcas)
 // Puts back what the last input changed.
 void restaurar(Entorno &e, int cambiosAntes)
 {
-    e.sala.cuentas_activas.clear();
+    e.sala.vaciar_cuentas_activas();
     if (sqlite3_total_changes(e.datos.db().handle()) != cambiosAntes) {
         exec(e.datos.db(),
              "DELETE FROM cuentas; INSERT INTO cuentas SELECT * FROM cuentas_inicio; "

@@ -90,7 +90,7 @@ private slots:
         TTareaCliente *p = red->puesto(puesto);
         const quint8 estado = p->estado_puesto;
         const QString cuenta = p->cuenta_sesion;
-        const QStringList activas = red->sala.cuentas_activas;
+        const QStringList activas = red->sala.cuentas_activas();
 
         QCOMPARE(red->responder(puesto, carga), respuesta);
         QVERIFY(red->errores.isEmpty());
@@ -98,13 +98,13 @@ private slots:
         if (concedidos < 0) {
             QCOMPARE(p->estado_puesto, estado);
             QCOMPARE(p->cuenta_sesion, cuenta);
-            QCOMPARE(red->sala.cuentas_activas, activas);
+            QCOMPARE(red->sala.cuentas_activas(), activas);
             return;
         }
         QCOMPARE(p->segundos_concedidos, concedidos);
         QCOMPARE(p->tiempo_ms, p->estado_puesto == PREPAGO ? concedidos * 1000 : 0);
-        QVERIFY(red->sala.cuentas_activas.contains(p->cuenta_sesion));
-        QCOMPARE(red->sala.cuentas_activas.size(), activas.size() + 1);
+        QVERIFY(red->sala.cuentas_activas().contains(p->cuenta_sesion));
+        QCOMPARE(red->sala.cuentas_activas().size(), activas.size() + 1);
     }
 
     void acceptedRecordCarriesTheAccount()

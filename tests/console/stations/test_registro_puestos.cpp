@@ -210,7 +210,7 @@ TEST_F(RegistroTest, LoginsInUseIgnoreCaseAndKeepDuplicates)
     fila(2, QStringLiteral("cuenta"), {QStringLiteral("PEPE")});
     QString error;
     ASSERT_TRUE(registro.cargar_puestos(false, &error));
-    EXPECT_EQ(sala.cuentas_activas.size(), 2);
+    EXPECT_EQ(sala.cuentas_activas().size(), 2);
     sala.quitar_cuenta_activa(QStringLiteral("Pepe"));
     EXPECT_TRUE(sala.cuenta_activa(QStringLiteral("pepe")));
     sala.quitar_cuenta_activa(QStringLiteral("pepe"));
