@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 void DesviosIntervalo::agregar(const std::vector<qint64> &llegadasUs, qint64 desdeUs)
@@ -167,4 +168,18 @@ Pareo parear(const std::vector<Retrasos::Texto> &textos, const MaximosBase &base
         }
     }
     return p;
+}
+
+void imprimirRetrasos(Retrasos &consola, Retrasos &base, Retrasos &inexplicados)
+{
+    std::printf("  %-44s %9s %9s %9s %9s %9s\n", "", "n", "p50", "p99", "p99.9", "max");
+    const auto fila = [](const char *que, Retrasos &r) {
+        std::printf("  %-44s %9lld", que, static_cast<long long>(r.cuantos()));
+        for (double p : {50.0, 99.0, 99.9, 100.0})
+            std::printf(" %9.2f", double(r.percentilUs(p)) / 1000.0);
+        std::printf("\n");
+    };
+    fila("console, as the agents got it", consola);
+    fila("baseline thread (1 ms grid)", base);
+    fila("console beyond the baseline beside each text", inexplicados);
 }

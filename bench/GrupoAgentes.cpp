@@ -35,6 +35,19 @@ qint64 ahoraUs()
     return relojUs(CLOCK_MONOTONIC);
 }
 
+std::vector<std::unique_ptr<GrupoAgentes>> GrupoAgentes::repartir(int puestos, int hilos)
+{
+    std::vector<std::unique_ptr<GrupoAgentes>> grupos;
+    hilos = qMin(hilos, puestos);
+    int primero = 0;
+    for (int h = 0; h < hilos; ++h) {
+        const int cuantos = puestos / hilos + (h < puestos % hilos ? 1 : 0);
+        grupos.push_back(std::make_unique<GrupoAgentes>(primero, cuantos));
+        primero += cuantos;
+    }
+    return grupos;
+}
+
 GrupoAgentes::GrupoAgentes(int primero, int cuantos)
     : m_primero(primero),
       m_cuantos(cuantos),
