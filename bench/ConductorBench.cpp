@@ -30,6 +30,7 @@ double ms(qint64 us)
     return double(us) / 1000.0;
 }
 
+using Medidas::ahoraUs;
 using Medidas::cargaMaquina;
 
 const char *veredicto(bool cumplido)

@@ -1,7 +1,8 @@
 #include "Estadistica.h"
 
+#include "Medidas.h"
+
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <numeric>
 
@@ -36,11 +37,8 @@ void DesviosIntervalo::ordenar()
 
 qint64 DesviosIntervalo::percentilUs(double p)
 {
-    if (m_absolutos.empty())
-        return 0;
     ordenar();
-    const auto rango = size_t(std::ceil(p / 100.0 * double(m_absolutos.size())));
-    return m_absolutos[std::clamp<size_t>(rango, 1, m_absolutos.size()) - 1];
+    return Medidas::percentilOrdenado(m_absolutos, p);
 }
 
 qint64 DesviosIntervalo::maximoUs()
@@ -62,13 +60,10 @@ double Serie::maximo() const
 
 qint64 Retrasos::percentilUs(double p)
 {
-    if (m_us.empty())
-        return 0;
     if (!m_ordenado)
         std::sort(m_us.begin(), m_us.end());
     m_ordenado = true;
-    const auto rango = size_t(std::ceil(p / 100.0 * double(m_us.size())));
-    return m_us[std::clamp<size_t>(rango, 1, m_us.size()) - 1];
+    return Medidas::percentilOrdenado(m_us, p);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "GrupoAgentes.h"
 
 #include "EnlaceOpciones.h"
+#include "Medidas.h"
 
 #include <QByteArray>
 
@@ -17,23 +18,14 @@
 
 namespace {
 
-qint64 relojUs(clockid_t reloj)
-{
-    timespec t{};
-    clock_gettime(reloj, &t);
-    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
+using Medidas::ahoraUs;
+using Medidas::relojUs;
 
 enum class Estado : int { Conectando, Conectado, Cerrado };
 
 constexpr quint32 kAviso = 0xffffffffu;
 
 } // namespace
-
-qint64 ahoraUs()
-{
-    return relojUs(CLOCK_MONOTONIC);
-}
 
 std::vector<std::unique_ptr<GrupoAgentes>> GrupoAgentes::repartir(int puestos, int hilos)
 {

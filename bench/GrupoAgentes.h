@@ -88,6 +88,3 @@ private:
     qint64 m_cpuHiloUs = 0;
     std::vector<std::vector<qint64>> m_llegadas;
 };
-
-// Monotonic clock in microseconds, the one every figure of the benchmark is read from.
-qint64 ahoraUs();

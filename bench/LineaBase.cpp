@@ -1,8 +1,10 @@
 #include "LineaBase.h"
 
-#include "GrupoAgentes.h"
+#include "Medidas.h"
 
 #include <ctime>
+
+using Medidas::ahoraUs;
 
 void LineaBase::arrancar()
 {

@@ -13,6 +13,8 @@
 
 namespace {
 
+using Medidas::ahoraUs;
+
 // The goals.
 constexpr qint64 kCobroUs = 2000000;         // every ended use charged within 2 s
 constexpr qint64 kParadaFinesUs = 50000;     // window thread's longest stall while they end
