@@ -17,6 +17,7 @@
 // idle for a second after the last job, or after espera seconds.
 #include "Medidas.h"
 #include "ProgramFolderFixture.h"
+#include "RespuestaInmediata.h"
 
 #include "ConsolaSala.h"
 #include "ManejadorPuesto.h"
@@ -369,13 +370,7 @@ int main(int argc, char *argv[])
             return;
         }
         ++loginsAtendidos;
-        servidor.enviar_ahora(p);
-        if (!p->cuenta_sesion.isEmpty()) {
-            sala.quitar_cuenta_activa(p->cuenta_sesion);
-            p->cuenta_sesion.clear();
-        }
-        p->terminar_uso();
-        p->estado_guardado = LIBRE;
+        responderYLiberar(servidor, sala, *p);
     });
 
     // The window thread's stalls: a probe thread posts a note of the time to it every 10 ms;
