@@ -4,7 +4,6 @@
 #include "GrupoAgentes.h"
 #include "Medidas.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QThread>
 
@@ -31,6 +30,7 @@ double ms(qint64 us)
     return double(us) / 1000.0;
 }
 
+using Medidas::ahoraUs;
 using Medidas::cargaMaquina;
 
 const char *veredicto(bool cumplido)
@@ -97,64 +97,38 @@ int ConductorBench::ejecutar()
                     "limit (ulimit -Hn) for this many stations\n",
                     m_limiteFicheros, m_opciones.puestos, kMargenFicheros);
     std::fflush(stdout);
-    m_consola.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(&m_consola, &QProcess::readyReadStandardOutput, this, &ConductorBench::leerConsola);
-    connect(&m_consola, &QProcess::finished, this, [] { QCoreApplication::quit(); },
-            Qt::QueuedConnection);
-    connect(&m_consola, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            abandonar(QStringLiteral("the console child did not start: ") + m_consola.errorString());
-    });
+    connect(&m_consola, &HijoConsola::linea, this, &ConductorBench::leerLinea);
     // A run that hangs is stopped: the child has its seconds plus a minute for set-up.
     QTimer::singleShot((m_opciones.segundos + 60) * 1000, this,
-                       [this] { abandonar(QStringLiteral("the run took too long")); });
+                       [this] { m_consola.abandonar(QStringLiteral("the run took too long")); });
     m_vigilancia.setInterval(5);
     connect(&m_vigilancia, &QTimer::timeout, this, &ConductorBench::vigilarConexion);
-    m_consola.start(QCoreApplication::applicationFilePath(), m_opciones.argumentosConsola());
-    QCoreApplication::exec();
+    m_consola.ejecutar(m_opciones.argumentosConsola());
     m_finUs = ahoraUs();
     if (m_listosUs < 0)
         m_despues = leerRetransmisiones();
-    leerConsola();
+    m_consola.leer();
     detenerTodo();
-    if (!m_fallo.isEmpty()) {
-        std::fprintf(stderr, "bench_enlace: %s\n", qPrintable(m_fallo));
+    if (!m_consola.terminoBien())
         return 1;
-    }
-    if (m_consola.exitStatus() != QProcess::NormalExit || m_consola.exitCode() != 0) {
-        std::fprintf(stderr, "bench_enlace: the console child failed (exit code %d)\n",
-                     m_consola.exitCode());
-        return 1;
-    }
     informar();
     return 0;
 }
 
-void ConductorBench::abandonar(const QString &motivo)
+void ConductorBench::leerLinea(const QList<QByteArray> &campos)
 {
-    if (m_fallo.isEmpty())
-        m_fallo = motivo;
-    m_consola.kill();
-    QCoreApplication::quit();
-}
-
-void ConductorBench::leerConsola()
-{
-    while (m_consola.canReadLine()) {
-        const QList<QByteArray> campos = m_consola.readLine().trimmed().split(' ');
-        if (campos.size() == 2 && campos.at(0) == "PORT") {
-            conectarAgentes(quint16(campos.at(1).toUInt()));
-        } else if (campos.size() == 6 && campos.at(0) == "CPU") {
-            const double pared = campos.at(1).toDouble();
-            if (pared > 0) {
-                m_cpuHilo.valores.push_back(100.0 * campos.at(2).toDouble() / pared);
-                m_cpuProceso.valores.push_back(100.0 * campos.at(3).toDouble() / pared);
-            }
-            m_rssMiB.valores.push_back(campos.at(4).toDouble() / 1024.0);
-            m_paradaMs.valores.push_back(campos.at(5).toDouble() / 1000.0);
-        } else {
-            m_despertares.leer(campos);
+    if (campos.size() == 2 && campos.at(0) == "PORT") {
+        conectarAgentes(quint16(campos.at(1).toUInt()));
+    } else if (campos.size() == 6 && campos.at(0) == "CPU") {
+        const double pared = campos.at(1).toDouble();
+        if (pared > 0) {
+            m_cpuHilo.valores.push_back(100.0 * campos.at(2).toDouble() / pared);
+            m_cpuProceso.valores.push_back(100.0 * campos.at(3).toDouble() / pared);
         }
+        m_rssMiB.valores.push_back(campos.at(4).toDouble() / 1024.0);
+        m_paradaMs.valores.push_back(campos.at(5).toDouble() / 1000.0);
+    } else {
+        m_despertares.leer(campos);
     }
 }
 
@@ -163,13 +137,7 @@ void ConductorBench::conectarAgentes(quint16 puerto)
     m_base.arrancar();
     m_antes = leerRetransmisiones();
     m_inicioConexionUs = ahoraUs();
-    const int hilos = qMin(m_opciones.hilos, m_opciones.puestos);
-    int primero = 0;
-    for (int h = 0; h < hilos; ++h) {
-        const int cuantos = m_opciones.puestos / hilos + (h < m_opciones.puestos % hilos ? 1 : 0);
-        m_grupos.push_back(std::make_unique<GrupoAgentes>(primero, cuantos));
-        primero += cuantos;
-    }
+    m_grupos = GrupoAgentes::repartir(m_opciones.puestos, m_opciones.hilos);
     for (auto &g : m_grupos)
         g->arrancar(puerto);
     m_vigilancia.start();
@@ -245,14 +213,8 @@ void ConductorBench::informar()
             consola.agregarPuesto(llegadas, periodoUs, desde);
         }
     }
-    Retrasos base;
-    std::vector<std::pair<qint64, qint64>> muestras;
-    for (const LineaBase::Muestra &m : m_base.muestras()) {
-        muestras.emplace_back(m.plazoUs, m.retrasoUs);
-        if (m.plazoUs >= desde && m.plazoUs <= m_finUs)
-            base.agregar(m.retrasoUs);
-    }
-    const MaximosBase maximosBase(muestras, 1000);
+    Retrasos base = m_base.retrasos(desde, m_finUs);
+    const MaximosBase maximosBase = m_base.maximos();
     Pareo pareo = parear(consola.textos(), maximosBase, kVentanaUs, kExcesoP99Us, kParadaUs);
     const double esperados =
         double(m_opciones.puestos) * m_opciones.segundos * 1000.0 / m_opciones.periodoMs;
@@ -262,17 +224,7 @@ void ConductorBench::informar()
     std::printf("lateness against the period grid, ms (texts from one period after the last agent "
                 "connected on, %.1f s of the run):\n",
                 double(m_finUs - desde) / 1e6);
-    std::printf("  %-44s %9s %9s %9s %9s %9s\n", "", "n", "p50", "p99", "p99.9", "max");
-    const double percentiles[] = {50, 99, 99.9, 100};
-    const auto fila = [&](const char *que, Retrasos &r) {
-        std::printf("  %-44s %9lld", que, static_cast<long long>(r.cuantos()));
-        for (double p : percentiles)
-            std::printf(" %9.2f", ms(r.percentilUs(p)));
-        std::printf("\n");
-    };
-    fila("console, as the agents got it", consola);
-    fila("baseline thread (1 ms grid)", base);
-    fila("console beyond the baseline beside each text", pareo.inexplicados);
+    imprimirRetrasos(consola, base, pareo.inexplicados);
     std::printf("  (the baseline beside a text: its worst lateness from %.0f ms before the text's grid "
                 "point to the text's arrival)\n",
                 ms(kVentanaUs));

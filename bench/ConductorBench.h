@@ -3,10 +3,10 @@
 #include "Despertares.h"
 #include "EnlaceOpciones.h"
 #include "Estadistica.h"
+#include "HijoConsola.h"
 #include "LineaBase.h"
 
 #include <QObject>
-#include <QProcess>
 #include <QTimer>
 
 #include <memory>
@@ -33,16 +33,15 @@ private:
     };
     static Retransmisiones leerRetransmisiones();
 
-    void leerConsola();
+    void leerLinea(const QList<QByteArray> &campos);
     void conectarAgentes(quint16 puerto);
     void vigilarConexion();
     void detenerTodo();
     void informar();
-    void abandonar(const QString &motivo);
 
     EnlaceOpciones m_opciones;
     long m_limiteFicheros;
-    QProcess m_consola;
+    HijoConsola m_consola{"bench_enlace"};
     LineaBase m_base;
     std::vector<std::unique_ptr<GrupoAgentes>> m_grupos;
     QTimer m_vigilancia;
@@ -56,5 +55,4 @@ private:
     Serie m_rssMiB;
     Serie m_paradaMs;
     Despertares::Informe m_despertares;
-    QString m_fallo;
 };

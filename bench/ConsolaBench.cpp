@@ -2,8 +2,8 @@
 
 #include "Despertares.h"
 #include "EnlaceOpciones.h"
+#include "EntornoConsola.h"
 #include "Medidas.h"
-#include "ProgramFolderFixture.h"
 
 #include "ConsolaSala.h"
 #include "Sala.h"
@@ -17,24 +17,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <cstdio>
 #include <ctime>
-#include <exception>
-#include <unistd.h>
 
 namespace {
 
 using Medidas::relojUs;
-
-int fallo(const QString &texto)
-{
-    std::fprintf(stderr, "console: %s\n", qPrintable(texto));
-    return 1;
-}
 
 bool crearPuestos(Database &db, int n, QString *error)
 {
@@ -59,25 +50,19 @@ bool crearPuestos(Database &db, int n, QString *error)
 
 int ejecutarConsola(const EnlaceOpciones &opciones)
 {
-    std::unique_ptr<ProgramFolderFixture> carpeta;
-    try {
-        carpeta = std::make_unique<ProgramFolderFixture>();
-        carpeta->makeDatabase();
-    } catch (const std::exception &e) {
-        return fallo(QString::fromLocal8Bit(e.what()));
-    }
-    TDatos datos;
-    if (datos.conectar(QStringLiteral("Orvel.mdb"), QString()) != Database::OpenResult::Ok)
-        return fallo(datos.ultimoError());
+    EntornoConsola entorno;
+    if (!entorno.abrir())
+        return 1;
+    TDatos &datos = entorno.datos();
     QString error;
     if (!crearPuestos(datos.db(), opciones.puestos, &error))
-        return fallo(error);
+        return falloConsola(error);
 
     // The station side as the console runs it; the link alone is measured, so no tick.
     TConsolaSala consola(datos);
     TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local(opciones.periodoMs);
     if (!consola.arrancar(arranque, &error))
-        return fallo(error);
+        return falloConsola(error);
     TServidorPuestos &servidor = consola.servidor();
     servidor.enlace().registrar_despertares();
     std::printf("PORT %u\n", unsigned(servidor.puerto()));
@@ -119,14 +104,7 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
     muestreo.start(1000);
 
     QTimer::singleShot(opciones.segundos * 1000, qApp, &QCoreApplication::quit);
-    QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&entrada, &QSocketNotifier::activated, [&entrada] {
-        char basura[256];
-        if (read(STDIN_FILENO, basura, sizeof basura) <= 0) {
-            entrada.setEnabled(false);
-            QCoreApplication::quit();
-        }
-    });
+    entorno.terminarAlCerrarEntrada();
     const int resultado = QCoreApplication::exec();
     Despertares::imprimir(servidor.enlace().despertares());
     return resultado;

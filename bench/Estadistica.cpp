@@ -1,7 +1,9 @@
 #include "Estadistica.h"
 
+#include "Medidas.h"
+
 #include <algorithm>
-#include <cmath>
+#include <cstdio>
 #include <numeric>
 
 void DesviosIntervalo::agregar(const std::vector<qint64> &llegadasUs, qint64 desdeUs)
@@ -35,11 +37,8 @@ void DesviosIntervalo::ordenar()
 
 qint64 DesviosIntervalo::percentilUs(double p)
 {
-    if (m_absolutos.empty())
-        return 0;
     ordenar();
-    const auto rango = size_t(std::ceil(p / 100.0 * double(m_absolutos.size())));
-    return m_absolutos[std::clamp<size_t>(rango, 1, m_absolutos.size()) - 1];
+    return Medidas::percentilOrdenado(m_absolutos, p);
 }
 
 qint64 DesviosIntervalo::maximoUs()
@@ -61,13 +60,10 @@ double Serie::maximo() const
 
 qint64 Retrasos::percentilUs(double p)
 {
-    if (m_us.empty())
-        return 0;
     if (!m_ordenado)
         std::sort(m_us.begin(), m_us.end());
     m_ordenado = true;
-    const auto rango = size_t(std::ceil(p / 100.0 * double(m_us.size())));
-    return m_us[std::clamp<size_t>(rango, 1, m_us.size()) - 1];
+    return Medidas::percentilOrdenado(m_us, p);
 }
 
 namespace {
@@ -167,4 +163,18 @@ Pareo parear(const std::vector<Retrasos::Texto> &textos, const MaximosBase &base
         }
     }
     return p;
+}
+
+void imprimirRetrasos(Retrasos &consola, Retrasos &base, Retrasos &inexplicados)
+{
+    std::printf("  %-44s %9s %9s %9s %9s %9s\n", "", "n", "p50", "p99", "p99.9", "max");
+    const auto fila = [](const char *que, Retrasos &r) {
+        std::printf("  %-44s %9lld", que, static_cast<long long>(r.cuantos()));
+        for (double p : {50.0, 99.0, 99.9, 100.0})
+            std::printf(" %9.2f", double(r.percentilUs(p)) / 1000.0);
+        std::printf("\n");
+    };
+    fila("console, as the agents got it", consola);
+    fila("baseline thread (1 ms grid)", base);
+    fila("console beyond the baseline beside each text", inexplicados);
 }

@@ -103,6 +103,10 @@ struct Pareo {
 Pareo parear(const std::vector<Retrasos::Texto> &textos, const MaximosBase &base, qint64 ventanaUs,
              qint64 limiteTardeUs = 5000, qint64 limiteParadaUs = 50000);
 
+// The lateness table on standard output: a heading, then how many and p50, p99, p99.9 and max in
+// ms of the console's texts, of the baseline and of the console beyond the baseline.
+void imprimirRetrasos(Retrasos &consola, Retrasos &base, Retrasos &inexplicados);
+
 // Mean and largest of a series of per-second percentages.
 struct Serie {
     std::vector<double> valores;

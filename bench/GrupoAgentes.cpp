@@ -1,6 +1,7 @@
 #include "GrupoAgentes.h"
 
 #include "EnlaceOpciones.h"
+#include "Medidas.h"
 
 #include <QByteArray>
 
@@ -17,12 +18,8 @@
 
 namespace {
 
-qint64 relojUs(clockid_t reloj)
-{
-    timespec t{};
-    clock_gettime(reloj, &t);
-    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
+using Medidas::ahoraUs;
+using Medidas::relojUs;
 
 enum class Estado : int { Conectando, Conectado, Cerrado };
 
@@ -30,9 +27,17 @@ constexpr quint32 kAviso = 0xffffffffu;
 
 } // namespace
 
-qint64 ahoraUs()
+std::vector<std::unique_ptr<GrupoAgentes>> GrupoAgentes::repartir(int puestos, int hilos)
 {
-    return relojUs(CLOCK_MONOTONIC);
+    std::vector<std::unique_ptr<GrupoAgentes>> grupos;
+    hilos = qMin(hilos, puestos);
+    int primero = 0;
+    for (int h = 0; h < hilos; ++h) {
+        const int cuantos = puestos / hilos + (h < puestos % hilos ? 1 : 0);
+        grupos.push_back(std::make_unique<GrupoAgentes>(primero, cuantos));
+        primero += cuantos;
+    }
+    return grupos;
 }
 
 GrupoAgentes::GrupoAgentes(int primero, int cuantos)

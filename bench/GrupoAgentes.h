@@ -7,6 +7,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,6 +23,10 @@ public:
     // Stations primero .. primero + cuantos - 1 (0-based station indices).
     GrupoAgentes(int primero, int cuantos);
     ~GrupoAgentes();
+
+    // Stations 0 .. puestos - 1 shared out evenly over as many groups as hilos (at most one a
+    // station), in order.
+    static std::vector<std::unique_ptr<GrupoAgentes>> repartir(int puestos, int hilos);
 
     void arrancar(quint16 puerto);
     // Closes the agents and ends the thread; the figures below are then complete.
@@ -83,6 +88,3 @@ private:
     qint64 m_cpuHiloUs = 0;
     std::vector<std::vector<qint64>> m_llegadas;
 };
-
-// Monotonic clock in microseconds, the one every figure of the benchmark is read from.
-qint64 ahoraUs();

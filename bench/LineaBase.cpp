@@ -1,8 +1,10 @@
 #include "LineaBase.h"
 
-#include "GrupoAgentes.h"
+#include "Medidas.h"
 
 #include <ctime>
+
+using Medidas::ahoraUs;
 
 void LineaBase::arrancar()
 {
@@ -28,4 +30,23 @@ void LineaBase::detener()
     m_parar = true;
     if (m_hilo.joinable())
         m_hilo.join();
+}
+
+Retrasos LineaBase::retrasos(qint64 desdeUs, qint64 hastaUs) const
+{
+    Retrasos r;
+    for (const Muestra &m : m_muestras) {
+        if (m.plazoUs >= desdeUs && m.plazoUs <= hastaUs)
+            r.agregar(m.retrasoUs);
+    }
+    return r;
+}
+
+MaximosBase LineaBase::maximos() const
+{
+    std::vector<std::pair<qint64, qint64>> muestras;
+    muestras.reserve(m_muestras.size());
+    for (const Muestra &m : m_muestras)
+        muestras.emplace_back(m.plazoUs, m.retrasoUs);
+    return MaximosBase(muestras, m_pasoUs);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Estadistica.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -19,14 +21,18 @@ public:
     void arrancar();
     void detener();
 
+    // What the thread noted, once detener() has returned: the lateness of the deadlines from
+    // desdeUs to hastaUs,
+    Retrasos retrasos(qint64 desdeUs, qint64 hastaUs) const;
+    // and the worst lateness by deadline, to pair each console text with the baseline beside it.
+    MaximosBase maximos() const;
+
+private:
     struct Muestra {
         qint64 plazoUs;    // the deadline (monotonic us)
         qint64 retrasoUs;  // how late the thread woke after it
     };
-    // Complete once detener() has returned.
-    const std::vector<Muestra> &muestras() const { return m_muestras; }
 
-private:
     qint64 m_pasoUs;
     std::thread m_hilo;
     std::atomic<bool> m_parar{false};

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+#include <cmath>
+
 namespace Medidas {
 
 QByteArray cargaMaquina()
@@ -21,6 +24,11 @@ qint64 relojUs(clockid_t reloj)
     return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
+qint64 ahoraUs()
+{
+    return relojUs(CLOCK_MONOTONIC);
+}
+
 qint64 rssKiB()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -31,6 +39,20 @@ qint64 rssKiB()
             return linea.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+qint64 percentilOrdenado(const std::vector<qint64> &ordenados, double p)
+{
+    if (ordenados.empty())
+        return 0;
+    const auto rango = size_t(std::ceil(p / 100.0 * double(ordenados.size())));
+    return ordenados[std::clamp<size_t>(rango, 1, ordenados.size()) - 1];
+}
+
+qint64 percentil(std::vector<qint64> valores, double p)
+{
+    std::sort(valores.begin(), valores.end());
+    return percentilOrdenado(valores, p);
 }
 
 } // namespace Medidas

@@ -1,5 +1,7 @@
 #include "ConsolaLogin.h"
 
+#include "RespuestaInmediata.h"
+
 #include "ConsolaSala.h"
 #include "LoginPuesto.h"
 #include "ManejadorPuesto.h"
@@ -72,15 +74,8 @@ void ConsolaLogin::run()
         }
     }
     QObject::connect(&servidor, &TServidorPuestos::mensajeLeido, [&](TTareaCliente *p) {
-        if (!p || p->num_puesto > m_loginPuestos)
-            return;
-        servidor.enviar_ahora(p);
-        if (!p->cuenta_sesion.isEmpty()) {
-            sala.quitar_cuenta_activa(p->cuenta_sesion);
-            p->cuenta_sesion.clear();
-        }
-        p->terminar_uso();
-        p->estado_guardado = LIBRE;
+        if (p && p->num_puesto <= m_loginPuestos)
+            responderYLiberar(servidor, sala, *p);
     });
     emit lista(servidor.puerto(), QString());
     exec();

@@ -9,6 +9,7 @@
 #include "ConsolaLogin.h"
 #include "EnlaceOpciones.h"
 #include "GrupoAgentes.h"
+#include "Medidas.h"
 #include "ProgramFolderFixture.h"
 
 #include <QCommandLineParser>
@@ -18,11 +19,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include <QFile>
-
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -37,18 +35,14 @@
 
 namespace {
 
+using Medidas::ahoraUs;
+using Medidas::cargaMaquina;
+
 constexpr qint64 kObjetivoNs = 1000000;
 
 struct Cifras {
     std::vector<qint64> ns;
-    qint64 percentil(double p)
-    {
-        if (ns.empty())
-            return 0;
-        std::sort(ns.begin(), ns.end());
-        const size_t rango = size_t(std::max(1.0, std::ceil(p / 100.0 * double(ns.size()))));
-        return ns[std::min(rango, ns.size()) - 1];
-    }
+    qint64 percentil(double p) const { return Medidas::percentil(ns, p); }
 };
 
 double ms(qint64 ns)
@@ -58,7 +52,7 @@ double ms(qint64 ns)
 
 const double kPercentiles[] = {50, 90, 99, 99.9, 100};
 
-void imprimir(const char *que, Cifras &c)
+void imprimir(const char *que, const Cifras &c)
 {
     std::printf("  %-36s %7zu", que, c.ns.size());
     for (double p : kPercentiles)
@@ -66,20 +60,12 @@ void imprimir(const char *que, Cifras &c)
     std::printf("\n");
 }
 
-void imprimir_diferencia(const char *que, Cifras &a, Cifras &b)
+void imprimir_diferencia(const char *que, const Cifras &a, const Cifras &b)
 {
     std::printf("  %-36s %7s", que, "");
     for (double p : kPercentiles)
         std::printf(" %+8.3f", ms(a.percentil(p) - b.percentil(p)));
     std::printf("\n");
-}
-
-QByteArray carga_maquina()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return "?";
-    return f.readAll().split(' ').mid(0, 3).join(' ');
 }
 
 // The baseline: a thread that answers every message at once with a short text, over loopback.
@@ -246,7 +232,7 @@ int main(int argc, char *argv[])
     std::uniform_int_distribution<int> fallida(0, 19);
     Cifras ida_y_vuelta;
     Cifras eco_base;
-    std::printf("load average at the start: %s\n", carga_maquina().constData());
+    std::printf("load average at the start: %s\n", cargaMaquina().constData());
     int aceptados = 0, rechazados = 0;
     for (int i = 0; i < previos + medidos; ++i) {
         const int n = i % base.puestos;
@@ -300,7 +286,7 @@ int main(int argc, char *argv[])
     imprimir("echo thread over the wire (baseline)", eco_base);
     imprimir_diferencia("wire - check in the console", ida_y_vuelta, checks);
     imprimir_diferencia("wire - baseline", ida_y_vuelta, eco_base);
-    std::printf("load average at the end: %s\n", carga_maquina().constData());
+    std::printf("load average at the end: %s\n", cargaMaquina().constData());
     const qint64 p99 = ida_y_vuelta.percentil(99);
     std::printf("goal, wire p99 <= %.1f ms while 1,000 stations are pinged (%d here): %s (%.3f ms)\n",
                 ms(kObjetivoNs), base.pingueados, p99 <= kObjetivoNs ? "met" : "NOT MET", ms(p99));

@@ -15,7 +15,9 @@
 // charged). Station puestos + 1 sends a login every 100 ms
 // (its answer is sent as soon as the login is handled). The run ends when the console has been
 // idle for a second after the last job, or after espera seconds.
+#include "Medidas.h"
 #include "ProgramFolderFixture.h"
+#include "RespuestaInmediata.h"
 
 #include "ConsolaSala.h"
 #include "ManejadorPuesto.h"
@@ -34,13 +36,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -52,39 +52,18 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace {
 
-qint64 ahoraUs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
-
-QByteArray carga_maquina()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return "?";
-    return f.readAll().split(' ').mid(0, 3).join(' ');
-}
+using Medidas::ahoraUs;
+using Medidas::cargaMaquina;
+using Medidas::percentil;
 
 int fallo(const QString &texto)
 {
     std::fprintf(stderr, "bench_monitor: %s\n", qPrintable(texto));
     return 1;
-}
-
-qint64 percentil(std::vector<qint64> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t rango = size_t(std::max(1.0, std::ceil(p / 100.0 * double(v.size()))));
-    return v[std::min(rango, v.size()) - 1];
 }
 
 // Times the handling of each job (IMPPAU) and confirmation (IMPCON) on the window thread, and
@@ -391,13 +370,7 @@ int main(int argc, char *argv[])
             return;
         }
         ++loginsAtendidos;
-        servidor.enviar_ahora(p);
-        if (!p->cuenta_sesion.isEmpty()) {
-            sala.quitar_cuenta_activa(p->cuenta_sesion);
-            p->cuenta_sesion.clear();
-        }
-        p->terminar_uso();
-        p->estado_guardado = LIBRE;
+        responderYLiberar(servidor, sala, *p);
     });
 
     // The window thread's stalls: a probe thread posts a note of the time to it every 10 ms;
@@ -450,7 +423,7 @@ int main(int argc, char *argv[])
     Impresoras impresoras(std::move(envios), sockets);
     Logins logins(socketLogin, puestoLogin);
 
-    std::printf("load average at the start: %s\n", carga_maquina().constData());
+    std::printf("load average at the start: %s\n", cargaMaquina().constData());
     std::printf("%d jobs from %d stations over %d s (%d stations hold their jobs), %lld messages, "
                 "a login every 100 ms from station %d, %s database, %s\n",
                 trabajos, puestos, segundos, pausados, static_cast<long long>(mensajes), puestoLogin,
@@ -534,7 +507,7 @@ int main(int argc, char *argv[])
                     double(percentil(us, 99)) / 1000, double(percentil(us, 100)) / 1000);
     }
     std::printf("run: %.1f s; load average at the end: %s\n", double(finUs - inicioUs) / 1e6,
-                carga_maquina().constData());
+                cargaMaquina().constData());
     for (int s : sockets)
         close(s);
     close(socketLogin);

@@ -5,7 +5,6 @@
 #include "GrupoAgentes.h"
 #include "Medidas.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QThread>
 
@@ -13,6 +12,8 @@
 #include <sys/vfs.h>
 
 namespace {
+
+using Medidas::ahoraUs;
 
 // The goals.
 constexpr qint64 kCobroUs = 2000000;         // every ended use charged within 2 s
@@ -78,38 +79,17 @@ int ConductorSala::ejecutar()
                 QThread::idealThreadCount(), qPrintable(QDir::tempPath()), sistemaFicheros().constData(),
                 Medidas::cargaMaquina().constData());
     std::fflush(stdout);
-    m_consola.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(&m_consola, &QProcess::readyReadStandardOutput, this, &ConductorSala::leerConsola);
-    connect(&m_consola, &QProcess::finished, this, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
-    connect(&m_consola, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            abandonar(QStringLiteral("the console child did not start: ") + m_consola.errorString());
-    });
+    connect(&m_consola, &HijoConsola::linea, this, &ConductorSala::leerLinea);
     m_paso.setInterval(10);
     connect(&m_paso, &QTimer::timeout, this, &ConductorSala::paso);
-    m_consola.start(QCoreApplication::applicationFilePath(), m_opciones.argumentosConsola());
-    QCoreApplication::exec();
+    m_consola.ejecutar(m_opciones.argumentosConsola());
     m_finUs = ahoraUs();
-    leerConsola();
+    m_consola.leer();
     detenerTodo();
-    if (!m_fallo.isEmpty()) {
-        std::fprintf(stderr, "bench_sala: %s\n", qPrintable(m_fallo));
+    if (!m_consola.terminoBien())
         return 1;
-    }
-    if (m_consola.exitStatus() != QProcess::NormalExit || m_consola.exitCode() != 0) {
-        std::fprintf(stderr, "bench_sala: the console child failed (exit code %d)\n", m_consola.exitCode());
-        return 1;
-    }
     informar();
     return 0;
-}
-
-void ConductorSala::abandonar(const QString &motivo)
-{
-    if (m_fallo.isEmpty())
-        m_fallo = motivo;
-    m_consola.kill();
-    QCoreApplication::quit();
 }
 
 void ConductorSala::detenerTodo()
@@ -122,33 +102,30 @@ void ConductorSala::detenerTodo()
     m_base.detener();
 }
 
-void ConductorSala::leerConsola()
+void ConductorSala::leerLinea(const QList<QByteArray> &c)
 {
-    while (m_consola.canReadLine()) {
-        const QList<QByteArray> c = m_consola.readLine().trimmed().split(' ');
-        if (c.size() == 2 && c.at(0) == "PORT") {
-            arrancarAgentes(quint16(c.at(1).toUInt()));
-        } else if (c.size() == 8 && c.at(0) == "SEG") {
-            Segundo s;
-            s.finUs = c.at(1).toLongLong();
-            const double pared = c.at(2).toDouble();
-            if (pared > 0) {
-                s.cpuHilo = 100.0 * c.at(3).toDouble() / pared;
-                s.cpuProceso = 100.0 * c.at(4).toDouble() / pared;
-            }
-            s.rssMiB = c.at(5).toDouble() / 1024.0;
-            s.maxEventoUs = c.at(6).toLongLong();
-            s.que = c.at(7);
-            m_segundos.push_back(s);
-        } else if (c.size() == 4 && c.at(0) == "PARADA") {
-            m_paradas.push_back({c.at(1).toLongLong(), c.at(2).toLongLong(), c.at(3)});
-        } else if (c.size() == 3 && c.at(0) == "EN_USO") {
-            m_enUso.emplace_back(c.at(1).toLongLong(), c.at(2).toInt());
-        } else if (c.size() == 2 && c.at(0) == "MOVS") {
-            m_movimientos = c.at(1).toLongLong();
-        } else {
-            m_despertares.leer(c);
+    if (c.size() == 2 && c.at(0) == "PORT") {
+        arrancarAgentes(quint16(c.at(1).toUInt()));
+    } else if (c.size() == 8 && c.at(0) == "SEG") {
+        Segundo s;
+        s.finUs = c.at(1).toLongLong();
+        const double pared = c.at(2).toDouble();
+        if (pared > 0) {
+            s.cpuHilo = 100.0 * c.at(3).toDouble() / pared;
+            s.cpuProceso = 100.0 * c.at(4).toDouble() / pared;
         }
+        s.rssMiB = c.at(5).toDouble() / 1024.0;
+        s.maxEventoUs = c.at(6).toLongLong();
+        s.que = c.at(7);
+        m_segundos.push_back(s);
+    } else if (c.size() == 4 && c.at(0) == "PARADA") {
+        m_paradas.push_back({c.at(1).toLongLong(), c.at(2).toLongLong(), c.at(3)});
+    } else if (c.size() == 3 && c.at(0) == "EN_USO") {
+        m_enUso.emplace_back(c.at(1).toLongLong(), c.at(2).toInt());
+    } else if (c.size() == 2 && c.at(0) == "MOVS") {
+        m_movimientos = c.at(1).toLongLong();
+    } else {
+        m_despertares.leer(c);
     }
 }
 
@@ -157,13 +134,7 @@ void ConductorSala::arrancarAgentes(quint16 puerto)
     m_base.arrancar();
     m_sondas = std::make_unique<GrupoAgentes>(m_opciones.puestos, OpcionesSala::kSondas);
     m_sondas->arrancar(puerto);
-    const int hilos = qMin(m_opciones.hilos, m_opciones.puestos);
-    int primero = 0;
-    for (int h = 0; h < hilos; ++h) {
-        const int cuantos = m_opciones.puestos / hilos + (h < m_opciones.puestos % hilos ? 1 : 0);
-        m_grupos.push_back(std::make_unique<GrupoAgentes>(primero, cuantos));
-        primero += cuantos;
-    }
+    m_grupos = GrupoAgentes::repartir(m_opciones.puestos, m_opciones.hilos);
     m_inicioUs = ahoraUs();
     for (auto &g : m_grupos)
         g->arrancar(puerto);
@@ -304,8 +275,9 @@ void ConductorSala::paso()
         m_fase = Fase::Final;
         m_paso.stop();
         // The child ends when its standard input closes.
-        m_consola.closeWriteChannel();
-        QTimer::singleShot(60000, this, [this] { abandonar(QStringLiteral("the console child did not end")); });
+        m_consola.cerrarEntrada();
+        QTimer::singleShot(60000, this,
+                           [this] { m_consola.abandonar(QStringLiteral("the console child did not end")); });
         return;
     }
 }
@@ -438,28 +410,13 @@ void ConductorSala::informar()
         for (const std::vector<qint64> &llegadas : g->llegadas())
             consola.agregarPuesto(llegadas, periodoUs, desde, hasta);
     }
-    std::vector<std::pair<qint64, qint64>> muestras;
-    Retrasos base;
-    for (const LineaBase::Muestra &m : m_base.muestras()) {
-        muestras.emplace_back(m.plazoUs, m.retrasoUs);
-        if (m.plazoUs >= desde && m.plazoUs <= hasta)
-            base.agregar(m.retrasoUs);
-    }
-    const MaximosBase maximosBase(muestras, 1000);
+    Retrasos base = m_base.retrasos(desde, hasta);
+    const MaximosBase maximosBase = m_base.maximos();
     Pareo pareo = parear(consola.textos(), maximosBase, kVentanaUs, kExcesoP99Us, kParadaUs);
     std::printf("lateness against the period grid, ms (texts from one period after the last agent connected "
                 "to the disconnect, %.1f s):\n",
                 double(hasta - desde) / 1e6);
-    std::printf("  %-44s %9s %9s %9s %9s %9s\n", "", "n", "p50", "p99", "p99.9", "max");
-    const auto fila = [](const char *que, Retrasos &r) {
-        std::printf("  %-44s %9lld", que, static_cast<long long>(r.cuantos()));
-        for (double p : {50.0, 99.0, 99.9, 100.0})
-            std::printf(" %9.2f", ms(r.percentilUs(p)));
-        std::printf("\n");
-    };
-    fila("console, as the agents got it", consola);
-    fila("baseline thread (1 ms grid)", base);
-    fila("console beyond the baseline beside each text", pareo.inexplicados);
+    imprimirRetrasos(consola, base, pareo.inexplicados);
     std::printf("late texts (over %.0f ms): %lld, of them not explained by the baseline beside them: %lld; "
                 "over %.0f ms late: %lld, of them with no baseline stall beside them: %lld\n",
                 ms(kExcesoP99Us), static_cast<long long>(pareo.tarde), static_cast<long long>(pareo.tardeSinExplicar),

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Despertares.h"
+#include "HijoConsola.h"
 #include "LineaBase.h"
 #include "OpcionesSala.h"
 
 #include <QList>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QTimer>
 
@@ -61,7 +61,7 @@ private:
         QByteArray que;
     };
 
-    void leerConsola();
+    void leerLinea(const QList<QByteArray> &c);
     void arrancarAgentes(quint16 puerto);
     void paso();
     void empezar(Tipo tipo);
@@ -73,14 +73,13 @@ private:
     std::vector<qint64> respuestasMasa() const;
     // The group of the agent of station index puesto.
     GrupoAgentes &grupoDe(int puesto) const;
-    void abandonar(const QString &motivo);
     void detenerTodo();
     void informar();
     void informarEvento(const Evento &e);
 
     OpcionesSala m_opciones;
     long m_limiteFicheros;
-    QProcess m_consola;
+    HijoConsola m_consola{"bench_sala"};
     LineaBase m_base;
     std::vector<std::unique_ptr<GrupoAgentes>> m_grupos;
     std::unique_ptr<GrupoAgentes> m_sondas;
@@ -96,5 +95,4 @@ private:
     std::vector<std::pair<qint64, int>> m_enUso;
     Despertares::Informe m_despertares;
     qint64 m_movimientos = -1;
-    QString m_fallo;
 };

@@ -2,9 +2,9 @@
 
 #include "Despertares.h"
 #include "EnlaceOpciones.h"
+#include "EntornoConsola.h"
 #include "Medidas.h"
 #include "OpcionesSala.h"
-#include "ProgramFolderFixture.h"
 
 #include "ConsolaSala.h"
 #include "DayNumber.h"
@@ -15,12 +15,9 @@
 #include "Umdatos.h"
 
 #include <QDate>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
-#include <exception>
-#include <unistd.h>
 
 bool AplicacionCronometrada::notify(QObject *receptor, QEvent *evento)
 {
@@ -50,12 +47,6 @@ QString AplicacionCronometrada::que(const QObject *receptor, const QEvent *event
 namespace {
 
 constexpr qint64 kParadaUs = 5000;
-
-int fallo(const QString &texto)
-{
-    std::fprintf(stderr, "console: %s\n", qPrintable(texto));
-    return 1;
-}
 
 bool llenar(Database &db, const OpcionesSala &o, QString *error)
 {
@@ -88,30 +79,22 @@ bool llenar(Database &db, const OpcionesSala &o, QString *error)
 
 int ejecutarConsolaSala(AplicacionCronometrada &app, const OpcionesSala &o)
 {
-    std::unique_ptr<ProgramFolderFixture> carpeta;
-    try {
-        carpeta = std::make_unique<ProgramFolderFixture>();
-        carpeta->makeDatabase();
-    } catch (const std::exception &e) {
-        return fallo(QString::fromLocal8Bit(e.what()));
-    }
-    TDatos datos;
-    if (datos.conectar(QStringLiteral("Orvel.mdb"), QString()) != Database::OpenResult::Ok)
-        return fallo(datos.ultimoError());
+    EntornoConsola entorno;
+    if (!entorno.abrir())
+        return 1;
+    TDatos &datos = entorno.datos();
     QString error;
     if (!llenar(datos.db(), o, &error))
-        return fallo(error);
+        return falloConsola(error);
 
     // The station side as the console runs it, with its timers.
     TConsolaSala consola(datos);
-    QObject::connect(&consola, &TConsolaSala::error, [](const QString &e) {
-        std::fprintf(stderr, "console: %s\n", qPrintable(e));
-    });
+    QObject::connect(&consola, &TConsolaSala::error, [](const QString &e) { falloConsola(e); });
     TConsolaSala::Arranque arranque = TConsolaSala::Arranque::local(o.periodoMs);
     arranque.operador = QStringLiteral("ADMIN");
     arranque.temporizadores = true;
     if (!consola.arrancar(arranque, &error))
-        return fallo(error);
+        return falloConsola(error);
     consola.TimerAutoGuardar().setInterval(o.guardarMs);
     TSala &sala = consola.sala();
     TServidorPuestos &servidor = consola.servidor();
@@ -192,14 +175,7 @@ int ejecutarConsolaSala(AplicacionCronometrada &app, const OpcionesSala &o)
     std::printf("PORT %u\n", unsigned(servidor.puerto()));
     std::fflush(stdout);
 
-    QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&entrada, &QSocketNotifier::activated, [&entrada] {
-        char basura[256];
-        if (read(STDIN_FILENO, basura, sizeof basura) <= 0) {
-            entrada.setEnabled(false);
-            QCoreApplication::quit();
-        }
-    });
+    entorno.terminarAlCerrarEntrada();
     const int resultado = QCoreApplication::exec();
     app.entregado = nullptr;
     Despertares::imprimir(servidor.enlace().despertares());
