@@ -10,7 +10,7 @@ PACKAGES=(
   xvfb xauth x11vnc fonts-dejavu-core libx11-dev
   python3-aiosmtpd python3-pycryptodome
   pcscd vsmartcard-vpcd cups-daemon cups-client mdbtools
-  poppler-utils cups iproute2 util-linux openbox
+  poppler-utils cups iproute2 util-linux openbox qt6-translations-l10n
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "DialogFit.h"
 #include "EnExcepcion.h"
 #include "MessageBox.h"
+#include "TextosQt.h"
 
 #include <exception>
 
@@ -10,6 +11,7 @@ ConsoleApplication::ConsoleApplication(int &argc, char **argv) : QApplication(ar
 {
     setApplicationName(QStringLiteral("Menhirvista 2008"));
     DialogFit::install(*this);
+    TextosQt::seguir_idioma(*this);
 }
 
 bool ConsoleApplication::notify(QObject *receiver, QEvent *event)

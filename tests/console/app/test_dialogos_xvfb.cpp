@@ -14,6 +14,7 @@
 #include "GestorVentanas.h"
 #include "LoginAdmin.h"
 #include "MessageBox.h"
+#include "LanguageFile.h"
 #include "ModalAnswer.h"
 #include "ProgramEntry.h"
 #include "ProgramFolderFixture.h"
@@ -29,6 +30,8 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -241,6 +244,33 @@ private slots:
         const QString defecto = defectos(chat, main);
         QVERIFY2(defecto.isEmpty(), qPrintable(defecto));
         QVERIFY(fotografiar(chat, "mv-dialogo-conversacion"));
+        chat->close();
+    }
+
+    // Qt's own dialogs speak the console's language: the chat's font chooser, in Spanish and,
+    // after a change of language, in English.
+    void qtsOwnDialogsFollowTheLanguage()
+    {
+        pagina(1, 0);
+        clicFila(3);
+        main->registro_acciones().ejecutar("IniciarConversacionClick");
+        TFrmMen *chat = main->frm_cola()->ventana(3);
+        QVERIFY(chat);
+        const struct {
+            int idioma;
+            const char *cancelar;
+        } casos[] = {{1, "Cancelar"}, {2, "Cancel"}, {1, "Cancelar"}};
+        for (const auto &c : casos) {
+            ActiveLanguage::instance().set(c.idioma);
+            QString visto;
+            answerNextModal<QFontDialog>([&visto](QFontDialog *d) {
+                const auto *botones = d->findChild<QDialogButtonBox *>();
+                visto = botones ? botones->button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')) : QString();
+                d->reject();
+            });
+            QTest::mouseClick(chat->BtnFont, Qt::LeftButton);
+            QCOMPARE(visto, c.cancelar);
+        }
         chat->close();
     }
 
