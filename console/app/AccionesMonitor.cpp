@@ -4,6 +4,7 @@
 
 #include "AccionesPuesto.h"
 #include "ConsolaSala.h"
+#include "EscritorioPrincipal.h"
 #include "EstadoPuesto.h"
 #include "MonitorImpresion.h"
 #include "Sala.h"
@@ -27,16 +28,19 @@ void TFrmMain::poner_ventanas_cola(TFrmMonitor *monitor, TFrmColaMensajes *cola)
         monitor->cambiar_idioma(idioma);
     if (cola)
         cola->rotular();
-    acoplar_ventanas(monitor, cola);
+    m_escritorio->acoplar_ventanas(monitor, cola);
+    // Tab reaches the docked windows, floating or not.
+    m_teclado->setMonitor([this] { return m_escritorio->ventana_monitor(); });
+    m_teclado->setMensajes([this] { return m_escritorio->ventana_mensajes(); });
     // Their popups are painted as the main menu is.
     if (m_pintor_menus && monitor)
         m_pintor_menus->aplicar(monitor->popup());
     if (m_pintor_menus && cola)
         m_pintor_menus->aplicar(cola->popup());
     if (monitor)
-        connect(monitor, &TFrmMonitor::cerrado, this, &TFrmMain::FrmMonitorClose);
+        connect(monitor, &TFrmMonitor::cerrado, m_escritorio, &TEscritorioPrincipal::FrmMonitorClose);
     if (cola)
-        connect(cola, &TFrmColaMensajes::cerrado, this, &TFrmMain::FrmColaMensajesClose);
+        connect(cola, &TFrmColaMensajes::cerrado, m_escritorio, &TEscritorioPrincipal::FrmColaMensajesClose);
 }
 
 TFrmMonitor *TFrmMain::frm_monitor() const

@@ -21,6 +21,7 @@
 #include "Navegacion.h"
 #include "ConsolaSala.h"
 #include "DuracionTexto.h"
+#include "EscritorioPrincipal.h"
 #include "LoginPuesto.h"
 #include "PanelAcciones.h"
 #include "ModeloPuestos.h"
@@ -130,7 +131,7 @@ void TFrmMain::FormShow()
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
-    restaurar_escritorio();
+    m_escritorio->restaurar();
     poner_textos_estado(m_traductor.text(QStringLiteral("Operador")) + QLatin1Char(' ') +
                             FrmAcceso->Usuario(),
                         QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), -1);
@@ -172,7 +173,7 @@ bool TFrmMain::cargar(QString *error)
     preparar_cuentas();
     preparar_opciones();
     preparar_ventanas_cola();
-    if (m_primer_arranque)
+    if (m_escritorio->primer_arranque())
         columnas_predeterminadas();
     JvAcciones->tag = TPanelAcciones::Disposicion::Final;
     JvNavegacion->JvNavegacionTreeView1Change();
@@ -303,7 +304,7 @@ void TFrmMain::preparar_navegacion()
             cuenta += grupo.isEmpty() || p->grupo_nombre == grupo ? 1 : 0;
         return cuenta;
     });
-    rotular_rejilla();
+    m_vista_supervision->rotular();
     JvNavegacion->setSala(&m_consola->sala().lista_puestos, m_vista_supervision);
     m_columnas->setRejillaSupervision(rejilla);
     // The state pictures and the row height the settings chose.
@@ -311,7 +312,7 @@ void TFrmMain::preparar_navegacion()
     m_iconos_estado.cargar(config);
     rejilla->poner_iconos_estado(&m_iconos_estado.iconos);
     rejilla->poner_altura_filas(config.readInteger(QStringLiteral("JvContenidoStringGrid"), QStringLiteral("RowHeight"), 21));
-    m_teclado->setAlEntrarRejilla([this] { JvContenidoStringGridEnter(); });
+    m_teclado->setAlEntrarRejilla([this] { m_vista_supervision->JvContenidoStringGridEnter(); });
     // Focus moves between these only as the keyboard filter directs.
     JvNavegacion->arbol(Pagina::Supervision)->setFocusPolicy(Qt::ClickFocus);
     rejilla->vista()->setFocusPolicy(Qt::ClickFocus);
@@ -319,13 +320,9 @@ void TFrmMain::preparar_navegacion()
     m_columnas->leer_cabecera_supervision();
 }
 
-void TFrmMain::rotular_rejilla()
+void TFrmMain::columnas_predeterminadas()
 {
-    if (!m_vista_supervision)
-        return;
-    QAbstractItemModel *modelo = m_vista_supervision->rejilla().modelo();
-    for (int i = 0; i < 5; ++i)
-        modelo->setHeaderData(i, Qt::Horizontal, m_traductor.text(QStringLiteral("JvContenidoHeaderStringGrid%1").arg(i)));
+    m_columnas->predeterminadas(JvNavegacion->arbol(Pagina::Supervision), m_escritorio->ventana_mensajes());
 }
 
 void TFrmMain::preparar_cuentas()
@@ -508,7 +505,7 @@ void TFrmMain::FormClose()
     if (frmopciones)
         frmopciones->avisos().cerrar();
     if (m_cargado) {
-        guardar_escritorio();
+        m_escritorio->guardar();
         guardar_columnas_al_cerrar();
     }
     setAttribute(Qt::WA_DeleteOnClose);

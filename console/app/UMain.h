@@ -3,7 +3,6 @@
 #include "CuentaActual.h"
 #include "Derechos.h"
 #include "IconosEstado.h"
-#include "Escritorio.h"
 #include "LanguageFile.h"
 #include "RegistroAcciones.h"
 
@@ -13,12 +12,10 @@
 
 #include <array>
 #include <memory>
-#include <optional>
 
 class QAction;
 class QLabel;
 class QMenu;
-class QSplitter;
 class TAccionesSupervision;
 class TAccionesCuentas;
 class TAccionesVentana;
@@ -28,6 +25,7 @@ class TTecladoPrincipal;
 class TFrmprogress;
 class TXPMenuItemPainter;
 class TContenido;
+class TEscritorioPrincipal;
 class TDatos;
 class TNavegacion;
 class TPanelAcciones;
@@ -70,6 +68,8 @@ public:
     TFrmprogress *progreso() const { return Frmprogress; }
     // The menus' painter, for the docked windows' popups.
     TXPMenuItemPainter *pintor_menus() const { return m_pintor_menus; }
+    // The panes, their layout and the two dock sites.
+    TEscritorioPrincipal *escritorio() const { return m_escritorio; }
 
     // The station side (room, registry, supervision, actions, login check, server socket and
     // their timers); nullptr until loading ran.
@@ -103,40 +103,6 @@ public:
     // The station-state pictures of the grid and their sources (Config.ini, loaded at loading).
     TIconosEstado &iconos_estado() { return m_iconos_estado; }
 
-    // The print monitor into JvMonitor and the conversation list into JvMensajes (objectNames
-    // "FrmMonitor" and "FrmColaMensajes"); either may be nullptr.
-    void acoplar_ventanas(QWidget *frmMonitor, QWidget *frmColaMensajes);
-
-    static Escritorio::Reparto repartir_tamano(int total_antiguo, int contenido, int min_contenido, int lateral,
-                                              int min_lateral, int &total_nuevo)
-    {
-        return Escritorio::repartir_tamano(total_antiguo, contenido, min_contenido, lateral, min_lateral,
-                                           total_nuevo);
-    }
-
-public slots:
-    // The docked windows closed: their "Ver" items are clicked.
-    void FrmMonitorClose();
-    void FrmColaMensajesClose();
-
-    void PanelDeNavegacionClick();
-    void AccionesClick();
-    void MonitorDeImpresionesClick();
-    void MensajesClick();
-    void BarraDeEstadoClick();
-    void RestaurarEscritorioPredeterminadoClick();
-    void AccionesMensajesClick();
-
-    bool JvMonitorGetSiteInfo(QWidget *ventana) const;
-    void JvMonitorDockDrop(QWidget *ventana);
-    void JvMonitorUnDock(const QRect &flotando);
-    void JvMonitorAnclajeLabelClick();
-    bool JvMensajesGetSiteInfo(QWidget *ventana) const;
-    void JvMensajesDockDrop(QWidget *ventana);
-    void JvMensajesUnDock(const QRect &flotando);
-    void JvMensajesAnclajeLabelClick();
-    void JvContenidoStringGridEnter();
-
 signals:
     // The loading step ended; ok is false when one of its steps failed.
     void cargaTerminada(bool ok);
@@ -146,8 +112,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -156,50 +120,8 @@ private:
     void FormClose();
     // False when the operator keeps the console open.
     bool confirmar_cierre();
-    // The desktop: panes, splitters, status panels and their Config.ini sections.
-    struct SitioAnclaje {
-        QWidget *sitio = nullptr;      // the dock site pane
-        QWidget *anclaje = nullptr;    // its placeholder
-        QSplitter *divisor = nullptr;  // the splitter whose handle 1 sizes it
-        QAction *item = nullptr;       // its "Ver" item
-        QString nombre;                // the one window it takes
-        QPointer<QWidget> ventana;
-        bool flotante = false;
-        QRect geometria_flotante;
-    };
-    void crear_paneles();
-    void crear_cabeceras();
-    QWidget *crear_anclaje(SitioAnclaje &s, const char *nombre);
-    void acoplar(SitioAnclaje &s, QWidget *ventana);
-    void desacoplar(SitioAnclaje &s, const QRect &flotando);
-    // The window's bar dragged to global (floats a docked window, moves a floating one) and
-    // released there (docks it back over its own pane).
-    void arrastrar(SitioAnclaje &s, const QPoint &global, const QPoint &agarre);
-    void soltar(SitioAnclaje &s, const QPoint &global);
-    void poner_item_ver(QAction *item, bool mostrado);
-    bool mostrado(const QWidget *w) const;
-    // A pane's size: as it is when shown, as it was when hidden (a splitter lays a hidden pane
-    // out at its minimum).
-    int oculto(const QWidget *panel, int recordado, int actual) const;
-    Escritorio::Disposicion disposicion() const;
-    void aplicar_redimension(const Escritorio::Redimension &r);
-    void crecer_ventana(int ancho, int alto);
-    void ajustar_paneles_estado();
-    void SpNavegacionMoved(int n);
-    void SpAccionesMensajesMoved(int n);
-    void restaurar_escritorio();
-    // The panes as restored (the default desktop's shares when predeterminado), laid out now
-    // and again at each change of the window's size until the operator first touches the
-    // desktop: the window manager's maximize or placement arrives after the restore.
-    void restaurar_paneles(const Escritorio::Paneles &paneles, bool predeterminado);
-    void poner_paneles();
-    void terminar_restauracion();
-    // A floating window's rectangle moved onto the window's screen.
-    QRect flotante_en_pantalla(const QRect &ventana) const;
-    // Steps 7 and 8 of the default desktop: every list's default column widths.
+    // The default desktop's column widths, once the grids are there.
     void columnas_predeterminadas();
-    void guardar_escritorio();
-    void panel_lateral(QWidget *panel, int alto_otro);
     void guardar_columnas_al_cerrar();
     bool cargar(QString *error);
     void preparar_navegacion();
@@ -211,11 +133,8 @@ private:
     void mostrar_login_frenado(qint32 puesto, qint32 segundos);
     bool comprobar_permiso(const QString &columna);
     void crear_menus();
-    void crear_ver(QMenu *ver);
     void crear_interfaz();
     void aplicar_textos();
-    // The supervision grid's five column headings in the active language.
-    void rotular_rejilla();
     void JvMainMenuClick();
     void JvLabelCambioOperadorClick();
     QString operador() const;
@@ -261,21 +180,5 @@ private:
     QPointer<TFrmMonitor> m_frm_monitor;
     QPointer<TFrmColaMensajes> m_frm_cola;
     void preparar_ventanas_cola();
-
-    QSplitter *m_divisor = nullptr;            // navigation | middle | side column
-    QSplitter *JvContenidoMonitor = nullptr;   // content over the print monitor
-    QSplitter *JvAccionesMensajes = nullptr;   // actions over the conversations
-    QWidget *m_panel_acciones = nullptr;       // the actions pane: header and bars
-    SitioAnclaje m_monitor;
-    SitioAnclaje m_mensajes;
-    bool m_regla = true;                       // the resize rule is on
-    QSize m_tamano_ventana;                    // the window's size the panes were last shared for
-    bool m_primer_arranque = false;            // no desktop saved: the grids made at loading take the default columns
-    int m_ancho_acciones_monitor = 100;        // FrmMonitor.JvAcciones when the window has none
-    std::optional<Escritorio::Paneles> m_paneles_restaurados;   // set while the restore holds
-    bool m_paneles_predeterminados = false;
-    QPointer<QObject> m_primer_toque;          // ends the restore at the first key or button pressed
-    int m_ancho_navegacion = 0;                // the hidden panes' sizes
-    int m_ancho_lateral = 0;
-    int m_alto_monitor = 0;
+    TEscritorioPrincipal *m_escritorio = nullptr;
 };

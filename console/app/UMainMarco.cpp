@@ -16,22 +16,22 @@
 #include "UXPMenu.h"
 #include "TecladoPrincipal.h"
 #include "Contenido.h"
+#include "EscritorioPrincipal.h"
 #include "Navegacion.h"
 #include "PanelAcciones.h"
 #include "PanelEstado.h"
 #include "Sala.h"
 #include "UAcceso.h"
 #include "VistaContenido.h"
+#include "VistaSupervision.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenuBar>
-#include <QSplitter>
 #include <QTreeWidget>
 #include <QStatusBar>
 #include <QUrl>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -65,24 +65,15 @@ void abrir_ayuda(QWidget *ventana, const LanguageFile &t)
 void TFrmMain::crear_interfaz()
 {
     TIconos::principal().cargar_iconos();
-    m_divisor = new QSplitter(Qt::Horizontal, this);
-    JvContenidoMonitor = new QSplitter(Qt::Vertical, m_divisor);
-    JvAccionesMensajes = new QSplitter(Qt::Vertical, m_divisor);
-    // Created inside the window, so that their headers take the window's font.
-    m_contenido = new TContenido(m_traductor, m_registro, JvContenidoMonitor);
-    m_panel_acciones = new QWidget(JvAccionesMensajes);
-    m_panel_acciones->setObjectName(L("JvAccionesPanel"));
-    auto *capaAcciones = new QVBoxLayout(m_panel_acciones);
-    capaAcciones->setContentsMargins(0, 0, 0, 0);
-    capaAcciones->setSpacing(0);
-    JvAcciones = new TPanelAcciones(m_registro, m_panel_acciones);
-    capaAcciones->addWidget(JvAcciones);
+    // Created inside the window, so that their headers take the window's font; the desktop
+    // places them.
+    m_contenido = new TContenido(m_traductor, m_registro, this);
+    JvAcciones = new TPanelAcciones(m_registro, this);
     JvContenidoPopupMenu = new QMenu(this);
     JvContenidoPopupMenu->setObjectName(L("JvContenidoPopupMenu"));
     m_acciones_ventana = std::make_unique<TAccionesVentana>(*JvAcciones, *JvContenidoPopupMenu, m_traductor);
-    JvNavegacion = new TNavegacion(m_traductor, *m_contenido, *m_acciones_ventana, m_registro, m_divisor);
+    JvNavegacion = new TNavegacion(m_traductor, *m_contenido, *m_acciones_ventana, m_registro, this);
     JvNavegacion->setPermisoPuestos([this] { return comprobar_permiso_puestos(); });
-    m_divisor->insertWidget(0, JvNavegacion);
     m_columnas = std::make_unique<TColumnas>(*m_contenido->lista());
     m_contenido->lista()->setAlConstruirColumnas([this] { m_columnas->leer_columnas_contenido(); });
     JvNavegacion->setColumnas(m_columnas.get());
@@ -108,9 +99,10 @@ void TFrmMain::crear_interfaz()
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint &p) { JvContenidoPopupMenu->popup(w->mapToGlobal(p)); });
     }
-    setCentralWidget(m_divisor);
-    crear_paneles();
-    m_divisor->setSizes({180, 600, 200});
+    m_escritorio = new TEscritorioPrincipal(*this, m_traductor,
+                                            {JvNavegacion, m_contenido, JvAcciones,
+                                             {m_panelesEstado[0], m_panelesEstado[1], m_panelesEstado[2]}});
+    m_escritorio->setColumnasPredeterminadas([this] { columnas_predeterminadas(); });
     crear_menus();
     menuBar()->setObjectName(L("JvMainMenu"));
     m_pintor_menus = new TXPMenuItemPainter(this);
@@ -126,7 +118,7 @@ void TFrmMain::crear_menus()
     connect(accion(archivo, "Salir"), &QAction::triggered, this, &QWidget::close);
     QMenu *ver = barra->addMenu(QString());
     ver->setObjectName(L("Ver"));
-    crear_ver(ver);
+    m_escritorio->crear_ver(ver);
     QMenu *ir = barra->addMenu(QString());
     ir->setObjectName(L("Ir"));
     static const char *paginas[] = {"Equipos", "Supervision", "Administracion", "Informes"};
@@ -142,33 +134,6 @@ void TFrmMain::crear_menus()
     for (QMenu *m : {archivo, ver, ir, ayuda})
         connect(m, &QMenu::aboutToShow, this, &TFrmMain::JvMainMenuClick);
     JvMainMenuClick();
-}
-
-void TFrmMain::crear_ver(QMenu *ver)
-{
-    // Each item shows its odd picture while its pane is shown, the next one while hidden.
-    const struct {
-        const char *nombre;
-        void (TFrmMain::*click)();
-        int imagen;
-    } items[] = {
-        {"PanelDeNavegacion", &TFrmMain::PanelDeNavegacionClick, 1},
-        {"Acciones", &TFrmMain::AccionesClick, 3},
-        {"MonitorDeImpresiones", &TFrmMain::MonitorDeImpresionesClick, 5},
-        {"Mensajes", &TFrmMain::MensajesClick, 7},
-        {"BarraDeEstado", &TFrmMain::BarraDeEstadoClick, 9},
-    };
-    for (const auto &i : items) {
-        QAction *a = accion(ver, i.nombre);
-        a->setProperty("imagen_mostrado", i.imagen);
-        poner_item_ver(a, true);
-        connect(a, &QAction::triggered, this, i.click);
-    }
-    m_monitor.item = ver->findChild<QAction *>(L("MonitorDeImpresiones"));
-    m_mensajes.item = ver->findChild<QAction *>(L("Mensajes"));
-    ver->addSeparator();
-    connect(accion(ver, "RestaurarEscritorioPredeterminado"), &QAction::triggered, this,
-            &TFrmMain::RestaurarEscritorioPredeterminadoClick);
 }
 
 void TFrmMain::JvMainMenuClick()
@@ -190,16 +155,7 @@ void TFrmMain::aplicar_textos()
     }
     JvNavegacion->aplicar_textos();
     m_contenido->detalle()->aplicar_textos();
-    for (int i = 0; i < JvNavegacion->count(); ++i) {
-        const QString nombre = i == 1 ? L("JvNavegacionHeader") : QStringLiteral("JvNavegacionHeader%1").arg(i);
-        if (auto *cabecera = findChild<QLabel *>(nombre))
-            cabecera->setText(JvNavegacion->itemText(i));
-    }
-    for (const char *n : {"JvAccionesHeader", "JvMonitorAnclajeHeader", "JvMonitorAnclajeLabel",
-                          "JvMensajesAnclajeHeader", "JvMensajesAnclajeLabel"}) {
-        if (auto *l = findChild<QLabel *>(L(n)))
-            l->setText(m_traductor.text(L(n)));
-    }
+    m_escritorio->aplicar_textos();
 }
 
 void TFrmMain::aplicar_fuente()
@@ -224,7 +180,8 @@ void TFrmMain::cambiar_idioma(int idioma)
     aplicar_textos();
     JvNavegacion->rotular_administracion();
     JvNavegacion->rotular_informes();
-    rotular_rejilla();
+    if (m_vista_supervision)
+        m_vista_supervision->rotular();
     // The switch is made from the settings, opened from the parameters view: that view is
     // shown again in the new language, on the entry it was opened from (the first when none),
     // so that its action stays offered.
