@@ -33,10 +33,10 @@ void TFrmMain::poner_ventanas_cola(TFrmMonitor *monitor, TFrmColaMensajes *cola)
     m_teclado->setMonitor([this] { return m_escritorio->ventana_monitor(); });
     m_teclado->setMensajes([this] { return m_escritorio->ventana_mensajes(); });
     // Their popups are painted as the main menu is.
-    if (m_pintor_menus && monitor)
-        m_pintor_menus->aplicar(monitor->popup());
-    if (m_pintor_menus && cola)
-        m_pintor_menus->aplicar(cola->popup());
+    if (TXPMenuItemPainter *pintor = pintor_menus(); pintor && monitor)
+        pintor->aplicar(monitor->popup());
+    if (TXPMenuItemPainter *pintor = pintor_menus(); pintor && cola)
+        pintor->aplicar(cola->popup());
     if (monitor)
         connect(monitor, &TFrmMonitor::cerrado, m_escritorio, &TEscritorioPrincipal::FrmMonitorClose);
     if (cola)

@@ -14,6 +14,7 @@
 #include "Umenus.h"
 #include "UColaMensajes.h"
 #include "UMonitor.h"
+#include "CierreConsola.h"
 #include "Columnas.h"
 #include "UFrmprogress.h"
 #include "TecladoPrincipal.h"
@@ -70,7 +71,8 @@ QFont fontFromConfig(const IniFile &config)
 } // namespace
 
 TFrmMain::TFrmMain(QWidget *parent)
-    : QMainWindow(parent), m_traductor(QStringLiteral("FrmMain"))
+    : QMainWindow(parent), m_traductor(QStringLiteral("FrmMain")),
+      m_permisos(*this, m_traductor, [this] { return operador(); })
 {
     setObjectName(QStringLiteral("FrmMain"));
 
@@ -87,15 +89,7 @@ TFrmMain::TFrmMain(QWidget *parent)
     TimerLoad->setSingleShot(true);
     connect(TimerLoad, &QTimer::timeout, this, &TFrmMain::TimerLoadTimer);
 
-    for (size_t i = 0; i < m_panelesEstado.size(); ++i) {
-        m_panelesEstado[i] = new TPanelEstado(this);
-        m_panelesEstado[i]->setObjectName(QStringLiteral("JvStatusBarPanel%1").arg(i));
-        statusBar()->addWidget(m_panelesEstado[i], i == 3 ? 1 : 0);
-    }
-    // ImageListStatusBar, until the console's own pictures land.
-    m_panelesEstado[3]->setDibujado(&m_traductor, {style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                                                   style()->standardIcon(QStyle::SP_MessageBoxInformation)});
-    statusBar()->setObjectName(QStringLiteral("JvStatusBar"));
+    m_barra_estado = std::make_unique<TBarraEstado>(*this, m_traductor);
     crear_interfaz();
     aplicar_fuente();
 }
@@ -103,6 +97,7 @@ TFrmMain::TFrmMain(QWidget *parent)
 void TFrmMain::setDatos(TDatos *datos)
 {
     m_datos = datos;
+    m_permisos.setDatos(datos);
     m_contenido->setDatos(datos);
     JvNavegacion->setDatos(datos);
 }
@@ -182,9 +177,7 @@ bool TFrmMain::cargar(QString *error)
 
 void TFrmMain::preparar_opciones()
 {
-    if (!m_derechos)
-        m_derechos = std::make_unique<TDerechos>(*m_datos);
-    frmopciones = new Tfrmopciones(*m_datos, *m_derechos, this);
+    frmopciones = new Tfrmopciones(*m_datos, m_permisos.derechos(), this);
     frmopciones->operador = [this] { return operador(); };
     frmopciones->listas = &m_consola->cuentas().listas();
     frmopciones->iconos_estado = &m_iconos_estado;
@@ -368,27 +361,6 @@ void TFrmMain::preparar_cuentas()
     m_acciones_cuentas->contar_cuentas();
 }
 
-bool TFrmMain::comprobar_permiso(const QString &columna)
-{
-    if (!m_derechos && m_datos)
-        m_derechos = std::make_unique<TDerechos>(*m_datos);
-    if (!m_derechos)
-        return false;
-    m_derechos->setOperador(operador());
-    switch (m_derechos->consultar(columna)) {
-    case TDerechos::Resultado::Concedido:
-        return true;
-    case TDerechos::Resultado::SinOperador:
-        return false;
-    case TDerechos::Resultado::Denegado:
-        break;
-    }
-    MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")),
-                     m_derechos->texto_rechazo(m_traductor.text(QStringLiteral("NoPermiso"))),
-                     MessageBox::Icon::Warning);
-    return false;
-}
-
 TCuentaActual TFrmMain::cuenta_actual()
 {
     return m_cuenta_actual.login ? m_cuenta_actual : cuenta_de_consulta(*m_datos);
@@ -406,26 +378,6 @@ void TFrmMain::grabar_tarjeta()
         abrir_tarjeta_personal(*m_datos, cuenta_actual(), true, this);
 }
 
-bool TFrmMain::comprobar_permiso_cuentas(uint operacion)
-{
-    return comprobar_permiso(TDerechos::columna_cuentas(operacion));
-}
-
-bool TFrmMain::comprobar_permiso_puestos()
-{
-    return comprobar_permiso(QStringLiteral("CONFPUE"));
-}
-
-bool TFrmMain::comprobar_permiso_grupos()
-{
-    return comprobar_permiso(QStringLiteral("GRUPOS"));
-}
-
-bool TFrmMain::comprobar_permiso_accion(OperacionAccion operacion)
-{
-    return comprobar_permiso(TDerechos::columna_accion(operacion));
-}
-
 void TFrmMain::mostrar_error(const QString &error)
 {
     MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")), error, MessageBox::Icon::Error);
@@ -439,29 +391,10 @@ void TFrmMain::mostrar_login_frenado(qint32 puesto, qint32 segundos)
                         QString(), 0);
 }
 
-void TFrmMain::poner_textos_estado(const QString &t0, const QString &t1, const QString &t2,
-                                   const QString &t3, int numero)
-{
-    const std::array<const QString *, 3> texts = {&t0, &t1, &t2};
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (!texts[i]->isEmpty())
-            m_panelesEstado[i]->setText(*texts[i]);
-    }
-    if (!t3.isEmpty()) {
-        m_panelesEstado[3]->setTag(numero);
-        m_panelesEstado[3]->setText(t3);
-        statusBar()->update();
-    }
-}
-
-QString TFrmMain::textoPanelEstado(int panel) const
-{
-    return m_panelesEstado.at(panel)->text();
-}
-
 void TFrmMain::closeEvent(QCloseEvent *event)
 {
-    if (!m_cerrada && !confirmar_cierre()) {
+    if (!m_cerrada &&
+        !CierreConsola::confirmar(this, m_traductor, m_consola ? m_consola->acciones().puestos_en_uso() : 0)) {
         event->ignore();
         return;
     }
@@ -469,38 +402,13 @@ void TFrmMain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-bool TFrmMain::confirmar_cierre()
-{
-    // Customers at stations: the operator confirms, told how many.
-    const int en_uso = m_consola ? m_consola->acciones().puestos_en_uso() : 0;
-    if (en_uso == 0)
-        return true;
-    const QString texto = en_uso == 1 ? m_traductor.text(QStringLiteral("CerrarConPuesto"))
-                                      : m_traductor.text(QStringLiteral("CerrarConPuestos")).arg(en_uso);
-    const QMessageBox::StandardButton r =
-        MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")), texto, MessageBox::Icon::Question,
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    return r == QMessageBox::Yes || r == QMessageBox::Ok;
-}
-
 void TFrmMain::FormClose()
 {
     if (m_cerrada)
         return;
     m_cerrada = true;
-    if (m_consola) {
-        Frmprogress->ProgressBar->setValue(0);
-        Frmprogress->show();
-        QString error;
-        const bool ok = m_consola->guardar_al_cerrar(&error, [&](int pos, int total) {
-            Frmprogress->ProgressBar->setMaximum(total);
-            Frmprogress->ProgressBar->setValue(pos);
-            Frmprogress->ProgressBar->repaint();
-        });
-        Frmprogress->close();
-        if (!ok)
-            mostrar_error(error);
-    }
+    if (QString error; m_consola && !CierreConsola::guardar_puestos(*m_consola, *Frmprogress, &error))
+        mostrar_error(error);
     // The end notice, waited for at most 31 x 100 ms.
     if (frmopciones)
         frmopciones->avisos().cerrar();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "BarraEstado.h"
 #include "CuentaActual.h"
 #include "Derechos.h"
 #include "IconosEstado.h"
 #include "LanguageFile.h"
+#include "PermisosConsola.h"
 #include "RegistroAcciones.h"
 
 #include <QMainWindow>
@@ -25,6 +27,7 @@ class TTecladoPrincipal;
 class TFrmprogress;
 class TXPMenuItemPainter;
 class TContenido;
+class TMenuPrincipal;
 class TEscritorioPrincipal;
 class TDatos;
 class TNavegacion;
@@ -57,9 +60,12 @@ public:
     // The actions by name: each module registers the actions it owns.
     TRegistroAcciones &registro_acciones() { return m_registro; }
 
-    void poner_textos_estado(const QString &t0, const QString &t1, const QString &t2,
-                             const QString &t3, int numero);
-    QString textoPanelEstado(int panel) const;
+    void poner_textos_estado(const QString &t0, const QString &t1, const QString &t2, const QString &t3,
+                             int numero)
+    {
+        m_barra_estado->poner_textos(t0, t1, t2, t3, numero);
+    }
+    QString textoPanelEstado(int panel) const { return m_barra_estado->texto(panel); }
 
     bool cargado() const { return m_cargado; }
     // The version shown in the about box's caption.
@@ -67,7 +73,7 @@ public:
     // The please-wait window of slow work, alive as long as the window.
     TFrmprogress *progreso() const { return Frmprogress; }
     // The menus' painter, for the docked windows' popups.
-    TXPMenuItemPainter *pintor_menus() const { return m_pintor_menus; }
+    TXPMenuItemPainter *pintor_menus() const;
     // The panes, their layout and the two dock sites.
     TEscritorioPrincipal *escritorio() const { return m_escritorio; }
 
@@ -80,10 +86,16 @@ public:
 
     // Rights checks: false when refused (the operator has been told, unless no operator row
     // exists, which is refused silently).
-    bool comprobar_permiso_cuentas(uint operacion);
-    bool comprobar_permiso_puestos();
-    bool comprobar_permiso_grupos();
-    bool comprobar_permiso_accion(OperacionAccion operacion);
+    bool comprobar_permiso_cuentas(uint operacion)
+    {
+        return m_permisos.comprobar(TDerechos::columna_cuentas(operacion));
+    }
+    bool comprobar_permiso_puestos() { return m_permisos.comprobar(QStringLiteral("CONFPUE")); }
+    bool comprobar_permiso_grupos() { return m_permisos.comprobar(QStringLiteral("GRUPOS")); }
+    bool comprobar_permiso_accion(OperacionAccion operacion)
+    {
+        return m_permisos.comprobar(TDerechos::columna_accion(operacion));
+    }
 
     // The accounts grid's current row for the personal-card actions (none given: the accounts
     // query, with no current account).
@@ -118,8 +130,6 @@ private:
     void FormShow();
     void TimerLoadTimer();
     void FormClose();
-    // False when the operator keeps the console open.
-    bool confirmar_cierre();
     // The default desktop's column widths, once the grids are there.
     void columnas_predeterminadas();
     void guardar_columnas_al_cerrar();
@@ -131,11 +141,8 @@ private:
     void mostrar_error(const QString &error);
     // The status line of a station whose logins are held back.
     void mostrar_login_frenado(qint32 puesto, qint32 segundos);
-    bool comprobar_permiso(const QString &columna);
-    void crear_menus();
     void crear_interfaz();
     void aplicar_textos();
-    void JvMainMenuClick();
     void JvLabelCambioOperadorClick();
     QString operador() const;
     void leer_tarjeta();
@@ -147,7 +154,7 @@ private:
     QString m_pass_bd;
     TDatos *m_datos = nullptr;
     TFrmAcceso *FrmAcceso = nullptr;
-    std::unique_ptr<TDerechos> m_derechos;
+    TPermisosConsola m_permisos;
 
     QTimer *TimerLoad = nullptr;
     std::unique_ptr<TConsolaSala> m_consola;
@@ -161,7 +168,7 @@ private:
     TAccionesSupervision *m_acciones_supervision = nullptr;
     TRejillaCuentas *m_rejilla_cuentas = nullptr;
     TAccionesCuentas *m_acciones_cuentas = nullptr;
-    std::array<TPanelEstado *, 4> m_panelesEstado{};
+    std::unique_ptr<TBarraEstado> m_barra_estado;
 
     bool m_mostrada = false;
     bool m_cargado = false;
@@ -175,7 +182,7 @@ private:
     std::unique_ptr<TColumnas> m_columnas;
     TTecladoPrincipal *m_teclado = nullptr;
     TFrmprogress *Frmprogress = nullptr;
-    TXPMenuItemPainter *m_pintor_menus = nullptr;
+    TMenuPrincipal *m_menu = nullptr;
     TIconosEstado m_iconos_estado;
     QPointer<TFrmMonitor> m_frm_monitor;
     QPointer<TFrmColaMensajes> m_frm_cola;

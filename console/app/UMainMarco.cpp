@@ -1,4 +1,4 @@
-// The main window's frame: its panes, menus, font and language.
+// The main window's frame: its panes, font and language.
 #include "UMain.h"
 
 #include "UColaMensajes.h"
@@ -10,54 +10,26 @@
 #include "Acercade.h"
 #include "Columnas.h"
 #include "Iconos.h"
-#include "MessageBox.h"
-#include "Paths.h"
+#include "MenuPrincipal.h"
 #include "UFrmprogress.h"
-#include "UXPMenu.h"
 #include "TecladoPrincipal.h"
 #include "Contenido.h"
 #include "EscritorioPrincipal.h"
 #include "Navegacion.h"
 #include "PanelAcciones.h"
-#include "PanelEstado.h"
 #include "Sala.h"
 #include "UAcceso.h"
 #include "VistaContenido.h"
 #include "VistaSupervision.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QMenuBar>
+#include <QMenu>
 #include <QTreeWidget>
-#include <QStatusBar>
-#include <QUrl>
 
 namespace {
 
 QString L(const char *s)
 {
     return QString::fromLatin1(s);
-}
-
-QAction *accion(QMenu *menu, const char *nombre)
-{
-    QAction *a = menu->addAction(QString());
-    a->setObjectName(L(nombre));
-    return a;
-}
-
-// The program folder's help: a help.chm where one is laid, else the page of ours beside the
-// program. The operator is told when neither opens.
-void abrir_ayuda(QWidget *ventana, const LanguageFile &t)
-{
-    for (const char *nombre : {"help.chm", "help/help.html"}) {
-        const QString fichero = Paths::resolve(QLatin1String(nombre));
-        if (QFileInfo(fichero).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(fichero)))
-            return;
-    }
-    MessageBox::show(ventana, t.text(L("Atencion")), t.text(L("NoAbreAyuda")).arg(Paths::resolve(L("help/help.html"))),
-                     MessageBox::Icon::Error);
 }
 
 } // namespace
@@ -100,59 +72,20 @@ void TFrmMain::crear_interfaz()
                 [this, w](const QPoint &p) { JvContenidoPopupMenu->popup(w->mapToGlobal(p)); });
     }
     m_escritorio = new TEscritorioPrincipal(*this, m_traductor,
-                                            {JvNavegacion, m_contenido, JvAcciones,
-                                             {m_panelesEstado[0], m_panelesEstado[1], m_panelesEstado[2]}});
+                                            {JvNavegacion, m_contenido, JvAcciones, m_barra_estado->paneles_escritorio()});
     m_escritorio->setColumnasPredeterminadas([this] { columnas_predeterminadas(); });
-    crear_menus();
-    menuBar()->setObjectName(L("JvMainMenu"));
-    m_pintor_menus = new TXPMenuItemPainter(this);
-    m_pintor_menus->aplicar(menuBar());
+    m_menu = new TMenuPrincipal(*this, m_traductor, m_registro, *JvNavegacion, *m_escritorio);
     aplicar_textos();
 }
 
-void TFrmMain::crear_menus()
+TXPMenuItemPainter *TFrmMain::pintor_menus() const
 {
-    QMenuBar *barra = menuBar();
-    QMenu *archivo = barra->addMenu(QString());
-    archivo->setObjectName(L("Archivo"));
-    connect(accion(archivo, "Salir"), &QAction::triggered, this, &QWidget::close);
-    QMenu *ver = barra->addMenu(QString());
-    ver->setObjectName(L("Ver"));
-    m_escritorio->crear_ver(ver);
-    QMenu *ir = barra->addMenu(QString());
-    ir->setObjectName(L("Ir"));
-    static const char *paginas[] = {"Equipos", "Supervision", "Administracion", "Informes"};
-    for (int i = 0; i < 4; ++i)
-        connect(accion(ir, paginas[i]), &QAction::triggered, this,
-                [this, i] { JvNavegacion->ir_a(static_cast<Pagina>(i)); });
-    QMenu *ayuda = barra->addMenu(QString());
-    ayuda->setObjectName(L("Ayuda"));
-    connect(accion(ayuda, "AyudaDeControl"), &QAction::triggered, this, [this] { abrir_ayuda(this, m_traductor); });
-    // The about box opens once it is registered.
-    QAction *acercaDe = accion(ayuda, "AcercaDe");
-    connect(acercaDe, &QAction::triggered, this, [this] { m_registro.ejecutar(L("AcercaDeClick")); });
-    for (QMenu *m : {archivo, ver, ir, ayuda})
-        connect(m, &QMenu::aboutToShow, this, &TFrmMain::JvMainMenuClick);
-    JvMainMenuClick();
-}
-
-void TFrmMain::JvMainMenuClick()
-{
-    // Opening a menu takes the focus from the active control.
-    if (QWidget *foco = QApplication::focusWidget(); foco && isAncestorOf(foco))
-        foco->clearFocus();
-    if (auto *acercaDe = menuBar()->findChild<QAction *>(L("AcercaDe")))
-        acercaDe->setEnabled(m_registro.registrada(L("AcercaDeClick")));
+    return m_menu->pintor();
 }
 
 void TFrmMain::aplicar_textos()
 {
-    for (QMenu *m : menuBar()->findChildren<QMenu *>())
-        m->setTitle(m_traductor.text(m->objectName()));
-    for (QAction *a : menuBar()->findChildren<QAction *>()) {
-        if (!a->objectName().isEmpty())
-            a->setText(m_traductor.text(a->objectName()));
-    }
+    m_menu->aplicar_textos();
     JvNavegacion->aplicar_textos();
     m_contenido->detalle()->aplicar_textos();
     m_escritorio->aplicar_textos();
@@ -196,7 +129,7 @@ void TFrmMain::cambiar_idioma(int idioma)
     // Panel 3 keeps its key and picture, drawn in the new language.
     poner_textos_estado(m_traductor.text(L("Operador")) + QLatin1Char(' ') + operador(), L(" "), L(" "),
                         QString(), 0);
-    m_panelesEstado[3]->update();
+    m_barra_estado->repintar_aviso();
     if (m_frm_monitor)
         m_frm_monitor->cambiar_idioma(idioma);
     if (m_frm_cola)
