@@ -1,56 +1,44 @@
 #include "UMain.h"
 
-#include "Ufrmopciones.h"
-
-#include "AccionesCuentas.h"
-#include "UFrmlistados.h"
-#include "VistaContenido.h"
-
 #include "AccionesEquipos.h"
 #include "AccionesMovimientos.h"
 #include "AccionesPuesto.h"
 #include "AccionesSupervision.h"
 #include "AccionesVentana.h"
-#include "Umenus.h"
-#include "UColaMensajes.h"
-#include "UMonitor.h"
 #include "CierreConsola.h"
 #include "Columnas.h"
-#include "UFrmprogress.h"
-#include "TecladoPrincipal.h"
-#include "Contenido.h"
-#include "Navegacion.h"
 #include "ConsolaSala.h"
+#include "Contenido.h"
 #include "DuracionTexto.h"
 #include "EscritorioPrincipal.h"
-#include "LoginPuesto.h"
-#include "PanelAcciones.h"
-#include "ModeloPuestos.h"
-#include "PanelEstado.h"
-#include "RejillaCuentas.h"
-#include "RejillaSupervision.h"
-#include "VistaPuestos.h"
-#include "VistaSupervision.h"
 #include "IniFile.h"
+#include "LoginPuesto.h"
 #include "MessageBox.h"
+#include "ModeloPuestos.h"
+#include "Navegacion.h"
+#include "PanelAcciones.h"
+#include "RejillaCuentas.h"
 #include "Paths.h"
+#include "RejillaSupervision.h"
 #include "Sala.h"
 #include "Supervision.h"
+#include "TecladoPrincipal.h"
 #include "UAcceso.h"
-#include "UFrmVentaTar.h"
-#include "Ucuentas.h"
-#include "Uclient.h"
+#include "UColaMensajes.h"
+#include "UFrmlistados.h"
+#include "UMonitor.h"
+#include "Ufrmopciones.h"
 #include "Umdatos.h"
+#include "Umenus.h"
+#include "VistaContenido.h"
+#include "VistaPuestos.h"
+#include "VistaSupervision.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QLayout>
-#include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
-#include <QStatusBar>
-#include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -105,8 +93,8 @@ void TFrmMain::setDatos(TDatos *datos)
 TFrmMain::~TFrmMain()
 {
     // The docked windows show the room this window owns: they go before it.
-    delete m_frm_monitor;
-    delete m_frm_cola;
+    delete m_ventanas_cola->monitor();
+    delete m_ventanas_cola->cola();
 }
 
 void TFrmMain::showEvent(QShowEvent *event)
@@ -167,7 +155,7 @@ bool TFrmMain::cargar(QString *error)
     preparar_navegacion();
     preparar_cuentas();
     preparar_opciones();
-    preparar_ventanas_cola();
+    m_ventanas_cola->preparar(*m_consola, *m_datos, *m_vista_supervision);
     if (m_escritorio->primer_arranque())
         columnas_predeterminadas();
     JvAcciones->tag = TPanelAcciones::Disposicion::Final;
@@ -177,82 +165,21 @@ bool TFrmMain::cargar(QString *error)
 
 void TFrmMain::preparar_opciones()
 {
-    frmopciones = new Tfrmopciones(*m_datos, m_permisos.derechos(), this);
-    frmopciones->operador = [this] { return operador(); };
-    frmopciones->listas = &m_consola->cuentas().listas();
-    frmopciones->iconos_estado = &m_iconos_estado;
-    frmopciones->aplicar_rejilla = [this](int alto) {
-        TRejillaSupervision &rejilla = m_vista_supervision->rejilla();
-        if (alto > 0)
-            rejilla.poner_altura_filas(alto);
-        rejilla.poner_iconos_estado(&m_iconos_estado.iconos);
-    };
-    frmopciones->efectos.recargar_monitor = [this] { emit recargarMonitor(); };
-    frmopciones->efectos.cambiar_idioma = [this](int idioma) { cambiar_idioma(idioma); };
-    frmopciones->efectos.intervalo_ping = [this](int ms) { m_consola->poner_intervalo_ping(ms); };
-    frmopciones->efectos.aplicar_fuente = [this](const QString &nombre, int tam) {
-        QFont f = font();
-        f.setFamily(nombre);
-        f.setPointSize(tam);
-        setFont(f);
-        aplicar_fuente();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            w->setFont(f);
-    };
-    TAvisosCorreo &avisos = frmopciones->avisos();
-    avisos.cabeceras = [this] {
-        QStringList l;
-        const QAbstractItemModel *m = m_vista_supervision->rejilla().modelo();
-        for (int i = 0; i < 5; ++i)
-            l << m->headerData(i, Qt::Horizontal).toString();
-        return l;
-    };
-    avisos.filas = [this] {
-        QList<TFilaAviso> filas;
-        auto bloqueo = m_consola->sala().lista_puestos.bloquear();
-        for (const TTareaCliente *p : bloqueo)
-            filas.append({p->num_puesto, p->estado_puesto, p->desconectado, p->cuenta_sesion, p->tiempo_ms});
-        return filas;
-    };
-    m_registro.registrar(QStringLiteral("mostrar_opciones"), [this] { mostrar_opciones(); });
-    // A notice that failed is told in status panel 3 (once until one is sent); a sent one
-    // takes the text away again.
-    connect(&avisos, &TAvisosCorreo::aviso_fallido, this, [this](const QString &texto) {
-        m_aviso_fallido = texto;
-        poner_textos_estado(QString(), QString(), QString(), texto, 0);
-    });
-    connect(&avisos, &TAvisosCorreo::aviso_enviado, this, [this] {
-        if (!m_aviso_fallido.isEmpty() && textoPanelEstado(3) == m_aviso_fallido)
-            poner_textos_estado(QString(), QString(), QString(), QStringLiteral(" "), -1);
-        m_aviso_fallido.clear();
-    });
-    CorreoAvisos::iniciar();
-    if (m_datos->webconfig(QStringLiteral("inicio")).toBool())
-        avisos.enviar_correo(TipoAviso::Inicio);
-    TimerMail = new QTimer(this);
-    connect(TimerMail, &QTimer::timeout, frmopciones, [this] { frmopciones->avisos().TimerMailTimer(); });
-    const qint64 periodo = avisos.periodo_ms();
-    if (periodo > 0) {
-        // Longer periods than the timer takes tick at its longest.
-        TimerMail->start(std::chrono::milliseconds(qMin<qint64>(periodo, std::numeric_limits<int>::max())));
-    }
-    if (FrmAcceso) {
-        connect(FrmAcceso, &TFrmAcceso::operadorCambiado, frmopciones, [this] {
-            if (m_datos->webconfig(QStringLiteral("cambio")).toBool())
-                frmopciones->avisos().enviar_correo(TipoAviso::CambioOperador);
-        });
-    }
-}
-
-void TFrmMain::mostrar_opciones()
-{
-    if (!frmopciones)
-        return;
-    // The page the selected item names (its data), under the item's caption and picture.
-    TVistaContenido *lista = m_contenido->lista();
-    const int posicion = qMax(0, lista->seleccionado());
-    frmopciones->abrir(lista->dato(posicion).toInt(), lista->icono(posicion), lista->texto(posicion));
-    lista->setFocus();
+    TAjustesConsola::Entorno e;
+    e.ventana = this;
+    e.datos = m_datos;
+    e.derechos = &m_permisos.derechos();
+    e.consola = m_consola.get();
+    e.supervision = m_vista_supervision;
+    e.iconos_estado = &m_iconos_estado;
+    e.contenido = m_contenido;
+    e.barra = m_barra_estado.get();
+    e.acceso = FrmAcceso;
+    e.operador = [this] { return operador(); };
+    e.recargar_monitor = [this] { m_ventanas_cola->recargar_impresoras(); };
+    e.cambiar_idioma = [this](int idioma) { cambiar_idioma(idioma); };
+    e.aplicar_fuente = [this] { aplicar_fuente(); };
+    m_ajustes = new TAjustesConsola(std::move(e), m_registro);
 }
 
 void TFrmMain::preparar_navegacion()
@@ -275,13 +202,11 @@ void TFrmMain::preparar_navegacion()
         [this] { return JvNavegacion->grupo_supervision(); }, this);
     m_acciones_supervision->registrar(m_registro);
     (new TAccionesEquipos({this, m_datos, m_consola.get(), JvNavegacion, m_contenido, JvAcciones, m_vista_supervision, &m_traductor, [this] { return comprobar_permiso_puestos(); }, [this] { return comprobar_permiso_grupos(); }}, this))->registrar(m_registro);
-    m_registro.registrar(QStringLiteral("leer_tarjeta"), [this] { leer_tarjeta(); });
-    m_registro.registrar(QStringLiteral("grabar_tarjeta"), [this] { grabar_tarjeta(); });
     auto *movimientos = new TAccionesMovimientos(*m_contenido, *m_datos, [this](bool sel, bool items, bool inf) {
         m_acciones_ventana->estado_acciones_movimientos(sel, items, inf);
     }, this);
     movimientos->imprimir_ticket_movimiento = [this](const QStringList &campos) {
-        if (frmopciones)
+        if (Tfrmopciones *frmopciones = opciones())
             frmopciones->imprimir_ticket_movimiento(campos, this);
     };
     movimientos->registrar(m_registro);
@@ -313,69 +238,27 @@ void TFrmMain::preparar_navegacion()
     m_columnas->leer_cabecera_supervision();
 }
 
+void TFrmMain::preparar_cuentas()
+{
+    TCuentasConsola::Entorno e;
+    e.ventana = this;
+    e.datos = m_datos;
+    e.consola = m_consola.get();
+    e.traductor = &m_traductor;
+    e.contenido = m_contenido;
+    e.columnas = m_columnas.get();
+    e.popup = JvContenidoPopupMenu;
+    e.permiso = [this](uint op) { return comprobar_permiso_cuentas(op); };
+    e.operador = [this] { return operador(); };
+    e.estado = [this](bool filas, int orden) { m_acciones_ventana->estado_acciones_cuentas(filas, orden); };
+    e.opciones = [this] { return opciones(); };
+    e.error = [this](const QString &error) { mostrar_error(error); };
+    m_cuentas = new TCuentasConsola(std::move(e), m_registro);
+}
+
 void TFrmMain::columnas_predeterminadas()
 {
     m_columnas->predeterminadas(JvNavegacion->arbol(Pagina::Supervision), m_escritorio->ventana_mensajes());
-}
-
-void TFrmMain::preparar_cuentas()
-{
-    QWidget *panel = m_contenido->panel(TContenido::Panel::Cuentas);
-    m_rejilla_cuentas = new TRejillaCuentas(m_traductor, *m_datos, panel);
-    panel->layout()->addWidget(m_rejilla_cuentas);
-    // The card dialogs read and move the grid's current account.
-    setCuentaActual({[this] { return m_rejilla_cuentas->login_actual(); },
-                     [this](const QString &login) {
-                         m_rejilla_cuentas->ir_a(login);
-                         return m_rejilla_cuentas->login_actual() == login;
-                     }});
-    TGridCuentas *grid = m_rejilla_cuentas->JvContenidoDBGridCuentas();
-    m_columnas->setGridCuentas(grid);
-    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &p) {
-        JvContenidoPopupMenu->popup(grid->viewport()->mapToGlobal(p));
-    });
-    TAccionesCuentas::Entorno e;
-    e.ventana = this;
-    e.datos = m_datos;
-    e.cuentas = &m_consola->cuentas();
-    e.sala = &m_consola->sala();
-    e.traductor = &m_traductor;
-    e.permiso = [this](uint op) { return comprobar_permiso_cuentas(op); };
-    e.derecho = [this](const QString &columna) {
-        TDerechos derechos(*m_datos);
-        derechos.setOperador(operador());
-        return derechos.consultar(columna) == TDerechos::Resultado::Concedido;
-    };
-    e.estado = [this](bool filas, int orden) { m_acciones_ventana->estado_acciones_cuentas(filas, orden); };
-    e.imprimir_ticket_cuenta = [this](const QString &login, const QString &password, const QString &credito) {
-        if (frmopciones)
-            frmopciones->imprimir_ticket_cuenta(login, password, credito, this);
-    };
-    m_acciones_cuentas = new TAccionesCuentas(e, *m_rejilla_cuentas, this);
-    m_acciones_cuentas->registrar(m_registro);
-    m_contenido->setAlMostrarCuentas([this] { m_acciones_cuentas->mostrar(); });
-    // The accounts query is opened at loading.
-    QString error;
-    if (!m_rejilla_cuentas->abrir(&error))
-        mostrar_error(error);
-    m_acciones_cuentas->contar_cuentas();
-}
-
-TCuentaActual TFrmMain::cuenta_actual()
-{
-    return m_cuenta_actual.login ? m_cuenta_actual : cuenta_de_consulta(*m_datos);
-}
-
-void TFrmMain::leer_tarjeta()
-{
-    if (m_datos && comprobar_permiso_cuentas(7))
-        abrir_tarjeta_personal(*m_datos, cuenta_actual(), false, this);
-}
-
-void TFrmMain::grabar_tarjeta()
-{
-    if (m_datos && comprobar_permiso_cuentas(8))
-        abrir_tarjeta_personal(*m_datos, cuenta_actual(), true, this);
 }
 
 void TFrmMain::mostrar_error(const QString &error)
@@ -410,7 +293,7 @@ void TFrmMain::FormClose()
     if (QString error; m_consola && !CierreConsola::guardar_puestos(*m_consola, *Frmprogress, &error))
         mostrar_error(error);
     // The end notice, waited for at most 31 x 100 ms.
-    if (frmopciones)
+    if (Tfrmopciones *frmopciones = opciones())
         frmopciones->avisos().cerrar();
     if (m_cargado) {
         m_escritorio->guardar();
@@ -425,8 +308,8 @@ void TFrmMain::guardar_columnas_al_cerrar()
         m_columnas->guardar_cabecera_supervision();
     if (m_contenido->lista()->isVisible())
         m_columnas->guardar_columnas_contenido();
-    if (m_rejilla_cuentas && m_rejilla_cuentas->isVisible())
+    if (rejilla_cuentas() && rejilla_cuentas()->isVisible())
         m_columnas->guardar_columnas_cuentas();
-    if (m_frm_cola)
-        m_frm_cola->guardar_columnas();
+    if (frm_cola())
+        frm_cola()->guardar_columnas();
 }

@@ -1,23 +1,21 @@
 #pragma once
 
+#include "AjustesConsola.h"
 #include "BarraEstado.h"
-#include "CuentaActual.h"
+#include "CuentasConsola.h"
 #include "Derechos.h"
 #include "IconosEstado.h"
 #include "LanguageFile.h"
 #include "PermisosConsola.h"
 #include "RegistroAcciones.h"
+#include "VentanasCola.h"
 
 #include <QMainWindow>
-#include <QPointer>
-#include <QTimer>
 
-#include <array>
 #include <memory>
 
-class QAction;
-class QLabel;
 class QMenu;
+class QTimer;
 class TAccionesSupervision;
 class TAccionesCuentas;
 class TAccionesVentana;
@@ -27,12 +25,11 @@ class TTecladoPrincipal;
 class TFrmprogress;
 class TXPMenuItemPainter;
 class TContenido;
-class TMenuPrincipal;
-class TEscritorioPrincipal;
 class TDatos;
+class TEscritorioPrincipal;
+class TMenuPrincipal;
 class TNavegacion;
 class TPanelAcciones;
-class TPanelEstado;
 class TVistaSupervision;
 class TFrmAcceso;
 class TConsolaSala;
@@ -42,8 +39,8 @@ class TFrmColaMensajes;
 
 // The main window's frame: the road along which the console comes up (creation, first
 // showing with the operator login, the one-shot loading step) and goes down (the close
-// handler), its menus, its status bar and the operator's rights checks. The navigation
-// pane, the content views and the action bars are classes of their own.
+// handler). The desktop, the menus, the status bar, the rights checks, the navigation pane,
+// the content views, the action bars and what loading wires are classes of their own.
 class TFrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -81,8 +78,8 @@ public:
     // their timers); nullptr until loading ran.
     TConsolaSala *consola() const { return m_consola.get(); }
     // The accounts grid and its actions; nullptr until loading ran.
-    TRejillaCuentas *rejilla_cuentas() const { return m_rejilla_cuentas; }
-    TAccionesCuentas *acciones_cuentas() const { return m_acciones_cuentas; }
+    TRejillaCuentas *rejilla_cuentas() const { return m_cuentas ? m_cuentas->rejilla() : nullptr; }
+    TAccionesCuentas *acciones_cuentas() const { return m_cuentas ? m_cuentas->acciones() : nullptr; }
 
     // Rights checks: false when refused (the operator has been told, unless no operator row
     // exists, which is refused silently).
@@ -97,20 +94,15 @@ public:
         return m_permisos.comprobar(TDerechos::columna_accion(operacion));
     }
 
-    // The accounts grid's current row for the personal-card actions (none given: the accounts
-    // query, with no current account).
-    void setCuentaActual(TCuentaActual cuenta) { m_cuenta_actual = std::move(cuenta); }
-
     // The window's font name and size for the bars, the panes' headers and the links.
     void aplicar_fuente();
-    // The settings dialog (after loading), for the entry selected in the parameters view.
-    Tfrmopciones *opciones() const { return frmopciones; }
-    void mostrar_opciones();
+    // The settings dialog, made at loading; nullptr before.
+    Tfrmopciones *opciones() const { return m_ajustes ? m_ajustes->opciones() : nullptr; }
     void cambiar_idioma(int idioma);
     // The print monitor's and the conversations' windows, owned by the program entry.
     void poner_ventanas_cola(TFrmMonitor *monitor, TFrmColaMensajes *cola);
-    TFrmMonitor *frm_monitor() const;
-    TFrmColaMensajes *frm_cola() const;
+    TFrmMonitor *frm_monitor() const { return m_ventanas_cola->monitor(); }
+    TFrmColaMensajes *frm_cola() const { return m_ventanas_cola->cola(); }
 
     // The station-state pictures of the grid and their sources (Config.ini, loaded at loading).
     TIconosEstado &iconos_estado() { return m_iconos_estado; }
@@ -118,9 +110,6 @@ public:
 signals:
     // The loading step ended; ok is false when one of its steps failed.
     void cargaTerminada(bool ok);
-    // The monitored printers changed: the print monitor reloads them (connected by whoever
-    // creates the monitor, to TMonitorImpresion::cargar_impresoras).
-    void recargarMonitor();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -130,12 +119,13 @@ private:
     void FormShow();
     void TimerLoadTimer();
     void FormClose();
-    // The default desktop's column widths, once the grids are there.
-    void columnas_predeterminadas();
-    void guardar_columnas_al_cerrar();
     bool cargar(QString *error);
     void preparar_navegacion();
     void preparar_cuentas();
+    void preparar_opciones();
+    // The default desktop's column widths, once the grids are there.
+    void columnas_predeterminadas();
+    void guardar_columnas_al_cerrar();
     // An error box. The station side's and the panes' errors reach it through the station
     // side's queued delivery, which also keeps work that keeps trying from repeating one.
     void mostrar_error(const QString &error);
@@ -145,9 +135,6 @@ private:
     void aplicar_textos();
     void JvLabelCambioOperadorClick();
     QString operador() const;
-    void leer_tarjeta();
-    void grabar_tarjeta();
-    TCuentaActual cuenta_actual();
 
     LanguageFile m_traductor;
     TRegistroAcciones m_registro;
@@ -166,26 +153,18 @@ private:
     std::unique_ptr<TAccionesVentana> m_acciones_ventana;
     TVistaSupervision *m_vista_supervision = nullptr;
     TAccionesSupervision *m_acciones_supervision = nullptr;
-    TRejillaCuentas *m_rejilla_cuentas = nullptr;
-    TAccionesCuentas *m_acciones_cuentas = nullptr;
+    TCuentasConsola *m_cuentas = nullptr;
     std::unique_ptr<TBarraEstado> m_barra_estado;
+    TEscritorioPrincipal *m_escritorio = nullptr;
+    TMenuPrincipal *m_menu = nullptr;
+    TVentanasCola *m_ventanas_cola = nullptr;
+    TAjustesConsola *m_ajustes = nullptr;
 
     bool m_mostrada = false;
     bool m_cargado = false;
     bool m_cerrada = false;
-    Tfrmopciones *frmopciones = nullptr;
-    QTimer *TimerMail = nullptr;
-    void preparar_opciones();
-    // The text of the failed e-mail notice that status panel 3 shows (empty: none).
-    QString m_aviso_fallido;
-    TCuentaActual m_cuenta_actual;
     std::unique_ptr<TColumnas> m_columnas;
     TTecladoPrincipal *m_teclado = nullptr;
     TFrmprogress *Frmprogress = nullptr;
-    TMenuPrincipal *m_menu = nullptr;
     TIconosEstado m_iconos_estado;
-    QPointer<TFrmMonitor> m_frm_monitor;
-    QPointer<TFrmColaMensajes> m_frm_cola;
-    void preparar_ventanas_cola();
-    TEscritorioPrincipal *m_escritorio = nullptr;
 };

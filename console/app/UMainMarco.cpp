@@ -1,24 +1,20 @@
 // The main window's frame: its panes, font and language.
 #include "UMain.h"
 
-#include "UColaMensajes.h"
-#include "UMonitor.h"
-
-#include "ConsolaSala.h"
-
 #include "AccionesVentana.h"
 #include "Acercade.h"
 #include "Columnas.h"
-#include "Iconos.h"
-#include "MenuPrincipal.h"
-#include "UFrmprogress.h"
-#include "TecladoPrincipal.h"
+#include "ConsolaSala.h"
 #include "Contenido.h"
 #include "EscritorioPrincipal.h"
+#include "Iconos.h"
+#include "MenuPrincipal.h"
 #include "Navegacion.h"
 #include "PanelAcciones.h"
 #include "Sala.h"
+#include "TecladoPrincipal.h"
 #include "UAcceso.h"
+#include "UFrmprogress.h"
 #include "VistaContenido.h"
 #include "VistaSupervision.h"
 
@@ -75,12 +71,18 @@ void TFrmMain::crear_interfaz()
                                             {JvNavegacion, m_contenido, JvAcciones, m_barra_estado->paneles_escritorio()});
     m_escritorio->setColumnasPredeterminadas([this] { columnas_predeterminadas(); });
     m_menu = new TMenuPrincipal(*this, m_traductor, m_registro, *JvNavegacion, *m_escritorio);
+    m_ventanas_cola = new TVentanasCola(*this, m_registro, *m_teclado);
     aplicar_textos();
 }
 
 TXPMenuItemPainter *TFrmMain::pintor_menus() const
 {
     return m_menu->pintor();
+}
+
+void TFrmMain::poner_ventanas_cola(TFrmMonitor *monitor, TFrmColaMensajes *cola)
+{
+    m_ventanas_cola->poner(monitor, cola, *m_escritorio, m_menu->pintor());
 }
 
 void TFrmMain::aplicar_textos()
@@ -130,10 +132,7 @@ void TFrmMain::cambiar_idioma(int idioma)
     poner_textos_estado(m_traductor.text(L("Operador")) + QLatin1Char(' ') + operador(), L(" "), L(" "),
                         QString(), 0);
     m_barra_estado->repintar_aviso();
-    if (m_frm_monitor)
-        m_frm_monitor->cambiar_idioma(idioma);
-    if (m_frm_cola)
-        m_frm_cola->cambiar_idioma(idioma);
+    m_ventanas_cola->cambiar_idioma(idioma);
 }
 
 QString TFrmMain::operador() const
