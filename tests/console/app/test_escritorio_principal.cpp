@@ -22,7 +22,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -257,7 +256,7 @@ private slots:
             const quint64 lecturas = IniFile::parseCount();
             c.escritorio->guardar();
             QVERIFY2(IniFile::parseCount() - lecturas <= 2,
-                     qPrintable(QStringLiteral("Config.ini written %1 times").arg(IniFile::parseCount() - lecturas)));
+                     qPrintable(QStringLiteral("Config.ini read and written %1 times").arg(IniFile::parseCount() - lecturas)));
         }
         QVERIFY(IniFile(Paths::configIni()).sectionExists("FrmMain"));
 
