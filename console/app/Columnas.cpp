@@ -1,13 +1,17 @@
 #include "Columnas.h"
 
+#include "Escritorio.h"
 #include "IniFile.h"
 #include "ModeloPuestos.h"
 #include "Paths.h"
 #include "RejillaSupervision.h"
 #include "VistaContenido.h"
+#include "VistaPuestos.h"
 
 #include <QHeaderView>
 #include <QTableView>
+#include <QTreeView>
+#include <QTreeWidget>
 
 namespace {
 
@@ -212,4 +216,43 @@ void TColumnas::guardar_columnas_cuentas()
         return;
     IniFile ini(Paths::configIni());
     guardar_columnas(ini, *m_grid->horizontalHeader(), kGridCuentas, {});
+}
+
+void TColumnas::predeterminadas(QTreeWidget *arbol_supervision, QWidget *mensajes)
+{
+    for (int i = 0; i < m_lista.columnas(); ++i)
+        m_lista.setAnchoColumna(i, 100);
+    {
+        IniFile ini(Paths::configIni());
+        Escritorio::guardar_columnas_predeterminadas(ini);
+    }
+    if (m_rejilla) {
+        QHeaderView *cabecera = m_rejilla->cabecera();
+        cabecera->setMinimumSectionSize(3);
+        for (int i = 0; i < cabecera->count(); ++i)
+            cabecera->resizeSection(i, 100);
+        m_rejilla->anchos_cabecera.fill(100);
+        m_rejilla->modelo()->poner_marca(2, -1);
+        m_rejilla->modelo()->poner_marca(3, -1);
+        if (m_rejilla->vista()->isVisible()) {
+            const QTreeWidgetItem *actual = arbol_supervision->currentItem();
+            if (arbol_supervision->topLevelItemCount() > 0 && actual != arbol_supervision->topLevelItem(0))
+                arbol_supervision->setCurrentItem(arbol_supervision->topLevelItem(0));
+            else
+                m_rejilla->JvContenidoHeaderStringGridSectionClick(2);
+        }
+        guardar_cabecera_supervision();
+    }
+    if (m_grid) {
+        QHeaderView *cabecera = m_grid->horizontalHeader();
+        for (int i = 0; i < 2 && i < cabecera->count(); ++i)
+            cabecera->resizeSection(i, 100);
+        guardar_columnas_cuentas();
+    }
+    if (mensajes) {
+        if (auto *chat = mensajes->findChild<QTreeView *>(QStringLiteral("JvListViewMensajes"))) {
+            chat->header()->resizeSection(0, 120);
+            chat->header()->resizeSection(1, 100);
+        }
+    }
 }

@@ -13,6 +13,8 @@ class QHeaderView;
 class TVistaContenido;
 class TRejillaSupervision;
 class QTableView;
+class QTreeWidget;
+class QWidget;
 
 // A control's column layout as Config.ini keeps it: "Width<i>" per column, and for lists and
 // header sections the column carrying the sort mark (ColumnSort) and the mark (Sort: 0
@@ -64,6 +66,10 @@ public:
     void guardar_cabecera_supervision();
     void leer_columnas_cuentas();
     void guardar_columnas_cuentas();
+    // The default desktop's columns: the content list's, the supervision header's (the grid
+    // shown again from the supervision tree's first node, or sorted anew when it is there),
+    // the accounts grid's and the conversation list's (mensajes: its window, may be nullptr).
+    void predeterminadas(QTreeWidget *arbol_supervision, QWidget *mensajes);
 
     // The pair for any header (the conversation list's too).
     static void leer_columnas(const IniFile &ini, QHeaderView &cabecera, const QString &seccion,

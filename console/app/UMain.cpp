@@ -1,54 +1,44 @@
 #include "UMain.h"
 
-#include "Ufrmopciones.h"
-
-#include "AccionesCuentas.h"
-#include "UFrmlistados.h"
-#include "VistaContenido.h"
-
 #include "AccionesEquipos.h"
 #include "AccionesMovimientos.h"
 #include "AccionesPuesto.h"
 #include "AccionesSupervision.h"
 #include "AccionesVentana.h"
-#include "Umenus.h"
-#include "UColaMensajes.h"
-#include "UMonitor.h"
+#include "CierreConsola.h"
 #include "Columnas.h"
-#include "UFrmprogress.h"
-#include "TecladoPrincipal.h"
-#include "Contenido.h"
-#include "Navegacion.h"
 #include "ConsolaSala.h"
+#include "Contenido.h"
 #include "DuracionTexto.h"
-#include "LoginPuesto.h"
-#include "PanelAcciones.h"
-#include "ModeloPuestos.h"
-#include "PanelEstado.h"
-#include "RejillaCuentas.h"
-#include "RejillaSupervision.h"
-#include "VistaPuestos.h"
-#include "VistaSupervision.h"
+#include "EscritorioPrincipal.h"
 #include "IniFile.h"
+#include "LoginPuesto.h"
 #include "MessageBox.h"
+#include "ModeloPuestos.h"
+#include "Navegacion.h"
+#include "PanelAcciones.h"
+#include "RejillaCuentas.h"
 #include "Paths.h"
+#include "RejillaSupervision.h"
 #include "Sala.h"
 #include "Supervision.h"
+#include "TecladoPrincipal.h"
 #include "UAcceso.h"
-#include "UFrmVentaTar.h"
-#include "Ucuentas.h"
-#include "Uclient.h"
+#include "UColaMensajes.h"
+#include "UFrmlistados.h"
+#include "UMonitor.h"
+#include "Ufrmopciones.h"
 #include "Umdatos.h"
+#include "Umenus.h"
+#include "VistaContenido.h"
+#include "VistaPuestos.h"
+#include "VistaSupervision.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QLayout>
-#include <QLabel>
 #include <QMenu>
-#include <QProgressBar>
-#include <QStatusBar>
-#include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -69,7 +59,8 @@ QFont fontFromConfig(const IniFile &config)
 } // namespace
 
 TFrmMain::TFrmMain(QWidget *parent)
-    : QMainWindow(parent), m_traductor(QStringLiteral("FrmMain"))
+    : QMainWindow(parent), m_traductor(QStringLiteral("FrmMain")),
+      m_permisos(*this, m_traductor, [this] { return operador(); })
 {
     setObjectName(QStringLiteral("FrmMain"));
 
@@ -86,15 +77,7 @@ TFrmMain::TFrmMain(QWidget *parent)
     TimerLoad->setSingleShot(true);
     connect(TimerLoad, &QTimer::timeout, this, &TFrmMain::TimerLoadTimer);
 
-    for (size_t i = 0; i < m_panelesEstado.size(); ++i) {
-        m_panelesEstado[i] = new TPanelEstado(this);
-        m_panelesEstado[i]->setObjectName(QStringLiteral("JvStatusBarPanel%1").arg(i));
-        statusBar()->addWidget(m_panelesEstado[i], i == 3 ? 1 : 0);
-    }
-    // ImageListStatusBar, until the console's own pictures land.
-    m_panelesEstado[3]->setDibujado(&m_traductor, {style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                                                   style()->standardIcon(QStyle::SP_MessageBoxInformation)});
-    statusBar()->setObjectName(QStringLiteral("JvStatusBar"));
+    m_barra_estado = std::make_unique<TBarraEstado>(*this, m_traductor);
     crear_interfaz();
     aplicar_fuente();
 }
@@ -102,6 +85,7 @@ TFrmMain::TFrmMain(QWidget *parent)
 void TFrmMain::setDatos(TDatos *datos)
 {
     m_datos = datos;
+    m_permisos.setDatos(datos);
     m_contenido->setDatos(datos);
     JvNavegacion->setDatos(datos);
 }
@@ -109,8 +93,8 @@ void TFrmMain::setDatos(TDatos *datos)
 TFrmMain::~TFrmMain()
 {
     // The docked windows show the room this window owns: they go before it.
-    delete m_frm_monitor;
-    delete m_frm_cola;
+    delete m_ventanas_cola->monitor();
+    delete m_ventanas_cola->cola();
 }
 
 void TFrmMain::showEvent(QShowEvent *event)
@@ -130,7 +114,7 @@ void TFrmMain::FormShow()
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
-    restaurar_escritorio();
+    m_escritorio->restaurar();
     poner_textos_estado(m_traductor.text(QStringLiteral("Operador")) + QLatin1Char(' ') +
                             FrmAcceso->Usuario(),
                         QStringLiteral(" "), QStringLiteral(" "), QStringLiteral(" "), -1);
@@ -171,8 +155,8 @@ bool TFrmMain::cargar(QString *error)
     preparar_navegacion();
     preparar_cuentas();
     preparar_opciones();
-    preparar_ventanas_cola();
-    if (m_primer_arranque)
+    m_ventanas_cola->preparar(*m_consola, *m_datos, *m_vista_supervision);
+    if (m_escritorio->primer_arranque())
         columnas_predeterminadas();
     JvAcciones->tag = TPanelAcciones::Disposicion::Final;
     JvNavegacion->JvNavegacionTreeView1Change();
@@ -181,84 +165,21 @@ bool TFrmMain::cargar(QString *error)
 
 void TFrmMain::preparar_opciones()
 {
-    if (!m_derechos)
-        m_derechos = std::make_unique<TDerechos>(*m_datos);
-    frmopciones = new Tfrmopciones(*m_datos, *m_derechos, this);
-    frmopciones->operador = [this] { return operador(); };
-    frmopciones->listas = &m_consola->cuentas().listas();
-    frmopciones->iconos_estado = &m_iconos_estado;
-    frmopciones->aplicar_rejilla = [this](int alto) {
-        TRejillaSupervision &rejilla = m_vista_supervision->rejilla();
-        if (alto > 0)
-            rejilla.poner_altura_filas(alto);
-        rejilla.poner_iconos_estado(&m_iconos_estado.iconos);
-    };
-    frmopciones->efectos.recargar_monitor = [this] { emit recargarMonitor(); };
-    frmopciones->efectos.cambiar_idioma = [this](int idioma) { cambiar_idioma(idioma); };
-    frmopciones->efectos.intervalo_ping = [this](int ms) { m_consola->poner_intervalo_ping(ms); };
-    frmopciones->efectos.aplicar_fuente = [this](const QString &nombre, int tam) {
-        QFont f = font();
-        f.setFamily(nombre);
-        f.setPointSize(tam);
-        setFont(f);
-        aplicar_fuente();
-        for (QWidget *w : QApplication::topLevelWidgets())
-            w->setFont(f);
-    };
-    TAvisosCorreo &avisos = frmopciones->avisos();
-    avisos.cabeceras = [this] {
-        QStringList l;
-        const QAbstractItemModel *m = m_vista_supervision->rejilla().modelo();
-        for (int i = 0; i < 5; ++i)
-            l << m->headerData(i, Qt::Horizontal).toString();
-        return l;
-    };
-    avisos.filas = [this] {
-        QList<TFilaAviso> filas;
-        auto bloqueo = m_consola->sala().lista_puestos.bloquear();
-        for (const TTareaCliente *p : bloqueo)
-            filas.append({p->num_puesto, p->estado_puesto, p->desconectado, p->cuenta_sesion, p->tiempo_ms});
-        return filas;
-    };
-    m_registro.registrar(QStringLiteral("mostrar_opciones"), [this] { mostrar_opciones(); });
-    // A notice that failed is told in status panel 3 (once until one is sent); a sent one
-    // takes the text away again.
-    connect(&avisos, &TAvisosCorreo::aviso_fallido, this, [this](const QString &texto) {
-        m_aviso_fallido = texto;
-        poner_textos_estado(QString(), QString(), QString(), texto, 0);
-    });
-    connect(&avisos, &TAvisosCorreo::aviso_enviado, this, [this] {
-        if (!m_aviso_fallido.isEmpty() && textoPanelEstado(3) == m_aviso_fallido)
-            poner_textos_estado(QString(), QString(), QString(), QStringLiteral(" "), -1);
-        m_aviso_fallido.clear();
-    });
-    CorreoAvisos::iniciar();
-    if (m_datos->webconfig(QStringLiteral("inicio")).toBool())
-        avisos.enviar_correo(TipoAviso::Inicio);
-    TimerMail = new QTimer(this);
-    connect(TimerMail, &QTimer::timeout, frmopciones, [this] { frmopciones->avisos().TimerMailTimer(); });
-    const qint64 periodo = avisos.periodo_ms();
-    if (periodo > 0) {
-        // Longer periods than the timer takes tick at its longest.
-        TimerMail->start(std::chrono::milliseconds(qMin<qint64>(periodo, std::numeric_limits<int>::max())));
-    }
-    if (FrmAcceso) {
-        connect(FrmAcceso, &TFrmAcceso::operadorCambiado, frmopciones, [this] {
-            if (m_datos->webconfig(QStringLiteral("cambio")).toBool())
-                frmopciones->avisos().enviar_correo(TipoAviso::CambioOperador);
-        });
-    }
-}
-
-void TFrmMain::mostrar_opciones()
-{
-    if (!frmopciones)
-        return;
-    // The page the selected item names (its data), under the item's caption and picture.
-    TVistaContenido *lista = m_contenido->lista();
-    const int posicion = qMax(0, lista->seleccionado());
-    frmopciones->abrir(lista->dato(posicion).toInt(), lista->icono(posicion), lista->texto(posicion));
-    lista->setFocus();
+    TAjustesConsola::Entorno e;
+    e.ventana = this;
+    e.datos = m_datos;
+    e.derechos = &m_permisos.derechos();
+    e.consola = m_consola.get();
+    e.supervision = m_vista_supervision;
+    e.iconos_estado = &m_iconos_estado;
+    e.contenido = m_contenido;
+    e.barra = m_barra_estado.get();
+    e.acceso = FrmAcceso;
+    e.operador = [this] { return operador(); };
+    e.recargar_monitor = [this] { m_ventanas_cola->recargar_impresoras(); };
+    e.cambiar_idioma = [this](int idioma) { cambiar_idioma(idioma); };
+    e.aplicar_fuente = [this] { aplicar_fuente(); };
+    m_ajustes = new TAjustesConsola(std::move(e), m_registro);
 }
 
 void TFrmMain::preparar_navegacion()
@@ -281,13 +202,11 @@ void TFrmMain::preparar_navegacion()
         [this] { return JvNavegacion->grupo_supervision(); }, this);
     m_acciones_supervision->registrar(m_registro);
     (new TAccionesEquipos({this, m_datos, m_consola.get(), JvNavegacion, m_contenido, JvAcciones, m_vista_supervision, &m_traductor, [this] { return comprobar_permiso_puestos(); }, [this] { return comprobar_permiso_grupos(); }}, this))->registrar(m_registro);
-    m_registro.registrar(QStringLiteral("leer_tarjeta"), [this] { leer_tarjeta(); });
-    m_registro.registrar(QStringLiteral("grabar_tarjeta"), [this] { grabar_tarjeta(); });
     auto *movimientos = new TAccionesMovimientos(*m_contenido, *m_datos, [this](bool sel, bool items, bool inf) {
         m_acciones_ventana->estado_acciones_movimientos(sel, items, inf);
     }, this);
     movimientos->imprimir_ticket_movimiento = [this](const QStringList &campos) {
-        if (frmopciones)
+        if (Tfrmopciones *frmopciones = opciones())
             frmopciones->imprimir_ticket_movimiento(campos, this);
     };
     movimientos->registrar(m_registro);
@@ -303,7 +222,7 @@ void TFrmMain::preparar_navegacion()
             cuenta += grupo.isEmpty() || p->grupo_nombre == grupo ? 1 : 0;
         return cuenta;
     });
-    rotular_rejilla();
+    m_vista_supervision->rotular();
     JvNavegacion->setSala(&m_consola->sala().lista_puestos, m_vista_supervision);
     m_columnas->setRejillaSupervision(rejilla);
     // The state pictures and the row height the settings chose.
@@ -311,7 +230,7 @@ void TFrmMain::preparar_navegacion()
     m_iconos_estado.cargar(config);
     rejilla->poner_iconos_estado(&m_iconos_estado.iconos);
     rejilla->poner_altura_filas(config.readInteger(QStringLiteral("JvContenidoStringGrid"), QStringLiteral("RowHeight"), 21));
-    m_teclado->setAlEntrarRejilla([this] { JvContenidoStringGridEnter(); });
+    m_teclado->setAlEntrarRejilla([this] { m_vista_supervision->JvContenidoStringGridEnter(); });
     // Focus moves between these only as the keyboard filter directs.
     JvNavegacion->arbol(Pagina::Supervision)->setFocusPolicy(Qt::ClickFocus);
     rejilla->vista()->setFocusPolicy(Qt::ClickFocus);
@@ -319,114 +238,27 @@ void TFrmMain::preparar_navegacion()
     m_columnas->leer_cabecera_supervision();
 }
 
-void TFrmMain::rotular_rejilla()
-{
-    if (!m_vista_supervision)
-        return;
-    QAbstractItemModel *modelo = m_vista_supervision->rejilla().modelo();
-    for (int i = 0; i < 5; ++i)
-        modelo->setHeaderData(i, Qt::Horizontal, m_traductor.text(QStringLiteral("JvContenidoHeaderStringGrid%1").arg(i)));
-}
-
 void TFrmMain::preparar_cuentas()
 {
-    QWidget *panel = m_contenido->panel(TContenido::Panel::Cuentas);
-    m_rejilla_cuentas = new TRejillaCuentas(m_traductor, *m_datos, panel);
-    panel->layout()->addWidget(m_rejilla_cuentas);
-    // The card dialogs read and move the grid's current account.
-    setCuentaActual({[this] { return m_rejilla_cuentas->login_actual(); },
-                     [this](const QString &login) {
-                         m_rejilla_cuentas->ir_a(login);
-                         return m_rejilla_cuentas->login_actual() == login;
-                     }});
-    TGridCuentas *grid = m_rejilla_cuentas->JvContenidoDBGridCuentas();
-    m_columnas->setGridCuentas(grid);
-    connect(grid, &QWidget::customContextMenuRequested, this, [this, grid](const QPoint &p) {
-        JvContenidoPopupMenu->popup(grid->viewport()->mapToGlobal(p));
-    });
-    TAccionesCuentas::Entorno e;
+    TCuentasConsola::Entorno e;
     e.ventana = this;
     e.datos = m_datos;
-    e.cuentas = &m_consola->cuentas();
-    e.sala = &m_consola->sala();
+    e.consola = m_consola.get();
     e.traductor = &m_traductor;
+    e.contenido = m_contenido;
+    e.columnas = m_columnas.get();
+    e.popup = JvContenidoPopupMenu;
     e.permiso = [this](uint op) { return comprobar_permiso_cuentas(op); };
-    e.derecho = [this](const QString &columna) {
-        TDerechos derechos(*m_datos);
-        derechos.setOperador(operador());
-        return derechos.consultar(columna) == TDerechos::Resultado::Concedido;
-    };
+    e.operador = [this] { return operador(); };
     e.estado = [this](bool filas, int orden) { m_acciones_ventana->estado_acciones_cuentas(filas, orden); };
-    e.imprimir_ticket_cuenta = [this](const QString &login, const QString &password, const QString &credito) {
-        if (frmopciones)
-            frmopciones->imprimir_ticket_cuenta(login, password, credito, this);
-    };
-    m_acciones_cuentas = new TAccionesCuentas(e, *m_rejilla_cuentas, this);
-    m_acciones_cuentas->registrar(m_registro);
-    m_contenido->setAlMostrarCuentas([this] { m_acciones_cuentas->mostrar(); });
-    // The accounts query is opened at loading.
-    QString error;
-    if (!m_rejilla_cuentas->abrir(&error))
-        mostrar_error(error);
-    m_acciones_cuentas->contar_cuentas();
+    e.opciones = [this] { return opciones(); };
+    e.error = [this](const QString &error) { mostrar_error(error); };
+    m_cuentas = new TCuentasConsola(std::move(e), m_registro);
 }
 
-bool TFrmMain::comprobar_permiso(const QString &columna)
+void TFrmMain::columnas_predeterminadas()
 {
-    if (!m_derechos && m_datos)
-        m_derechos = std::make_unique<TDerechos>(*m_datos);
-    if (!m_derechos)
-        return false;
-    m_derechos->setOperador(operador());
-    switch (m_derechos->consultar(columna)) {
-    case TDerechos::Resultado::Concedido:
-        return true;
-    case TDerechos::Resultado::SinOperador:
-        return false;
-    case TDerechos::Resultado::Denegado:
-        break;
-    }
-    MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")),
-                     m_derechos->texto_rechazo(m_traductor.text(QStringLiteral("NoPermiso"))),
-                     MessageBox::Icon::Warning);
-    return false;
-}
-
-TCuentaActual TFrmMain::cuenta_actual()
-{
-    return m_cuenta_actual.login ? m_cuenta_actual : cuenta_de_consulta(*m_datos);
-}
-
-void TFrmMain::leer_tarjeta()
-{
-    if (m_datos && comprobar_permiso_cuentas(7))
-        abrir_tarjeta_personal(*m_datos, cuenta_actual(), false, this);
-}
-
-void TFrmMain::grabar_tarjeta()
-{
-    if (m_datos && comprobar_permiso_cuentas(8))
-        abrir_tarjeta_personal(*m_datos, cuenta_actual(), true, this);
-}
-
-bool TFrmMain::comprobar_permiso_cuentas(uint operacion)
-{
-    return comprobar_permiso(TDerechos::columna_cuentas(operacion));
-}
-
-bool TFrmMain::comprobar_permiso_puestos()
-{
-    return comprobar_permiso(QStringLiteral("CONFPUE"));
-}
-
-bool TFrmMain::comprobar_permiso_grupos()
-{
-    return comprobar_permiso(QStringLiteral("GRUPOS"));
-}
-
-bool TFrmMain::comprobar_permiso_accion(OperacionAccion operacion)
-{
-    return comprobar_permiso(TDerechos::columna_accion(operacion));
+    m_columnas->predeterminadas(JvNavegacion->arbol(Pagina::Supervision), m_escritorio->ventana_mensajes());
 }
 
 void TFrmMain::mostrar_error(const QString &error)
@@ -442,29 +274,10 @@ void TFrmMain::mostrar_login_frenado(qint32 puesto, qint32 segundos)
                         QString(), 0);
 }
 
-void TFrmMain::poner_textos_estado(const QString &t0, const QString &t1, const QString &t2,
-                                   const QString &t3, int numero)
-{
-    const std::array<const QString *, 3> texts = {&t0, &t1, &t2};
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (!texts[i]->isEmpty())
-            m_panelesEstado[i]->setText(*texts[i]);
-    }
-    if (!t3.isEmpty()) {
-        m_panelesEstado[3]->setTag(numero);
-        m_panelesEstado[3]->setText(t3);
-        statusBar()->update();
-    }
-}
-
-QString TFrmMain::textoPanelEstado(int panel) const
-{
-    return m_panelesEstado.at(panel)->text();
-}
-
 void TFrmMain::closeEvent(QCloseEvent *event)
 {
-    if (!m_cerrada && !confirmar_cierre()) {
+    if (!m_cerrada &&
+        !CierreConsola::confirmar(this, m_traductor, m_consola ? m_consola->acciones().puestos_en_uso() : 0)) {
         event->ignore();
         return;
     }
@@ -472,43 +285,18 @@ void TFrmMain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-bool TFrmMain::confirmar_cierre()
-{
-    // Customers at stations: the operator confirms, told how many.
-    const int en_uso = m_consola ? m_consola->acciones().puestos_en_uso() : 0;
-    if (en_uso == 0)
-        return true;
-    const QString texto = en_uso == 1 ? m_traductor.text(QStringLiteral("CerrarConPuesto"))
-                                      : m_traductor.text(QStringLiteral("CerrarConPuestos")).arg(en_uso);
-    const QMessageBox::StandardButton r =
-        MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")), texto, MessageBox::Icon::Question,
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    return r == QMessageBox::Yes || r == QMessageBox::Ok;
-}
-
 void TFrmMain::FormClose()
 {
     if (m_cerrada)
         return;
     m_cerrada = true;
-    if (m_consola) {
-        Frmprogress->ProgressBar->setValue(0);
-        Frmprogress->show();
-        QString error;
-        const bool ok = m_consola->guardar_al_cerrar(&error, [&](int pos, int total) {
-            Frmprogress->ProgressBar->setMaximum(total);
-            Frmprogress->ProgressBar->setValue(pos);
-            Frmprogress->ProgressBar->repaint();
-        });
-        Frmprogress->close();
-        if (!ok)
-            mostrar_error(error);
-    }
+    if (QString error; m_consola && !CierreConsola::guardar_puestos(*m_consola, *Frmprogress, &error))
+        mostrar_error(error);
     // The end notice, waited for at most 31 x 100 ms.
-    if (frmopciones)
+    if (Tfrmopciones *frmopciones = opciones())
         frmopciones->avisos().cerrar();
     if (m_cargado) {
-        guardar_escritorio();
+        m_escritorio->guardar();
         guardar_columnas_al_cerrar();
     }
     setAttribute(Qt::WA_DeleteOnClose);
@@ -520,8 +308,8 @@ void TFrmMain::guardar_columnas_al_cerrar()
         m_columnas->guardar_cabecera_supervision();
     if (m_contenido->lista()->isVisible())
         m_columnas->guardar_columnas_contenido();
-    if (m_rejilla_cuentas && m_rejilla_cuentas->isVisible())
+    if (rejilla_cuentas() && rejilla_cuentas()->isVisible())
         m_columnas->guardar_columnas_cuentas();
-    if (m_frm_cola)
-        m_frm_cola->guardar_columnas();
+    if (frm_cola())
+        frm_cola()->guardar_columnas();
 }

@@ -1,37 +1,25 @@
-// The main window's frame: its panes, menus, font and language.
+// The main window's frame: its panes, font and language.
 #include "UMain.h"
-
-#include "UColaMensajes.h"
-#include "UMonitor.h"
-
-#include "ConsolaSala.h"
 
 #include "AccionesVentana.h"
 #include "Acercade.h"
 #include "Columnas.h"
-#include "Iconos.h"
-#include "MessageBox.h"
-#include "Paths.h"
-#include "UFrmprogress.h"
-#include "UXPMenu.h"
-#include "TecladoPrincipal.h"
+#include "ConsolaSala.h"
 #include "Contenido.h"
+#include "EscritorioPrincipal.h"
+#include "Iconos.h"
+#include "MenuPrincipal.h"
 #include "Navegacion.h"
 #include "PanelAcciones.h"
-#include "PanelEstado.h"
 #include "Sala.h"
+#include "TecladoPrincipal.h"
 #include "UAcceso.h"
+#include "UFrmprogress.h"
 #include "VistaContenido.h"
+#include "VistaSupervision.h"
 
-#include <QApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QMenuBar>
-#include <QSplitter>
+#include <QMenu>
 #include <QTreeWidget>
-#include <QStatusBar>
-#include <QUrl>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -40,49 +28,20 @@ QString L(const char *s)
     return QString::fromLatin1(s);
 }
 
-QAction *accion(QMenu *menu, const char *nombre)
-{
-    QAction *a = menu->addAction(QString());
-    a->setObjectName(L(nombre));
-    return a;
-}
-
-// The program folder's help: a help.chm where one is laid, else the page of ours beside the
-// program. The operator is told when neither opens.
-void abrir_ayuda(QWidget *ventana, const LanguageFile &t)
-{
-    for (const char *nombre : {"help.chm", "help/help.html"}) {
-        const QString fichero = Paths::resolve(QLatin1String(nombre));
-        if (QFileInfo(fichero).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(fichero)))
-            return;
-    }
-    MessageBox::show(ventana, t.text(L("Atencion")), t.text(L("NoAbreAyuda")).arg(Paths::resolve(L("help/help.html"))),
-                     MessageBox::Icon::Error);
-}
-
 } // namespace
 
 void TFrmMain::crear_interfaz()
 {
     TIconos::principal().cargar_iconos();
-    m_divisor = new QSplitter(Qt::Horizontal, this);
-    JvContenidoMonitor = new QSplitter(Qt::Vertical, m_divisor);
-    JvAccionesMensajes = new QSplitter(Qt::Vertical, m_divisor);
-    // Created inside the window, so that their headers take the window's font.
-    m_contenido = new TContenido(m_traductor, m_registro, JvContenidoMonitor);
-    m_panel_acciones = new QWidget(JvAccionesMensajes);
-    m_panel_acciones->setObjectName(L("JvAccionesPanel"));
-    auto *capaAcciones = new QVBoxLayout(m_panel_acciones);
-    capaAcciones->setContentsMargins(0, 0, 0, 0);
-    capaAcciones->setSpacing(0);
-    JvAcciones = new TPanelAcciones(m_registro, m_panel_acciones);
-    capaAcciones->addWidget(JvAcciones);
+    // Created inside the window, so that their headers take the window's font; the desktop
+    // places them.
+    m_contenido = new TContenido(m_traductor, m_registro, this);
+    JvAcciones = new TPanelAcciones(m_registro, this);
     JvContenidoPopupMenu = new QMenu(this);
     JvContenidoPopupMenu->setObjectName(L("JvContenidoPopupMenu"));
     m_acciones_ventana = std::make_unique<TAccionesVentana>(*JvAcciones, *JvContenidoPopupMenu, m_traductor);
-    JvNavegacion = new TNavegacion(m_traductor, *m_contenido, *m_acciones_ventana, m_registro, m_divisor);
+    JvNavegacion = new TNavegacion(m_traductor, *m_contenido, *m_acciones_ventana, m_registro, this);
     JvNavegacion->setPermisoPuestos([this] { return comprobar_permiso_puestos(); });
-    m_divisor->insertWidget(0, JvNavegacion);
     m_columnas = std::make_unique<TColumnas>(*m_contenido->lista());
     m_contenido->lista()->setAlConstruirColumnas([this] { m_columnas->leer_columnas_contenido(); });
     JvNavegacion->setColumnas(m_columnas.get());
@@ -108,98 +67,30 @@ void TFrmMain::crear_interfaz()
         connect(w, &QWidget::customContextMenuRequested, this,
                 [this, w](const QPoint &p) { JvContenidoPopupMenu->popup(w->mapToGlobal(p)); });
     }
-    setCentralWidget(m_divisor);
-    crear_paneles();
-    m_divisor->setSizes({180, 600, 200});
-    crear_menus();
-    menuBar()->setObjectName(L("JvMainMenu"));
-    m_pintor_menus = new TXPMenuItemPainter(this);
-    m_pintor_menus->aplicar(menuBar());
+    m_escritorio = new TEscritorioPrincipal(*this, m_traductor,
+                                            {JvNavegacion, m_contenido, JvAcciones, m_barra_estado->paneles_escritorio()});
+    m_escritorio->setColumnasPredeterminadas([this] { columnas_predeterminadas(); });
+    m_menu = new TMenuPrincipal(*this, m_traductor, m_registro, *JvNavegacion, *m_escritorio);
+    m_ventanas_cola = new TVentanasCola(*this, m_registro, *m_teclado);
     aplicar_textos();
 }
 
-void TFrmMain::crear_menus()
+TXPMenuItemPainter *TFrmMain::pintor_menus() const
 {
-    QMenuBar *barra = menuBar();
-    QMenu *archivo = barra->addMenu(QString());
-    archivo->setObjectName(L("Archivo"));
-    connect(accion(archivo, "Salir"), &QAction::triggered, this, &QWidget::close);
-    QMenu *ver = barra->addMenu(QString());
-    ver->setObjectName(L("Ver"));
-    crear_ver(ver);
-    QMenu *ir = barra->addMenu(QString());
-    ir->setObjectName(L("Ir"));
-    static const char *paginas[] = {"Equipos", "Supervision", "Administracion", "Informes"};
-    for (int i = 0; i < 4; ++i)
-        connect(accion(ir, paginas[i]), &QAction::triggered, this,
-                [this, i] { JvNavegacion->ir_a(static_cast<Pagina>(i)); });
-    QMenu *ayuda = barra->addMenu(QString());
-    ayuda->setObjectName(L("Ayuda"));
-    connect(accion(ayuda, "AyudaDeControl"), &QAction::triggered, this, [this] { abrir_ayuda(this, m_traductor); });
-    // The about box opens once it is registered.
-    QAction *acercaDe = accion(ayuda, "AcercaDe");
-    connect(acercaDe, &QAction::triggered, this, [this] { m_registro.ejecutar(L("AcercaDeClick")); });
-    for (QMenu *m : {archivo, ver, ir, ayuda})
-        connect(m, &QMenu::aboutToShow, this, &TFrmMain::JvMainMenuClick);
-    JvMainMenuClick();
+    return m_menu->pintor();
 }
 
-void TFrmMain::crear_ver(QMenu *ver)
+void TFrmMain::poner_ventanas_cola(TFrmMonitor *monitor, TFrmColaMensajes *cola)
 {
-    // Each item shows its odd picture while its pane is shown, the next one while hidden.
-    const struct {
-        const char *nombre;
-        void (TFrmMain::*click)();
-        int imagen;
-    } items[] = {
-        {"PanelDeNavegacion", &TFrmMain::PanelDeNavegacionClick, 1},
-        {"Acciones", &TFrmMain::AccionesClick, 3},
-        {"MonitorDeImpresiones", &TFrmMain::MonitorDeImpresionesClick, 5},
-        {"Mensajes", &TFrmMain::MensajesClick, 7},
-        {"BarraDeEstado", &TFrmMain::BarraDeEstadoClick, 9},
-    };
-    for (const auto &i : items) {
-        QAction *a = accion(ver, i.nombre);
-        a->setProperty("imagen_mostrado", i.imagen);
-        poner_item_ver(a, true);
-        connect(a, &QAction::triggered, this, i.click);
-    }
-    m_monitor.item = ver->findChild<QAction *>(L("MonitorDeImpresiones"));
-    m_mensajes.item = ver->findChild<QAction *>(L("Mensajes"));
-    ver->addSeparator();
-    connect(accion(ver, "RestaurarEscritorioPredeterminado"), &QAction::triggered, this,
-            &TFrmMain::RestaurarEscritorioPredeterminadoClick);
-}
-
-void TFrmMain::JvMainMenuClick()
-{
-    // Opening a menu takes the focus from the active control.
-    if (QWidget *foco = QApplication::focusWidget(); foco && isAncestorOf(foco))
-        foco->clearFocus();
-    if (auto *acercaDe = menuBar()->findChild<QAction *>(L("AcercaDe")))
-        acercaDe->setEnabled(m_registro.registrada(L("AcercaDeClick")));
+    m_ventanas_cola->poner(monitor, cola, *m_escritorio, m_menu->pintor());
 }
 
 void TFrmMain::aplicar_textos()
 {
-    for (QMenu *m : menuBar()->findChildren<QMenu *>())
-        m->setTitle(m_traductor.text(m->objectName()));
-    for (QAction *a : menuBar()->findChildren<QAction *>()) {
-        if (!a->objectName().isEmpty())
-            a->setText(m_traductor.text(a->objectName()));
-    }
+    m_menu->aplicar_textos();
     JvNavegacion->aplicar_textos();
     m_contenido->detalle()->aplicar_textos();
-    for (int i = 0; i < JvNavegacion->count(); ++i) {
-        const QString nombre = i == 1 ? L("JvNavegacionHeader") : QStringLiteral("JvNavegacionHeader%1").arg(i);
-        if (auto *cabecera = findChild<QLabel *>(nombre))
-            cabecera->setText(JvNavegacion->itemText(i));
-    }
-    for (const char *n : {"JvAccionesHeader", "JvMonitorAnclajeHeader", "JvMonitorAnclajeLabel",
-                          "JvMensajesAnclajeHeader", "JvMensajesAnclajeLabel"}) {
-        if (auto *l = findChild<QLabel *>(L(n)))
-            l->setText(m_traductor.text(L(n)));
-    }
+    m_escritorio->aplicar_textos();
 }
 
 void TFrmMain::aplicar_fuente()
@@ -224,7 +115,8 @@ void TFrmMain::cambiar_idioma(int idioma)
     aplicar_textos();
     JvNavegacion->rotular_administracion();
     JvNavegacion->rotular_informes();
-    rotular_rejilla();
+    if (m_vista_supervision)
+        m_vista_supervision->rotular();
     // The switch is made from the settings, opened from the parameters view: that view is
     // shown again in the new language, on the entry it was opened from (the first when none),
     // so that its action stays offered.
@@ -239,11 +131,8 @@ void TFrmMain::cambiar_idioma(int idioma)
     // Panel 3 keeps its key and picture, drawn in the new language.
     poner_textos_estado(m_traductor.text(L("Operador")) + QLatin1Char(' ') + operador(), L(" "), L(" "),
                         QString(), 0);
-    m_panelesEstado[3]->update();
-    if (m_frm_monitor)
-        m_frm_monitor->cambiar_idioma(idioma);
-    if (m_frm_cola)
-        m_frm_cola->cambiar_idioma(idioma);
+    m_barra_estado->repintar_aviso();
+    m_ventanas_cola->cambiar_idioma(idioma);
 }
 
 QString TFrmMain::operador() const

@@ -4,6 +4,7 @@
 #include "DuracionTexto.h"
 #include "LanguageFile.h"
 #include "ListaPuestos.h"
+#include "ModeloPuestos.h"
 #include "PanelAcciones.h"
 #include "RejillaSupervision.h"
 #include "TablasAcciones.h"
@@ -146,4 +147,36 @@ void TVistaSupervision::mostrar_detalle(TipoDetalle tipo)
                      n(total - libres) + QStringLiteral("   ") + t("str_3") + QStringLiteral(": ") + n(libres) +
                      QLatin1Char('\n') + t("str_5") + n(desconectados) + QStringLiteral("   ") + t("str_4") +
                      n(total - desconectados));
+}
+
+void TVistaSupervision::rotular()
+{
+    QAbstractItemModel *modelo = m_rejilla->modelo();
+    for (int i = 0; i < 5; ++i)
+        modelo->setHeaderData(i, Qt::Horizontal, m_traductor.text(QStringLiteral("JvContenidoHeaderStringGrid%1").arg(i)));
+}
+
+void TVistaSupervision::JvContenidoStringGridEnter()
+{
+    // Row 1 is selected when the node has no current row.
+    TRejillaSupervision &rejilla = *m_rejilla;
+    if (rejilla.mapa_filas.isEmpty() || rejilla.indice_nodo < 0 || rejilla.indice_nodo >= rejilla.selecciones.size())
+        return;
+    QList<qint32> &marcas = rejilla.selecciones[rejilla.indice_nodo].filas_marcadas;
+    if (marcas.size() < 2)
+        return;
+    for (qsizetype i = marcas.size() - 1; i >= 1; --i) {
+        if (marcas.at(i) != 0)
+            rejilla.repintar_fila(int(i));
+    }
+    int fila = marcas.at(0);
+    if (fila == 0) {
+        fila = 1;
+        marcas[0] = 1;
+        marcas[1] = 1;
+    }
+    TVistaPuestos *vista = rejilla.vista();
+    vista->selectionModel()->setCurrentIndex(vista->model()->index(fila - 1, qMax(0, vista->currentIndex().column())),
+                                             QItemSelectionModel::NoUpdate);
+    rejilla.repintar_fila(fila);
 }

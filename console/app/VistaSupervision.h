@@ -34,6 +34,10 @@ public:
     // actualizar_acciones_supervision: the actions that fit the selected stations.
     void actualizar_acciones();
     void mostrar_detalle(TipoDetalle tipo);
+    // The grid's five column headings in the active language.
+    void rotular();
+    // The grid is entered: the node's marked rows drawn again, and its current row.
+    void JvContenidoStringGridEnter();
 
 private:
     QString t(const char *clave) const;

@@ -7,6 +7,7 @@
 #undef QT_NO_CAST_TO_ASCII
 #include "BuscarHijo.h"
 #include "Capturas.h"
+#include "EscritorioPrincipal.h"
 #include "GestorVentanas.h"
 #include "IniFile.h"
 #include "LoginAdmin.h"
@@ -281,7 +282,7 @@ private slots:
                                     QStringLiteral("mv-escritorio-reinicio-%1").arg(reinicio)));
             if (reinicio == 2) {
                 item("PanelDeNavegacion")->trigger();
-                main->JvMonitorUnDock(QRect(900, 600, 300, 250));
+                main->escritorio()->JvMonitorUnDock(QRect(900, 600, 300, 250));
                 QTRY_VERIFY(monitor->isVisible() && monitor->size() == QSize(300, 250));
                 // Once the window manager has framed it.
                 QTRY_VERIFY(ventana_real(monitor).enmarcada);
@@ -345,7 +346,7 @@ private slots:
         auto *lateral = w<QSplitter>("JvAccionesMensajes");
         lateral->setSizes({lateral->height() - 180 - lateral->handleWidth(), 180});
         QCOMPARE(w("JvMensajes")->height(), 180);
-        main->JvMonitorUnDock(QRect(300, 200, 400, 250));
+        main->escritorio()->JvMonitorUnDock(QRect(300, 200, 400, 250));
         QTRY_COMPARE(monitor->geometry(), QRect(300, 200, 400, 250));
         QVERIFY(monitor->isWindow() && monitor->isVisible());
         QCOMPARE(w("JvMonitor")->height(), 50);
@@ -420,7 +421,7 @@ private slots:
         QVERIFY(w("SpMonitor")->isEnabled());
         QTRY_COMPARE(monitor->height(), w("JvMonitor")->height());
         // The default desktop docks a floating conversation list back too.
-        main->JvMensajesUnDock(QRect(100, 100, 300, 200));
+        main->escritorio()->JvMensajesUnDock(QRect(100, 100, 300, 200));
         QVERIFY(mensajes->isWindow());
         QVERIFY(w("JvMensajesAnclaje")->isVisible());
         item("RestaurarEscritorioPredeterminado")->trigger();
@@ -550,7 +551,7 @@ private slots:
         item("Acciones")->trigger();
         QVERIFY(dentro(tab_desde_lista(), monitor));
         // The print monitor floating and shown: still the print monitor.
-        main->JvMonitorUnDock(QRect(300, 200, 300, 200));
+        main->escritorio()->JvMonitorUnDock(QRect(300, 200, 300, 200));
         // The window manager activates a window it has just shown: the operator clicks the
         // main window again.
         const auto activar = [&] {

@@ -1,37 +1,26 @@
 // The main window's desktop: panes, splitters, the "Ver" menu, the default desktop, the two
 // dock sites and the layout kept in Config.ini.
-#include "UMain.h"
+#include "EscritorioPrincipal.h"
 
 #include "AsaAnclaje.h"
-#include "Columnas.h"
 #include "Contenido.h"
 #include "Iconos.h"
 #include "IniFile.h"
+#include "LanguageFile.h"
 #include "MessageBox.h"
-#include "Navegacion.h"
-#include "PanelAcciones.h"
-#include "PanelEstado.h"
 #include "Paths.h"
-#include "TecladoPrincipal.h"
-#include "VistaPuestos.h"
-#include "RejillaCuentas.h"
-#include "RejillaSupervision.h"
-#include "ModeloPuestos.h"
-#include "VistaContenido.h"
-#include "VistaSupervision.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QLabel>
-#include <QMenuBar>
+#include <QMainWindow>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTableView>
-#include <QTreeView>
-#include <QTreeWidget>
+#include <QTimer>
+#include <QToolBox>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -95,7 +84,30 @@ private:
 
 } // namespace
 
-void TFrmMain::crear_paneles()
+TEscritorioPrincipal::TEscritorioPrincipal(QMainWindow &ventana, const LanguageFile &traductor,
+                                           const Componentes &componentes)
+    : QObject(&ventana), m_ventana(ventana), m_traductor(traductor), JvNavegacion(componentes.navegacion),
+      m_contenido(componentes.contenido), m_paneles_estado(componentes.estado)
+{
+    m_divisor = new QSplitter(Qt::Horizontal, &m_ventana);
+    JvContenidoMonitor = new QSplitter(Qt::Vertical, m_divisor);
+    JvAccionesMensajes = new QSplitter(Qt::Vertical, m_divisor);
+    JvContenidoMonitor->addWidget(m_contenido);
+    m_panel_acciones = new QWidget(JvAccionesMensajes);
+    m_panel_acciones->setObjectName(L("JvAccionesPanel"));
+    auto *capaAcciones = new QVBoxLayout(m_panel_acciones);
+    capaAcciones->setContentsMargins(0, 0, 0, 0);
+    capaAcciones->setSpacing(0);
+    capaAcciones->addWidget(componentes.acciones);
+    m_divisor->insertWidget(0, JvNavegacion);
+    m_ventana.setCentralWidget(m_divisor);
+    crear_paneles();
+    m_divisor->setSizes({180, 600, 200});
+    // Status panels 0 to 2 follow the panes at each change of the window's size.
+    m_ventana.installEventFilter(this);
+}
+
+void TEscritorioPrincipal::crear_paneles()
 {
     m_divisor->setObjectName(L("JvEscritorio"));
     JvContenidoMonitor->setObjectName(L("JvContenidoMonitor"));
@@ -133,7 +145,7 @@ void TFrmMain::crear_paneles()
         ajustar_paneles_estado();
     });
     for (QSplitter *s : {JvContenidoMonitor, JvAccionesMensajes})
-        connect(s, &QSplitter::splitterMoved, this, &TFrmMain::terminar_restauracion);
+        connect(s, &QSplitter::splitterMoved, this, &TEscritorioPrincipal::terminar_restauracion);
     m_divisor->installEventFilter(this);
 
     // Above the group-creation link: a splitter that never moves.
@@ -152,7 +164,7 @@ void TFrmMain::crear_paneles()
     crear_cabeceras();
 }
 
-void TFrmMain::crear_cabeceras()
+void TEscritorioPrincipal::crear_cabeceras()
 {
     // One header per navigation page (the supervision page's without a number) and one over
     // the action bars.
@@ -170,7 +182,52 @@ void TFrmMain::crear_cabeceras()
             ->insertWidget(0, crear_cabecera(m_panel_acciones, L("JvAccionesHeader")));
 }
 
-QWidget *TFrmMain::crear_anclaje(SitioAnclaje &s, const char *nombre)
+void TEscritorioPrincipal::crear_ver(QMenu *ver)
+{
+    // Each item shows its odd picture while its pane is shown, the next one while hidden.
+    const struct {
+        const char *nombre;
+        void (TEscritorioPrincipal::*click)();
+        int imagen;
+        QAction **item;
+    } items[] = {
+        {"PanelDeNavegacion", &TEscritorioPrincipal::PanelDeNavegacionClick, 1, &m_item_navegacion},
+        {"Acciones", &TEscritorioPrincipal::AccionesClick, 3, &m_item_acciones},
+        {"MonitorDeImpresiones", &TEscritorioPrincipal::MonitorDeImpresionesClick, 5, &m_monitor.item},
+        {"Mensajes", &TEscritorioPrincipal::MensajesClick, 7, &m_mensajes.item},
+        {"BarraDeEstado", &TEscritorioPrincipal::BarraDeEstadoClick, 9, &m_item_barra},
+    };
+    for (const auto &i : items) {
+        QAction *a = ver->addAction(QString());
+        a->setObjectName(L(i.nombre));
+        a->setProperty("imagen_mostrado", i.imagen);
+        poner_item_ver(a, true);
+        connect(a, &QAction::triggered, this, i.click);
+        *i.item = a;
+    }
+    ver->addSeparator();
+    QAction *predeterminado = ver->addAction(QString());
+    predeterminado->setObjectName(L("RestaurarEscritorioPredeterminado"));
+    connect(predeterminado, &QAction::triggered, this, &TEscritorioPrincipal::RestaurarEscritorioPredeterminadoClick);
+}
+
+void TEscritorioPrincipal::aplicar_textos()
+{
+    if (auto *paginas = qobject_cast<QToolBox *>(JvNavegacion)) {
+        for (int i = 0; i < paginas->count(); ++i) {
+            const QString nombre = i == 1 ? L("JvNavegacionHeader") : QStringLiteral("JvNavegacionHeader%1").arg(i);
+            if (auto *cabecera = JvNavegacion->findChild<QLabel *>(nombre))
+                cabecera->setText(paginas->itemText(i));
+        }
+    }
+    for (const char *n : {"JvAccionesHeader", "JvMonitorAnclajeHeader", "JvMonitorAnclajeLabel",
+                          "JvMensajesAnclajeHeader", "JvMensajesAnclajeLabel"}) {
+        if (auto *l = m_ventana.findChild<QLabel *>(L(n)))
+            l->setText(m_traductor.text(L(n)));
+    }
+}
+
+QWidget *TEscritorioPrincipal::crear_anclaje(SitioAnclaje &s, const char *nombre)
 {
     auto *sitio = new QWidget;
     sitio->setObjectName(L(nombre));
@@ -195,7 +252,7 @@ QWidget *TFrmMain::crear_anclaje(SitioAnclaje &s, const char *nombre)
     return sitio;
 }
 
-void TFrmMain::acoplar_ventanas(QWidget *frmMonitor, QWidget *frmColaMensajes)
+void TEscritorioPrincipal::acoplar_ventanas(QWidget *frmMonitor, QWidget *frmColaMensajes)
 {
     for (auto [s, v] : {std::pair{&m_monitor, frmMonitor}, std::pair{&m_mensajes, frmColaMensajes}}) {
         if (!v || v->objectName() != s->nombre)
@@ -210,12 +267,9 @@ void TFrmMain::acoplar_ventanas(QWidget *frmMonitor, QWidget *frmColaMensajes)
         }
         acoplar(*s, v);
     }
-    // Tab reaches the docked windows, floating or not.
-    m_teclado->setMonitor([this] { return m_monitor.ventana.data(); });
-    m_teclado->setMensajes([this] { return m_mensajes.ventana.data(); });
 }
 
-void TFrmMain::acoplar(SitioAnclaje &s, QWidget *ventana)
+void TEscritorioPrincipal::acoplar(SitioAnclaje &s, QWidget *ventana)
 {
     terminar_restauracion();
     if (s.flotante && s.ventana)
@@ -230,7 +284,7 @@ void TFrmMain::acoplar(SitioAnclaje &s, QWidget *ventana)
     s.divisor->handle(1)->setEnabled(true);
 }
 
-void TFrmMain::desacoplar(SitioAnclaje &s, const QRect &flotando)
+void TEscritorioPrincipal::desacoplar(SitioAnclaje &s, const QRect &flotando)
 {
     if (!s.ventana || s.flotante)
         return;
@@ -238,7 +292,7 @@ void TFrmMain::desacoplar(SitioAnclaje &s, const QRect &flotando)
     QWidget *v = s.ventana;
     s.sitio->layout()->removeWidget(v);
     s.flotante = true;
-    v->setParent(this, Qt::Tool);
+    v->setParent(&m_ventana, Qt::Tool);
     const QRect g = flotando.isValid() ? flotando
                                        : QRect(v->mapToGlobal(QPoint(0, 0)), s.geometria_flotante.isValid()
                                                                                  ? s.geometria_flotante.size()
@@ -251,7 +305,7 @@ void TFrmMain::desacoplar(SitioAnclaje &s, const QRect &flotando)
     poner_tamanos(s.divisor, {0, 50}, 0);
 }
 
-void TFrmMain::arrastrar(SitioAnclaje &s, const QPoint &global, const QPoint &agarre)
+void TEscritorioPrincipal::arrastrar(SitioAnclaje &s, const QPoint &global, const QPoint &agarre)
 {
     if (!s.ventana)
         return;
@@ -267,7 +321,7 @@ void TFrmMain::arrastrar(SitioAnclaje &s, const QPoint &global, const QPoint &ag
     s.ventana->move(esquina);
 }
 
-void TFrmMain::soltar(SitioAnclaje &s, const QPoint &global)
+void TEscritorioPrincipal::soltar(SitioAnclaje &s, const QPoint &global)
 {
     if (!s.ventana || !s.flotante)
         return;
@@ -280,89 +334,69 @@ void TFrmMain::soltar(SitioAnclaje &s, const QPoint &global)
         JvMensajesDockDrop(s.ventana);
 }
 
-bool TFrmMain::JvMonitorGetSiteInfo(QWidget *ventana) const
+bool TEscritorioPrincipal::JvMonitorGetSiteInfo(QWidget *ventana) const
 {
     return ventana && ventana->objectName() == m_monitor.nombre;
 }
 
-bool TFrmMain::JvMensajesGetSiteInfo(QWidget *ventana) const
+bool TEscritorioPrincipal::JvMensajesGetSiteInfo(QWidget *ventana) const
 {
     return ventana && ventana->objectName() == m_mensajes.nombre;
 }
 
-void TFrmMain::JvMonitorDockDrop(QWidget *ventana)
+void TEscritorioPrincipal::JvMonitorDockDrop(QWidget *ventana)
 {
     if (JvMonitorGetSiteInfo(ventana))
         acoplar(m_monitor, ventana);
 }
 
-void TFrmMain::JvMensajesDockDrop(QWidget *ventana)
+void TEscritorioPrincipal::JvMensajesDockDrop(QWidget *ventana)
 {
     if (JvMensajesGetSiteInfo(ventana))
         acoplar(m_mensajes, ventana);
 }
 
-void TFrmMain::JvMonitorUnDock(const QRect &flotando)
+void TEscritorioPrincipal::JvMonitorUnDock(const QRect &flotando)
 {
     desacoplar(m_monitor, flotando);
 }
 
-void TFrmMain::JvMensajesUnDock(const QRect &flotando)
+void TEscritorioPrincipal::JvMensajesUnDock(const QRect &flotando)
 {
     desacoplar(m_mensajes, flotando);
 }
 
-void TFrmMain::JvMonitorAnclajeLabelClick()
+void TEscritorioPrincipal::JvMonitorAnclajeLabelClick()
 {
     if (m_monitor.ventana)
         acoplar(m_monitor, m_monitor.ventana);
 }
 
-void TFrmMain::JvMensajesAnclajeLabelClick()
+void TEscritorioPrincipal::JvMensajesAnclajeLabelClick()
 {
     if (m_mensajes.ventana)
         acoplar(m_mensajes, m_mensajes.ventana);
 }
 
-void TFrmMain::FrmMonitorClose()
+void TEscritorioPrincipal::FrmMonitorClose()
 {
     m_monitor.item->trigger();
 }
 
-void TFrmMain::FrmColaMensajesClose()
+void TEscritorioPrincipal::FrmColaMensajesClose()
 {
     m_mensajes.item->trigger();
 }
 
-bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
+bool TEscritorioPrincipal::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_divisor && event->type() == QEvent::Resize && isVisible()) {
-        // The panes' sizes before the splitter shares the change out on its own: the
-        // resize rule shares a change of the window; a change of the client area alone (the
-        // status bar shown or hidden) goes to the content.
-        const auto *e = static_cast<QResizeEvent *>(event);
-        Disposicion d = disposicion();
-        d.ancho = e->oldSize().width();
-        d.alto = e->oldSize().height();
-        const bool ventana = size() != m_tamano_ventana;
-        m_tamano_ventana = size();
-        if (m_paneles_restaurados) {
-            static_cast<QObject *>(m_divisor)->event(event);
-            poner_paneles();
-            return true;
-        }
-        if (d.ancho <= 0 || d.alto <= 0 || (ventana && !m_regla))
-            return false;
-        Redimension r;
-        if (ventana) {
-            r = redimensionar(d, e->size().width(), e->size().height());
-        } else {
-            r = {e->size().width(), e->size().height(), d.ancho_lateral, d.alto_monitor, d.alto_mensajes, 0, 0};
-        }
-        static_cast<QObject *>(m_divisor)->event(event);
-        aplicar_redimension(r);
-        return true;
+    if (watched == &m_ventana) {
+        if (event->type() == QEvent::Resize)
+            ajustar_paneles_estado();
+        return false;
     }
+    if (watched == m_divisor && event->type() == QEvent::Resize && m_ventana.isVisible())
+        return redimensionar_divisor(event);
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched->objectName() == QLatin1String("JvMonitorAnclajeLabel"))
             JvMonitorAnclajeLabelClick();
@@ -373,30 +407,53 @@ bool TFrmMain::eventFilter(QObject *watched, QEvent *event)
     // A floating window closed by its title bar hides its pane through the menu.
     if (event->type() == QEvent::Close) {
         if (watched == m_monitor.ventana && m_monitor.flotante && !m_monitor.sitio->isHidden())
-            QTimer::singleShot(0, this, &TFrmMain::FrmMonitorClose);
+            QTimer::singleShot(0, this, &TEscritorioPrincipal::FrmMonitorClose);
         else if (watched == m_mensajes.ventana && m_mensajes.flotante && !m_mensajes.sitio->isHidden())
-            QTimer::singleShot(0, this, &TFrmMain::FrmColaMensajesClose);
+            QTimer::singleShot(0, this, &TEscritorioPrincipal::FrmColaMensajesClose);
     }
-    return QMainWindow::eventFilter(watched, event);
+    return false;
 }
 
-void TFrmMain::resizeEvent(QResizeEvent *event)
+bool TEscritorioPrincipal::redimensionar_divisor(QEvent *event)
 {
-    QMainWindow::resizeEvent(event);
-    ajustar_paneles_estado();
+    // The panes' sizes before the splitter shares the change out on its own: the
+    // resize rule shares a change of the window; a change of the client area alone (the
+    // status bar shown or hidden) goes to the content.
+    const auto *e = static_cast<QResizeEvent *>(event);
+    Disposicion d = disposicion();
+    d.ancho = e->oldSize().width();
+    d.alto = e->oldSize().height();
+    const bool ventana = m_ventana.size() != m_tamano_ventana;
+    m_tamano_ventana = m_ventana.size();
+    if (m_paneles_restaurados) {
+        static_cast<QObject *>(m_divisor)->event(event);
+        poner_paneles();
+        return true;
+    }
+    if (d.ancho <= 0 || d.alto <= 0 || (ventana && !m_regla))
+        return false;
+    Redimension r;
+    if (ventana) {
+        r = redimensionar(d, e->size().width(), e->size().height());
+    } else {
+        r = {e->size().width(), e->size().height(), d.ancho_lateral, d.alto_monitor, d.alto_mensajes, 0, 0};
+    }
+    static_cast<QObject *>(m_divisor)->event(event);
+    aplicar_redimension(r);
+    return true;
 }
 
-bool TFrmMain::mostrado(const QWidget *w) const
+bool TEscritorioPrincipal::mostrado(const QWidget *w) const
 {
     return !w->isHidden();
 }
 
-int TFrmMain::oculto(const QWidget *panel, int recordado, int actual) const
+int TEscritorioPrincipal::oculto(const QWidget *panel, int recordado, int actual) const
 {
     return mostrado(panel) || recordado <= 0 ? actual : recordado;
 }
 
-Disposicion TFrmMain::disposicion() const
+Disposicion TEscritorioPrincipal::disposicion() const
 {
     Disposicion d;
     d.ancho = m_divisor->width();
@@ -416,7 +473,7 @@ Disposicion TFrmMain::disposicion() const
     return d;
 }
 
-void TFrmMain::aplicar_redimension(const Redimension &r)
+void TEscritorioPrincipal::aplicar_redimension(const Redimension &r)
 {
     if (mostrado(JvAccionesMensajes))
         poner_tamanos(m_divisor, {JvNavegacion->width(), 0, r.ancho_lateral}, 1);
@@ -427,34 +484,34 @@ void TFrmMain::aplicar_redimension(const Redimension &r)
     // Room the minimums need: the window grows by it.
     const int dw = r.ancho - m_divisor->width();
     const int dh = r.alto - m_divisor->height();
-    if ((dw > 0 || dh > 0) && !isMaximized())
+    if ((dw > 0 || dh > 0) && !m_ventana.isMaximized())
         QTimer::singleShot(0, this, [this, dw, dh] { crecer_ventana(qMax(0, dw), qMax(0, dh)); });
 }
 
-void TFrmMain::crecer_ventana(int ancho, int alto)
+void TEscritorioPrincipal::crecer_ventana(int ancho, int alto)
 {
     // A maximized window (or one whose maximize is on its way) keeps the screen's size.
-    if ((ancho <= 0 && alto <= 0) || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    if ((ancho <= 0 && alto <= 0) || (m_ventana.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     // The other panes keep their sizes: the rule is off while the window takes its size.
     const QList<int> antes = m_divisor->sizes();
     m_regla = false;
-    resize(width() + ancho, height() + alto);
+    m_ventana.resize(m_ventana.width() + ancho, m_ventana.height() + alto);
     m_regla = true;
     QList<int> tamanos = antes;
     tamanos[1] += ancho;
     m_divisor->setSizes(tamanos);
 }
 
-void TFrmMain::ajustar_paneles_estado()
+void TEscritorioPrincipal::ajustar_paneles_estado()
 {
     const int navegacion = mostrado(JvNavegacion) ? JvNavegacion->width() : 0;
-    const auto p = paneles_estado(navegacion, JvContenidoMonitor->width(), statusBar()->width());
-    for (int i = 0; i < 3; ++i)
-        m_panelesEstado[size_t(i)]->setFixedWidth(qMax(0, p[size_t(i)]));
+    const auto p = paneles_estado(navegacion, JvContenidoMonitor->width(), m_ventana.statusBar()->width());
+    for (size_t i = 0; i < m_paneles_estado.size(); ++i)
+        m_paneles_estado[i]->setFixedWidth(qMax(0, p[i]));
 }
 
-void TFrmMain::poner_item_ver(QAction *item, bool visible)
+void TEscritorioPrincipal::poner_item_ver(QAction *item, bool visible)
 {
     const int impar = item->property("imagen_mostrado").toInt();
     const int imagen = visible ? impar : impar + 1;
@@ -462,10 +519,9 @@ void TFrmMain::poner_item_ver(QAction *item, bool visible)
     item->setIcon(TIconos::principal().icono(TIconos::Menu, imagen));
 }
 
-void TFrmMain::PanelDeNavegacionClick()
+void TEscritorioPrincipal::PanelDeNavegacionClick()
 {
     terminar_restauracion();
-    QAction *item = menuBar()->findChild<QAction *>(L("PanelDeNavegacion"));
     const int n = oculto(JvNavegacion, m_ancho_navegacion, JvNavegacion->width());
     const int c = JvContenidoMonitor->width();
     const int s = JvAccionesMensajes->width();
@@ -494,11 +550,11 @@ void TFrmMain::PanelDeNavegacionClick()
         JvNavegacion->show();
         m_divisor->setSizes({n, r.contenido, lateral ? r.lateral : 0});
     }
-    poner_item_ver(item, mostrado(JvNavegacion));
+    poner_item_ver(m_item_navegacion, mostrado(JvNavegacion));
     ajustar_paneles_estado();
 }
 
-void TFrmMain::panel_lateral(QWidget *panel, int alto_otro)
+void TEscritorioPrincipal::panel_lateral(QWidget *panel, int alto_otro)
 {
     // Showing a pane of the side column above or below the other one: the window grows when
     // the other would fall below its 50.
@@ -508,10 +564,9 @@ void TFrmMain::panel_lateral(QWidget *panel, int alto_otro)
     panel->show();
 }
 
-void TFrmMain::AccionesClick()
+void TEscritorioPrincipal::AccionesClick()
 {
     terminar_restauracion();
-    QAction *item = menuBar()->findChild<QAction *>(L("Acciones"));
     if (mostrado(m_panel_acciones)) {
         m_panel_acciones->hide();
         if (!mostrado(m_mensajes.sitio))
@@ -526,10 +581,10 @@ void TFrmMain::AccionesClick()
         AccionesMensajesClick();
         crecer_ventana(0, qMax(0, 50 - m_divisor->height()));
     }
-    poner_item_ver(item, mostrado(m_panel_acciones));
+    poner_item_ver(m_item_acciones, mostrado(m_panel_acciones));
 }
 
-void TFrmMain::MensajesClick()
+void TEscritorioPrincipal::MensajesClick()
 {
     terminar_restauracion();
     SitioAnclaje &s = m_mensajes;
@@ -555,7 +610,7 @@ void TFrmMain::MensajesClick()
     poner_item_ver(s.item, mostrado(s.sitio));
 }
 
-void TFrmMain::MonitorDeImpresionesClick()
+void TEscritorioPrincipal::MonitorDeImpresionesClick()
 {
     terminar_restauracion();
     SitioAnclaje &s = m_monitor;
@@ -578,14 +633,15 @@ void TFrmMain::MonitorDeImpresionesClick()
     poner_item_ver(s.item, mostrado(s.sitio));
 }
 
-void TFrmMain::BarraDeEstadoClick()
+void TEscritorioPrincipal::BarraDeEstadoClick()
 {
     terminar_restauracion();
-    statusBar()->setVisible(statusBar()->isHidden());
-    poner_item_ver(menuBar()->findChild<QAction *>(L("BarraDeEstado")), mostrado(statusBar()));
+    QStatusBar *barra = m_ventana.statusBar();
+    barra->setVisible(barra->isHidden());
+    poner_item_ver(m_item_barra, mostrado(barra));
 }
 
-void TFrmMain::AccionesMensajesClick()
+void TEscritorioPrincipal::AccionesMensajesClick()
 {
     terminar_restauracion();
     if (mostrado(JvAccionesMensajes)) {
@@ -604,11 +660,11 @@ void TFrmMain::AccionesMensajesClick()
     poner_tamanos(m_divisor, {antes[0], 0, lateral}, 1);
 }
 
-void TFrmMain::RestaurarEscritorioPredeterminadoClick()
+void TEscritorioPrincipal::RestaurarEscritorioPredeterminadoClick()
 {
-    setUpdatesEnabled(false);
+    m_ventana.setUpdatesEnabled(false);
     m_regla = false;
-    showMaximized();
+    m_ventana.showMaximized();
     if (!mostrado(JvNavegacion))
         PanelDeNavegacionClick();
     if (!mostrado(m_panel_acciones))
@@ -627,16 +683,17 @@ void TFrmMain::RestaurarEscritorioPredeterminadoClick()
         if (m_monitor.flotante)
             acoplar(m_monitor, m_monitor.ventana);
     }
-    if (!mostrado(statusBar()))
+    if (!mostrado(m_ventana.statusBar()))
         BarraDeEstadoClick();
-    columnas_predeterminadas();
+    if (m_columnas_predeterminadas)
+        m_columnas_predeterminadas();
     m_regla = true;
     // The shares are of the window's size as it is now, and again once the maximize arrives.
     restaurar_paneles({}, true);
-    setUpdatesEnabled(true);
+    m_ventana.setUpdatesEnabled(true);
 }
 
-void TFrmMain::restaurar_paneles(const Paneles &paneles, bool predeterminado)
+void TEscritorioPrincipal::restaurar_paneles(const Paneles &paneles, bool predeterminado)
 {
     m_paneles_restaurados = paneles;
     m_paneles_predeterminados = predeterminado;
@@ -645,11 +702,11 @@ void TFrmMain::restaurar_paneles(const Paneles &paneles, bool predeterminado)
     poner_paneles();
 }
 
-void TFrmMain::poner_paneles()
+void TEscritorioPrincipal::poner_paneles()
 {
     if (!m_paneles_restaurados)
         return;
-    const Paneles p = m_paneles_predeterminados ? paneles_predeterminados(width(), height()) : *m_paneles_restaurados;
+    const Paneles p = m_paneles_predeterminados ? paneles_predeterminados(m_ventana.width(), m_ventana.height()) : *m_paneles_restaurados;
     // A hidden pane keeps its size for when it is shown again.
     if (!mostrado(JvNavegacion))
         m_ancho_navegacion = p.navegacion;
@@ -664,92 +721,24 @@ void TFrmMain::poner_paneles()
         poner_tamanos(JvContenidoMonitor, {0, p.monitor}, 0);
     if (m_paneles_predeterminados) {
         m_ancho_acciones_monitor = m_monitor.sitio->width() / 4;
-        if (m_monitor.ventana) {
-            if (auto *acciones = m_monitor.ventana->findChild<QWidget *>(L("JvAccionesMonitor")))
-                acciones->resize(m_ancho_acciones_monitor, acciones->height());
-        }
+        if (QWidget *acciones = acciones_monitor())
+            acciones->resize(m_ancho_acciones_monitor, acciones->height());
     }
     ajustar_paneles_estado();
 }
 
-void TFrmMain::terminar_restauracion()
+void TEscritorioPrincipal::terminar_restauracion()
 {
     m_paneles_restaurados.reset();
     delete m_primer_toque;
 }
 
-void TFrmMain::columnas_predeterminadas()
+QWidget *TEscritorioPrincipal::acciones_monitor() const
 {
-    // The columns of the central list, the supervision header, the accounts grid and the
-    // conversation list.
-    TVistaContenido *lista = m_contenido->lista();
-    for (int i = 0; i < lista->columnas(); ++i)
-        lista->setAnchoColumna(i, 100);
-    {
-        IniFile ini(Paths::configIni());
-        guardar_columnas_predeterminadas(ini);
-    }
-    if (m_vista_supervision) {
-        TRejillaSupervision &rejilla = m_vista_supervision->rejilla();
-        QHeaderView *cabecera = rejilla.cabecera();
-        cabecera->setMinimumSectionSize(3);
-        for (int i = 0; i < cabecera->count(); ++i)
-            cabecera->resizeSection(i, 100);
-        rejilla.anchos_cabecera.fill(100);
-        rejilla.modelo()->poner_marca(2, -1);
-        rejilla.modelo()->poner_marca(3, -1);
-        if (rejilla.vista()->isVisible()) {
-            QTreeWidget *arbol = JvNavegacion->arbol(Pagina::Supervision);
-            const QTreeWidgetItem *actual = arbol->currentItem();
-            if (arbol->topLevelItemCount() > 0 && actual != arbol->topLevelItem(0))
-                arbol->setCurrentItem(arbol->topLevelItem(0));
-            else
-                rejilla.JvContenidoHeaderStringGridSectionClick(2);
-        }
-        m_columnas->guardar_cabecera_supervision();
-    }
-    if (m_rejilla_cuentas) {
-        QHeaderView *cabecera = m_rejilla_cuentas->JvContenidoDBGridCuentas()->horizontalHeader();
-        for (int i = 0; i < 2 && i < cabecera->count(); ++i)
-            cabecera->resizeSection(i, 100);
-        m_columnas->guardar_columnas_cuentas();
-    }
-    if (m_mensajes.ventana) {
-        if (auto *chat = m_mensajes.ventana->findChild<QTreeView *>(L("JvListViewMensajes"))) {
-            chat->header()->resizeSection(0, 120);
-            chat->header()->resizeSection(1, 100);
-        }
-    }
+    return m_monitor.ventana ? m_monitor.ventana->findChild<QWidget *>(L("JvAccionesMonitor")) : nullptr;
 }
 
-void TFrmMain::JvContenidoStringGridEnter()
-{
-    // The node's marked rows drawn again, and its current row (row 1 selected when none).
-    if (!m_vista_supervision)
-        return;
-    TRejillaSupervision &rejilla = m_vista_supervision->rejilla();
-    if (rejilla.mapa_filas.isEmpty() || rejilla.indice_nodo < 0 || rejilla.indice_nodo >= rejilla.selecciones.size())
-        return;
-    QList<qint32> &marcas = rejilla.selecciones[rejilla.indice_nodo].filas_marcadas;
-    if (marcas.size() < 2)
-        return;
-    for (qsizetype i = marcas.size() - 1; i >= 1; --i) {
-        if (marcas.at(i) != 0)
-            rejilla.repintar_fila(int(i));
-    }
-    int fila = marcas.at(0);
-    if (fila == 0) {
-        fila = 1;
-        marcas[0] = 1;
-        marcas[1] = 1;
-    }
-    TVistaPuestos *vista = rejilla.vista();
-    vista->selectionModel()->setCurrentIndex(vista->model()->index(fila - 1, qMax(0, vista->currentIndex().column())),
-                                             QItemSelectionModel::NoUpdate);
-    rejilla.repintar_fila(fila);
-}
-
-void TFrmMain::restaurar_escritorio()
+void TEscritorioPrincipal::restaurar()
 {
     const IniFile ini(Paths::configIni());
     if (!ini.sectionExists(kVentana)) {
@@ -761,14 +750,14 @@ void TFrmMain::restaurar_escritorio()
     }
     m_regla = false;
     // Sizes and places beyond the screen (a hand-edited file) are brought onto it.
-    const QRect pantalla = screen()->availableGeometry();
+    const QRect pantalla = m_ventana.screen()->availableGeometry();
     const auto leer_en_pantalla = [&](const QString &s) { return en_pantalla(leer(ini, s), pantalla); };
     const EstadoControl ventana = leer_en_pantalla(kVentana);
     if (ventana.maximizado) {
-        showMaximized();
+        m_ventana.showMaximized();
     } else {
-        showNormal();
-        setGeometry(ventana.left, ventana.top, ventana.width, ventana.height);
+        m_ventana.showNormal();
+        m_ventana.setGeometry(ventana.left, ventana.top, ventana.width, ventana.height);
     }
     const auto seccion = [&](const char *nombre) { return leer_en_pantalla(L(nombre)); };
     Paneles paneles;
@@ -814,10 +803,8 @@ void TFrmMain::restaurar_escritorio()
     ventana_acoplable(m_monitor);
 
     m_ancho_acciones_monitor = seccion("FrmMonitor.JvAcciones").width;
-    if (m_monitor.ventana) {
-        if (auto *a = m_monitor.ventana->findChild<QWidget *>(L("JvAccionesMonitor")))
-            a->resize(m_ancho_acciones_monitor, a->height());
-    }
+    if (QWidget *a = acciones_monitor())
+        a->resize(m_ancho_acciones_monitor, a->height());
 
     if (!seccion("JvStatusBar").visible)
         BarraDeEstadoClick();
@@ -826,20 +813,22 @@ void TFrmMain::restaurar_escritorio()
     restaurar_paneles(paneles, false);
 }
 
-QRect TFrmMain::flotante_en_pantalla(const QRect &ventana) const
+QRect TEscritorioPrincipal::flotante_en_pantalla(const QRect &ventana) const
 {
     // A window's frame is taken to be the main window's.
-    const QRect marco = frameGeometry();
-    const QRect cliente = geometry();
+    const QRect marco = m_ventana.frameGeometry();
+    const QRect cliente = m_ventana.geometry();
     const QMargins margenes(cliente.left() - marco.left(), cliente.top() - marco.top(),
                             marco.right() - cliente.right(), marco.bottom() - cliente.bottom());
-    QScreen *pantalla = screen() ? screen() : QGuiApplication::primaryScreen();
+    QScreen *pantalla = m_ventana.screen() ? m_ventana.screen() : QGuiApplication::primaryScreen();
     return pantalla ? dentro_de_pantalla(ventana, margenes, pantalla->availableGeometry()) : ventana;
 }
 
-void TFrmMain::guardar_escritorio()
+void TEscritorioPrincipal::guardar()
 {
     IniFile ini(Paths::configIni());
+    // The ten sections in one write of the file.
+    ini.beginUpdate();
     const auto de = [](const QWidget *w, bool visible) {
         EstadoControl e;
         e.visible = visible;
@@ -866,19 +855,17 @@ void TFrmMain::guardar_escritorio()
         e.flotante = s.flotante;
         return e;
     };
-    EstadoControl ventana = de(this, true);
-    const QRect normal = isMaximized() ? normalGeometry() : geometry();
-    ventana.maximizado = isMaximized();
+    EstadoControl ventana = de(&m_ventana, true);
+    const QRect normal = m_ventana.isMaximized() ? m_ventana.normalGeometry() : m_ventana.geometry();
+    ventana.maximizado = m_ventana.isMaximized();
     ventana.left = normal.x();
     ventana.top = normal.y();
     ventana.width = ventana.undock_width = normal.width();
     ventana.height = ventana.undock_height = normal.height();
-    EstadoControl acciones_monitor;
-    acciones_monitor.width = m_ancho_acciones_monitor;
-    if (m_monitor.ventana) {
-        if (auto *a = m_monitor.ventana->findChild<QWidget *>(L("JvAccionesMonitor")))
-            acciones_monitor = de(a, a->isVisibleTo(m_monitor.ventana));
-    }
+    EstadoControl acciones_monitor_guardado;
+    acciones_monitor_guardado.width = m_ancho_acciones_monitor;
+    if (const QWidget *a = acciones_monitor())
+        acciones_monitor_guardado = de(a, a->isVisibleTo(m_monitor.ventana));
     EstadoControl navegacion = de(JvNavegacion, mostrado(JvNavegacion));
     navegacion.width = oculto(JvNavegacion, m_ancho_navegacion, navegacion.width);
     EstadoControl lateral = de(JvAccionesMensajes, mostrado(JvAccionesMensajes));
@@ -894,13 +881,14 @@ void TFrmMain::guardar_escritorio()
         lateral,
         monitor,
         acoplable(m_monitor),
-        acciones_monitor,
-        de(statusBar(), mostrado(statusBar())),
+        acciones_monitor_guardado,
+        de(m_ventana.statusBar(), mostrado(m_ventana.statusBar())),
     };
     bool ok = true;
     for (int i = 0; i < estados.size(); ++i)
-        ok = guardar(ini, secciones().at(i), estados.at(i)) && ok;
+        ok = Escritorio::guardar(ini, secciones().at(i), estados.at(i)) && ok;
+    ok = ini.commitUpdate() && ok;
     if (!ok)
-        MessageBox::show(this, m_traductor.text(L("Atencion")),
+        MessageBox::show(&m_ventana, m_traductor.text(L("Atencion")),
                          m_traductor.text(L("NoGuardaEscritorio")).arg(ini.path()), MessageBox::Icon::Error);
 }
