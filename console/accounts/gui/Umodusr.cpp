@@ -672,11 +672,7 @@ void TFrmModusr::btntiempoClick()
         return;
     lineas_tiempo.append(elementot());
     Tfrmmovcuetiempo_a ventana(m_datos, lineas_tiempo, this);
-    ventana.Editcuenta->setText(EDITCUENTA->text());
-    ventana.Editde->setText(editnombre->text());
-    ventana.Editsaldo->setText(segundos_a_texto(TEdicionCuenta::saldo_pendiente(lineas_tiempo)));
-    ventana.al_cambiar_saldo = [this](const QString &s) { Edittiempo->setText(s); };
-    ventana.exec();
+    abrir_linea(ventana, segundos_a_texto(TEdicionCuenta::saldo_pendiente(lineas_tiempo)), Edittiempo);
 }
 
 void TFrmModusr::BtnCopiasClick()
@@ -690,10 +686,15 @@ void TFrmModusr::BtnCopiasClick()
         return;
     lineas_copias.append(elementoc());
     Tfrmmovcueimpresiones_a ventana(m_datos, lineas_copias, this);
+    abrir_linea(ventana, QString::number(copias_lineas(lineas_copias)), EditCopias);
+}
+
+void TFrmModusr::abrir_linea(TVentanaLineaNueva &ventana, const QString &saldo, QLineEdit *campo)
+{
     ventana.Editcuenta->setText(EDITCUENTA->text());
     ventana.Editde->setText(editnombre->text());
-    ventana.Editsaldo->setText(QString::number(copias_lineas(lineas_copias)));
-    ventana.al_cambiar_saldo = [this](const QString &s) { EditCopias->setText(s); };
+    ventana.Editsaldo->setText(saldo);
+    ventana.al_cambiar_saldo = [campo](const QString &s) { campo->setText(s); };
     ventana.exec();
 }
 
