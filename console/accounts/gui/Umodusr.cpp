@@ -660,15 +660,20 @@ QString TFrmModusr::ppDesignerCreateComponent(ReportDesigner &designer, const QS
     return dialogo.exec() == QDialog::Accepted ? dialogo.Edit1->text() : generado;
 }
 
-void TFrmModusr::btntiempoClick()
+bool TFrmModusr::linea_pendiente(const std::function<void()> &credito, uint derecho)
 {
     if (!es_nueva) {
-        if (credito_tiempo)
-            credito_tiempo();
-        return;
+        if (credito)
+            credito();
+        return false;
     }
     // A new account's pending line is a sale too.
-    if (permiso && !permiso(3))
+    return !permiso || permiso(derecho);
+}
+
+void TFrmModusr::btntiempoClick()
+{
+    if (!linea_pendiente(credito_tiempo, 3))
         return;
     lineas_tiempo.append(elementot());
     Tfrmmovcuetiempo_a ventana(m_datos, lineas_tiempo, this);
@@ -677,12 +682,7 @@ void TFrmModusr::btntiempoClick()
 
 void TFrmModusr::BtnCopiasClick()
 {
-    if (!es_nueva) {
-        if (credito_copias)
-            credito_copias();
-        return;
-    }
-    if (permiso && !permiso(4))
+    if (!linea_pendiente(credito_copias, 4))
         return;
     lineas_copias.append(elementoc());
     Tfrmmovcueimpresiones_a ventana(m_datos, lineas_copias, this);
