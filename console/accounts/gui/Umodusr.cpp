@@ -98,6 +98,12 @@ void TFrmModusr::crear()
         texto(c, nombre);
         return c;
     };
+    auto grupo = [texto](QWidget *padre, const char *nombre) {
+        auto *g = new QGroupBox(padre);
+        g->setObjectName(L(nombre));
+        texto(g, nombre);
+        return g;
+    };
     auto boton = [this, texto](QWidget *padre, const char *nombre) {
         auto *b = new QPushButton(padre);
         b->setObjectName(L(nombre));
@@ -116,9 +122,7 @@ void TFrmModusr::crear()
     TabGeneral = new QWidget(PageControl);
     TabGeneral->setObjectName(L("TabGeneral"));
     auto *general = new QGridLayout(TabGeneral);
-    auto *acceso = new QGroupBox(TabGeneral);
-    acceso->setObjectName(L("GroupAcceso"));
-    texto(acceso, "GroupAcceso");
+    auto *acceso = grupo(TabGeneral, "GroupAcceso");
     auto *fa = new QFormLayout(acceso);
     EDITCUENTA = edit(acceso, "EDITCUENTA", Ancho::Login);
     EditPass1 = edit(acceso, "EditPass1", Ancho::Pass);
@@ -145,9 +149,7 @@ void TFrmModusr::crear()
     Img->setFrameShape(QFrame::Box);
     Img->setScaledContents(true);
     cf->addWidget(Img, 0, Qt::AlignHCenter);
-    GroupFoto = new QGroupBox(marcoFoto);
-    GroupFoto->setObjectName(L("GroupFoto"));
-    texto(GroupFoto, "GroupFoto");
+    GroupFoto = grupo(marcoFoto, "GroupFoto");
     auto *bf = new QHBoxLayout(GroupFoto);
     btnadd = boton(GroupFoto, "btnadd");
     btnmod = boton(GroupFoto, "btnmod");
@@ -221,9 +223,7 @@ void TFrmModusr::crear()
     DBMemo = new QPlainTextEdit(TabGestion);
     DBMemo->setObjectName(L("DBMemo"));
     gestion->addWidget(DBMemo, 1);
-    auto *tiempos = new QGroupBox(TabGestion);
-    tiempos->setObjectName(L("GroupTiempos"));
-    texto(tiempos, "GroupTiempos");
+    auto *tiempos = grupo(TabGestion, "GroupTiempos");
     auto *gt = new QGridLayout(tiempos);
     chk_bloquear = check(tiempos, "chk_bloquear");
     Edittiempo = edit(tiempos, "Edittiempo", 0);
@@ -243,9 +243,7 @@ void TFrmModusr::crear()
     gt->addWidget(LabelEsquema, 2, 0);
     gt->addWidget(cmb_esquema, 2, 1, 1, 2);
     gestion->addWidget(tiempos);
-    auto *impresora = new QGroupBox(TabGestion);
-    impresora->setObjectName(L("GroupImpresora"));
-    texto(impresora, "GroupImpresora");
+    auto *impresora = grupo(TabGestion, "GroupImpresora");
     auto *gi = new QGridLayout(impresora);
     Chk_Impresiones = check(impresora, "Chk_Impresiones");
     EditCopias = edit(impresora, "EditCopias", 0);
@@ -257,9 +255,7 @@ void TFrmModusr::crear()
     gi->addWidget(BtnCopias, 0, 2);
     gi->addWidget(chk_pausar_impresiones, 1, 0, 1, 3);
     gestion->addWidget(impresora);
-    auto *seguridad = new QGroupBox(TabGestion);
-    seguridad->setObjectName(L("GroupSeguridad"));
-    texto(seguridad, "GroupSeguridad");
+    auto *seguridad = grupo(TabGestion, "GroupSeguridad");
     auto *gs = new QHBoxLayout(seguridad);
     LabelLevel = etiqueta(seguridad, "LabelLevel");
     cmb_level = new QComboBox(seguridad);
