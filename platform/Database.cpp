@@ -519,15 +519,20 @@ bool Database::inTransaction() const
     return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
+QStringList Database::texts(const QString &sql, const QVariantList &params)
+{
+    QStringList textos;
+    Statement statement = query(sql, params);
+    while (statement.next())
+        textos << statement.text(0);
+    return textos;
+}
+
 QStringList Database::tables()
 {
-    QStringList names;
-    Statement statement = query(QStringLiteral(
+    return texts(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
         "ORDER BY rowid"));
-    while (statement.next())
-        names << statement.text(0);
-    return names;
 }
 
 bool Database::hasTable(const QString &exactName)

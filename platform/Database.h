@@ -89,6 +89,8 @@ public:
     Statement query(const QString &sql, const QVariantList &params = {});
     // First column of the first row; null when there is no row. ok (if given) tells errors apart.
     QVariant scalar(const QString &sql, const QVariantList &params = {}, bool *ok = nullptr);
+    // First column of every row, as text (the rows read before an error).
+    QStringList texts(const QString &sql, const QVariantList &params = {});
 
     qint64 lastInsertId() const;
     int changes() const;

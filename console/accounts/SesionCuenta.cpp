@@ -4,6 +4,8 @@
 #include "Umdatos.h"
 #include "UsosCuenta.h"
 
+#include <functional>
+
 namespace SesionCuenta {
 
 namespace {
@@ -35,34 +37,38 @@ VentaCredito::Resultado sin_transaccion(TDatos &datos, QString *error)
     return r;
 }
 
+// A sale made by vender in its own transaction, which the running use of the account then joins
+// (con_la_sesion).
+VentaCredito::Resultado en_transaccion(TUsosCuenta *usos, TDatos &datos, TCuentas &cuentas, const QString &login,
+                                       TUsosCuenta::Venta::Credito credito, QString *error,
+                                       const std::function<VentaCredito::Resultado()> &vender)
+{
+    Transaction unidad(datos.db());
+    if (!unidad.ok())
+        return sin_transaccion(datos, error);
+    const VentaCredito::Resultado r = vender();
+    if (r.rechazo != VentaCredito::Rechazo::Ninguno)
+        return r;
+    const TUsosCuenta::Venta venta{credito, login, qint32(r.despues)};
+    return con_la_sesion(usos, datos, cuentas, unidad, venta, r, error);
+}
+
 } // namespace
 
 VentaCredito::Resultado vender_tiempo(TUsosCuenta *usos, TDatos &datos, TCuentas &cuentas, const QString &login,
                                       const QString &concepto, double cantidad, qint64 minutos, QString *error)
 {
-    Transaction unidad(datos.db());
-    if (!unidad.ok())
-        return sin_transaccion(datos, error);
-    const VentaCredito::Resultado r =
-        VentaCredito::vender_tiempo(datos, cuentas, login, concepto, cantidad, minutos, error);
-    if (r.rechazo != VentaCredito::Rechazo::Ninguno)
-        return r;
-    const TUsosCuenta::Venta venta{TUsosCuenta::Venta::Credito::Tiempo, login, qint32(r.despues)};
-    return con_la_sesion(usos, datos, cuentas, unidad, venta, r, error);
+    return en_transaccion(usos, datos, cuentas, login, TUsosCuenta::Venta::Credito::Tiempo, error, [&] {
+        return VentaCredito::vender_tiempo(datos, cuentas, login, concepto, cantidad, minutos, error);
+    });
 }
 
 VentaCredito::Resultado vender_copias(TUsosCuenta *usos, TDatos &datos, TCuentas &cuentas, const QString &login,
                                       const QString &concepto, qint64 cantidad, qint64 num_copias, QString *error)
 {
-    Transaction unidad(datos.db());
-    if (!unidad.ok())
-        return sin_transaccion(datos, error);
-    const VentaCredito::Resultado r =
-        VentaCredito::vender_copias(datos, cuentas, login, concepto, cantidad, num_copias, error);
-    if (r.rechazo != VentaCredito::Rechazo::Ninguno)
-        return r;
-    const TUsosCuenta::Venta venta{TUsosCuenta::Venta::Credito::Copias, login, qint32(r.despues)};
-    return con_la_sesion(usos, datos, cuentas, unidad, venta, r, error);
+    return en_transaccion(usos, datos, cuentas, login, TUsosCuenta::Venta::Credito::Copias, error, [&] {
+        return VentaCredito::vender_copias(datos, cuentas, login, concepto, cantidad, num_copias, error);
+    });
 }
 
 } // namespace SesionCuenta

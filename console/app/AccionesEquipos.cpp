@@ -170,12 +170,18 @@ void TAccionesEquipos::nuevo_puesto()
     foco_lista();
 }
 
+bool TAccionesEquipos::hay_puestos_editables()
+{
+    if (m_e.permiso_puestos() && ConsultasPuestos::hay_puestos(*m_e.datos))
+        return true;
+    foco_lista();
+    return false;
+}
+
 void TAccionesEquipos::modificar_puesto()
 {
-    if (!m_e.permiso_puestos() || !ConsultasPuestos::hay_puestos(*m_e.datos)) {
-        foco_lista();
+    if (!hay_puestos_editables())
         return;
-    }
     const qint32 n = puesto_seleccionado();
     if (n > 0) {
         TAccionesPuesto &acciones = m_e.consola->acciones();
@@ -195,10 +201,8 @@ void TAccionesEquipos::modificar_puesto()
 
 void TAccionesEquipos::eliminar_puesto()
 {
-    if (!m_e.permiso_puestos() || !ConsultasPuestos::hay_puestos(*m_e.datos)) {
-        foco_lista();
+    if (!hay_puestos_editables())
         return;
-    }
     const qint32 n = puesto_seleccionado();
     if (n > 0) {
         if (!m_admin->motivo_no_eliminar(n).isEmpty()) {
@@ -279,10 +283,8 @@ void TAccionesEquipos::configurar_wol_todos()
 
 void TAccionesEquipos::configurar_wol(bool todos)
 {
-    if (!m_e.permiso_puestos() || !ConsultasPuestos::hay_puestos(*m_e.datos)) {
-        foco_lista();
+    if (!hay_puestos_editables())
         return;
-    }
     alinear_modo_host();
     TVistaContenido *lista = m_e.contenido->lista();
     TFrmWol wol(*m_e.datos, m_e.ventana);

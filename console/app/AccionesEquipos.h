@@ -60,6 +60,8 @@ public:
 private:
     QTreeWidget *arbol() const;
     void foco_lista();
+    // The operator may edit stations and there is one; otherwise the list takes the focus back.
+    bool hay_puestos_editables();
     void foco_arbol();
     // The selected group node with its ID and name, once the right is given and Grupos has a
     // row; nullptr ("selectgrupo" shown when no group is selected).

@@ -12,12 +12,7 @@ TFrmAcercade::TFrmAcercade(const QString &texto_version, const QFont &fuente, QW
     setObjectName(QStringLiteral("FrmAcercade"));
     setFont(fuente);
     setFixedSize(359, 266);
-    const Presentacion p = poner_presentacion(this, m_traductor);
-    Image = p.Image;
-    lbl_program = p.lbl_program;
-    lbl_info = p.lbl_info;
-    lbl_comp = p.lbl_comp;
-    lbl_version = p.lbl_version;
+    poner_presentacion_en(this, m_traductor);
     Image->installEventFilter(this);
     centrar_en_pantalla(this);
 }

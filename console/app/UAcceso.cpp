@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -75,11 +76,18 @@ QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
     return row;
 }
 
+// A control of the window, named.
+template <class W>
+W *control(QWidget *parent, const char *name)
+{
+    auto *w = new W(parent);
+    w->setObjectName(QLatin1String(name));
+    return w;
+}
+
 QPushButton *button(QWidget *parent, const char *name)
 {
-    auto *b = new QPushButton(parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
+    return control<QPushButton>(parent, name);
 }
 
 } // namespace
@@ -121,19 +129,15 @@ QPushButton *TFrmAcceso::botonCancelar(QWidget *parent)
 
 QWidget *TFrmAcceso::crearPanelHerramientas()
 {
-    auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("Panel1"));
+    auto *panel = control<QWidget>(nullptr, "Panel1");
     m_tituloHerramientas = new QLabel(panel);
-    ListView = new QListWidget(panel);
-    ListView->setObjectName(QStringLiteral("ListView"));
-    Image2 = new QToolButton(panel);
-    Image2->setObjectName(QStringLiteral("Image2"));
+    ListView = control<QListWidget>(panel, "ListView");
+    Image2 = control<QToolButton>(panel, "Image2");
     Image2->setIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
     Image2->setIconSize(QSize(32, 32));
     Image2->setAutoRaise(true);
     connect(Image2, &QToolButton::clicked, this, &TFrmAcceso::Image2Click);
-    lblsize = new QLabel(panel);
-    lblsize->setObjectName(QStringLiteral("lblsize"));
+    lblsize = control<QLabel>(panel, "lblsize");
     connect(ListView, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
         lblsize->setText(item ? item->data(Qt::UserRole).toString() : QString());
     });
@@ -152,13 +156,10 @@ QWidget *TFrmAcceso::crearPanelHerramientas()
 
 QWidget *TFrmAcceso::crearPanelLogin()
 {
-    auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("Panel2"));
+    auto *panel = control<QWidget>(nullptr, "Panel2");
     m_tituloLogin = new QLabel(panel);
-    OPListView = new QListWidget(panel);
-    OPListView->setObjectName(QStringLiteral("OPListView"));
-    Editpass = new QLineEdit(panel);
-    Editpass->setObjectName(QStringLiteral("Editpass"));
+    OPListView = control<QListWidget>(panel, "OPListView");
+    Editpass = control<QLineEdit>(panel, "Editpass");
     Editpass->setMaxLength(10);
     Editpass->setEchoMode(QLineEdit::Password);
     Editpass->setStyleSheet(QStringLiteral("lineedit-password-character: %1").arg(int('#')));
@@ -175,12 +176,10 @@ QWidget *TFrmAcceso::crearPanelLogin()
 
 QWidget *TFrmAcceso::crearPanelActualizar()
 {
-    auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("Panel3"));
+    auto *panel = control<QWidget>(nullptr, "Panel3");
     m_tituloActualizar = new QLabel(panel);
     m_tituloActualizar->setWordWrap(true);
-    lblmdb = new QLabel(panel);
-    lblmdb->setObjectName(QStringLiteral("lblmdb"));
+    lblmdb = control<QLabel>(panel, "lblmdb");
     m_progreso = new QTreeWidget(panel);
     m_progreso->setHeaderHidden(true);
     // A reason is read whole: long lines wrap within the panel's width (and show whole as a tip).
@@ -206,12 +205,10 @@ QWidget *TFrmAcceso::crearPanelActualizar()
 
 QWidget *TFrmAcceso::crearPanelError()
 {
-    auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("Panelerror_0"));
+    auto *panel = control<QWidget>(nullptr, "Panelerror_0");
     m_tituloError = new QLabel(panel);
     m_tituloError->setWordWrap(true);
-    lblruta = new QLabel(panel);
-    lblruta->setObjectName(QStringLiteral("lblruta"));
+    lblruta = control<QLabel>(panel, "lblruta");
     Opciones = new QButtonGroup(panel);
     auto *layout = new QVBoxLayout(panel);
     layout->addWidget(m_tituloError);
@@ -460,9 +457,7 @@ void TFrmAcceso::btnOKClick()
 
 void TFrmAcceso::BtnsigClick()
 {
-    if (ListView->count() == 1)
-        ListView->setCurrentRow(0);
-    QListWidgetItem *item = ListView->currentItem();
+    const QListWidgetItem *item = fila_herramientas();
     if (!item)
         return;
     m_datos.desconectar();
@@ -474,12 +469,7 @@ void TFrmAcceso::BtnsigClick()
         MessageBox::show(this, texto("Advertencia"), texto("FicheroConfiguracion"),
                          MessageBox::Icon::Error);
     fichero_bd = nombre;
-    const Apertura apertura = abrir_base_datos(nombre);
-    if (apertura == Apertura::Anterior) {
-        mostrar_actualizacion(nombre, true);
-        return;
-    }
-    if (apertura != Apertura::Abierta)
+    if (!abrir_desde_herramientas(nombre))
         return;
     if (detectar_version_bd() != VersionBD::kActual) {
         mostrar_actualizacion(nombre, true);
@@ -491,42 +481,34 @@ void TFrmAcceso::BtnsigClick()
 
 void TFrmAcceso::Btnerror1Click()
 {
-    const QString folder = Paths::databaseFolder();
     QString nombre;
     if (Opciones->checkedId() == 0) {
-        TFrmmdb picker(this);
-        picker.poner_carpeta(folder);
-        picker.carpetas->setEnabled(false);
-        if (picker.exec() != QDialog::Accepted)
+        const std::optional<QString> elegido = elegir_de_carpeta();
+        if (!elegido)
             return;
-        nombre = DatabaseName::withMdb(picker.seleccionado());
+        nombre = DatabaseName::withMdb(*elegido);
     } else {
-        const QString chosen = FileDialog::getOpenFileName(this, texto("SeleccionarBD"), folder,
-                                                           texto("FiltroAccess"));
-        if (chosen.isEmpty())
+        nombre = importar_bd(Paths::databaseFolder());
+        if (nombre.isEmpty())
             return;
-        nombre = EleccionBD::importar(chosen);
-        if (nombre.isEmpty()) {
-            MessageBox::show(this, texto("Atencion"), texto("NoCopia"), MessageBox::Icon::Warning);
-            return;
-        }
     }
-    fichero_bd = nombre;
-    if (!EleccionBD::existe(nombre)) {
-        mostrar_error(nombre);
-        return;
-    }
-    abrir_elegida(nombre);
+    if (poner_fichero_bd(nombre))
+        abrir_elegida(nombre);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Database maintenance
 
-QString TFrmAcceso::elegida_herramientas()
+QListWidgetItem *TFrmAcceso::fila_herramientas()
 {
     if (ListView->count() == 1)
         ListView->setCurrentRow(0);
-    const QListWidgetItem *item = ListView->currentItem();
+    return ListView->currentItem();
+}
+
+QString TFrmAcceso::elegida_herramientas()
+{
+    const QListWidgetItem *item = fila_herramientas();
     return item ? item->text() : QString();
 }
 
@@ -544,14 +526,50 @@ void TFrmAcceso::Image2Click()
     filtrarHerramientas(fichero_bd);
 }
 
-void TFrmAcceso::SeleccionarOtraBD()
+std::optional<QString> TFrmAcceso::elegir_de_carpeta()
 {
     TFrmmdb picker(this);
     picker.poner_carpeta(Paths::databaseFolder());
     picker.carpetas->setEnabled(false);
     if (picker.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return picker.seleccionado();
+}
+
+QString TFrmAcceso::importar_bd(const QString &carpeta)
+{
+    const QString chosen = FileDialog::getOpenFileName(this, texto("SeleccionarBD"), carpeta, texto("FiltroAccess"));
+    if (chosen.isEmpty())
+        return {};
+    const QString nombre = EleccionBD::importar(chosen);
+    if (nombre.isEmpty())
+        MessageBox::show(this, texto("Atencion"), texto("NoCopia"), MessageBox::Icon::Warning);
+    return nombre;
+}
+
+bool TFrmAcceso::poner_fichero_bd(const QString &nombre)
+{
+    fichero_bd = nombre;
+    if (EleccionBD::existe(nombre))
+        return true;
+    mostrar_error(nombre);
+    return false;
+}
+
+bool TFrmAcceso::abrir_desde_herramientas(const QString &nombre)
+{
+    const Apertura apertura = abrir_base_datos(nombre);
+    if (apertura == Apertura::Anterior)
+        mostrar_actualizacion(nombre, true);
+    return apertura == Apertura::Abierta;
+}
+
+void TFrmAcceso::SeleccionarOtraBD()
+{
+    const std::optional<QString> elegido = elegir_de_carpeta();
+    if (!elegido)
         return;
-    filtrarHerramientas(picker.seleccionado());
+    filtrarHerramientas(*elegido);
     fichero_bd.clear();
 }
 
@@ -626,12 +644,7 @@ void TFrmAcceso::Replica()
     asistente.lblsize->setText(ListView->currentItem()->data(Qt::UserRole).toString());
     if (!EleccionBD::existe(nombre))
         return;
-    const Apertura apertura = abrir_base_datos(nombre);
-    if (apertura == Apertura::Anterior) {
-        mostrar_actualizacion(nombre, true);
-        return;
-    }
-    if (apertura != Apertura::Abierta)
+    if (!abrir_desde_herramientas(nombre))
         return;
     if (EleccionBD::es_anterior(m_datos.db())) {
         mostrar_actualizacion(nombre, true);
@@ -646,20 +659,9 @@ void TFrmAcceso::Replica()
 
 void TFrmAcceso::Actualizardesde40proClick()
 {
-    const QString chosen = FileDialog::getOpenFileName(this, texto("SeleccionarBD"), QDir::homePath(),
-                                                       texto("FiltroAccess"));
-    if (chosen.isEmpty())
+    const QString nombre = importar_bd(QDir::homePath());
+    if (nombre.isEmpty() || !poner_fichero_bd(nombre))
         return;
-    const QString nombre = EleccionBD::importar(chosen);
-    if (nombre.isEmpty()) {
-        MessageBox::show(this, texto("Atencion"), texto("NoCopia"), MessageBox::Icon::Warning);
-        return;
-    }
-    fichero_bd = nombre;
-    if (!EleccionBD::existe(nombre)) {
-        mostrar_error(nombre);
-        return;
-    }
     const Apertura apertura = abrir_base_datos(nombre);
     if (apertura == Apertura::Anterior || (apertura == Apertura::Abierta && EleccionBD::es_anterior(m_datos.db())))
         mostrar_actualizacion(nombre, false);

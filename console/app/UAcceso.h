@@ -4,12 +4,15 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QToolButton;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -111,8 +114,20 @@ private:
     void abrir_elegida(const QString &nombre);
     QString texto(const char *key) const;
     QMenuBar *crearMenu();
-    // The selected file of the tools list (the only one when there is one); empty when none.
+    // The selected row of the tools list (the only one when there is one); nullptr when none.
+    QListWidgetItem *fila_herramientas();
+    // The selected file of the tools list; empty when none.
     QString elegida_herramientas();
+    // A file picked in the database folder; none when the picker was cancelled.
+    std::optional<QString> elegir_de_carpeta();
+    // A database picked from carpeta and copied into the database folder: its name there; empty
+    // when none was picked or it could not be copied (said so).
+    QString importar_bd(const QString &carpeta);
+    // The database to open from now on; false, with the error panel shown, when it is not there.
+    bool poner_fichero_bd(const QString &nombre);
+    // Opens nombre from the tools: true when it opened; an older database goes to the upgrade
+    // panel instead.
+    bool abrir_desde_herramientas(const QString &nombre);
     void refrescar_tamano();
     // A line of the upgrade tree (under padre, or at the top), its whole text also as its tip.
     QTreeWidgetItem *linea_actualizacion(QTreeWidgetItem *padre, const QString &texto);

@@ -360,6 +360,13 @@ TTrabajo *TFrmMonitor::trabajo_seleccionado(bool impreso) const
     return tr && m_nodos.value(tr) == i ? tr : nullptr;
 }
 
+TTrabajo *TFrmMonitor::trabajo_confirmado(bool impreso, const char *pregunta)
+{
+    TTrabajo *tr = trabajo_seleccionado(impreso);
+    const quint64 serie = tr ? tr->serie : 0;
+    return tr && preguntar(pregunta) && vivo(tr, serie, impreso) ? tr : nullptr;
+}
+
 bool TFrmMonitor::preguntar(const char *clave)
 {
     return MessageBox::show(this, t("Atencion"), t(clave), MessageBox::Icon::Question,
@@ -405,9 +412,7 @@ void TFrmMonitor::ImprimirConResumenClick()
 void TFrmMonitor::CancelarTrabajoClick()
 {
     // A job the station confirmed while the question was open is printed: it stays.
-    TTrabajo *tr = trabajo_seleccionado(false);
-    const quint64 serie = tr ? tr->serie : 0;
-    if (tr && preguntar("CancelarTrabajo") && vivo(tr, serie, false))
+    if (TTrabajo *tr = trabajo_confirmado(false, "CancelarTrabajo"))
         m_monitor->cancelar(tr);
     emit repintar();
 }
@@ -425,18 +430,14 @@ void TFrmMonitor::CancelarTodosLosTrabajosClick()
 
 void TFrmMonitor::IntentarReimprimirClick()
 {
-    TTrabajo *tr = trabajo_seleccionado(true);
-    const quint64 serie = tr ? tr->serie : 0;
-    if (tr && preguntar("IntentarReimprimir") && vivo(tr, serie, true))
+    if (TTrabajo *tr = trabajo_confirmado(true, "IntentarReimprimir"))
         m_monitor->reimprimir(tr);
     emit repintar();
 }
 
 void TFrmMonitor::EliminarTrabajoClick()
 {
-    TTrabajo *tr = trabajo_seleccionado(true);
-    const quint64 serie = tr ? tr->serie : 0;
-    if (tr && preguntar("EliminarTrabajo") && vivo(tr, serie, true))
+    if (TTrabajo *tr = trabajo_confirmado(true, "EliminarTrabajo"))
         m_monitor->eliminar(tr);
     emit repintar();
 }

@@ -92,6 +92,9 @@ private:
     // The job is still listed, held (impreso false) or printed, as the same job (serie).
     bool vivo(const TTrabajo *t, quint64 serie, bool impreso) const;
     bool preguntar(const char *clave);
+    // The selected job once the operator said yes to pregunta and it is still the same job in
+    // the same list; nullptr otherwise.
+    TTrabajo *trabajo_confirmado(bool impreso, const char *pregunta);
     void avisar(const char *clave);
     void imprimir(bool con_resumen);
     QString t(const char *clave) const;

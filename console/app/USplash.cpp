@@ -59,12 +59,7 @@ TFrmSplash::TFrmSplash(QWidget *parent)
     setFixedSize(359, 266);
     setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
-    const Presentacion p = poner_presentacion(this, m_traductor);
-    Image = p.Image;
-    lbl_program = p.lbl_program;
-    lbl_info = p.lbl_info;
-    lbl_comp = p.lbl_comp;
-    lbl_version = p.lbl_version;
+    poner_presentacion_en(this, m_traductor);
     centrar_en_pantalla(this);
 }
 

@@ -43,6 +43,17 @@ struct Presentacion
     QLabel *lbl_version = nullptr;
 };
 Presentacion poner_presentacion(QWidget *w, const LanguageFile &textos);
+// The same, kept in the window's members of the same names.
+template <class Ventana>
+void poner_presentacion_en(Ventana *w, const LanguageFile &textos)
+{
+    const Presentacion p = poner_presentacion(w, textos);
+    w->Image = p.Image;
+    w->lbl_program = p.lbl_program;
+    w->lbl_info = p.lbl_info;
+    w->lbl_comp = p.lbl_comp;
+    w->lbl_version = p.lbl_version;
+}
 
 // The picture of the splash window and the about box; null when the file is missing.
 QPixmap imagen_presentacion();

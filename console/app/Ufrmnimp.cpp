@@ -10,14 +10,9 @@
 Tfrmnimp::Tfrmnimp(Database &db, QWidget *parent)
     : QDialog(parent), cbPrinters(new QComboBox(this)), m_db(db), m_traductor(QStringLiteral("Frmnimp"))
 {
-    setObjectName(QStringLiteral("Frmnimp"));
-    if (parent)
-        setFont(parent->font());
-    setWindowTitle(m_traductor.text(QStringLiteral("Frmnimp")));
+    QFormLayout *form = EditorCatalogo::montar(this, QStringLiteral("Frmnimp"), m_traductor, &Tfrmnimp::BtnOKClick);
     cbPrinters->setObjectName(QStringLiteral("cbPrinters"));
-    QFormLayout *form = EditorCatalogo::montar(this, m_traductor);
     form->addRow(m_traductor.text(QStringLiteral("Label1")), cbPrinters);
-    connect(findChild<QPushButton *>(QStringLiteral("BtnAceptar")), &QPushButton::clicked, this, &Tfrmnimp::BtnOKClick);
 }
 
 void Tfrmnimp::nueva(const QStringList &instaladas, const QString &predeterminada)

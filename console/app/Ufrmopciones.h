@@ -192,6 +192,11 @@ private:
     void construir();
     QWidget *construir_colores();
     void construir_listas();
+    // The buttons of a list page (add, modify, delete), each named as its text's key; a double
+    // click in the list modifies.
+    using Accion = void (Tfrmopciones::*)();
+    QList<QPushButton *> botones_lista(QTreeWidget *lista, const char *anadir, Accion al_anadir, const char *modificar,
+                                       Accion al_modificar, const char *borrar, Accion al_borrar);
     void marcar_textos();
     void traducir();
     void construir_impresoras(QWidget *pagina);

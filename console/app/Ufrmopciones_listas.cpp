@@ -83,6 +83,18 @@ QTreeWidgetItem *actual(QTreeWidget *l, bool rejilla)
     return rejilla && l->topLevelItemCount() > 0 ? l->topLevelItem(0) : nullptr;
 }
 
+// The list's rows afresh, each with its key (and the icon, when given).
+void llenar_lista(QTreeWidget *l, const QList<ListasOpciones::Fila> &filas, const QIcon &icono = {})
+{
+    l->clear();
+    for (const ListasOpciones::Fila &f : filas) {
+        auto *item = new QTreeWidgetItem(l, {f.texto});
+        if (!icono.isNull())
+            item->setIcon(0, icono);
+        item->setData(0, kClave, f.id);
+    }
+}
+
 // The grid's current row once the operator said Yes to the question; nullptr otherwise.
 QTreeWidgetItem *fila_a_borrar(QWidget *padre, QTreeWidget *rejilla, const QString &titulo, const QString &texto)
 {
@@ -127,17 +139,27 @@ QWidget *Tfrmopciones::construir_colores()
     return g;
 }
 
+QList<QPushButton *> Tfrmopciones::botones_lista(QTreeWidget *lista, const char *anadir, Accion al_anadir,
+                                                const char *modificar, Accion al_modificar, const char *borrar,
+                                                Accion al_borrar)
+{
+    const std::pair<const char *, Accion> acciones[] = {{anadir, al_anadir}, {modificar, al_modificar}, {borrar, al_borrar}};
+    QList<QPushButton *> botones;
+    for (const auto &[nombre, accion] : acciones) {
+        QPushButton *b = boton(t(nombre), QLatin1String(nombre));
+        connect(b, &QPushButton::clicked, this, accion);
+        botones << b;
+    }
+    connect(lista, &QTreeWidget::itemDoubleClicked, this, al_modificar);
+    return botones;
+}
+
 void Tfrmopciones::construir_listas()
 {
     PTListView_P5 = lista("PTListView_P5", {t("Esquemas")});
-    auto *b51 = boton(t("Btn5_1"), QStringLiteral("Btn5_1"));
-    auto *b52 = boton(t("Btn5_2"), QStringLiteral("Btn5_2"));
-    auto *b53 = boton(t("Btn5_3"), QStringLiteral("Btn5_3"));
-    connect(b51, &QPushButton::clicked, this, &Tfrmopciones::Btn5_1Click);
-    connect(b52, &QPushButton::clicked, this, &Tfrmopciones::Btn5_2Click);
-    connect(b53, &QPushButton::clicked, this, &Tfrmopciones::Btn5_3Click);
-    connect(PTListView_P5, &QTreeWidget::itemDoubleClicked, this, &Tfrmopciones::Btn5_2Click);
-    Pages1->addWidget(pagina("TEsquemas", PTListView_P5, {b51, b52, b53}));
+    Pages1->addWidget(pagina("TEsquemas", PTListView_P5,
+                             botones_lista(PTListView_P5, "Btn5_1", &Tfrmopciones::Btn5_1Click, "Btn5_2",
+                                           &Tfrmopciones::Btn5_2Click, "Btn5_3", &Tfrmopciones::Btn5_3Click)));
 
     auto *limites = new QWidget;
     auto *vl = new QVBoxLayout(limites);
@@ -148,36 +170,22 @@ void Tfrmopciones::construir_listas()
     lbl_des->setWordWrap(true);
     vl->addWidget(PTListView_P6, 1);
     vl->addWidget(lbl_des);
-    auto *b41 = boton(t("Btn4_1"), QStringLiteral("Btn4_1"));
-    auto *b42 = boton(t("Btn4_2"), QStringLiteral("Btn4_2"));
-    auto *b43 = boton(t("Btn4_3"), QStringLiteral("Btn4_3"));
-    connect(b41, &QPushButton::clicked, this, &Tfrmopciones::Btn4_1Click);
-    connect(b42, &QPushButton::clicked, this, &Tfrmopciones::Btn4_2Click);
-    connect(b43, &QPushButton::clicked, this, &Tfrmopciones::Btn4_3Click);
-    connect(PTListView_P6, &QTreeWidget::itemDoubleClicked, this, &Tfrmopciones::Btn4_2Click);
+    const QList<QPushButton *> botones_limites =
+        botones_lista(PTListView_P6, "Btn4_1", &Tfrmopciones::Btn4_1Click, "Btn4_2", &Tfrmopciones::Btn4_2Click,
+                      "Btn4_3", &Tfrmopciones::Btn4_3Click);
     connect(PTListView_P6, &QTreeWidget::currentItemChanged, this, &Tfrmopciones::PTListView_P6Change);
-    Pages1->addWidget(pagina("TControlhorario", limites, {b41, b42, b43}));
+    Pages1->addWidget(pagina("TControlhorario", limites, botones_limites));
 
     DBGridbonos = lista("DBGridbonos", {t("Titbon0"), t("Titbon1"), t("Titbon3"), t("Titbon2")});
     DBGridbonos->setColumnHidden(2, true);
-    auto *b61 = boton(t("Btn6_1"), QStringLiteral("Btn6_1"));
-    auto *b62 = boton(t("Btn6_2"), QStringLiteral("Btn6_2"));
-    auto *b63 = boton(t("Btn6_3"), QStringLiteral("Btn6_3"));
-    connect(b61, &QPushButton::clicked, this, &Tfrmopciones::Btn6_1Click);
-    connect(b62, &QPushButton::clicked, this, &Tfrmopciones::Btn6_2Click);
-    connect(b63, &QPushButton::clicked, this, &Tfrmopciones::Btn6_3Click);
-    connect(DBGridbonos, &QTreeWidget::itemDoubleClicked, this, &Tfrmopciones::Btn6_2Click);
-    Pages1->addWidget(pagina("TBonosTiempo", DBGridbonos, {b61, b62, b63}));
+    Pages1->addWidget(pagina("TBonosTiempo", DBGridbonos,
+                             botones_lista(DBGridbonos, "Btn6_1", &Tfrmopciones::Btn6_1Click, "Btn6_2",
+                                           &Tfrmopciones::Btn6_2Click, "Btn6_3", &Tfrmopciones::Btn6_3Click)));
 
     DBGridCopias = lista("DBGridCopias", {t("Titcop0"), t("Titcop1"), t("Titcop2")});
-    auto *b31 = boton(t("Btn3_1"), QStringLiteral("Btn3_1"));
-    auto *b32 = boton(t("Btn3_2"), QStringLiteral("Btn3_2"));
-    auto *b33 = boton(t("Btn3_3"), QStringLiteral("Btn3_3"));
-    connect(b31, &QPushButton::clicked, this, &Tfrmopciones::Btn3_1Click);
-    connect(b32, &QPushButton::clicked, this, &Tfrmopciones::Btn3_2Click);
-    connect(b33, &QPushButton::clicked, this, &Tfrmopciones::Btn3_3Click);
-    connect(DBGridCopias, &QTreeWidget::itemDoubleClicked, this, &Tfrmopciones::Btn3_2Click);
-    Pages1->addWidget(pagina("TBonosCopias", DBGridCopias, {b31, b32, b33}));
+    Pages1->addWidget(pagina("TBonosCopias", DBGridCopias,
+                             botones_lista(DBGridCopias, "Btn3_1", &Tfrmopciones::Btn3_1Click, "Btn3_2",
+                                           &Tfrmopciones::Btn3_2Click, "Btn3_3", &Tfrmopciones::Btn3_3Click)));
 }
 
 void Tfrmopciones::construir_impresoras(QWidget *p7)
@@ -214,25 +222,15 @@ void Tfrmopciones::cargar_pagina_listas()
 
 void Tfrmopciones::cargar_esquemas()
 {
-    PTListView_P5->clear();
-    const QIcon icono = style()->standardIcon(QStyle::SP_FileDialogDetailedView);
-    for (const ListasOpciones::Fila &f : ListasOpciones::esquemas(m_datos.db())) {
-        auto *item = new QTreeWidgetItem(PTListView_P5, {f.texto});
-        item->setIcon(0, icono);
-        item->setData(0, kClave, f.id);
-    }
+    llenar_lista(PTListView_P5, ListasOpciones::esquemas(m_datos.db()),
+                 style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 }
 
 void Tfrmopciones::cargar_limites()
 {
     const QSignalBlocker bloqueo(PTListView_P6);
-    PTListView_P6->clear();
-    const QIcon icono = style()->standardIcon(QStyle::SP_FileDialogInfoView);
-    for (const ListasOpciones::Fila &f : ListasOpciones::limites(m_datos.db())) {
-        auto *item = new QTreeWidgetItem(PTListView_P6, {f.texto});
-        item->setIcon(0, icono);
-        item->setData(0, kClave, f.id);
-    }
+    llenar_lista(PTListView_P6, ListasOpciones::limites(m_datos.db()),
+                 style()->standardIcon(QStyle::SP_FileDialogInfoView));
 }
 
 void Tfrmopciones::cargar_bonos()
@@ -255,11 +253,7 @@ void Tfrmopciones::cargar_copias()
 
 void Tfrmopciones::cargar_impresoras()
 {
-    DBGrid_Imp->clear();
-    for (const ListasOpciones::Fila &f : ListasOpciones::impresoras(m_datos.db())) {
-        auto *item = new QTreeWidgetItem(DBGrid_Imp, {f.texto});
-        item->setData(0, kClave, f.id);
-    }
+    llenar_lista(DBGrid_Imp, ListasOpciones::impresoras(m_datos.db()));
 }
 
 // Schedules

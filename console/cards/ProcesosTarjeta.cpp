@@ -100,21 +100,28 @@ bool TProcesosTarjeta::presentar()
     return false;
 }
 
+bool TProcesosTarjeta::detectar_y_validar()
+{
+    m_t.detectar_tarjeta(0);
+    if (m_t.estado.codigo != TarjetaPresente) {
+        m_v.anadir_linea({K("notarjeta")});
+        return false;
+    }
+    tarjeta_valida = ValidarTarjeta();
+    if (!tarjeta_valida) {
+        m_v.anadir_linea({K("novalida")});
+        return false;
+    }
+    return true;
+}
+
 void TProcesosTarjeta::Proceso_LeerTarjeta_per()
 {
     uint8_t libre = 0;
     if (!m_t.estado_tarjeta.compare_exchange_strong(libre, 1))
         return;
-    m_t.detectar_tarjeta(0);
-    if (m_t.estado.codigo != TarjetaPresente) {
-        m_v.anadir_linea({K("notarjeta")});
+    if (!detectar_y_validar())
         return;
-    }
-    tarjeta_valida = ValidarTarjeta();
-    if (!tarjeta_valida) {
-        m_v.anadir_linea({K("novalida")});
-        return;
-    }
     switch (leer_tipo()) {
     case Tipo::Prepago:
         m_v.anadir_linea({K("aviso"), K("tarcredito")});
@@ -154,16 +161,8 @@ void TProcesosTarjeta::Proceso_ComprobarTarjeta_per()
 {
     if (m_t.estado_tarjeta != 0)
         return;
-    m_t.detectar_tarjeta(0);
-    if (m_t.estado.codigo != TarjetaPresente) {
-        m_v.anadir_linea({K("notarjeta")});
+    if (!detectar_y_validar())
         return;
-    }
-    tarjeta_valida = ValidarTarjeta();
-    if (!tarjeta_valida) {
-        m_v.anadir_linea({K("novalida")});
-        return;
-    }
     if (Tipo_tarjeta()) {
         m_v.anadir_linea({K("aviso"), K("tarcredito")});
         m_v.habilitar_grabar(true);

@@ -49,6 +49,9 @@ private:
     bool escribir(const TDatoSC &constante, const QString &texto);
     // Presents the programming code, once; a refusal is told with the tries left.
     bool presentar();
+    // Detects the card in the slot and checks that it is one of ours (tarjeta_valida); tells
+    // which of the two failed.
+    bool detectar_y_validar();
 
     TVentanaTarjeta &m_v;
     TSmartCard &m_t;

@@ -112,24 +112,17 @@ void TMCSCM::seleccionar_lector(int ranura, uint8_t id, int numero)
     }
     lector_ok = ok;
     if (ok) {
-        ranuras[size_t(ranura)].id_lector = id;
-        ranuras[size_t(ranura)].numero = numero;
-        clave_aceptada = false;
-        estado_tarjeta = 0;
-        poner_estado(LectorSeleccionado, ranura);
+        lector_elegido(ranura, id, numero);
     } else {
         nombre_lector.clear();
-        ranuras[size_t(ranura)].id_lector = 0;
-        ranuras[size_t(ranura)].numero = 0;
-        poner_estado(LectorNoEncontrado, ranura);
+        sin_lector(ranura);
     }
 }
 
 void TMCSCM::detectar_tarjeta(int ranura)
 {
     QMutexLocker l(&m_cerrojo);
-    seleccionar_lector(ranura, ranuras[size_t(ranura)].id_lector, ranuras[size_t(ranura)].numero);
-    if (codigo() != LectorSeleccionado && codigo() != LectorYaSeleccionado)
+    if (!lector_seleccionado(ranura))
         return;
     uint32_t estado_mcard = 0;
     tarjeta_presente = m_f->MCardWaitForCardState(contexto_mcard, 32, &estado_mcard, 100) == 0 && estado_mcard == 32;
@@ -153,17 +146,22 @@ void TMCSCM::detectar_tarjeta(int ranura)
     poner_estado(id_tarjeta ? TarjetaPresente : TarjetaNoIdentificada, ranura);
 }
 
+int32_t TMCSCM::soltar_tarjeta(uint32_t disposicion)
+{
+    int32_t r = 0;
+    if (tarjeta_mcard) {
+        r = m_f->MCardDisconnect(tarjeta_mcard, disposicion);
+        tarjeta_mcard = 0;
+    }
+    return r;
+}
+
 void TMCSCM::conectar_tarjeta(int ranura)
 {
     QMutexLocker l(&m_cerrojo);
-    detectar_tarjeta(ranura);
-    if (codigo() != TarjetaPresente)
+    if (!tarjeta_detectada(ranura))
         return;
-    int32_t r = 0;
-    if (tarjeta_mcard) {
-        r = m_f->MCardDisconnect(tarjeta_mcard, 0);
-        tarjeta_mcard = 0;
-    }
+    const int32_t r = soltar_tarjeta(0);
     uintptr_t h = 0;
     conectada = r == 0 && m_f->MCardConnect(contexto_mcard, 0, tipo_tarjeta, &h) == 0;
     tarjeta_mcard = conectada ? h : 0;
@@ -173,83 +171,56 @@ void TMCSCM::conectar_tarjeta(int ranura)
 void TMCSCM::desconectar_tarjeta(int ranura)
 {
     QMutexLocker l(&m_cerrojo);
-    detectar_tarjeta(ranura);
-    if (codigo() != TarjetaPresente)
+    if (!tarjeta_detectada(ranura))
         return;
-    int32_t r = 0;
-    if (tarjeta_mcard) {
-        r = m_f->MCardDisconnect(tarjeta_mcard, ranuras[size_t(ranura)].modo == 1 ? 0 : 1);
-        tarjeta_mcard = 0;
-    }
+    const int32_t r = soltar_tarjeta(ranuras[size_t(ranura)].modo == 1 ? 0 : 1);
     conectada = false;
     poner_estado(r == 0 ? TarjetaDesconectada : TarjetaNoDesconectada, ranura);
 }
 
 void TMCSCM::leer_dato(int ranura, TDatoSC &dato)
 {
-    QMutexLocker l(&m_cerrojo);
-    conectar_tarjeta(ranura);
-    if (codigo() != TarjetaConectada)
-        return;
-    int resultado = DatoInvalido;
-    if (construir_comando(Tarjetas[id_tarjeta].cmd_leer, dato, comando)) {
+    con_tarjeta_conectada(ranura, [&] {
+        if (!construir_comando(Tarjetas[id_tarjeta].cmd_leer, dato, comando))
+            return int(DatoInvalido);
         longitud_bufer = comando[4];
         const uint32_t direccion = comando[2] * 256u + comando[3];
         if (m_f->MCardReadMemory(tarjeta_mcard, comando[6], direccion, reinterpret_cast<uint8_t *>(bufer.data()),
-                                 &longitud_bufer) == 0) {
-            const int n = int(qMin<uint32_t>(longitud_bufer, dato.longitud));
-            dato.datos.resize(qMax<qsizetype>(dato.datos.size(), dato.longitud), '\0');
-            for (int i = 0; i < n; ++i)
-                dato.datos[i] = bufer.at(i);
-            resultado = longitud_bufer == dato.longitud ? TarjetaLeida : DatoTruncado;
-        } else {
-            resultado = TarjetaNoLeida;
-        }
-    }
-    desconectar_tarjeta(ranura);
-    poner_estado(resultado, ranura);
+                                 &longitud_bufer) != 0)
+            return int(TarjetaNoLeida);
+        // The buffer holds 256 bytes; a field is at most 255.
+        return guardar_lectura(dato, bufer.constData(), qint64(longitud_bufer));
+    });
 }
 
 void TMCSCM::presentar_clave(int ranura, const QString &codigo_texto)
 {
-    QMutexLocker l(&m_cerrojo);
-    conectar_tarjeta(ranura);
-    if (codigo() != TarjetaConectada)
-        return;
-    int resultado = ClaveIncorrecta;
-    anotar_clave(false, 0, 0);
-    if (formar_clave(codigo_texto) && construir_comando(Tarjetas[id_tarjeta].cmd_verificar, clave, comando)) {
+    con_tarjeta_conectada(ranura, [&] {
+        anotar_clave(false, 0, 0);
+        if (!formar_clave(codigo_texto) || !construir_comando(Tarjetas[id_tarjeta].cmd_verificar, clave, comando))
+            return int(ClaveIncorrecta);
         const int32_t r = m_f->MCardVerifyPIN(tarjeta_mcard, comando[6],
                                               reinterpret_cast<const uint8_t *>(clave.datos.constData()), 3);
         anotar_clave(r == 0, uint8_t(uint32_t(r) >> 8), uint8_t(r));
-        resultado = r == 0 ? ClaveCorrecta : ClaveIncorrecta;
-    }
-    desconectar_tarjeta(ranura);
-    poner_estado(resultado, ranura);
+        return int(r == 0 ? ClaveCorrecta : ClaveIncorrecta);
+    });
 }
 
 void TMCSCM::escribir_dato(int ranura, const TDatoSC &dato)
 {
-    QMutexLocker l(&m_cerrojo);
-    conectar_tarjeta(ranura);
-    if (codigo() != TarjetaConectada)
-        return;
-    int resultado = ClaveIncorrecta;
-    if (clave_aceptada) {
-        if (!construir_comando(Tarjetas[id_tarjeta].cmd_escribir, dato, comando)) {
-            resultado = DatoInvalido;
-        } else {
-            longitud_bufer = comando[4];
-            std::copy(dato.datos.begin(), dato.datos.begin() + comando[4], bufer.begin());
-            const uint32_t direccion = comando[2] * 256u + comando[3];
-            resultado = m_f->MCardWriteMemory(tarjeta_mcard, comando[6], direccion,
-                                              reinterpret_cast<const uint8_t *>(bufer.constData()), &longitud_bufer) == 0
-                            ? TarjetaEscrita
-                            : TarjetaNoEscrita;
-        }
-    }
-    desconectar_tarjeta(ranura);
-    poner_estado(resultado, ranura);
+    con_tarjeta_conectada(ranura, [&] {
+        if (!clave_aceptada)
+            return int(ClaveIncorrecta);
+        if (!construir_comando(Tarjetas[id_tarjeta].cmd_escribir, dato, comando))
+            return int(DatoInvalido);
+        longitud_bufer = comando[4];
+        std::copy(dato.datos.begin(), dato.datos.begin() + comando[4], bufer.begin());
+        const uint32_t direccion = comando[2] * 256u + comando[3];
+        return int(m_f->MCardWriteMemory(tarjeta_mcard, comando[6], direccion,
+                                         reinterpret_cast<const uint8_t *>(bufer.constData()), &longitud_bufer) == 0
+                       ? TarjetaEscrita
+                       : TarjetaNoEscrita);
+    });
 }
 
 void TMCSCM::cancelar()
@@ -263,8 +234,7 @@ void TMCSCM::destruir_tarjeta()
     QMutexLocker l(&m_cerrojo);
     sondeo.stop();
     if (m_f) {
-        if (tarjeta_mcard)
-            m_f->MCardDisconnect(tarjeta_mcard, 0);
+        soltar_tarjeta(0);
         if (contexto_mcard)
             m_f->MCardShutdown(contexto_mcard);
     }

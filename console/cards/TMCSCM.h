@@ -42,6 +42,8 @@ protected:
 private:
     struct Funciones;
     void sondear();
+    // Lets go of the connected card, if any: the library's answer (0 without a card).
+    int32_t soltar_tarjeta(uint32_t disposicion);
 
     std::unique_ptr<Funciones> m_f;
     std::atomic<SCARDCONTEXT> contexto_scard{0};

@@ -145,11 +145,58 @@ void TSmartCard::poner_estado(int codigo, int ranura)
 void TSmartCard::configurar_lector(int ranura, uint8_t modo)
 {
     QMutexLocker l(&m_cerrojo);
-    seleccionar_lector(ranura, ranuras[size_t(ranura)].id_lector, ranuras[size_t(ranura)].numero);
-    if (codigo() == LectorSeleccionado || codigo() == LectorYaSeleccionado) {
+    if (lector_seleccionado(ranura)) {
         ranuras[size_t(ranura)].modo = modo;
         poner_estado(LectorConfigurado, ranura);
     }
+}
+
+bool TSmartCard::lector_seleccionado(int ranura)
+{
+    seleccionar_lector(ranura, ranuras[size_t(ranura)].id_lector, ranuras[size_t(ranura)].numero);
+    return codigo() == LectorSeleccionado || codigo() == LectorYaSeleccionado;
+}
+
+bool TSmartCard::tarjeta_detectada(int ranura)
+{
+    detectar_tarjeta(ranura);
+    return codigo() == TarjetaPresente;
+}
+
+void TSmartCard::con_tarjeta_conectada(int ranura, const std::function<int()> &orden)
+{
+    QMutexLocker l(&m_cerrojo);
+    conectar_tarjeta(ranura);
+    if (codigo() != TarjetaConectada)
+        return;
+    const int resultado = orden();
+    desconectar_tarjeta(ranura);
+    poner_estado(resultado, ranura);
+}
+
+void TSmartCard::lector_elegido(int ranura, uint8_t id, int numero)
+{
+    ranuras[size_t(ranura)].id_lector = id;
+    ranuras[size_t(ranura)].numero = numero;
+    clave_aceptada = false;
+    estado_tarjeta = 0;
+    poner_estado(LectorSeleccionado, ranura);
+}
+
+void TSmartCard::sin_lector(int ranura)
+{
+    ranuras[size_t(ranura)].id_lector = 0;
+    ranuras[size_t(ranura)].numero = 0;
+    poner_estado(LectorNoEncontrado, ranura);
+}
+
+int TSmartCard::guardar_lectura(TDatoSC &dato, const char *leidos, qint64 n)
+{
+    const qint64 copiar = qMin(n, qint64(dato.longitud));
+    dato.datos.resize(qMax<qsizetype>(dato.datos.size(), dato.longitud), '\0');
+    for (qint64 i = 0; i < copiar; ++i)
+        dato.datos[i] = leidos[i];
+    return n == dato.longitud ? TarjetaLeida : DatoTruncado;
 }
 
 bool TSmartCard::construir_comando(const TComandoSC &plantilla, const TDatoSC &dato, TComandoSC &comando)
@@ -310,30 +357,23 @@ void TVASPCSC::seleccionar_lector(int ranura, uint8_t id, int numero)
         }
     }
     if (encontrado && c.reader()) {
-        ranuras[size_t(ranura)].id_lector = id;
-        ranuras[size_t(ranura)].numero = numero;
-        clave_aceptada = false;
         modo_compartir = smExclusive;
         protocolo = prDefault;
         tam_respuesta = 256;
-        estado_tarjeta = 0;
-        poner_estado(LectorSeleccionado, ranura);
+        lector_elegido(ranura, id, numero);
     } else {
         try {
             c.SelectReader(QString());
         } catch (const std::exception &) {
         }
-        ranuras[size_t(ranura)].id_lector = 0;
-        ranuras[size_t(ranura)].numero = 0;
-        poner_estado(LectorNoEncontrado, ranura);
+        sin_lector(ranura);
     }
 }
 
 void TVASPCSC::detectar_tarjeta(int ranura)
 {
     QMutexLocker l(&m_cerrojo);
-    seleccionar_lector(ranura, ranuras[size_t(ranura)].id_lector, ranuras[size_t(ranura)].numero);
-    if (codigo() != LectorSeleccionado && codigo() != LectorYaSeleccionado)
+    if (!lector_seleccionado(ranura))
         return;
     bool presente = m_componente->CardPresent();
     if (presente && ranuras[size_t(ranura)].modo == 0) {
@@ -355,8 +395,7 @@ void TVASPCSC::detectar_tarjeta(int ranura)
 void TVASPCSC::conectar_tarjeta(int ranura)
 {
     QMutexLocker l(&m_cerrojo);
-    detectar_tarjeta(ranura);
-    if (codigo() != TarjetaPresente)
+    if (!tarjeta_detectada(ranura))
         return;
     if (ranuras[size_t(ranura)].modo == 1) {
         try {
@@ -373,8 +412,7 @@ void TVASPCSC::conectar_tarjeta(int ranura)
 void TVASPCSC::desconectar_tarjeta(int ranura)
 {
     QMutexLocker l(&m_cerrojo);
-    detectar_tarjeta(ranura);
-    if (codigo() != TarjetaPresente)
+    if (!tarjeta_detectada(ranura))
         return;
     bool ok = true;
     try {
@@ -409,71 +447,46 @@ bool TVASPCSC::transmitir(const TComandoSC &c, const QByteArray &datos, bool con
 
 void TVASPCSC::leer_dato(int ranura, TDatoSC &dato)
 {
-    QMutexLocker l(&m_cerrojo);
-    conectar_tarjeta(ranura);
-    if (codigo() != TarjetaConectada)
-        return;
-    TComandoSC c;
-    int resultado = DatoInvalido;
-    if (construir_comando(Tarjetas[id_tarjeta].cmd_leer, dato, c)) {
-        if (!transmitir(c, {}, false, QStringLiteral("Lectura Tarjeta"))) {
-            resultado = TarjetaNoPresente;
-        } else if (m_componente->SW() == 0x9000) {
-            const QByteArray r = m_componente->respuesta().bytes();
-            const int n = int(r.size()) - 2;
-            const int copiar = qMin(n, int(dato.longitud));
-            dato.datos.resize(qMax<qsizetype>(dato.datos.size(), dato.longitud), '\0');
-            for (int i = 0; i < copiar; ++i)
-                dato.datos[i] = r.at(i);
-            resultado = n == dato.longitud ? TarjetaLeida : DatoTruncado;
-        } else {
-            resultado = TarjetaNoLeida;
-        }
-    }
-    desconectar_tarjeta(ranura);
-    poner_estado(resultado, ranura);
+    con_tarjeta_conectada(ranura, [&] {
+        TComandoSC c;
+        if (!construir_comando(Tarjetas[id_tarjeta].cmd_leer, dato, c))
+            return int(DatoInvalido);
+        if (!transmitir(c, {}, false, QStringLiteral("Lectura Tarjeta")))
+            return int(TarjetaNoPresente);
+        if (m_componente->SW() != 0x9000)
+            return int(TarjetaNoLeida);
+        const QByteArray r = m_componente->respuesta().bytes();
+        return guardar_lectura(dato, r.constData(), r.size() - 2);
+    });
 }
 
 void TVASPCSC::presentar_clave(int ranura, const QString &codigo_texto)
 {
-    QMutexLocker l(&m_cerrojo);
-    conectar_tarjeta(ranura);
-    if (codigo() != TarjetaConectada)
-        return;
-    int resultado = ClaveIncorrecta;
-    anotar_clave(false, 0, 0);
-    TComandoSC c;
-    if (formar_clave(codigo_texto) && construir_comando(Tarjetas[id_tarjeta].cmd_verificar, clave, c)) {
-        if (!transmitir(c, clave.datos, true, QStringLiteral("Presentación Clave"))) {
-            resultado = TarjetaNoPresente;
-        } else {
-            const bool aceptada = m_componente->SW() == 0x9000;
-            anotar_clave(aceptada, m_componente->SW1(), m_componente->SW2());
-            resultado = aceptada ? ClaveCorrecta : ClaveIncorrecta;
-        }
-    }
-    desconectar_tarjeta(ranura);
-    poner_estado(resultado, ranura);
+    con_tarjeta_conectada(ranura, [&] {
+        anotar_clave(false, 0, 0);
+        TComandoSC c;
+        if (!formar_clave(codigo_texto) || !construir_comando(Tarjetas[id_tarjeta].cmd_verificar, clave, c))
+            return int(ClaveIncorrecta);
+        if (!transmitir(c, clave.datos, true, QStringLiteral("Presentación Clave")))
+            return int(TarjetaNoPresente);
+        const bool aceptada = m_componente->SW() == 0x9000;
+        anotar_clave(aceptada, m_componente->SW1(), m_componente->SW2());
+        return int(aceptada ? ClaveCorrecta : ClaveIncorrecta);
+    });
 }
 
 void TVASPCSC::escribir_dato(int ranura, const TDatoSC &dato)
 {
-    QMutexLocker l(&m_cerrojo);
-    conectar_tarjeta(ranura);
-    if (codigo() != TarjetaConectada)
-        return;
-    int resultado = ClaveIncorrecta;
-    if (clave_aceptada) {
+    con_tarjeta_conectada(ranura, [&] {
+        if (!clave_aceptada)
+            return int(ClaveIncorrecta);
         TComandoSC c;
         if (!construir_comando(Tarjetas[id_tarjeta].cmd_escribir, dato, c))
-            resultado = DatoInvalido;
-        else if (!transmitir(c, dato.datos, true, QStringLiteral("Escritura Tarjeta")))
-            resultado = TarjetaNoPresente;
-        else
-            resultado = m_componente->SW() == 0x9000 ? TarjetaEscrita : TarjetaNoEscrita;
-    }
-    desconectar_tarjeta(ranura);
-    poner_estado(resultado, ranura);
+            return int(DatoInvalido);
+        if (!transmitir(c, dato.datos, true, QStringLiteral("Escritura Tarjeta")))
+            return int(TarjetaNoPresente);
+        return int(m_componente->SW() == 0x9000 ? TarjetaEscrita : TarjetaNoEscrita);
+    });
 }
 
 void TVASPCSC::cancelar()

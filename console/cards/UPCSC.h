@@ -110,6 +110,22 @@ protected:
     void retirada();
     virtual bool hay_tarjeta() = 0;
 
+    // The step before an operation, taken again under the operation's lock.
+    // The slot's reader selected again; true when it is (newly or already) selected.
+    bool lector_seleccionado(int ranura);
+    // The card detected again; true when a known card is present.
+    bool tarjeta_detectada(int ranura);
+    // Runs orden on the card connected in ranura and leaves the status orden returns once the card
+    // is disconnected again; leaves the connection's status when the card does not connect.
+    void con_tarjeta_conectada(int ranura, const std::function<int()> &orden);
+    // The end of a reader selection: the reader kept for the slot and the card's state and code
+    // forgotten, or the slot left without a reader.
+    void lector_elegido(int ranura, uint8_t id, int numero);
+    void sin_lector(int ranura);
+    // What the card returned for a read (n bytes), put into dato: TarjetaLeida, or DatoTruncado
+    // when it returned another length than the one asked for.
+    static int guardar_lectura(TDatoSC &dato, const char *leidos, qint64 n);
+
     // The card took the code last presented: writes go on it. The code is presented once, by
     // presentar_clave, never again by a write, so that a refused code does not use up the
     // card's tries.

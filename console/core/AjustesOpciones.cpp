@@ -114,12 +114,8 @@ int TAjustesOpciones::fila_de_valor(const QStringList &valores, const QString &v
 
 QStringList TAjustesOpciones::valores_tabla(const QString &tabla, const QString &col)
 {
-    QStringList valores;
-    Statement q = m_datos.db().query(
+    return m_datos.db().texts(
         QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(brackets(col), brackets(tabla)));
-    while (q.next())
-        valores << q.text(0);
-    return valores;
 }
 
 TAjustesOpciones::Eleccion TAjustesOpciones::eleccion(EleccionInicial e, const QString &valor)

@@ -108,26 +108,27 @@ Resultado Purga::purgar(const Opciones &opciones)
         linea("c0");
     }
     if (opciones.movcuentas) {
-        const bool hecho = opciones.porFecha
-            ? db.exec(QStringLiteral("delete FROM movcuentas WHERE movcuentas.fecha < ?"), {opciones.fecha})
-            : db.exec(QStringLiteral("delete FROM movcuentas"));
-        if (!hecho) {
-            m_error = db.lastError();
+        if (!borrar_filas(opciones, QStringLiteral("delete FROM movcuentas WHERE movcuentas.fecha < ?"),
+                          QStringLiteral("delete FROM movcuentas")))
             return Resultado::Fallida;
-        }
         linea("c1");
     }
     if (opciones.movtpv) {
-        const bool hecho = opciones.porFecha
-            ? db.exec(QStringLiteral("delete FROM movtpv WHERE fecha < ?"), {opciones.fecha})
-            : db.exec(QStringLiteral("delete FROM movtpv"));
-        if (!hecho) {
-            m_error = db.lastError();
+        if (!borrar_filas(opciones, QStringLiteral("delete FROM movtpv WHERE fecha < ?"),
+                          QStringLiteral("delete FROM movtpv")))
             return Resultado::Fallida;
-        }
         linea("c21");
     }
     return Resultado::Completada;
+}
+
+bool Purga::borrar_filas(const Opciones &opciones, const QString &por_fecha, const QString &todas)
+{
+    Database &db = m_datos.db();
+    const bool hecho = opciones.porFecha ? db.exec(por_fecha, {opciones.fecha}) : db.exec(todas);
+    if (!hecho)
+        m_error = db.lastError();
+    return hecho;
 }
 
 } // namespace Replica

@@ -54,6 +54,9 @@ public:
 private:
     void linea(const char *clave);
     bool purgar_tickets(const Opciones &opciones, bool *cancelada);
+    // Deletes the rows dated before the chosen date (por_fecha) or all of them (todas); false
+    // with the error kept when the database refuses.
+    bool borrar_filas(const Opciones &opciones, const QString &por_fecha, const QString &todas);
 
     TDatos &m_datos;
     Avisos m_avisos;

@@ -370,11 +370,7 @@ QString TDatos::nombre_grupo(qint32 id)
 
 QStringList TDatos::operadores()
 {
-    QStringList names;
-    Statement q = m_db.query(QStringLiteral("SELECT NOMBRE FROM operadores ORDER BY ID"));
-    while (q.next())
-        names << q.text(0);
-    return names;
+    return m_db.texts(QStringLiteral("SELECT NOMBRE FROM operadores ORDER BY ID"));
 }
 
 bool TDatos::comprobar_pass_operador(const QString &nombre, const QString &typed)

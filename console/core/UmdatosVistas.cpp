@@ -1,6 +1,20 @@
 // The data module's statements behind the main window's views.
 #include "Umdatos.h"
 
+namespace {
+
+// Rows of an identifier and a name.
+QList<TDatos::Elemento> elementos(Database &db, const QString &sql)
+{
+    QList<TDatos::Elemento> filas;
+    Statement q = db.query(sql);
+    while (q.next())
+        filas.append({qint32(q.intValue(0)), q.text(1)});
+    return filas;
+}
+
+} // namespace
+
 QList<TDatos::FilaPuesto> TDatos::puestos_vista(qint32 grupo)
 {
     QList<FilaPuesto> filas;
@@ -19,29 +33,17 @@ QList<TDatos::FilaPuesto> TDatos::puestos_vista(qint32 grupo)
 
 QStringList TDatos::numeros_puestos()
 {
-    QStringList puestos;
-    Statement st = m_db.query(QStringLiteral("SELECT npuesto FROM puestos ORDER BY NPuesto"));
-    while (st.next())
-        puestos << st.text(0);
-    return puestos;
+    return m_db.texts(QStringLiteral("SELECT npuesto FROM puestos ORDER BY NPuesto"));
 }
 
 QList<TDatos::Elemento> TDatos::grupos_vista()
 {
-    QList<Elemento> grupos;
-    Statement q = m_db.query(QStringLiteral("SELECT ID, Nombre FROM Grupos ORDER BY rowid"));
-    while (q.next())
-        grupos.append({qint32(q.intValue(0)), q.text(1)});
-    return grupos;
+    return elementos(m_db, QStringLiteral("SELECT ID, Nombre FROM Grupos ORDER BY rowid"));
 }
 
 QList<TDatos::Elemento> TDatos::operadores_vista()
 {
-    QList<Elemento> operadores;
-    Statement q = m_db.query(QStringLiteral("SELECT ID, NOMBRE FROM operadores ORDER BY ID"));
-    while (q.next())
-        operadores.append({qint32(q.intValue(0)), q.text(1)});
-    return operadores;
+    return elementos(m_db, QStringLiteral("SELECT ID, NOMBRE FROM operadores ORDER BY ID"));
 }
 
 bool TDatos::cambiar_grupo_puesto(qint32 npuesto, qint32 grupo)

@@ -368,14 +368,31 @@ bool TTareaCliente::fin_tarjeta()
     return true;
 }
 
+bool TTareaCliente::poner_capa(bool &capa)
+{
+    if (capa)
+        return false;
+    cubrir_uso();
+    capa = true;
+    recalcular();
+    return true;
+}
+
+bool TTareaCliente::quitar_capa(bool &capa)
+{
+    if (!capa)
+        return false;
+    capa = false;
+    ticks_base = ticks_ahora();
+    recalcular();
+    return true;
+}
+
 bool TTareaCliente::entrar_administrador()
 {
     leer_capas();
-    if (m_administrador)
+    if (!poner_capa(m_administrador))
         return false;
-    cubrir_uso();
-    m_administrador = true;
-    recalcular();
     cambio_de_estado();
     return true;
 }
@@ -383,11 +400,8 @@ bool TTareaCliente::entrar_administrador()
 bool TTareaCliente::salir_administrador()
 {
     leer_capas();
-    if (!m_administrador)
+    if (!quitar_capa(m_administrador))
         return false;
-    m_administrador = false;
-    ticks_base = ticks_ahora();
-    recalcular();
     cambio_de_estado();
     return true;
 }
@@ -395,11 +409,8 @@ bool TTareaCliente::salir_administrador()
 bool TTareaCliente::desactivar()
 {
     leer_capas();
-    if (m_desactivado)
+    if (!poner_capa(m_desactivado))
         return false;
-    cubrir_uso();
-    m_desactivado = true;
-    recalcular();
     pausar();
     cambio_de_estado();
     return true;
@@ -408,11 +419,8 @@ bool TTareaCliente::desactivar()
 bool TTareaCliente::activar()
 {
     leer_capas();
-    if (!m_desactivado)
+    if (!quitar_capa(m_desactivado))
         return false;
-    m_desactivado = false;
-    ticks_base = ticks_ahora();
-    recalcular();
     reanudar();
     cambio_de_estado();
     return true;
@@ -424,9 +432,7 @@ bool TTareaCliente::detener_contador(qint64 reanudar_en)
     if (hay_capas() || (estado_puesto != OCUPADO && estado_puesto != PREPAGO))
         return false;
     reanudar_en_ms = reanudar_en;
-    cubrir_uso();
-    m_detenido = true;
-    recalcular();
+    poner_capa(m_detenido);
     cambio_de_estado();
     return true;
 }
@@ -434,12 +440,9 @@ bool TTareaCliente::detener_contador(qint64 reanudar_en)
 bool TTareaCliente::reanudar_contador()
 {
     leer_capas();
-    if (!m_detenido)
+    if (!quitar_capa(m_detenido))
         return false;
-    m_detenido = false;
     reanudar_en_ms = -1;
-    ticks_base = ticks_ahora();
-    recalcular();
     cambio_de_estado();
     return true;
 }

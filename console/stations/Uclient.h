@@ -195,6 +195,10 @@ private:
     void cubrir_uso();
     // State and saved state from the layers; the use comes back when the last one goes.
     void recalcular();
+    // One layer (administrator, deactivated, counter stopped) put over the use, or lifted with
+    // the time counted again from now; false when it already was, or was not, there.
+    bool poner_capa(bool &capa);
+    bool quitar_capa(bool &capa);
     void cambio_de_estado();
     // The tick's first note of a use, made at its end: no time counted.
     void tomar_uso(quint8 uso);

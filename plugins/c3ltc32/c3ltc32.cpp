@@ -1,5 +1,6 @@
 #include "c3ltc32.h"
 
+#include "../FallosPrueba.h"
 #include "../NombrePcsc.h"
 
 #include <winscard.h>
@@ -25,28 +26,6 @@ struct Lector
 std::mutex mutex;
 std::map<int32_t, Lector> lectores;
 int32_t siguiente = 1;
-
-#ifdef MV_GANCHO_FALLOS
-std::map<std::string, int32_t> fallos;
-bool fallo(const char *funcion, int32_t *resultado)
-{
-    std::lock_guard l(mutex);
-    const auto it = fallos.find(funcion);
-    if (it == fallos.end())
-        return false;
-    *resultado = it->second;
-    fallos.erase(it);
-    return true;
-}
-#define MV_FALLO(f)                                                                                  \
-    do {                                                                                             \
-        int32_t r_;                                                                                  \
-        if (fallo(f, &r_))                                                                           \
-            return r_;                                                                               \
-    } while (0)
-#else
-#define MV_FALLO(f) do {} while (0)
-#endif
 
 // Powers the card off and lets it go; a card that stopped answering (taken out) is only let go:
 // powering off a card that is not there fails and leaves the resource manager slow to see the
@@ -107,8 +86,7 @@ extern "C" {
 #ifdef MV_GANCHO_FALLOS
 void C3_FALLO_SIGUIENTE(const char *funcion, int32_t resultado)
 {
-    std::lock_guard l(mutex);
-    fallos[funcion] = resultado;
+    fallo_siguiente(funcion, resultado);
 }
 #endif
 

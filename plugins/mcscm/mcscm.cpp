@@ -1,5 +1,6 @@
 #include "mcscm.h"
 
+#include "../FallosPrueba.h"
 #include "../NombrePcsc.h"
 
 #include <winscard.h>
@@ -32,28 +33,6 @@ std::mutex mutex;
 std::map<MCARDCONTEXT, Contexto> contextos;
 std::map<MCARDHANDLE, Tarjeta> tarjetas;
 uintptr_t siguiente = 1;
-
-#ifdef MV_GANCHO_FALLOS
-std::map<std::string, int32_t> fallos;
-bool fallo(const char *funcion, int32_t *resultado)
-{
-    std::lock_guard l(mutex);
-    const auto it = fallos.find(funcion);
-    if (it == fallos.end())
-        return false;
-    *resultado = it->second;
-    fallos.erase(it);
-    return true;
-}
-#define MV_FALLO(f)                                                                                  \
-    do {                                                                                             \
-        int32_t r_;                                                                                  \
-        if (fallo(f, &r_))                                                                           \
-            return r_;                                                                               \
-    } while (0)
-#else
-#define MV_FALLO(f) do {} while (0)
-#endif
 
 // The card of a handle, copied out under the lock: commands go to the card without holding it,
 // so that a card that is slow to answer does not hold up the other readers' calls.
@@ -108,8 +87,7 @@ extern "C" {
 #ifdef MV_GANCHO_FALLOS
 void MCARD_FALLO_SIGUIENTE(const char *funcion, int32_t resultado)
 {
-    std::lock_guard l(mutex);
-    fallos[funcion] = resultado;
+    fallo_siguiente(funcion, resultado);
 }
 #endif
 

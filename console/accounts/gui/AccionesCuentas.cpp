@@ -253,39 +253,39 @@ void TAccionesCuentas::enviar_email()
         error(t("Errormensaje1") + L("\r\n") + t("errormensaje2"));
 }
 
-void TAccionesCuentas::modificar_credito_tiempo()
+QWidget *TAccionesCuentas::padre_de_venta() const
 {
-    if (!hay_filas() || (m_e.permiso && !m_e.permiso(CUECRE)))
-        return;
-    Tfrmmovcuetiempo ventana(*m_e.datos, *m_e.cuentas, m_e.sala, m_editor ? static_cast<QWidget *>(m_editor.data()) : m_e.ventana);
+    return m_editor ? static_cast<QWidget *>(m_editor.data()) : m_e.ventana;
+}
+
+void TAccionesCuentas::vender(TVentanaVentaCuenta &ventana, QLineEdit *TFrmModusr::*campo_editor)
+{
     if (!ventana.cargar(m_rejilla.login_actual()))
         return;
     if (m_editor) {
         QPointer<TFrmModusr> editor = m_editor;
-        ventana.al_cambiar_saldo = [editor](const QString &s) {
+        ventana.al_cambiar_saldo = [editor, campo_editor](const QString &s) {
             if (editor)
-                editor->Edittiempo->setText(s);
+                (editor->*campo_editor)->setText(s);
         };
     }
     ventana.exec();
+}
+
+void TAccionesCuentas::modificar_credito_tiempo()
+{
+    if (!hay_filas() || (m_e.permiso && !m_e.permiso(CUECRE)))
+        return;
+    Tfrmmovcuetiempo ventana(*m_e.datos, *m_e.cuentas, m_e.sala, padre_de_venta());
+    vender(ventana, &TFrmModusr::Edittiempo);
 }
 
 void TAccionesCuentas::modificar_credito_copias()
 {
     if (!hay_filas() || (m_e.permiso && !m_e.permiso(CUECOP)))
         return;
-    Tfrmmovcueimpresiones ventana(*m_e.datos, *m_e.cuentas, m_e.sala,
-                                  m_editor ? static_cast<QWidget *>(m_editor.data()) : m_e.ventana);
-    if (!ventana.cargar(m_rejilla.login_actual()))
-        return;
-    if (m_editor) {
-        QPointer<TFrmModusr> editor = m_editor;
-        ventana.al_cambiar_saldo = [editor](const QString &s) {
-            if (editor)
-                editor->EditCopias->setText(s);
-        };
-    }
-    ventana.exec();
+    Tfrmmovcueimpresiones ventana(*m_e.datos, *m_e.cuentas, m_e.sala, padre_de_venta());
+    vender(ventana, &TFrmModusr::EditCopias);
 }
 
 void TAccionesCuentas::imprimir_etiquetas()

@@ -14,6 +14,7 @@ class TDatos;
 class TRegistroAcciones;
 class TRejillaCuentas;
 class TUsosCuenta;
+class TVentanaVentaCuenta;
 
 // The account actions of the main window, each registered under its name: they check the
 // operator's right, work on the grid's current account and open the editor or a top-up.
@@ -69,6 +70,10 @@ private:
     bool hay_filas() const;
     void recargar(const QString &login = {});
     void abrir_editor(TFrmModusr &editor);
+    // The top-ups open over the editor while it is open.
+    QWidget *padre_de_venta() const;
+    // A top-up of the current account; each sale shows its balance in the editor's field.
+    void vender(TVentanaVentaCuenta &ventana, QLineEdit *TFrmModusr::*campo_editor);
     void error(const QString &texto);
 
     Entorno m_e;

@@ -98,6 +98,12 @@ void TFrmModusr::crear()
         texto(c, nombre);
         return c;
     };
+    auto grupo = [texto](QWidget *padre, const char *nombre) {
+        auto *g = new QGroupBox(padre);
+        g->setObjectName(L(nombre));
+        texto(g, nombre);
+        return g;
+    };
     auto boton = [this, texto](QWidget *padre, const char *nombre) {
         auto *b = new QPushButton(padre);
         b->setObjectName(L(nombre));
@@ -116,9 +122,7 @@ void TFrmModusr::crear()
     TabGeneral = new QWidget(PageControl);
     TabGeneral->setObjectName(L("TabGeneral"));
     auto *general = new QGridLayout(TabGeneral);
-    auto *acceso = new QGroupBox(TabGeneral);
-    acceso->setObjectName(L("GroupAcceso"));
-    texto(acceso, "GroupAcceso");
+    auto *acceso = grupo(TabGeneral, "GroupAcceso");
     auto *fa = new QFormLayout(acceso);
     EDITCUENTA = edit(acceso, "EDITCUENTA", Ancho::Login);
     EditPass1 = edit(acceso, "EditPass1", Ancho::Pass);
@@ -145,9 +149,7 @@ void TFrmModusr::crear()
     Img->setFrameShape(QFrame::Box);
     Img->setScaledContents(true);
     cf->addWidget(Img, 0, Qt::AlignHCenter);
-    GroupFoto = new QGroupBox(marcoFoto);
-    GroupFoto->setObjectName(L("GroupFoto"));
-    texto(GroupFoto, "GroupFoto");
+    GroupFoto = grupo(marcoFoto, "GroupFoto");
     auto *bf = new QHBoxLayout(GroupFoto);
     btnadd = boton(GroupFoto, "btnadd");
     btnmod = boton(GroupFoto, "btnmod");
@@ -221,9 +223,7 @@ void TFrmModusr::crear()
     DBMemo = new QPlainTextEdit(TabGestion);
     DBMemo->setObjectName(L("DBMemo"));
     gestion->addWidget(DBMemo, 1);
-    auto *tiempos = new QGroupBox(TabGestion);
-    tiempos->setObjectName(L("GroupTiempos"));
-    texto(tiempos, "GroupTiempos");
+    auto *tiempos = grupo(TabGestion, "GroupTiempos");
     auto *gt = new QGridLayout(tiempos);
     chk_bloquear = check(tiempos, "chk_bloquear");
     Edittiempo = edit(tiempos, "Edittiempo", 0);
@@ -243,9 +243,7 @@ void TFrmModusr::crear()
     gt->addWidget(LabelEsquema, 2, 0);
     gt->addWidget(cmb_esquema, 2, 1, 1, 2);
     gestion->addWidget(tiempos);
-    auto *impresora = new QGroupBox(TabGestion);
-    impresora->setObjectName(L("GroupImpresora"));
-    texto(impresora, "GroupImpresora");
+    auto *impresora = grupo(TabGestion, "GroupImpresora");
     auto *gi = new QGridLayout(impresora);
     Chk_Impresiones = check(impresora, "Chk_Impresiones");
     EditCopias = edit(impresora, "EditCopias", 0);
@@ -257,9 +255,7 @@ void TFrmModusr::crear()
     gi->addWidget(BtnCopias, 0, 2);
     gi->addWidget(chk_pausar_impresiones, 1, 0, 1, 3);
     gestion->addWidget(impresora);
-    auto *seguridad = new QGroupBox(TabGestion);
-    seguridad->setObjectName(L("GroupSeguridad"));
-    texto(seguridad, "GroupSeguridad");
+    auto *seguridad = grupo(TabGestion, "GroupSeguridad");
     auto *gs = new QHBoxLayout(seguridad);
     LabelLevel = etiqueta(seguridad, "LabelLevel");
     cmb_level = new QComboBox(seguridad);
@@ -660,40 +656,41 @@ QString TFrmModusr::ppDesignerCreateComponent(ReportDesigner &designer, const QS
     return dialogo.exec() == QDialog::Accepted ? dialogo.Edit1->text() : generado;
 }
 
-void TFrmModusr::btntiempoClick()
+bool TFrmModusr::linea_pendiente(const std::function<void()> &credito, uint derecho)
 {
     if (!es_nueva) {
-        if (credito_tiempo)
-            credito_tiempo();
-        return;
+        if (credito)
+            credito();
+        return false;
     }
     // A new account's pending line is a sale too.
-    if (permiso && !permiso(3))
+    return !permiso || permiso(derecho);
+}
+
+void TFrmModusr::btntiempoClick()
+{
+    if (!linea_pendiente(credito_tiempo, 3))
         return;
     lineas_tiempo.append(elementot());
     Tfrmmovcuetiempo_a ventana(m_datos, lineas_tiempo, this);
-    ventana.Editcuenta->setText(EDITCUENTA->text());
-    ventana.Editde->setText(editnombre->text());
-    ventana.Editsaldo->setText(segundos_a_texto(TEdicionCuenta::saldo_pendiente(lineas_tiempo)));
-    ventana.al_cambiar_saldo = [this](const QString &s) { Edittiempo->setText(s); };
-    ventana.exec();
+    abrir_linea(ventana, segundos_a_texto(TEdicionCuenta::saldo_pendiente(lineas_tiempo)), Edittiempo);
 }
 
 void TFrmModusr::BtnCopiasClick()
 {
-    if (!es_nueva) {
-        if (credito_copias)
-            credito_copias();
-        return;
-    }
-    if (permiso && !permiso(4))
+    if (!linea_pendiente(credito_copias, 4))
         return;
     lineas_copias.append(elementoc());
     Tfrmmovcueimpresiones_a ventana(m_datos, lineas_copias, this);
+    abrir_linea(ventana, QString::number(copias_lineas(lineas_copias)), EditCopias);
+}
+
+void TFrmModusr::abrir_linea(TVentanaLineaNueva &ventana, const QString &saldo, QLineEdit *campo)
+{
     ventana.Editcuenta->setText(EDITCUENTA->text());
     ventana.Editde->setText(editnombre->text());
-    ventana.Editsaldo->setText(QString::number(copias_lineas(lineas_copias)));
-    ventana.al_cambiar_saldo = [this](const QString &s) { EditCopias->setText(s); };
+    ventana.Editsaldo->setText(saldo);
+    ventana.al_cambiar_saldo = [campo](const QString &s) { campo->setText(s); };
     ventana.exec();
 }
 

@@ -23,6 +23,7 @@ class TCuentas;
 class TDatos;
 class TEdicionCuenta;
 class TUsosCuenta;
+class TVentanaLineaNueva;
 struct TDatosCuenta;
 
 // The account editor: a new account, an existing one, or an account's read-only sheet.
@@ -147,6 +148,12 @@ private:
     bool leer_cuenta(const QString &login, TDatosCuenta &c);
     void valores(TDatosCuenta &c) const;
     void aviso(const char *clave, bool advertencia = false);
+    // The time or print credit button: an existing account's top-up runs (credito); true when a
+    // new account's pending line is to be filled, which needs the sale's right (derecho).
+    bool linea_pendiente(const std::function<void()> &credito, uint derecho);
+    // A new account's pending line filled in its window over the editor; saldo: the pending
+    // balance it shows first, campo: the editor's field that shows the balance after it.
+    void abrir_linea(TVentanaLineaNueva &ventana, const QString &saldo, QLineEdit *campo);
 
     LanguageFile m_traductor;
     TDatos &m_datos;

@@ -1,22 +1,15 @@
 #include "Umovcueimpresiones_a.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <limits>
 
 Tfrmmovcueimpresiones_a::Tfrmmovcueimpresiones_a(TDatos &datos, QList<elementoc> &lineas, QWidget *parent)
-    : TVentanaRecarga(QStringLiteral("frmmovcueimpresiones_a"), Tipo::Copias, datos, parent, "DBLookupComboBox",
-                      "EditCan"),
+    : TVentanaLineaNueva(QStringLiteral("frmmovcueimpresiones_a"), Tipo::Copias, datos, parent,
+                         "DBLookupComboBox", "EditCan"),
       m_lineas(lineas)
 {
-    btnAceptar = boton("btnAceptar");
-    BtnCancelar = boton("BtnCancelar");
-    connect(btnAceptar, &QPushButton::clicked, this, &Tfrmmovcueimpresiones_a::btnAceptarClick);
-    connect(BtnCancelar, &QPushButton::clicked, this, &Tfrmmovcueimpresiones_a::BtnCancelarClick);
-    aplicar_textos();
-    cantidad->setText(QStringLiteral("0"));
 }
 
 qint64 Tfrmmovcueimpresiones_a::SumaCreditoCopias() const
@@ -61,26 +54,6 @@ void Tfrmmovcueimpresiones_a::mostrar_linea()
         Editsaldores->setText(QStringLiteral("0"));
 }
 
-void Tfrmmovcueimpresiones_a::eleccion()
-{
-    if (!elegido())
-        return;
-    cantidad->setText(QStringLiteral("1"));
-    mostrar_linea();
-}
-
-void Tfrmmovcueimpresiones_a::salida_cantidad()
-{
-    mostrar_linea();
-    if (salida_por_teclado())
-        btnAceptar->setFocus();
-}
-
-void Tfrmmovcueimpresiones_a::intro_cantidad()
-{
-    BtnCancelar->setFocus();
-}
-
 void Tfrmmovcueimpresiones_a::btnAceptarClick()
 {
     if (!agregar_linea_copias()) {
@@ -92,15 +65,8 @@ void Tfrmmovcueimpresiones_a::btnAceptarClick()
     accept();
 }
 
-void Tfrmmovcueimpresiones_a::BtnCancelarClick()
+void Tfrmmovcueimpresiones_a::quitar_linea()
 {
-    reject();
-}
-
-void Tfrmmovcueimpresiones_a::reject()
-{
-    if (!m_quitada && !m_lineas.isEmpty())
+    if (!m_lineas.isEmpty())
         m_lineas.removeLast();
-    m_quitada = true;
-    TVentanaRecarga::reject();
 }

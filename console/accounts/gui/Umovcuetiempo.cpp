@@ -1,94 +1,25 @@
 #include "Umovcuetiempo.h"
 
-#include "ConsultasCuenta.h"
-#include "DuracionTexto.h"
 #include "MessageBox.h"
 #include "SesionCuenta.h"
-#include "Ucuentas.h"
-#include "Umdatos.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <cmath>
 
-namespace {
-
-QString texto(qint64 segundos)
-{
-    return segundos_a_texto(qint32(qBound(qint64(INT32_MIN), qint64(segundos), qint64(INT32_MAX))));
-}
-
-} // namespace
-
 Tfrmmovcuetiempo::Tfrmmovcuetiempo(TDatos &datos, TCuentas &cuentas, TUsosCuenta *sala, QWidget *parent)
-    : TVentanaRecarga(QStringLiteral("frmmovcuetiempo"), Tipo::Tiempo, datos, parent, "DBLookCombo", "DBEditcan"),
-      m_cuentas(cuentas), m_sala(sala)
+    : TVentanaVentaCuenta(QStringLiteral("frmmovcuetiempo"), Tipo::Tiempo, datos, cuentas, sala, parent, "DBEditcan")
 {
-    btnnuevo = boton("btnnuevo");
-    btncerrar = boton("btncerrar");
-    btncancelar = boton("btncancelar");
-    BtnSalir = boton("BtnSalir");
-    connect(btnnuevo, &QPushButton::clicked, this, &Tfrmmovcuetiempo::btnnuevoClick);
-    connect(btncerrar, &QPushButton::clicked, this, &Tfrmmovcuetiempo::btncerrarClick);
-    connect(btncancelar, &QPushButton::clicked, this, &Tfrmmovcuetiempo::btncancelarClick);
-    connect(BtnSalir, &QPushButton::clicked, this, &Tfrmmovcuetiempo::BtnSalirClick);
-    aplicar_textos();
-    entrando(false);
 }
 
 bool Tfrmmovcuetiempo::cargar(const QString &login)
 {
-    ConsultasCuenta::Saldo fila;
-    if (!ConsultasCuenta::saldo(m_datos.db(), login, ConsultasCuenta::Credito::Tiempo, &fila))
+    if (!TVentanaVentaCuenta::cargar(login))
         return false;
-    m_login = fila.login;
-    Editcuenta->setText(m_login);
-    Editde->setText(fila.nombre);
-    saldo_ventana = fila.saldo;
-    Editsaldo->setText(texto(saldo_ventana));
-    resultado->clear();
-    Editsaldores->clear();
     udart = LineaVenta();
     return true;
-}
-
-void Tfrmmovcuetiempo::entrando(bool si)
-{
-    btnnuevo->setEnabled(!si);
-    BtnSalir->setEnabled(!si);
-    btncerrar->setEnabled(si);
-    btncancelar->setEnabled(si);
-    combo->setEnabled(si);
-    cantidad->setEnabled(si);
-}
-
-void Tfrmmovcuetiempo::showEvent(QShowEvent *event)
-{
-    TVentanaRecarga::showEvent(event);
-    btnnuevo->setFocus();
-}
-
-void Tfrmmovcuetiempo::keyPressEvent(QKeyEvent *event)
-{
-    QPushButton *b = nullptr;
-    switch (event->key()) {
-    case Qt::Key_Escape: b = BtnSalir; break;
-    case Qt::Key_F1: b = btnnuevo; break;
-    case Qt::Key_F2: b = btncerrar; break;
-    case Qt::Key_F3: b = btncancelar; break;
-    default: TVentanaRecarga::keyPressEvent(event); return;
-    }
-    if (b->isEnabled())
-        b->click();
-}
-
-void Tfrmmovcuetiempo::btnnuevoClick()
-{
-    entrando(true);
-    combo->setFocus();
 }
 
 void Tfrmmovcuetiempo::mostrar_linea()
@@ -106,8 +37,9 @@ void Tfrmmovcuetiempo::mostrar_linea()
         return;
     }
     // The line shows whole minutes; the balance the seconds of the sale.
-    resultado->setText(texto(qint64(std::trunc(ud * double(a->cantidad))) * 60));
-    Editsaldores->setText(segundos + saldo_ventana > 0 ? texto(segundos + saldo_ventana) : QStringLiteral("00:00:00"));
+    resultado->setText(texto_saldo(qint64(std::trunc(ud * double(a->cantidad))) * 60));
+    Editsaldores->setText(segundos + saldo_ventana > 0 ? texto_saldo(segundos + saldo_ventana)
+                                                       : QStringLiteral("00:00:00"));
 }
 
 void Tfrmmovcuetiempo::eleccion()
@@ -122,11 +54,6 @@ void Tfrmmovcuetiempo::eleccion()
     btncerrar->setFocus();
 }
 
-void Tfrmmovcuetiempo::intro_eleccion()
-{
-    btncerrar->setFocus();
-}
-
 void Tfrmmovcuetiempo::salida_cantidad()
 {
     double ud = 0;
@@ -138,19 +65,11 @@ void Tfrmmovcuetiempo::salida_cantidad()
     Editsaldores->clear();
 }
 
-void Tfrmmovcuetiempo::intro_cantidad()
-{
-    btncerrar->setFocus();
-}
-
 void Tfrmmovcuetiempo::btncerrarClick()
 {
-    const ArticuloRecarga *a = elegido();
-    if (!a) {
-        aviso("NoDescripcion");
-        combo->setFocus();
+    const ArticuloRecarga *a = articulo_de_venta();
+    if (!a)
         return;
-    }
     double ud = 0;
     if (!leer_decimal(ud)) {
         aviso("CantidadNoValida");
@@ -167,22 +86,8 @@ void Tfrmmovcuetiempo::btncerrarClick()
         return;
     }
     entrando(false);
-    if (r.rechazo != VentaCredito::Rechazo::Ninguno) {
-        MessageBox::show(this, t("Atencion"), error, MessageBox::Icon::Error);
-        return;
-    }
-    Editsaldo->setText(texto(r.despues));
-    if (al_cambiar_saldo)
-        al_cambiar_saldo(Editsaldo->text());
-    Editsaldores->clear();
-    saldo_ventana = r.despues;
-    btnnuevo->setFocus();
-}
-
-void Tfrmmovcuetiempo::btncancelarClick()
-{
-    entrando(false);
-    reject();
+    if (terminar_venta(r, error))
+        saldo_ventana = r.despues;
 }
 
 void Tfrmmovcuetiempo::BtnSalirClick()

@@ -3,7 +3,6 @@
 #include "DuracionTexto.h"
 #include "VentaCredito.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -11,14 +10,9 @@
 #include <limits>
 
 Tfrmmovcuetiempo_a::Tfrmmovcuetiempo_a(TDatos &datos, QList<elementot> &lineas, QWidget *parent)
-    : TVentanaRecarga(QStringLiteral("frmmovcuetiempo_a"), Tipo::Tiempo, datos, parent, "DBLookCombo", "DBEditcan"),
+    : TVentanaLineaNueva(QStringLiteral("frmmovcuetiempo_a"), Tipo::Tiempo, datos, parent, "DBLookCombo", "DBEditcan"),
       m_lineas(lineas)
 {
-    btnAceptar = boton("btnAceptar");
-    BtnCancelar = boton("BtnCancelar");
-    connect(btnAceptar, &QPushButton::clicked, this, &Tfrmmovcuetiempo_a::btnAceptarClick);
-    connect(BtnCancelar, &QPushButton::clicked, this, &Tfrmmovcuetiempo_a::BtnCancelarClick);
-    aplicar_textos();
 }
 
 qint64 Tfrmmovcuetiempo_a::SumaTiempo() const
@@ -68,26 +62,6 @@ void Tfrmmovcuetiempo_a::mostrar_linea()
         Editsaldores->setText(QStringLiteral("00:00:00"));
 }
 
-void Tfrmmovcuetiempo_a::eleccion()
-{
-    if (!elegido())
-        return;
-    cantidad->setText(QStringLiteral("1"));
-    mostrar_linea();
-}
-
-void Tfrmmovcuetiempo_a::salida_cantidad()
-{
-    mostrar_linea();
-    if (salida_por_teclado())
-        btnAceptar->setFocus();
-}
-
-void Tfrmmovcuetiempo_a::intro_cantidad()
-{
-    BtnCancelar->setFocus();
-}
-
 void Tfrmmovcuetiempo_a::btnAceptarClick()
 {
     const ArticuloRecarga *a = elegido();
@@ -114,15 +88,8 @@ void Tfrmmovcuetiempo_a::btnAceptarClick()
     accept();
 }
 
-void Tfrmmovcuetiempo_a::BtnCancelarClick()
+void Tfrmmovcuetiempo_a::quitar_linea()
 {
-    reject();
-}
-
-void Tfrmmovcuetiempo_a::reject()
-{
-    if (!m_quitada && !m_lineas.isEmpty())
+    if (!m_lineas.isEmpty())
         m_lineas.removeLast();
-    m_quitada = true;
-    TVentanaRecarga::reject();
 }

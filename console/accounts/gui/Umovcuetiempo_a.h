@@ -1,17 +1,14 @@
 #pragma once
 
 #include "LineasPendientes.h"
-#include "VentanaRecarga.h"
+#include "VentanaLineaNueva.h"
 
 // Fills one pending time line of a new account (the last of lineas); nothing is written.
-class Tfrmmovcuetiempo_a : public TVentanaRecarga
+class Tfrmmovcuetiempo_a : public TVentanaLineaNueva
 {
     Q_OBJECT
 public:
     Tfrmmovcuetiempo_a(TDatos &datos, QList<elementot> &lineas, QWidget *parent = nullptr);
-
-    QPushButton *btnAceptar;
-    QPushButton *BtnCancelar;
 
     void agregar_linea_tiempo();
     // The pending balance as hours:minutes:seconds: the lines sold in order, never below 0.
@@ -19,19 +16,12 @@ public:
     // The pending total in minutes.
     qint64 SumaTiempo() const;
 
-    void btnAceptarClick();
-    void BtnCancelarClick();
-    // "&Cancelar", Esc and the close box alike: the window's line goes.
-    void reject() override;
+    void btnAceptarClick() override;
 
 protected:
-    void eleccion() override;
-    void salida_cantidad() override;
-    void intro_cantidad() override;
+    void mostrar_linea() override;
+    void quitar_linea() override;
 
 private:
-    void mostrar_linea();
-
     QList<elementot> &m_lineas;
-    bool m_quitada = false;
 };

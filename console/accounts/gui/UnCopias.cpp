@@ -13,22 +13,12 @@ TFrmnCopias::TFrmnCopias(Database &db, QWidget *parent)
     , m_db(db)
     , m_traductor(QStringLiteral("FrmnCopias"))
 {
-    setObjectName(QStringLiteral("FrmnCopias"));
-    if (parent)
-        setFont(parent->font());
-    setWindowTitle(m_traductor.text(QStringLiteral("FrmnCopias")));
-    EditCodigo->setObjectName(QStringLiteral("EditCodigo"));
-    EditCodigo->setMaxLength(20);
-    EditDescripcion->setObjectName(QStringLiteral("EditDescripcion"));
-    EditDescripcion->setMaxLength(50);
+    QFormLayout *form =
+        EditorCatalogo::montar(this, QStringLiteral("FrmnCopias"), m_traductor, &TFrmnCopias::BtnAceptarClick);
+    EditorCatalogo::campos_codigo(form, m_traductor, EditCodigo, EditDescripcion);
     DBEditCopias->setObjectName(QStringLiteral("DBEditCopias"));
     DBEditCopias->setRange(0, 2147483647);
-    QFormLayout *form = EditorCatalogo::montar(this, m_traductor);
-    form->addRow(m_traductor.text(QStringLiteral("LabelCodigo")), EditCodigo);
-    form->addRow(m_traductor.text(QStringLiteral("LabelDescripcion")), EditDescripcion);
     form->addRow(m_traductor.text(QStringLiteral("LabelCopias")), DBEditCopias);
-    connect(findChild<QPushButton *>(QStringLiteral("BtnAceptar")), &QPushButton::clicked, this,
-            &TFrmnCopias::BtnAceptarClick);
 }
 
 void TFrmnCopias::BtnAceptarClick()

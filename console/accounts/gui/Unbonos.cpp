@@ -14,25 +14,15 @@ TFrmnbonos::TFrmnbonos(Database &db, QWidget *parent)
     , m_db(db)
     , m_traductor(QStringLiteral("Frmnbonos"))
 {
-    setObjectName(QStringLiteral("Frmnbonos"));
-    if (parent)
-        setFont(parent->font());
-    setWindowTitle(m_traductor.text(QStringLiteral("Frmnbonos")));
-    EditCodigo->setObjectName(QStringLiteral("EditCodigo"));
-    EditCodigo->setMaxLength(20);
-    EditDescripcion->setObjectName(QStringLiteral("EditDescripcion"));
-    EditDescripcion->setMaxLength(50);
+    QFormLayout *form =
+        EditorCatalogo::montar(this, QStringLiteral("Frmnbonos"), m_traductor, &TFrmnbonos::BtnAceptarClick);
+    EditorCatalogo::campos_codigo(form, m_traductor, EditCodigo, EditDescripcion);
     Spinhoras->setObjectName(QStringLiteral("Spinhoras"));
     Spinhoras->setRange(0, 500);
     spinminutos->setObjectName(QStringLiteral("spinminutos"));
     spinminutos->setRange(0, 59);
-    QFormLayout *form = EditorCatalogo::montar(this, m_traductor);
-    form->addRow(m_traductor.text(QStringLiteral("LabelCodigo")), EditCodigo);
-    form->addRow(m_traductor.text(QStringLiteral("LabelDescripcion")), EditDescripcion);
     form->addRow(m_traductor.text(QStringLiteral("LabelHoras")), Spinhoras);
     form->addRow(m_traductor.text(QStringLiteral("LabelMinutos")), spinminutos);
-    connect(findChild<QPushButton *>(QStringLiteral("BtnAceptar")), &QPushButton::clicked, this,
-            &TFrmnbonos::BtnAceptarClick);
 }
 
 void TFrmnbonos::BtnAceptarClick()

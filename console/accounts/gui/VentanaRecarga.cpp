@@ -1,5 +1,6 @@
 #include "VentanaRecarga.h"
 
+#include "DuracionTexto.h"
 #include "MessageBox.h"
 #include "Umdatos.h"
 
@@ -82,6 +83,7 @@ TVentanaRecarga::TVentanaRecarga(const QString &nombre, Tipo tipo, TDatos &datos
         }
     });
     connect(&ActiveLanguage::instance(), &ActiveLanguage::changed, this, [this] { aplicar_textos(); });
+    poner_cantidad_inicial();
 }
 
 QString TVentanaRecarga::t(const char *clave) const
@@ -133,6 +135,19 @@ bool TVentanaRecarga::leer_entero(qint64 &valor) const
     bool ok = false;
     valor = QLocale().toLongLong(cantidad->text().trimmed(), &ok);
     return ok;
+}
+
+QString TVentanaRecarga::texto_saldo(qint64 valor) const
+{
+    if (m_tipo == Tipo::Copias)
+        return QString::number(valor);
+    return segundos_a_texto(qint32(qBound(qint64(INT32_MIN), valor, qint64(INT32_MAX))));
+}
+
+void TVentanaRecarga::poner_cantidad_inicial()
+{
+    if (m_tipo == Tipo::Copias)
+        cantidad->setText(QStringLiteral("0"));
 }
 
 bool TVentanaRecarga::eventFilter(QObject *watched, QEvent *event)

@@ -53,6 +53,10 @@ protected:
     bool leer_decimal(double &valor) const;
     // The quantity as a whole number; false when the text is not one.
     bool leer_entero(qint64 &valor) const;
+    // A balance as the window shows it: hours:minutes:seconds of time, or a number of copies.
+    QString texto_saldo(qint64 valor) const;
+    // A pack sale starts at no copies; a voucher's quantity is set when it is chosen.
+    void poner_cantidad_inicial();
 
     // Hooks of the controls.
     virtual void eleccion() {}          // a voucher chosen with the list, or a key released in it

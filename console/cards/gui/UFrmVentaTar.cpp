@@ -145,32 +145,21 @@ void TFrmVentaTar::FormShow()
 void TFrmVentaTar::TimerTarjeta2Timer()
 {
     TimerTarjeta2->stop();
-    if (via_c3ltc32)
-        iniciar([](TVentanaTarjeta &v) { TProcesosC3(v).consultar_tar_per(); });
-    else if (tarjeta_sc)
-        iniciar(con_tarjeta(&TProcesosTarjeta::Proceso_LeerTarjeta_per));
-    else
+    if (!iniciar_proceso(&TProcesosC3::consultar_tar_per, &TProcesosTarjeta::Proceso_LeerTarjeta_per))
         anadir_texto(QStringLiteral("notarjeta"));
 }
 
 void TFrmVentaTar::TimerTarjeta3Timer()
 {
     TimerTarjeta3->stop();
-    if (via_c3ltc32)
-        iniciar([](TVentanaTarjeta &v) { TProcesosC3(v).comprobar_tar_per(); });
-    else if (tarjeta_sc)
-        iniciar(con_tarjeta(&TProcesosTarjeta::Proceso_ComprobarTarjeta_per));
-    else
+    if (!iniciar_proceso(&TProcesosC3::comprobar_tar_per, &TProcesosTarjeta::Proceso_ComprobarTarjeta_per))
         anadir_texto(QStringLiteral("notarjeta"));
 }
 
 void TFrmVentaTar::BtnGrabar_tar_perClick()
 {
     BtnGrabar_tar_per->setEnabled(false);
-    if (via_c3ltc32)
-        iniciar([](TVentanaTarjeta &v) { TProcesosC3(v).grabar_tar_per(); });
-    else if (tarjeta_sc)
-        iniciar(con_tarjeta(&TProcesosTarjeta::Proceso_Grabar_per));
+    iniciar_proceso(&TProcesosC3::grabar_tar_per, &TProcesosTarjeta::Proceso_Grabar_per);
 }
 
 void TFrmVentaTar::BtnOKClick()
@@ -193,6 +182,17 @@ std::function<void(TVentanaTarjeta &)> TFrmVentaTar::con_tarjeta(ProcesoTarjeta 
         TProcesosTarjeta procesos(v, *tarjeta);
         (procesos.*proceso)();
     };
+}
+
+bool TFrmVentaTar::iniciar_proceso(ProcesoC3 c3, ProcesoTarjeta tarjeta)
+{
+    if (via_c3ltc32)
+        iniciar([c3](TVentanaTarjeta &v) { (TProcesosC3(v).*c3)(); });
+    else if (tarjeta_sc)
+        iniciar(con_tarjeta(tarjeta));
+    else
+        return false;
+    return true;
 }
 
 void TFrmVentaTar::iniciar(std::function<void(TVentanaTarjeta &)> proceso)

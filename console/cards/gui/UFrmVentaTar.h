@@ -10,6 +10,7 @@
 
 class QPushButton;
 class QTimer;
+class TProcesosC3;
 class TProcesosTarjeta;
 class TTrabajoTarjeta;
 class QTreeWidget;
@@ -70,6 +71,10 @@ private:
     // worker is let go is the one it started with).
     using ProcesoTarjeta = void (TProcesosTarjeta::*)();
     std::function<void(TVentanaTarjeta &)> con_tarjeta(ProcesoTarjeta proceso) const;
+    // Starts the procedure over C3LTC32 or over the card object, whichever drives the reader;
+    // false when neither does.
+    using ProcesoC3 = void (TProcesosC3::*)();
+    bool iniciar_proceso(ProcesoC3 c3, ProcesoTarjeta tarjeta);
 
     // Starts the worker on a procedure (one at a time).
     void iniciar(std::function<void(TVentanaTarjeta &)> proceso);
