@@ -36,6 +36,11 @@ void SalidaImportador::linea(const QByteArray &l)
 {
     if (l.contains("Out of memory"))
         m_sinMemoria = true;
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer's own bound (see importar) ends the importer with this line.
+    if (l.contains("hard rss limit exhausted"))
+        m_sinMemoria = true;
+#endif
     if (l.startsWith(kPrefijo) && m_lineas.size() < kLineasMaximas)
         m_lineas << QString::fromUtf8(l.mid(kPrefijo.size())).trimmed();
 }
