@@ -1,14 +1,12 @@
-// The main window's desktop: panes, splitters, the "Ver" menu, the default desktop, the two
-// dock sites and the layout kept in Config.ini.
+// The main window's desktop: panes, splitters, the "Ver" menu and the default desktop. The
+// dock sites are in EscritorioAnclaje.cpp, the layout kept in Config.ini in EscritorioGuardado.cpp.
 #include "EscritorioPrincipal.h"
 
-#include "AsaAnclaje.h"
+#include "EscritorioAyudas.h"
+
 #include "Contenido.h"
 #include "Iconos.h"
-#include "IniFile.h"
 #include "LanguageFile.h"
-#include "MessageBox.h"
-#include "Paths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +14,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -26,31 +23,9 @@
 #include <functional>
 
 using namespace Escritorio;
+using namespace EscritorioAyudas;
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
-
-// The splitter's children take the given sizes; the child at relleno takes what is left.
-void poner_tamanos(QSplitter *s, QList<int> tamanos, int relleno)
-{
-    const bool horizontal = s->orientation() == Qt::Horizontal;
-    int total = horizontal ? s->width() : s->height();
-    for (int i = 0; i < s->count(); ++i) {
-        if (i > 0 && !s->widget(i)->isHidden())
-            total -= s->handleWidth();
-    }
-    int resto = total;
-    for (int i = 0; i < s->count(); ++i) {
-        if (i != relleno && !s->widget(i)->isHidden())
-            resto -= tamanos[i];
-    }
-    tamanos[relleno] = qMax(0, resto);
-    s->setSizes(tamanos);
-}
 
 int alto(const QWidget *w)
 {
@@ -225,167 +200,6 @@ void TEscritorioPrincipal::aplicar_textos()
         if (auto *l = m_ventana.findChild<QLabel *>(L(n)))
             l->setText(m_traductor.text(L(n)));
     }
-}
-
-QWidget *TEscritorioPrincipal::crear_anclaje(SitioAnclaje &s, const char *nombre)
-{
-    auto *sitio = new QWidget;
-    sitio->setObjectName(L(nombre));
-    auto *capa = new QVBoxLayout(sitio);
-    capa->setContentsMargins(0, 0, 0, 0);
-    capa->setSpacing(0);
-    s.anclaje = new QWidget(sitio);
-    s.anclaje->setObjectName(L(nombre) + L("Anclaje"));
-    auto *capaAnclaje = new QVBoxLayout(s.anclaje);
-    capaAnclaje->setContentsMargins(0, 0, 0, 0);
-    capaAnclaje->addWidget(crear_cabecera(s.anclaje, L(nombre) + L("AnclajeHeader")));
-    auto *enlace = new QLabel(s.anclaje);
-    enlace->setObjectName(L(nombre) + L("AnclajeLabel"));
-    enlace->setStyleSheet(L("QLabel { color: blue; text-decoration: underline; padding: 6px; }"));
-    enlace->setCursor(Qt::PointingHandCursor);
-    enlace->setWordWrap(true);
-    enlace->installEventFilter(this);
-    capaAnclaje->addWidget(enlace);
-    capaAnclaje->addStretch();
-    capa->addWidget(s.anclaje);
-    s.anclaje->hide();
-    return sitio;
-}
-
-void TEscritorioPrincipal::acoplar_ventanas(QWidget *frmMonitor, QWidget *frmColaMensajes)
-{
-    for (auto [s, v] : {std::pair{&m_monitor, frmMonitor}, std::pair{&m_mensajes, frmColaMensajes}}) {
-        if (!v || v->objectName() != s->nombre)
-            continue;
-        v->installEventFilter(this);
-        if (!v->findChild<TAsaAnclaje *>()) {
-            auto *asa = new TAsaAnclaje(v);
-            SitioAnclaje *sitio = s;
-            connect(asa, &TAsaAnclaje::arrastrada, this,
-                    [this, sitio](const QPoint &global, const QPoint &agarre) { arrastrar(*sitio, global, agarre); });
-            connect(asa, &TAsaAnclaje::soltada, this, [this, sitio](const QPoint &global) { soltar(*sitio, global); });
-        }
-        acoplar(*s, v);
-    }
-}
-
-void TEscritorioPrincipal::acoplar(SitioAnclaje &s, QWidget *ventana)
-{
-    terminar_restauracion();
-    if (s.flotante && s.ventana)
-        s.geometria_flotante = s.ventana->geometry();
-    s.ventana = ventana;
-    s.flotante = false;
-    const bool visible = !s.sitio->isHidden();
-    ventana->setParent(s.sitio, Qt::Widget);
-    s.sitio->layout()->addWidget(ventana);
-    ventana->setVisible(visible);
-    s.anclaje->hide();
-    s.divisor->handle(1)->setEnabled(true);
-}
-
-void TEscritorioPrincipal::desacoplar(SitioAnclaje &s, const QRect &flotando)
-{
-    if (!s.ventana || s.flotante)
-        return;
-    terminar_restauracion();
-    QWidget *v = s.ventana;
-    s.sitio->layout()->removeWidget(v);
-    s.flotante = true;
-    v->setParent(&m_ventana, Qt::Tool);
-    const QRect g = flotando.isValid() ? flotando
-                                       : QRect(v->mapToGlobal(QPoint(0, 0)), s.geometria_flotante.isValid()
-                                                                                 ? s.geometria_flotante.size()
-                                                                                 : v->size());
-    v->setGeometry(g);
-    s.geometria_flotante = g;
-    v->setVisible(!s.sitio->isHidden());
-    s.anclaje->show();
-    s.divisor->handle(1)->setEnabled(false);
-    poner_tamanos(s.divisor, {0, 50}, 0);
-}
-
-void TEscritorioPrincipal::arrastrar(SitioAnclaje &s, const QPoint &global, const QPoint &agarre)
-{
-    if (!s.ventana)
-        return;
-    const QPoint esquina = global - agarre;
-    if (!s.flotante) {
-        const QSize tamano = s.geometria_flotante.isValid() ? s.geometria_flotante.size() : s.ventana->size();
-        if (&s == &m_monitor)
-            JvMonitorUnDock(QRect(esquina, tamano));
-        else
-            JvMensajesUnDock(QRect(esquina, tamano));
-        return;
-    }
-    s.ventana->move(esquina);
-}
-
-void TEscritorioPrincipal::soltar(SitioAnclaje &s, const QPoint &global)
-{
-    if (!s.ventana || !s.flotante)
-        return;
-    // Only over its own pane: each pane takes one window.
-    if (!s.sitio->isVisible() || !QRect(s.sitio->mapToGlobal(QPoint(0, 0)), s.sitio->size()).contains(global))
-        return;
-    if (&s == &m_monitor)
-        JvMonitorDockDrop(s.ventana);
-    else
-        JvMensajesDockDrop(s.ventana);
-}
-
-bool TEscritorioPrincipal::JvMonitorGetSiteInfo(QWidget *ventana) const
-{
-    return ventana && ventana->objectName() == m_monitor.nombre;
-}
-
-bool TEscritorioPrincipal::JvMensajesGetSiteInfo(QWidget *ventana) const
-{
-    return ventana && ventana->objectName() == m_mensajes.nombre;
-}
-
-void TEscritorioPrincipal::JvMonitorDockDrop(QWidget *ventana)
-{
-    if (JvMonitorGetSiteInfo(ventana))
-        acoplar(m_monitor, ventana);
-}
-
-void TEscritorioPrincipal::JvMensajesDockDrop(QWidget *ventana)
-{
-    if (JvMensajesGetSiteInfo(ventana))
-        acoplar(m_mensajes, ventana);
-}
-
-void TEscritorioPrincipal::JvMonitorUnDock(const QRect &flotando)
-{
-    desacoplar(m_monitor, flotando);
-}
-
-void TEscritorioPrincipal::JvMensajesUnDock(const QRect &flotando)
-{
-    desacoplar(m_mensajes, flotando);
-}
-
-void TEscritorioPrincipal::JvMonitorAnclajeLabelClick()
-{
-    if (m_monitor.ventana)
-        acoplar(m_monitor, m_monitor.ventana);
-}
-
-void TEscritorioPrincipal::JvMensajesAnclajeLabelClick()
-{
-    if (m_mensajes.ventana)
-        acoplar(m_mensajes, m_mensajes.ventana);
-}
-
-void TEscritorioPrincipal::FrmMonitorClose()
-{
-    m_monitor.item->trigger();
-}
-
-void TEscritorioPrincipal::FrmColaMensajesClose()
-{
-    m_mensajes.item->trigger();
 }
 
 bool TEscritorioPrincipal::eventFilter(QObject *watched, QEvent *event)
@@ -736,159 +550,4 @@ void TEscritorioPrincipal::terminar_restauracion()
 QWidget *TEscritorioPrincipal::acciones_monitor() const
 {
     return m_monitor.ventana ? m_monitor.ventana->findChild<QWidget *>(L("JvAccionesMonitor")) : nullptr;
-}
-
-void TEscritorioPrincipal::restaurar()
-{
-    const IniFile ini(Paths::configIni());
-    if (!ini.sectionExists(kVentana)) {
-        m_primer_arranque = true;
-        if (mostrado(m_monitor.sitio))
-            MonitorDeImpresionesClick();
-        RestaurarEscritorioPredeterminadoClick();
-        return;
-    }
-    m_regla = false;
-    // Sizes and places beyond the screen (a hand-edited file) are brought onto it.
-    const QRect pantalla = m_ventana.screen()->availableGeometry();
-    const auto leer_en_pantalla = [&](const QString &s) { return en_pantalla(leer(ini, s), pantalla); };
-    const EstadoControl ventana = leer_en_pantalla(kVentana);
-    if (ventana.maximizado) {
-        m_ventana.showMaximized();
-    } else {
-        m_ventana.showNormal();
-        m_ventana.setGeometry(ventana.left, ventana.top, ventana.width, ventana.height);
-    }
-    const auto seccion = [&](const char *nombre) { return leer_en_pantalla(L(nombre)); };
-    Paneles paneles;
-
-    const EstadoControl navegacion = seccion("JvNavegacion");
-    paneles.navegacion = navegacion.width;
-    if (!navegacion.visible)
-        PanelDeNavegacionClick();
-
-    const EstadoControl mensajes = seccion("JvMensajes");
-    paneles.mensajes = mensajes.height;
-    if (!mensajes.visible)
-        MensajesClick();
-
-    const auto ventana_acoplable = [&](SitioAnclaje &s) {
-        const EstadoControl e = leer_en_pantalla(s.nombre);
-        if (!s.ventana)
-            return;
-        QRect g(0, 0, e.undock_width, e.undock_height);
-        if (e.visible) {
-            s.ventana->show();
-            g = QRect(e.left, e.top, e.width, e.height);
-        }
-        s.geometria_flotante = QRect(g.topLeft(), QSize(e.undock_width, e.undock_height));
-        if (e.flotante)
-            desacoplar(s, flotante_en_pantalla(g));
-    };
-    ventana_acoplable(m_mensajes);
-
-    const EstadoControl acciones = seccion("JvAcciones");
-    if (!acciones.visible)
-        AccionesClick();
-
-    const EstadoControl lateral = seccion("JvAccionesMensajes");
-    paneles.lateral = lateral.width;
-    if (lateral.visible && !mostrado(JvAccionesMensajes))
-        AccionesMensajesClick();
-
-    const EstadoControl monitor = seccion("JvMonitor");
-    paneles.monitor = monitor.height;
-    if (!monitor.visible)
-        MonitorDeImpresionesClick();
-    ventana_acoplable(m_monitor);
-
-    m_ancho_acciones_monitor = seccion("FrmMonitor.JvAcciones").width;
-    if (QWidget *a = acciones_monitor())
-        a->resize(m_ancho_acciones_monitor, a->height());
-
-    if (!seccion("JvStatusBar").visible)
-        BarraDeEstadoClick();
-    m_regla = true;
-    // Exactly as saved, whatever size the window manager gives the window and when.
-    restaurar_paneles(paneles, false);
-}
-
-QRect TEscritorioPrincipal::flotante_en_pantalla(const QRect &ventana) const
-{
-    // A window's frame is taken to be the main window's.
-    const QRect marco = m_ventana.frameGeometry();
-    const QRect cliente = m_ventana.geometry();
-    const QMargins margenes(cliente.left() - marco.left(), cliente.top() - marco.top(),
-                            marco.right() - cliente.right(), marco.bottom() - cliente.bottom());
-    QScreen *pantalla = m_ventana.screen() ? m_ventana.screen() : QGuiApplication::primaryScreen();
-    return pantalla ? dentro_de_pantalla(ventana, margenes, pantalla->availableGeometry()) : ventana;
-}
-
-void TEscritorioPrincipal::guardar()
-{
-    IniFile ini(Paths::configIni());
-    // The ten sections in one write of the file.
-    ini.beginUpdate();
-    const auto de = [](const QWidget *w, bool visible) {
-        EstadoControl e;
-        e.visible = visible;
-        // A window's place without its frame, as it is restored.
-        e.left = w->geometry().x();
-        e.top = w->geometry().y();
-        e.width = w->width();
-        e.height = w->height();
-        e.undock_width = w->width();
-        e.undock_height = w->height();
-        return e;
-    };
-    const auto acoplable = [&](const SitioAnclaje &s) {
-        if (!s.ventana)
-            return EstadoControl{};
-        EstadoControl e = de(s.ventana, s.flotante ? s.ventana->isVisible() : mostrado(s.sitio));
-        if (s.flotante) {
-            e.undock_width = s.ventana->width();
-            e.undock_height = s.ventana->height();
-        } else if (s.geometria_flotante.isValid()) {
-            e.undock_width = s.geometria_flotante.width();
-            e.undock_height = s.geometria_flotante.height();
-        }
-        e.flotante = s.flotante;
-        return e;
-    };
-    EstadoControl ventana = de(&m_ventana, true);
-    const QRect normal = m_ventana.isMaximized() ? m_ventana.normalGeometry() : m_ventana.geometry();
-    ventana.maximizado = m_ventana.isMaximized();
-    ventana.left = normal.x();
-    ventana.top = normal.y();
-    ventana.width = ventana.undock_width = normal.width();
-    ventana.height = ventana.undock_height = normal.height();
-    EstadoControl acciones_monitor_guardado;
-    acciones_monitor_guardado.width = m_ancho_acciones_monitor;
-    if (const QWidget *a = acciones_monitor())
-        acciones_monitor_guardado = de(a, a->isVisibleTo(m_monitor.ventana));
-    EstadoControl navegacion = de(JvNavegacion, mostrado(JvNavegacion));
-    navegacion.width = oculto(JvNavegacion, m_ancho_navegacion, navegacion.width);
-    EstadoControl lateral = de(JvAccionesMensajes, mostrado(JvAccionesMensajes));
-    lateral.width = oculto(JvAccionesMensajes, m_ancho_lateral, lateral.width);
-    EstadoControl monitor = de(m_monitor.sitio, mostrado(m_monitor.sitio));
-    monitor.height = oculto(m_monitor.sitio, m_alto_monitor, monitor.height);
-    const QList<EstadoControl> estados = {
-        ventana,
-        navegacion,
-        de(m_mensajes.sitio, mostrado(m_mensajes.sitio)),
-        acoplable(m_mensajes),
-        de(m_panel_acciones, mostrado(m_panel_acciones)),
-        lateral,
-        monitor,
-        acoplable(m_monitor),
-        acciones_monitor_guardado,
-        de(m_ventana.statusBar(), mostrado(m_ventana.statusBar())),
-    };
-    bool ok = true;
-    for (int i = 0; i < estados.size(); ++i)
-        ok = Escritorio::guardar(ini, secciones().at(i), estados.at(i)) && ok;
-    ok = ini.commitUpdate() && ok;
-    if (!ok)
-        MessageBox::show(&m_ventana, m_traductor.text(L("Atencion")),
-                         m_traductor.text(L("NoGuardaEscritorio")).arg(ini.path()), MessageBox::Icon::Error);
 }

@@ -8,6 +8,7 @@
 #include "LanguageFile.h"
 #include "MessageBox.h"
 #include "ModalAnswer.h"
+#include "GestorVentanas.h"
 #include "PantallaXvfb.h"
 #include "Paths.h"
 #include "ProgramFolderFixture.h"
@@ -155,5 +156,5 @@ private slots:
     }
 };
 
-MV_MAIN_XVFB(OcularoOperatorTest)
+MV_MAIN_XVFB_OPENBOX(OcularoOperatorTest)
 #include "test_ocularo_operator.moc"

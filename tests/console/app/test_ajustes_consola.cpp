@@ -12,6 +12,7 @@
 #include "ModeloPuestos.h"
 #include "PanelAcciones.h"
 #include "PanelEstado.h"
+#include "GestorVentanas.h"
 #include "PantallaXvfb.h"
 #include "ProgramEntry.h"
 #include "ProgramFolderFixture.h"
@@ -439,5 +440,5 @@ private slots:
     }
 };
 
-MV_MAIN_XVFB(TestAjustesConsola)
+MV_MAIN_XVFB_OPENBOX(TestAjustesConsola)
 #include "test_ajustes_consola.moc"

@@ -1,6 +1,7 @@
 #include "Capturas.h"
 #include "LoginAdmin.h"
 #include "ModalAnswer.h"
+#include "GestorVentanas.h"
 #include "PantallaXvfb.h"
 #include "ProgramFolderFixture.h"
 
@@ -149,5 +150,5 @@ private slots:
     }
 };
 
-MV_MAIN_XVFB(TestCuentasConsola)
+MV_MAIN_XVFB_OPENBOX(TestCuentasConsola)
 #include "test_cuentas_consola.moc"
