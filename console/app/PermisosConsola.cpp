@@ -25,7 +25,13 @@ bool TPermisosConsola::comprobar(const QString &columna)
     if (!m_derechos)
         return false;
     m_derechos->setOperador(m_operador());
-    switch (m_derechos->consultar(columna)) {
+    return comprobar_derecho(*m_derechos, columna, &m_ventana, m_traductor);
+}
+
+bool comprobar_derecho(const TDerechos &derechos, const QString &columna, QWidget *ventana,
+                       const LanguageFile &traductor)
+{
+    switch (derechos.consultar(columna)) {
     case TDerechos::Resultado::Concedido:
         return true;
     case TDerechos::Resultado::SinOperador:
@@ -33,8 +39,7 @@ bool TPermisosConsola::comprobar(const QString &columna)
     case TDerechos::Resultado::Denegado:
         break;
     }
-    MessageBox::show(&m_ventana, m_traductor.text(QStringLiteral("Atencion")),
-                     m_derechos->texto_rechazo(m_traductor.text(QStringLiteral("NoPermiso"))),
-                     MessageBox::Icon::Warning);
+    MessageBox::show(ventana, traductor.text(QStringLiteral("Atencion")),
+                     derechos.texto_rechazo(traductor.text(QStringLiteral("NoPermiso"))), MessageBox::Icon::Warning);
     return false;
 }

@@ -10,6 +10,11 @@ class QWidget;
 class TDatos;
 class TDerechos;
 
+// Asks the rights for a column of operadores: true when granted; a refusal is told in a box over
+// ventana with traductor's texts ("Atencion", "NoPermiso"); no operator row is refused silently.
+bool comprobar_derecho(const TDerechos &derechos, const QString &columna, QWidget *ventana,
+                       const LanguageFile &traductor);
+
 // The operator's rights checks of the console: each is false when refused, the operator told
 // why, unless no operator row exists, which is refused silently.
 class TPermisosConsola

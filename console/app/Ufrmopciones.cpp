@@ -6,6 +6,7 @@
 #include "IniFile.h"
 #include "MessageBox.h"
 #include "Paths.h"
+#include "PermisosConsola.h"
 #include "Report.h"
 #include "ReportPrint.h"
 #include "Umdatos.h"
@@ -362,16 +363,7 @@ bool Tfrmopciones::comprobar_permiso_opciones(int entrada)
         return true;
     if (operador)
         m_derechos.setOperador(operador());
-    switch (m_derechos.consultar(TAjustesOpciones::derecho(EntradaOpciones(entrada)))) {
-    case TDerechos::Resultado::Concedido:
-        return true;
-    case TDerechos::Resultado::SinOperador:
-        return false;
-    case TDerechos::Resultado::Denegado:
-        break;
-    }
-    MessageBox::show(this, t("Atencion"), m_derechos.texto_rechazo(t("NoPermiso")), MessageBox::Icon::Warning);
-    return false;
+    return comprobar_derecho(m_derechos, TAjustesOpciones::derecho(EntradaOpciones(entrada)), this, m_traductor);
 }
 
 bool Tfrmopciones::pagina_correo() const
