@@ -4,6 +4,7 @@
 // Plain literals read best in the tables below.
 #undef QT_NO_CAST_FROM_ASCII
 #undef QT_NO_CAST_TO_ASCII
+#include "ArrastreRaton.h"
 #include "BuscarHijo.h"
 #include "EscritorioPrincipal.h"
 #include "GestorVentanas.h"
@@ -123,17 +124,8 @@ struct Consola {
     void arrastrar_divisor(const char *nombre, int dx, int dy) const
     {
         QWidget *asa = w(nombre);
-        const auto raton = [asa](QEvent::Type tipo, const QPoint &global) {
-            const Qt::MouseButtons botones = tipo == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent e(tipo, QPointF(asa->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, botones,
-                          Qt::NoModifier);
-            QApplication::sendEvent(asa, &e);
-        };
         const QPoint centro = asa->mapToGlobal(asa->rect().center());
-        raton(QEvent::MouseButtonPress, centro);
-        raton(QEvent::MouseMove, centro + QPoint(dx / 2, dy / 2));
-        raton(QEvent::MouseMove, centro + QPoint(dx, dy));
-        raton(QEvent::MouseButtonRelease, centro + QPoint(dx, dy));
+        arrastrar_raton(asa, {centro, centro + QPoint(dx / 2, dy / 2), centro + QPoint(dx, dy)});
     }
 
     // A docked window's bar dragged out of its pane to global.
@@ -141,17 +133,8 @@ struct Consola {
     {
         auto *asa = ventana->findChild<QLabel *>(ventana->objectName() + "Asa");
         QVERIFY(asa);
-        const auto raton = [asa](QEvent::Type tipo, const QPoint &g) {
-            const Qt::MouseButtons botones = tipo == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent e(tipo, QPointF(asa->mapFromGlobal(g)), QPointF(g), Qt::LeftButton, botones, Qt::NoModifier);
-            QApplication::sendEvent(asa, &e);
-        };
         const QPoint desde = asa->mapToGlobal(QPoint(10, asa->height() / 2));
-        raton(QEvent::MouseButtonPress, desde);
-        raton(QEvent::MouseMove, desde + QPoint(1, 1));
-        raton(QEvent::MouseMove, global + QPoint(-15, -15));
-        raton(QEvent::MouseMove, global);
-        raton(QEvent::MouseButtonRelease, global);
+        arrastrar_raton(asa, {desde, desde + QPoint(1, 1), global + QPoint(-15, -15), global});
     }
 };
 

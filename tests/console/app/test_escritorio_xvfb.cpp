@@ -5,6 +5,7 @@
 // Plain literals read best in the tables below.
 #undef QT_NO_CAST_FROM_ASCII
 #undef QT_NO_CAST_TO_ASCII
+#include "ArrastreRaton.h"
 #include "BuscarHijo.h"
 #include "Capturas.h"
 #include "EscritorioPrincipal.h"
@@ -132,18 +133,8 @@ class TestEscritorioXvfb : public QObject
     void arrastrar_divisor(const char *nombre, int dx, int dy)
     {
         QWidget *asa = w(nombre);
-        // The handle moves under the mouse: each point is taken from the screen.
-        const auto raton = [asa](QEvent::Type tipo, const QPoint &global) {
-            const Qt::MouseButtons botones = tipo == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent e(tipo, QPointF(asa->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, botones,
-                          Qt::NoModifier);
-            QApplication::sendEvent(asa, &e);
-        };
         const QPoint centro = asa->mapToGlobal(asa->rect().center());
-        raton(QEvent::MouseButtonPress, centro);
-        raton(QEvent::MouseMove, centro + QPoint(dx / 2, dy / 2));
-        raton(QEvent::MouseMove, centro + QPoint(dx, dy));
-        raton(QEvent::MouseButtonRelease, centro + QPoint(dx, dy));
+        arrastrar_raton(asa, {centro, centro + QPoint(dx / 2, dy / 2), centro + QPoint(dx, dy)});
     }
 
     void cerrar()
@@ -443,31 +434,19 @@ private slots:
         QVERIFY(asa && asa->isVisible());
         QCOMPARE(asa->text(), monitor->windowTitle());
         QVERIFY(mensajes->findChild<QLabel *>(QStringLiteral("FrmColaMensajesAsa")));
-        const auto raton = [asa](QEvent::Type tipo, const QPoint &global) {
-            const Qt::MouseButtons botones = tipo == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent e(tipo, QPointF(asa->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, botones,
-                          Qt::NoModifier);
-            QApplication::sendEvent(asa, &e);
-        };
         const auto centro = [](QWidget *v) { return v->mapToGlobal(v->rect().center()); };
         // Returns where the bar took the window, in the window's coordinates.
         const auto arrastrar = [&](const QPoint &hasta) {
             const QPoint punto(10, asa->height() / 2);
             const QPoint agarre = asa->mapTo(monitor, punto);
             const QPoint desde = asa->mapToGlobal(punto);
-            raton(QEvent::MouseButtonPress, desde);
-            raton(QEvent::MouseMove, desde + QPoint(1, 1));
-            raton(QEvent::MouseMove, hasta + QPoint(-15, -15));
-            raton(QEvent::MouseMove, hasta);
-            raton(QEvent::MouseButtonRelease, hasta);
+            arrastrar_raton(asa, {desde, desde + QPoint(1, 1), hasta + QPoint(-15, -15), hasta});
             return agarre;
         };
 
         // A move shorter than the drag distance leaves it docked.
         const QPoint inicio = asa->mapToGlobal(QPoint(10, asa->height() / 2));
-        raton(QEvent::MouseButtonPress, inicio);
-        raton(QEvent::MouseMove, inicio + QPoint(1, 0));
-        raton(QEvent::MouseButtonRelease, inicio + QPoint(1, 0));
+        arrastrar_raton(asa, {inicio, inicio + QPoint(1, 0)});
         QCOMPARE(monitor->parentWidget(), w("JvMonitor"));
 
         // Out over the content: it floats, its corner following the mouse.
