@@ -120,8 +120,12 @@ class TestFrmMonitor : public QObject
         }
         return l;
     }
+    // The account's use at station 3 as a login leaves it: the record's print credit is the
+    // stored one.
     void sesion(const char *cuenta, int credito, bool pausado)
     {
+        if (credito >= 0)
+            QVERIFY(s->sql("UPDATE cuentas SET BonoCopias = ? WHERE Login = ?", {credito, QLatin1String(cuenta)}));
         auto bloqueo = s->sala->lista_puestos.bloquear();
         TTareaCliente *p = s->puesto(3);
         p->cuenta_sesion = QLatin1String(cuenta);
