@@ -209,12 +209,17 @@ void TAccionesEquipos::eliminar_puesto()
             aviso("Eliminar", "Atencion");
         } else if (pregunta("EliminarPuesto", QString::number(n))) {
             QString e;
-            if (!m_admin->eliminar_puesto(n, &e))
-                error(e);
-            // Rows moved up: no node keeps a selection.
-            for (TFilas_seleccionadas &s : m_e.supervision->rejilla().selecciones)
-                s.filas_marcadas.fill(0);
-            refrescar_lista();
+            const auto hecho = m_admin->eliminar_puesto(n, &e);
+            if (hecho == TAdministracionPuestos::Eliminacion::EnUso) {
+                aviso("Eliminar", "Atencion");
+            } else {
+                if (hecho == TAdministracionPuestos::Eliminacion::Fallo)
+                    error(e);
+                // Rows moved up: no node keeps a selection.
+                for (TFilas_seleccionadas &s : m_e.supervision->rejilla().selecciones)
+                    s.filas_marcadas.fill(0);
+                refrescar_lista();
+            }
         }
     }
     foco_lista();

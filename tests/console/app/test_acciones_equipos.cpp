@@ -10,6 +10,7 @@
 #include "ProgramFolderFixture.h"
 
 #include "ConsolaSala.h"
+#include "DayNumber.h"
 #include "Contenido.h"
 #include "EstadoPuesto.h"
 #include "PanelAcciones.h"
@@ -193,6 +194,7 @@ private slots:
 
     void tabla_data();
     void tabla();
+    void unPuestoQueSeOcupaDuranteLaPreguntaNoSeElimina();
     void nuevoPuestoRecibeSusPings();
     void dobleClicYEnlace();
     void accionesDeSupervision();
@@ -504,6 +506,51 @@ void TestAccionesEquipos::tabla()
         QCOMPARE(s.icon, MessageBox::Icon::Warning);
     c.efecto(*this);
     QCOMPARE(main->focusWidget(), c.foco_arbol ? static_cast<QWidget *>(arbol()) : lista()->vistaActiva());
+}
+
+// Station 7 selected with the mouse, "erase" clicked, and while its question is open an
+// account logs in there: Sí is refused as for any station in use, and the station, its row and
+// its use stay.
+void TestAccionesEquipos::unPuestoQueSeOcupaDuranteLaPreguntaNoSeElimina()
+{
+    MessageBox::setAnswerer({});
+    const int hoy = DayNumber::fromDate(QDate::currentDate());
+    QVERIFY(datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Pass, Tipo, Alta, Ultima) "
+                                           "VALUES ('ANA', 'ANA1', '0', ?, ?)"),
+                            {hoy, hoy}));
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    FakeAgent a7(FakeAgent::address(7));
+    QVERIFY(a7.connectTo(main->consola()->servidor().puerto()));
+    auto *v = qobject_cast<QAbstractItemView *>(lista()->vistaActiva());
+    QVERIFY(v);
+    const int fila = int(numeros_lista().indexOf(L("7")));
+    QVERIFY(fila >= 0);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(fila, 0)).center());
+    QCOMPARE(lista()->dato(lista()->seleccionado()).toInt(), 7);
+
+    QString pregunta, aviso;
+    answerNextModal<QMessageBox>([&](QMessageBox *caja) {
+        pregunta = caja->text();
+        QVERIFY(a7.sendPayload("CLI\tANA\tANA1"));
+        QCOMPARE(esperar_texto(a7, "PING\tOCUPADO\t").left(13), QByteArray("PING\tOCUPADO\t"));
+        QTest::mouseClick(caja->button(QMessageBox::Yes), Qt::LeftButton);
+        answerNextModal<QMessageBox>([&](QMessageBox *refusal) {
+            aviso = refusal->text();
+            QTest::mouseClick(refusal->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+    });
+    QTest::mouseClick(panel()->item(0, L("erase")), Qt::LeftButton);
+    QCOMPARE(pregunta, QStringLiteral("¿Desea eliminar el puesto 7?"));
+    QCOMPARE(aviso, t("Eliminar"));
+    QVERIFY(puesto(7));
+    QCOMPARE(puesto(7)->estado_puesto, quint8(OCUPADO));
+    QCOMPARE(puesto(7)->cuenta_sesion, L("ANA"));
+    QCOMPARE(valor("SELECT COUNT(*) FROM puestos WHERE npuesto = 7").toInt(), 1);
+    QVERIFY(numeros_lista().contains(L("7")));
+    QVERIFY(main->consola()->TimerPuestos().isActive());
+    // The close asks about the station in use.
+    MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Yes; });
 }
 
 // A station added in IP mode gets its record at once: its agent is greeted with PINGs.
