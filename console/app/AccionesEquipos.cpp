@@ -112,7 +112,7 @@ void TAccionesEquipos::aviso(const char *clave, const char *caption)
 bool TAccionesEquipos::pregunta(const char *clave, const QString &valor)
 {
     return MessageBox::show(m_e.ventana, t("Atencion"), t(clave).arg(valor), MessageBox::Icon::Warning,
-                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TAccionesEquipos::error(const QString &texto)

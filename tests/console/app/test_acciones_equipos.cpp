@@ -2,6 +2,7 @@
 // selection, with and without its right, and what it leaves in the tables, the station
 // records, the tree, the list and the selections of the supervision grid.
 #include "BuscarHijo.h"
+#include "EnterEnCaja.h"
 #include "FakeAgent.h"
 #include "LoginAdmin.h"
 #include "MessageBox.h"
@@ -198,6 +199,8 @@ private slots:
     void nuevoPuestoRecibeSusPings();
     void dobleClicYEnlace();
     void accionesDeSupervision();
+    void enterEnUnaPreguntaDeBorrarDiceNo_data();
+    void enterEnUnaPreguntaDeBorrarDiceNo();
 };
 
 namespace {
@@ -697,6 +700,40 @@ void TestAccionesEquipos::accionesDeSupervision()
     });
     ejecutar("EncenderEquiposClick");
     QVERIFY(abierto);
+}
+
+void TestAccionesEquipos::enterEnUnaPreguntaDeBorrarDiceNo_data()
+{
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<int>("nodo");
+    QTest::addColumn<int>("fila");
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<QString>("nombre");
+    QTest::newRow("delete a station") << L("eliminar_puesto") << -1 << 1 << L("EliminarPuesto") << L("2");
+    QTest::newRow("delete a group") << L("eliminar_grupo") << 0 << -1 << L("BorrarGrupo") << L("Sala A");
+}
+
+// The question is really shown and the operator presses Enter at once: the answer is No and
+// nothing is deleted.
+void TestAccionesEquipos::enterEnUnaPreguntaDeBorrarDiceNo()
+{
+    QFETCH(QString, accion);
+    QFETCH(int, nodo);
+    QFETCH(int, fila);
+    QFETCH(QString, clave);
+    QFETCH(QString, nombre);
+    if (nodo >= 0)
+        arbol()->setCurrentItem(arbol()->topLevelItem(0)->child(nodo));
+    if (fila >= 0)
+        lista()->seleccionar(fila);
+    EnterEnCaja enter;
+    main->registro_acciones().ejecutar(accion);
+    QVERIFY(enter.vista);
+    QCOMPARE(enter.texto, main->traductor().text(clave).arg(nombre));
+    QCOMPARE(enter.pulsado, QMessageBox::No);
+    QVERIFY(puesto(2));
+    QCOMPARE(puesto(1)->grupo_nombre, L("Sala A"));
+    nada_cambia(*this);
 }
 
 QTEST_MAIN(TestAccionesEquipos)
