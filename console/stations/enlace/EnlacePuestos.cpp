@@ -204,6 +204,11 @@ quint64 TEnlacePuestos::excedidas() const
     return m_motor->excedidas();
 }
 
+int TEnlacePuestos::detenidas() const
+{
+    return m_motor->detenidas();
+}
+
 quint64 TEnlacePuestos::vueltas() const
 {
     return m_motor->vueltas();
@@ -243,6 +248,10 @@ void TEnlacePuestos::entregar()
         case TEventoEnlace::Tipo::Cerrada:
             soltar();
             emit conexionCerrada(e.conexion);
+            break;
+        case TEventoEnlace::Tipo::Cortada:
+            soltar();
+            emit conexionCortada(e.puesto, e.origen, TMotorEnlace::kMaxPorSegundo);
             break;
         }
     }

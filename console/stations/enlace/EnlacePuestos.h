@@ -23,8 +23,9 @@ Q_DECLARE_METATYPE(TMensajeEnlace)
 
 // The station link as the window thread sees it. The sockets and the sends live on a network
 // thread; the window thread keeps the records, composes each station's texts and hands them
-// over here, and receives what the stations send in batches (one queued event per batch).
-// Stations are named by a key of the caller's (the station number).
+// over here, and receives what the stations send in batches (one queued event per batch); a
+// connection whose messages in the batch reach TMotorEnlace::kMaxEnEspera is not read until the
+// batch has been taken. Stations are named by a key of the caller's (the station number).
 class TEnlacePuestos : public QObject
 {
     Q_OBJECT
@@ -101,6 +102,8 @@ public:
     quint64 descartados() const;
     // Connections closed for sending more than a station would (TMotorEnlace::excedidas).
     quint64 excedidas() const;
+    // Connections not read now: their messages wait for the window thread.
+    int detenidas() const;
     quint64 vueltas() const;
     int pendientes() const;
 
@@ -113,6 +116,9 @@ signals:
     void sinConexion(int puesto, quint64 conexion);
     // A connection that carried a message has closed.
     void conexionCerrada(quint64 conexion);
+    // A connection was closed for sending more than limite bytes a second (beyond its
+    // reserve); puesto is the station it carried or last named, -1 when none.
+    void conexionCortada(int puesto, const QHostAddress &origen, qint64 limite);
     // The open-file limit is below the number of stations plus a margin (said once).
     void limiteFicherosBajo(qint64 limite, qint64 necesarios);
 

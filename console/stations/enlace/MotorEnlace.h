@@ -16,11 +16,11 @@ class TRanuraPuesto;
 
 // What the network thread hands to the window thread, in order.
 struct TEventoEnlace {
-    enum class Tipo { Mensaje, SinConexion, Cerrada };
+    enum class Tipo { Mensaje, SinConexion, Cerrada, Cortada };
     Tipo tipo = Tipo::Mensaje;
-    int puesto = -1;          // SinConexion
-    quint64 conexion = 0;     // Mensaje, Cerrada; SinConexion: the one the send failed on, or 0
-    QHostAddress origen;      // Mensaje
+    int puesto = -1;          // SinConexion; Cortada: the station it carried (-1: none named)
+    quint64 conexion = 0;     // Mensaje, Cerrada, Cortada; SinConexion: the one the send failed on, or 0
+    QHostAddress origen;      // Mensaje, Cortada
     QByteArray bytes;         // Mensaje: what one read delivered
 };
 
@@ -35,9 +35,18 @@ public:
     // Called on the network thread when a batch starts filling.
     using AvisoLote = std::function<void()>;
 
-    // A connection that delivers more in one read, or more in one second, is closed.
+    // What one read event delivers is one message, of at most kMaxMensaje bytes: more that
+    // waits is the next message.
     static constexpr qint64 kMaxMensaje = 64 * 1024;
+    // A connection earns kMaxPorSegundo bytes a second and keeps at most kReservaLectura of
+    // them; one that sends more than it earned is closed (TCuotaLectura). Time it was not read
+    // because its messages waited earns without that bound.
     static constexpr qint64 kMaxPorSegundo = 256 * 1024;
+    static constexpr qint64 kReservaLectura = 1024 * 1024;
+    // Messages, or bytes, of one connection waiting for the window thread: past either the
+    // connection is not read (TCP holds the station back) until the window thread takes them.
+    static constexpr int kMaxEnEspera = 8;
+    static constexpr qint64 kMaxBytesEnEspera = kMaxMensaje;
     static constexpr qint64 kRanuraMs = 25;
     // Descriptors left for the rest of the process (its files, database, display).
     static constexpr int kReservaFicheros = 256;
@@ -84,9 +93,10 @@ public:
     int conexiones() const;
     // Messages dropped: naming no station from its address.
     quint64 descartados() const;
-    // Connections closed for sending more than kMaxMensaje in one read or kMaxPorSegundo in
-    // one second.
+    // Connections closed for sending more than their rate (kMaxPorSegundo).
     quint64 excedidas() const;
+    // Connections not read now because their messages wait for the window thread.
+    int detenidas() const;
     quint64 vueltas() const;
     // Events waiting for the window thread to take them.
     int pendientes() const;
