@@ -178,7 +178,7 @@ int ejecutarConsolaSala(AplicacionCronometrada &app, const OpcionesSala &o)
     entorno.terminarAlCerrarEntrada();
     const int resultado = QCoreApplication::exec();
     app.entregado = nullptr;
-    Despertares::imprimir(servidor.enlace().despertares());
+    Despertares::imprimir(servidor.enlace().despertares(), servidor.enlace().envios_registrados());
     Statement movs = datos.db().query(QStringLiteral("SELECT count(*) FROM movcuentas"));
     std::printf("MOVS %lld\n", movs.next() ? static_cast<long long>(movs.intValue(0)) : -1LL);
     std::fflush(stdout);

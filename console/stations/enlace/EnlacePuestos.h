@@ -95,6 +95,7 @@ public:
     // (TRegistroDespertares), and takes what was recorded.
     void registrar_despertares() { m_motor->registrar_despertares(); }
     std::vector<TRegistroDespertares::Despertar> despertares() { return m_motor->despertares(); }
+    std::vector<TRegistroDespertares::Envio> envios_registrados() { return m_motor->envios_registrados(); }
 
     // Figures.
     quint64 envios(int puesto) const;

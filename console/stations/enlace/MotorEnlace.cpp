@@ -554,9 +554,14 @@ struct TMotorEnlace::Impl {
 
     void programar_tic()
     {
+        // The next slot not taken yet, not the next one after now: sends that fell due while
+        // the last wake-up's work went on go at once, not one slot later.
+        // The next slot not taken yet, not the next one after now: sends that fell due while
+        // the last wake-up's work went on go at once, not one slot later.
         const qint64 ahora = reloj();
-        const qint64 espera = qBound<qint64>(1, (ahora / kRanuraMs + 1) * kRanuraMs - ahora, kRanuraMs);
+        const qint64 espera = qBound<qint64>(0, rueda.siguiente_toma(ahora) - ahora, kRanuraMs);
         plazo_tic = ahora + espera;
+        despertares.programado();
         tic.expires_after(std::chrono::milliseconds(espera));
         tic.async_wait([this, plazo = tic.expiry()](std::error_code ec) {
             if (ec)
@@ -565,6 +570,7 @@ struct TMotorEnlace::Impl {
             despertares.despertar(plazo);
             const TRegistroDespertares::Medida medida(despertares);
             vuelta();
+            despertares.fin_despertar();
             programar_tic();
         });
     }
@@ -581,6 +587,7 @@ struct TMotorEnlace::Impl {
             if (it == puestos.end() || it->second.pausado)
                 continue;
             enviar(v.puesto, it->second);
+            despertares.enviado(v.plazoMs);
             rueda.programar(v.puesto, TRuedaEnvios::siguiente_en_rejilla(v.plazoMs, periodo, ahora));
         }
         const qint64 limite = inactividad.load();
@@ -842,12 +849,17 @@ void TMotorEnlace::enviar_ahora(int puesto)
 
 void TMotorEnlace::registrar_despertares()
 {
-    d->en_red([this] { d->despertares.activar(); });
+    d->en_red([this] { d->despertares.activar(d->reloj); });
 }
 
 std::vector<TRegistroDespertares::Despertar> TMotorEnlace::despertares()
 {
     return d->despertares.tomar();
+}
+
+std::vector<TRegistroDespertares::Envio> TMotorEnlace::envios_registrados()
+{
+    return d->despertares.tomar_envios();
 }
 
 void TMotorEnlace::despertar()

@@ -88,6 +88,8 @@ public:
     void registrar_despertares();
     // The wake-ups recorded since the last call.
     std::vector<TRegistroDespertares::Despertar> despertares();
+    // The sends recorded since the last call, each against its grid point.
+    std::vector<TRegistroDespertares::Envio> envios_registrados();
 
     // Figures for tests and benches.
     int conexiones() const;
