@@ -147,6 +147,24 @@ void Informe::informar(const MaximosBase &base, qint64 desdeUs, qint64 hastaUs, 
     }
 }
 
+void Informe::resumir(qint64 desdeUs, qint64 hastaUs) const
+{
+    Retrasos envios;
+    for (const TRegistroDespertares::Envio &e : m_envios) {
+        if (e.rejillaUs >= desdeUs && e.rejillaUs <= hastaUs)
+            envios.agregar(e.retrasoUs);
+    }
+    TRegistroDespertares::Despertar peor;
+    for (const TRegistroDespertares::Despertar &d : m_despertares) {
+        if (d.plazoUs >= desdeUs && d.plazoUs <= hastaUs && d.retrasoUs > peor.retrasoUs)
+            peor = d;
+    }
+    std::printf("  network thread: sends late against their grid point, ms: p99 %.1f max %.1f; the latest wake-up "
+                "%.1f ms late, after %.1f ms waiting for a CPU and %.1f ms in the link's handlers\n",
+                ms(envios.percentilUs(99)), ms(envios.percentilUs(100)), ms(peor.retrasoUs), ms(peor.colaUs),
+                ms(peor.manejadoresUs));
+}
+
 void informarDormido(Retrasos &dormido)
 {
     std::printf("  a thread beside it that only sleeps to a 25 ms grid: %lld wake-ups, %lld over %.0f ms late, "

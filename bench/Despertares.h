@@ -32,6 +32,9 @@ public:
     // Lateness of the wake-ups whose deadline lies from desdeUs to hastaUs, and the late ones
     // with what the thread did before them and the baseline beside them.
     void informar(const MaximosBase &base, qint64 desdeUs, qint64 hastaUs, qint64 inicioUs) const;
+    // One line for a span: the sends' lateness against their grid points, and the latest
+    // wake-up with the time the thread waited for a CPU before it.
+    void resumir(qint64 desdeUs, qint64 hastaUs) const;
     // Every wake-up and send into a text file, times in ms from inicioUs:
     //   wake <deadline> <late> <CPU> <waiting for a CPU> <handlers> <handlers run> <handing over>
     //        <texts> <voluntary switches> <major faults> <steal>
