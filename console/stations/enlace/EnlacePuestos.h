@@ -32,6 +32,11 @@ class TEnlacePuestos : public QObject
 public:
     // Descriptors wanted beyond one per station before the limit is reported as too low.
     static constexpr int kMargenFicheros = TMotorEnlace::kReservaFicheros + 64;
+    // A batch is handed on in turns of the event loop, each of at most this many messages or
+    // bytes, so that the window thread's other events come between them; the next batch is
+    // taken once this one is handed on.
+    static constexpr int kMensajesPorTurno = 64;
+    static constexpr qint64 kBytesPorTurno = 256 * 1024;
 
     // reloj: monotonic milliseconds, read on the network thread; the system's by default.
     explicit TEnlacePuestos(QObject *parent = nullptr, TMotorEnlace::Reloj reloj = {});
@@ -109,8 +114,8 @@ public:
     int pendientes() const;
 
 signals:
-    // Messages from the stations, in arrival order; each passed the address check of a
-    // station it names.
+    // Messages from the stations, in arrival order, at most kMensajesPorTurno or kBytesPorTurno
+    // in a turn of the event loop; each passed the address check of a station it names.
     void mensajesRecibidos(const QList<TMensajeEnlace> &mensajes);
     // A send found no connection (conexion 0) or failed on conexion (once until the station
     // gets a connection again). It may have crossed an asignar_conexion() on its way.
@@ -125,6 +130,7 @@ signals:
 
 private:
     void entregar();
+    void pedir_entrega();
     void soltar_asignaciones();
 
     std::unique_ptr<TMotorEnlace> m_motor;
@@ -134,4 +140,8 @@ private:
     // Connections handed over while a batch is delivered, not yet passed on.
     std::vector<std::pair<int, quint64>> m_asignaciones;
     int m_entregando = 0;
+    // The batch taken and not yet handed on, from m_siguiente; whether its next turn is queued.
+    std::vector<TEventoEnlace> m_tomados;
+    std::size_t m_siguiente = 0;
+    bool m_entregaPedida = false;
 };

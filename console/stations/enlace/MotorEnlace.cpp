@@ -170,6 +170,8 @@ struct TMotorEnlace::Impl {
     // to be taken.
     quint64 generacion = 1;
     bool hay_detenidas = false;
+    // The bytes of the messages in it.
+    std::atomic<qint64> bytes_lote{0};
     // Connections not read until their messages are taken.
     std::vector<std::weak_ptr<Conexion>> detenidas;
     std::atomic<int> n_detenidas{0};
@@ -202,7 +204,9 @@ struct TMotorEnlace::Impl {
                 }
                 ++de->enEspera;
                 de->bytesEnEspera += e.bytes.size();
-                lleno = de->enEspera >= kMaxEnEspera || de->bytesEnEspera >= kMaxBytesEnEspera;
+                bytes_lote += e.bytes.size();
+                lleno = de->enEspera >= kMaxEnEspera || de->bytesEnEspera >= kMaxBytesEnEspera ||
+                        bytes_lote.load() >= kMaxBytesLote;
             }
             lote.push_back(std::move(e));
         }
@@ -213,14 +217,21 @@ struct TMotorEnlace::Impl {
         return lleno;
     }
 
-    // The connection is not read until the batch its messages are in has been taken; false
-    // when it has been already.
-    bool detener_lectura(const std::shared_ptr<Conexion> &c)
+    // The connection is not read until the batch its messages are in (or, antes, the one
+    // filling now) has been taken; false when it has been already.
+    bool detener_lectura(const std::shared_ptr<Conexion> &c, bool antes = false)
     {
         {
             const std::lock_guard<std::mutex> l(mutex_lote);
-            if (c->lote != generacion)
+            if (antes) {
+                if (bytes_lote.load() < kMaxBytesLote)
+                    return false;
+                c->lote = generacion;
+                c->enEspera = 0;
+                c->bytesEnEspera = 0;
+            } else if (c->lote != generacion) {
                 return false;
+            }
             hay_detenidas = true;
         }
         c->detenida = true;
@@ -230,7 +241,8 @@ struct TMotorEnlace::Impl {
         return true;
     }
 
-    // After a batch was taken: the connections whose messages it held are read again.
+    // After a batch was taken and handed on: the connections whose messages it held are read
+    // again; those whose messages wait in the batch filling now wait for the next.
     void reanudar_lecturas()
     {
         quint64 g = 0;
@@ -249,6 +261,10 @@ struct TMotorEnlace::Impl {
             return true;
         });
         n_detenidas = int(detenidas.size());
+        if (!detenidas.empty()) {
+            const std::lock_guard<std::mutex> l(mutex_lote);
+            hay_detenidas = true;
+        }
         for (const std::shared_ptr<Conexion> &c : listas) {
             c->detenida = false;
             c->cuota.reanudar(reloj(), atraso());
@@ -384,6 +400,9 @@ struct TMotorEnlace::Impl {
     // beyond is read at the next event, after the other connections' turn, as the next message.
     void leido(const std::shared_ptr<Conexion> &c)
     {
+        // What waits for the window thread is at its bound: read once it has been taken.
+        if (bytes_lote.load() >= kMaxBytesLote && detener_lectura(c, true))
+            return;
         qint64 total = 0;
         bool fin = false;
         while (total < kMaxMensaje) {
@@ -879,16 +898,22 @@ void TMotorEnlace::sincronizar()
 std::vector<TEventoEnlace> TMotorEnlace::tomar_lote()
 {
     std::vector<TEventoEnlace> lote;
+    const std::lock_guard<std::mutex> l(d->mutex_lote);
+    lote.swap(d->lote);
+    ++d->generacion;
+    d->bytes_lote = 0;
+    return lote;
+}
+
+void TMotorEnlace::liberar_lecturas()
+{
     bool reanudar = false;
     {
         const std::lock_guard<std::mutex> l(d->mutex_lote);
-        lote.swap(d->lote);
-        ++d->generacion;
         reanudar = std::exchange(d->hay_detenidas, false);
     }
     if (reanudar)
         d->en_red([this] { d->reanudar_lecturas(); });
-    return lote;
 }
 
 int TMotorEnlace::conexiones() const

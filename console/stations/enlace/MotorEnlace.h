@@ -47,6 +47,9 @@ public:
     // connection is not read (TCP holds the station back) until the window thread takes them.
     static constexpr int kMaxEnEspera = 8;
     static constexpr qint64 kMaxBytesEnEspera = kMaxMensaje;
+    // Bytes of all connections waiting for the window thread: past it no connection is read
+    // until they are taken, so that a room's flood cannot fill the memory.
+    static constexpr qint64 kMaxBytesLote = 4 * 1024 * 1024;
     static constexpr qint64 kRanuraMs = 25;
     // Descriptors left for the rest of the process (its files, database, display).
     static constexpr int kReservaFicheros = 256;
@@ -82,7 +85,11 @@ public:
     // Returns once everything asked of the network thread before it has been done.
     void sincronizar();
 
+    // The events waiting, taken by the window thread. The connections not read because their
+    // messages were among them are read again once liberar_lecturas() says they have been
+    // handed on.
     std::vector<TEventoEnlace> tomar_lote();
+    void liberar_lecturas();
 
     // From now on every wake-up of the sends' timer is recorded (benches).
     void registrar_despertares();

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <map>
+#include <numeric>
 #include <random>
 #include <thread>
 
@@ -285,6 +287,112 @@ TEST_F(Enlace, AConnectionWhoseMessagesWaitIsNotReadUntilTheWindowThreadTakesThe
     ::close(fd);
 }
 
+// A batch is handed on in turns of the event loop, at most kMensajesPorTurno messages each, so
+// that the window thread's other events come between them; the connections whose messages are
+// in it stay unread until all of it has been handed on, and then the next batch is taken.
+TEST_F(Enlace, ABatchIsHandedOnInTurnsWithTheWindowThreadsOtherEventsBetween)
+{
+    constexpr int kEstaciones = 12;
+    constexpr int kEspera = TMotorEnlace::kMaxEnEspera;
+    arrancar(true, 3600 * 1000);
+    std::vector<int> fds;
+    for (int n = 1; n <= kEstaciones; ++n) {
+        registrar(n, 3600 * 1000);
+        fds.push_back(conectarCrudo(n));
+        ASSERT_GE(fds.back(), 0);
+    }
+    const auto mensaje = [](int n, int k) -> QByteArray { return id(n) + '\t' + id(n) + "\tMSG\t" + QByteArray::number(k); };
+    // While the window thread is busy, every station sends kMaxEnEspera messages, each read on
+    // its own.
+    int esperados = 0;
+    for (int k = 1; k <= kEspera; ++k) {
+        for (int n = 1; n <= kEstaciones; ++n) {
+            const QByteArray m = mensaje(n, k);
+            ASSERT_EQ(::send(fds[size_t(n - 1)], m.constData(), size_t(m.size()), MSG_NOSIGNAL), m.size());
+            ++esperados;
+            ASSERT_TRUE(sinEntregar([&] { return enlace->pendientes() == esperados; }));
+        }
+    }
+    ASSERT_TRUE(sinEntregar([&] { return enlace->detenidas() == kEstaciones; }));
+    // Each turn's lists, and a mark posted from the turn, which runs before the next one.
+    std::vector<int> porTurno{0};
+    std::vector<int> detenidasEnTurno;
+    std::map<int, int> ultimo;
+    bool enOrden = true;
+    QObject::connect(enlace.get(), &TEnlacePuestos::mensajesRecibidos, enlace.get(),
+                     [&](const QList<TMensajeEnlace> &lote) {
+                         if (porTurno.back() == 0) {
+                             detenidasEnTurno.push_back(enlace->detenidas());
+                             QMetaObject::invokeMethod(enlace.get(), [&] { porTurno.push_back(0); }, Qt::QueuedConnection);
+                         }
+                         porTurno.back() += int(lote.size());
+                         for (const TMensajeEnlace &m : lote) {
+                             const QList<QByteArray> campos = m.bytes.split('\t');
+                             const int n = int(QHostAddress(QString::fromLatin1(campos.at(0))).toIPv4Address() & 0xff);
+                             enOrden = enOrden && campos.value(3).toInt() == ultimo[n] + 1;
+                             ultimo[n] = campos.value(3).toInt();
+                         }
+                     });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::accumulate(porTurno.begin(), porTurno.end(), 0) == esperados; }, 5000));
+    EXPECT_TRUE(enOrden);
+    std::erase(porTurno, 0);
+    static_assert(kEstaciones * kEspera > TEnlacePuestos::kMensajesPorTurno);
+    EXPECT_GT(porTurno.size(), 1u);
+    for (int n : porTurno) {
+        EXPECT_LE(n, TEnlacePuestos::kMensajesPorTurno);
+    }
+    // Not read again until the whole batch had been handed on.
+    for (int d : detenidasEnTurno) {
+        EXPECT_EQ(d, kEstaciones);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enlace->detenidas() == 0; }, 5000));
+    for (int fd : fds)
+        ::close(fd);
+}
+
+// What all the connections have waiting for the window thread is bounded: a room that floods
+// fills at most kMaxBytesLote, the rest waits in the kernel, and once the batch is taken it
+// comes too, every message whole.
+TEST_F(Enlace, WhatTheRoomHasWaitingForTheWindowThreadIsBounded)
+{
+    constexpr int kEstaciones = 250;
+    constexpr int kLargo = 20 * 1024;
+    arrancar(true, 3600 * 1000);
+    std::vector<int> fds;
+    for (int n = 1; n <= kEstaciones; ++n) {
+        registrar(n, 3600 * 1000);
+        fds.push_back(conectarCrudo(n, 1024 * 1024));
+        ASSERT_GE(fds.back(), 0);
+    }
+    std::map<QByteArray, int> escritos;
+    for (int n = 1; n <= kEstaciones; ++n) {
+        const QByteArray m = QByteArray(id(n) + '\t' + id(n) + "\tMSG\t").leftJustified(kLargo, 'x');
+        ASSERT_EQ(::send(fds[size_t(n - 1)], m.constData(), size_t(m.size()), MSG_NOSIGNAL), m.size());
+        ++escritos[m];
+    }
+    static_assert(TMotorEnlace::kMaxBytesLote < kEstaciones * kLargo);
+    const int enElLote = int((TMotorEnlace::kMaxBytesLote + kLargo - 1) / kLargo);
+    ASSERT_TRUE(sinEntregar([&] { return enlace->pendientes() >= enElLote; }));
+    enlace->sincronizar();
+    enlace->sincronizar();
+    EXPECT_LE(enlace->pendientes(), enElLote + 1);
+    EXPECT_GE(enlace->detenidas(), kEstaciones - enElLote - 1);
+    std::map<QByteArray, int> recibidos;
+    int total = 0;
+    QObject::connect(enlace.get(), &TEnlacePuestos::mensajesRecibidos, enlace.get(),
+                     [&](const QList<TMensajeEnlace> &lote) {
+                         for (const TMensajeEnlace &m : lote) {
+                             ++recibidos[m.bytes];
+                             ++total;
+                         }
+                     });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return total >= kEstaciones; }, 10000)) << total;
+    EXPECT_EQ(recibidos, escritos);
+    EXPECT_EQ(enlace->excedidas(), 0u);
+    for (int fd : fds)
+        ::close(fd);
+}
+
 // A station that writes 80 KB a second for 20 s while the console does not read it (its
 // messages wait for the window thread): once they are taken its backlog, more than its reserve,
 // is read in pieces while the console's clock stands still, and the station is not cut: the
@@ -364,6 +472,7 @@ TEST_F(Enlace, BytesThatPiledUpWhileTheNetworkThreadWasLateDoNotCutTheStation)
     const auto tomar = [&] {
         for (const TEventoEnlace &e : motor.tomar_lote())
             recibido += e.bytes;
+        motor.liberar_lecturas();
     };
     const auto escribir = [&](const QByteArray &m) {
         escrito += m;
