@@ -219,6 +219,11 @@ int TEnlacePuestos::pendientes() const
     return m_motor->pendientes();
 }
 
+qint64 TEnlacePuestos::bytes_pendientes() const
+{
+    return m_motor->bytes_pendientes();
+}
+
 void TEnlacePuestos::pedir_entrega()
 {
     if (m_entregaPedida)

@@ -112,6 +112,7 @@ public:
     int detenidas() const;
     quint64 vueltas() const;
     int pendientes() const;
+    qint64 bytes_pendientes() const;
 
 signals:
     // Messages from the stations, in arrival order, at most kMensajesPorTurno or kBytesPorTurno

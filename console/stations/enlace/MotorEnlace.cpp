@@ -217,21 +217,14 @@ struct TMotorEnlace::Impl {
         return lleno;
     }
 
-    // The connection is not read until the batch its messages are in (or, antes, the one
-    // filling now) has been taken; false when it has been already.
-    bool detener_lectura(const std::shared_ptr<Conexion> &c, bool antes = false)
+    // The connection is not read until the batch its messages are in has been taken; false
+    // when it has been already.
+    bool detener_lectura(const std::shared_ptr<Conexion> &c)
     {
         {
             const std::lock_guard<std::mutex> l(mutex_lote);
-            if (antes) {
-                if (bytes_lote.load() < kMaxBytesLote)
-                    return false;
-                c->lote = generacion;
-                c->enEspera = 0;
-                c->bytesEnEspera = 0;
-            } else if (c->lote != generacion) {
+            if (c->lote != generacion)
                 return false;
-            }
             hay_detenidas = true;
         }
         c->detenida = true;
@@ -396,19 +389,30 @@ struct TMotorEnlace::Impl {
         });
     }
 
-    // One read event. What it delivers is one message, up to kMaxMensaje bytes: what waits
-    // beyond is read at the next event, after the other connections' turn, as the next message.
+    // One read event. What it delivers is one message, up to kMaxMensaje bytes (or
+    // kMaxMensajeAlLimite): what waits beyond is read at the next event, after the other
+    // connections' turn, as the next message.
     void leido(const std::shared_ptr<Conexion> &c)
     {
-        // What waits for the window thread is at its bound: read once it has been taken.
-        if (bytes_lote.load() >= kMaxBytesLote && detener_lectura(c, true))
-            return;
+        qint64 tope = kMaxMensaje;
+        if (bytes_lote.load() >= kMaxBytesLote) {
+            // What waits for the window thread is at its bound: a connection with messages
+            // among it is read once they are taken; one without is heard, a message's worth.
+            bool espera = false;
+            {
+                const std::lock_guard<std::mutex> l(mutex_lote);
+                espera = c->lote == generacion && c->enEspera > 0;
+            }
+            if (espera && detener_lectura(c))
+                return;
+            tope = kMaxMensajeAlLimite;
+        }
         qint64 total = 0;
         bool fin = false;
-        while (total < kMaxMensaje) {
+        while (total < tope) {
             std::error_code e;
             const std::size_t n = c->sock.read_some(
-                asio::buffer(buffer.data() + total, std::size_t(kMaxMensaje - total)), e);
+                asio::buffer(buffer.data() + total, std::size_t(tope - total)), e);
             if (e == asio::error::would_block || e == asio::error::try_again)
                 break;
             if (e) {
@@ -939,6 +943,11 @@ int TMotorEnlace::detenidas() const
 quint64 TMotorEnlace::vueltas() const
 {
     return d->vueltas.load();
+}
+
+qint64 TMotorEnlace::bytes_pendientes() const
+{
+    return d->bytes_lote.load();
 }
 
 int TMotorEnlace::pendientes() const

@@ -47,9 +47,12 @@ public:
     // connection is not read (TCP holds the station back) until the window thread takes them.
     static constexpr int kMaxEnEspera = 8;
     static constexpr qint64 kMaxBytesEnEspera = kMaxMensaje;
-    // Bytes of all connections waiting for the window thread: past it no connection is read
-    // until they are taken, so that a room's flood cannot fill the memory.
+    // Bytes of all connections waiting for the window thread: past it a connection that has
+    // messages among them is not read until they are taken, and one that has none is read
+    // kMaxMensajeAlLimite bytes at a time (a station's message, the longest a chat text), so
+    // that a room's flood can neither fill the memory nor keep a quiet station unheard.
     static constexpr qint64 kMaxBytesLote = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxMensajeAlLimite = 8 * 1024;
     static constexpr qint64 kRanuraMs = 25;
     // Descriptors left for the rest of the process (its files, database, display).
     static constexpr int kReservaFicheros = 256;
@@ -107,8 +110,9 @@ public:
     // Connections not read now because their messages wait for the window thread.
     int detenidas() const;
     quint64 vueltas() const;
-    // Events waiting for the window thread to take them.
+    // Events waiting for the window thread to take them, and the bytes of their messages.
     int pendientes() const;
+    qint64 bytes_pendientes() const;
     qint64 presupuesto_conexiones() const;
 
 private:

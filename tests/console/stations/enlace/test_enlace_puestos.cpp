@@ -350,13 +350,15 @@ TEST_F(Enlace, ABatchIsHandedOnInTurnsWithTheWindowThreadsOtherEventsBetween)
         ::close(fd);
 }
 
-// What all the connections have waiting for the window thread is bounded: a room that floods
-// fills at most kMaxBytesLote, the rest waits in the kernel, and once the batch is taken it
-// comes too, every message whole.
+// What all the connections have waiting for the window thread is bounded: when a room floods,
+// past kMaxBytesLote a connection with messages waiting is not read, and one without is read a
+// message's worth; the rest waits in the kernel, and once the batch is taken it comes too.
 TEST_F(Enlace, WhatTheRoomHasWaitingForTheWindowThreadIsBounded)
 {
     constexpr int kEstaciones = 250;
-    constexpr int kLargo = 20 * 1024;
+    constexpr int kMensajes = 4;
+    constexpr qint64 kLargo = TMotorEnlace::kMaxMensajeAlLimite;
+    static_assert(TMotorEnlace::kMaxBytesLote + kEstaciones * kLargo < kEstaciones * kMensajes * kLargo);
     arrancar(true, 3600 * 1000);
     std::vector<int> fds;
     for (int n = 1; n <= kEstaciones; ++n) {
@@ -364,30 +366,26 @@ TEST_F(Enlace, WhatTheRoomHasWaitingForTheWindowThreadIsBounded)
         fds.push_back(conectarCrudo(n, 1024 * 1024));
         ASSERT_GE(fds.back(), 0);
     }
-    std::map<QByteArray, int> escritos;
-    for (int n = 1; n <= kEstaciones; ++n) {
-        const QByteArray m = QByteArray(id(n) + '\t' + id(n) + "\tMSG\t").leftJustified(kLargo, 'x');
-        ASSERT_EQ(::send(fds[size_t(n - 1)], m.constData(), size_t(m.size()), MSG_NOSIGNAL), m.size());
-        ++escritos[m];
+    std::map<int, QByteArray> escritos;
+    for (int k = 0; k < kMensajes; ++k) {
+        for (int n = 1; n <= kEstaciones; ++n) {
+            const QByteArray m = QByteArray(id(n) + '\t' + id(n) + "\tMSG\t" + QByteArray::number(k) + ' ')
+                                     .leftJustified(kLargo, 'x');
+            ASSERT_EQ(::send(fds[size_t(n - 1)], m.constData(), size_t(m.size()), MSG_NOSIGNAL), m.size());
+            escritos[n] += m;
+        }
     }
-    static_assert(TMotorEnlace::kMaxBytesLote < kEstaciones * kLargo);
-    const int enElLote = int((TMotorEnlace::kMaxBytesLote + kLargo - 1) / kLargo);
-    ASSERT_TRUE(sinEntregar([&] { return enlace->pendientes() >= enElLote; }));
-    enlace->sincronizar();
-    enlace->sincronizar();
-    EXPECT_LE(enlace->pendientes(), enElLote + 1);
-    EXPECT_GE(enlace->detenidas(), kEstaciones - enElLote - 1);
-    std::map<QByteArray, int> recibidos;
-    int total = 0;
+    ASSERT_TRUE(sinEntregar([&] { return enlace->bytes_pendientes() >= TMotorEnlace::kMaxBytesLote; }));
+    for (int i = 0; i < 3; ++i)
+        enlace->sincronizar();
+    EXPECT_LE(enlace->bytes_pendientes(), TMotorEnlace::kMaxBytesLote + kEstaciones * kLargo);
+    std::map<int, QByteArray> recibidos;
     QObject::connect(enlace.get(), &TEnlacePuestos::mensajesRecibidos, enlace.get(),
                      [&](const QList<TMensajeEnlace> &lote) {
-                         for (const TMensajeEnlace &m : lote) {
-                             ++recibidos[m.bytes];
-                             ++total;
-                         }
+                         for (const TMensajeEnlace &m : lote)
+                             recibidos[int(m.origen.toIPv4Address() & 0xff)] += m.bytes;
                      });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return total >= kEstaciones; }, 10000)) << total;
-    EXPECT_EQ(recibidos, escritos);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recibidos == escritos; }, 10000));
     EXPECT_EQ(enlace->excedidas(), 0u);
     for (int fd : fds)
         ::close(fd);
