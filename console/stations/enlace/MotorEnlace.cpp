@@ -394,6 +394,10 @@ struct TMotorEnlace::Impl {
     // connections' turn, as the next message.
     void leido(const std::shared_ptr<Conexion> &c)
     {
+        // Sends first: under a flood the reads that are ready would keep the timer's wake-up
+        // waiting behind them.
+        if (reloj() >= plazo_tic)
+            vuelta();
         qint64 tope = kMaxMensaje;
         if (bytes_lote.load() >= kMaxBytesLote) {
             // What waits for the window thread is at its bound: a connection with messages
