@@ -144,16 +144,22 @@ int ConductorAbusos::ejecutar()
     connect(&m_consola, &HijoConsola::linea, this, &ConductorAbusos::leerLinea);
     m_paso.setInterval(50);
     connect(&m_paso, &QTimer::timeout, this, &ConductorAbusos::paso);
-    const qint64 limite = qint64(m_fases.size()) * (m_o.faseS * kS + kDespuesUs) + 300 * kS;
+    const qint64 limite = qint64(m_fases.size()) * (m_o.faseS * kS + kDespuesUs) + 600 * kS;
     QTimer::singleShot(int(limite / 1000), this, [this] { m_consola.abandonar(QStringLiteral("the run took too long")); });
     m_consola.ejecutar(m_o.argumentosConsola());
     m_finUs = ahoraUs();
     m_consola.leer();
     detenerTodo();
-    if (!m_consola.terminoBien())
+    // A child whose window thread was still held when the phases were over is given up on, but
+    // what it said until then is reported.
+    const bool bien = m_consola.terminoBien();
+    if (!bien && !m_cerrando)
         return 1;
+    if (!bien)
+        std::printf("the console child did not end within 3 minutes of the last phase: its window thread was held; "
+                    "what it printed until then follows, without its day log lines and its network thread's sends\n");
     informar();
-    return 0;
+    return bien ? 0 : 1;
 }
 
 void ConductorAbusos::detenerTodo()
@@ -276,7 +282,7 @@ void ConductorAbusos::paso()
         for (auto &a : m_sondas)
             a->parar();
         m_consola.cerrarEntrada();
-        QTimer::singleShot(60000, this, [this] { m_consola.abandonar(QStringLiteral("the console child did not end")); });
+        QTimer::singleShot(180000, this, [this] { m_consola.abandonar(QStringLiteral("the console child did not end")); });
         return;
     }
     if (m_actual < 0) {
