@@ -583,8 +583,6 @@ struct TMotorEnlace::Impl {
     {
         // The next slot not taken yet, not the next one after now: sends that fell due while
         // the last wake-up's work went on go at once, not one slot later.
-        // The next slot not taken yet, not the next one after now: sends that fell due while
-        // the last wake-up's work went on go at once, not one slot later.
         const qint64 ahora = reloj();
         const qint64 espera = qBound<qint64>(0, rueda.siguiente_toma(ahora) - ahora, kRanuraMs);
         plazo_tic = ahora + espera;
