@@ -412,6 +412,12 @@ TEST_F(Enlace, BytesThatPiledUpWhileTheWindowThreadWasLateDoNotCutTheStation)
     const auto mensaje = [](const QByteArray &texto) {
         return QByteArray(id(9) + '\t' + id(9) + "\tMSG\t" + texto + ' ').leftJustified(4096, 'x');
     };
+    // A first text names the connection and is taken with whatever the station's slots said
+    // before it was named, so that all that waits from here on is its own.
+    const QByteArray hola = mensaje("hola");
+    ASSERT_EQ(::send(fd, hola.constData(), size_t(hola.size()), MSG_NOSIGNAL), hola.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !recibidos.isEmpty() && enlace->pendientes() == 0; }, 5000));
+    recibidos.clear();
     // Chat texts of 4 KB, 20 a second by the console's clock, while the window thread takes
     // nothing: once kMaxEnEspera of them wait, the rest pile up in the kernel.
     for (int k = 0; k < 400; ++k) {
