@@ -488,7 +488,7 @@ private slots:
     // it again. The station keeps its group.
     void aFailedDropShowsItsErrorWithTheListFree()
     {
-        QVERIFY(entry->datos()->db().exec(QStringLiteral("PRAGMA busy_timeout = 50")));
+        entry->datos()->db().setBusyTimeout(50);
         TDatos otro;
         QCOMPARE(otro.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
         navegacion()->setCurrentIndex(0);
