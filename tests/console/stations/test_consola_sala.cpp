@@ -164,6 +164,45 @@ private slots:
         QCOMPARE(errores.at(3).first().toString(), estados);
         QVERIFY(romper(false));
     }
+
+    // Another program holds the database's write lock while a use counts: the 60-second save
+    // and the tick's writes neither wait for it nor are lost. Its error comes out once for all
+    // of them; the save is tried again after each tick and is written, with the tick's rows,
+    // at the first tick after the lock is gone.
+    void anotherProgramsLockIsToldOnceAndNothingIsLost()
+    {
+        QVERIFY(s->arrancar());
+        QSignalSpy errores(s->consola.get(), &TConsolaSala::error);
+        const auto entregados = [&] {
+            QCoreApplication::sendPostedEvents(s->consola.get(), QEvent::MetaCall);
+            return int(errores.count());
+        };
+        FakeAgent *a = s->agente(1);
+        QVERIFY(a);
+        TDatos otro;
+        QCOMPARE(otro.conectar(QStringLiteral("Orvel.mdb"), SalaEnRed::clave()), Database::OpenResult::Ok);
+        QVERIFY(otro.db().exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const qint64 esperado = s->db().busyWaitedMs();
+
+        s->puesto(2)->volumen_audio = 4321;
+        s->consola->TimerAutoGuardarTimer();
+        QCOMPARE(s->enviar(*a, "127.0.0.1\t127.0.0.1\tADM"), s->puesto(1));
+        for (int i = 0; i < 3; ++i)
+            s->segundos(1);
+        QCOMPARE(entregados(), 1);
+        QCOMPARE(errores.at(0).first().toString(), texto_principal("BDOcupada"));
+        QCOMPARE(s->db().busyWaitedMs(), esperado);
+        QCOMPARE(s->valor("SELECT volumen FROM puestos WHERE npuesto = 2").toInt(), 0);
+        QVERIFY(s->puesto(1)->fila_pendiente);
+
+        QVERIFY(otro.db().exec(QStringLiteral("ROLLBACK")));
+        s->segundos(1);
+        QCOMPARE(s->valor("SELECT volumen FROM puestos WHERE npuesto = 2").toInt(), 4321);
+        QCOMPARE(s->valor("SELECT estado FROM puestos WHERE npuesto = 1").toInt(), 25);
+        QVERIFY(!s->puesto(1)->fila_pendiente);
+        QCOMPARE(entregados(), 1);
+        QCOMPARE(s->db().busyWaitedMs(), esperado);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConsolaSala)
