@@ -127,6 +127,7 @@ void TConsolaSala::tras_ciclo()
 {
     if (m_guardadoBloqueado)
         TimerAutoGuardarTimer();
+    m_manejador->registrar_excedidos();
 }
 
 void TConsolaSala::anotar_error(const QString &texto)

@@ -117,7 +117,7 @@ signals:
 
 private:
     void cablear();
-    // After each tick: a save that met a lock.
+    // After each tick: a save that met a lock, and the log lines left for later.
     void tras_ciclo();
     void encolar_error(const QString &texto);
     void entregar_errores();
