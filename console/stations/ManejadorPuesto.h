@@ -41,7 +41,7 @@ public:
     // time it.
     virtual void terminar_turno();
     // Logs the changes of administrator mode left unlogged at the stations whose window has
-    // room again (the supervision tick calls it).
+    // room again (called after each supervision tick).
     void registrar_excedidos();
 
 signals:
