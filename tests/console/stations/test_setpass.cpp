@@ -1,5 +1,7 @@
 #include "LoginEnRed.h"
 
+#include "TextosConsola.h"
+
 #include <QTest>
 
 #include <sqlite3.h>
@@ -134,6 +136,31 @@ private slots:
         QCOMPARE(red->responder(1, "SETPASS\tmas\t"), QByteArray("SETPASS\t0"));
         QCOMPARE(red->pass_guardada(QStringLiteral("ANA")), QStringLiteral("luego"));
         QVERIFY(red->errores.isEmpty());
+    }
+
+    // Another program holds the database's write lock: the change fails at once (the data layer
+    // counts every wait), is told without the password, and the station gets no answer (its
+    // next text is its status); the password stays. Once the lock is gone a change is stored.
+    void anotherProgramsLockFailsTheChangeAtOnce()
+    {
+        QCOMPARE(red->responder(1, "CLI\tana\tclave"), ping_ana());
+        Database otro;
+        QCOMPARE(otro.open(red->datos.db().path(), ConnectedDatabase::clave()), Database::OpenResult::Ok);
+        QVERIFY(otro.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const qint64 esperado = red->datos.db().busyWaitedMs();
+        const QString fallo = texto_principal("NoGuardaPass");
+
+        QCOMPARE(red->responder(1, "SETPASS\tnueva\t"), ping_ana());
+        QCOMPARE(red->datos.db().busyWaitedMs(), esperado);
+        QTRY_VERIFY(red->errores.filter(fallo).size() == 1);
+        QVERIFY(!red->errores.join(QLatin1Char('\n')).contains(QStringLiteral("nueva")));
+        QCOMPARE(red->pass_guardada(QStringLiteral("ANA")), QStringLiteral("CLAVE"));
+        QCOMPARE(red->puesto(1)->pass_sesion, QStringLiteral("clave"));
+
+        QVERIFY(otro.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(red->responder(1, "SETPASS\tnueva\t"), QByteArray("SETPASS\t1"));
+        QCOMPARE(red->pass_guardada(QStringLiteral("ANA")), QStringLiteral("nueva"));
+        QCOMPARE(red->datos.db().busyWaitedMs(), esperado);
     }
 
     // Every control character (TAB only splits the fields) and DEL, anywhere in the new
