@@ -160,9 +160,10 @@ TEST(FrenoLogin, APacedGuesserGetsTwentyGuessesAnHourAtAnAccount)
         std::printf("paced guesser at one account, %s: %d guesses checked in a day (4 a minute: 5,760)\n",
                     rotando ? "from a new station each time" : "from one station", dia);
     }
-    const double dias = 10000.0 / (24 * TFrenoLogin::kIntentosHora);
-    std::printf("10,000 guesses at one account take at least %.1f days of the console's clock\n", dias);
-    EXPECT_GE(dias, 20.0);
+    // Every four-digit password: twenty days of guessing do not get through them.
+    const int veinte = adivinar(15 * kS, 20 * kDia, ana, [](int) { return 1; }, true);
+    std::printf("paced guesser at one account: %d of 10,000 guesses checked in twenty days\n", veinte);
+    EXPECT_LT(veinte, 10000);
 }
 
 // The spraying guesser tries a different account at each guess from one station, paced under
