@@ -24,7 +24,6 @@ namespace {
 #endif
 
 constexpr int kCacheLimit = 64;
-constexpr int kBusyTimeoutMs = 5000;
 
 QString fromUtf8(const void *text, int bytes)
 {
@@ -190,7 +189,7 @@ Database::OpenResult Database::open(const QString &path, const QString &password
         }
     }
     m_path = path;
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    setBusyTimeout(m_busyTimeoutMs);
     registerFunctions();
 
     bool ok = false;
@@ -290,6 +289,38 @@ void Database::close()
     }
     m_db = nullptr;
     m_path.clear();
+}
+
+// SQLite's own waiting schedule, with the time slept counted.
+int Database::busyHandler(void *self, int tries)
+{
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static constexpr int kTotals[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    constexpr int kSteps = int(sizeof(kDelays) / sizeof(kDelays[0]));
+    auto *db = static_cast<Database *>(self);
+    qint64 delay = tries < kSteps ? kDelays[tries] : kDelays[kSteps - 1];
+    const qint64 prior = tries < kSteps ? kTotals[tries]
+                                        : kTotals[kSteps - 1] + qint64(tries - (kSteps - 1)) * kDelays[kSteps - 1];
+    if (prior + delay > db->m_busyTimeoutMs) {
+        delay = db->m_busyTimeoutMs - prior;
+        if (delay <= 0)
+            return 0;
+    }
+    sqlite3_sleep(int(delay));
+    db->m_busyWaitedMs += delay;
+    return 1;
+}
+
+void Database::setBusyTimeout(int ms)
+{
+    m_busyTimeoutMs = qMax(0, ms);
+    if (m_db)
+        sqlite3_busy_handler(m_db, &Database::busyHandler, this);
+}
+
+bool Database::lastErrorBusy() const
+{
+    return (m_errorCode & 0xff) == SQLITE_BUSY || (m_causeCode & 0xff) == SQLITE_BUSY;
 }
 
 void Database::registerFunctions()

@@ -107,11 +107,21 @@ public:
 
     QString lastError() const { return m_error; }
     int lastErrorCode() const { return m_errorCode; }
+    // The last failure was another connection's lock (SQLITE_BUSY), also as the cause of a
+    // unit that it rolled back.
+    bool lastErrorBusy() const;
     // When a statement or a commit was refused because its unit had been rolled back
     // (lastErrorCode() SQLITE_ABORT): the failure that rolled it back; 0 and empty otherwise.
     int lastCauseCode() const { return m_causeCode; }
     QString lastCause() const { return m_cause; }
     sqlite3 *handle() const { return m_db; }
+
+    // How long a statement waits for another connection's lock before it fails with
+    // SQLITE_BUSY (5 s when opened; 0 fails at once).
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeoutMs; }
+    // Milliseconds slept so far waiting for other connections' locks.
+    qint64 busyWaitedMs() const { return m_busyWaitedMs; }
 
 private:
     friend class Statement;
@@ -142,6 +152,7 @@ private:
     void setRolledBack();
     void registerFunctions();
     bool reindexTexts();
+    static int busyHandler(void *self, int tries);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -154,6 +165,24 @@ private:
     int m_unitCauseCode = 0;
     int m_causeCode = 0;   // the cause told with the last refusal
     QString m_cause;
+    int m_busyTimeoutMs = 5000;
+    qint64 m_busyWaitedMs = 0;
+};
+
+// While it lives, a statement of db that meets another connection's lock fails at once with
+// SQLITE_BUSY instead of waiting for it: for work on a thread that must not wait (a timer's
+// write on the window thread) and that is tried again later.
+class NoBusyWait
+{
+public:
+    explicit NoBusyWait(Database &db) : m_db(db), m_before(db.busyTimeout()) { db.setBusyTimeout(0); }
+    ~NoBusyWait() { m_db.setBusyTimeout(m_before); }
+    NoBusyWait(const NoBusyWait &) = delete;
+    NoBusyWait &operator=(const NoBusyWait &) = delete;
+
+private:
+    Database &m_db;
+    int m_before;
 };
 
 // The units of work. A unit is a transaction of its own, or a savepoint of the one that is

@@ -60,7 +60,13 @@ TFrmColaMensajes::TFrmColaMensajes(QWidget *parent)
         JvListViewMensajes->setCurrentItem(i);
         JvListViewMensajesPopup->popup(JvListViewMensajes->viewport()->mapToGlobal(p));
     });
-    connect(&m_cola, &TColaMensajes::cambiado, this, &TFrmColaMensajes::redibujar);
+    connect(&m_cola, &TColaMensajes::cambiado, this, [this](qint32 puesto) {
+        if (puesto == 0)
+            redibujar();
+        else
+            actualizar(puesto);
+    });
+    m_icono = style()->standardIcon(QStyle::SP_MessageBoxInformation);
     resize(240, 200);
     rotular();
     redibujar();
@@ -74,24 +80,56 @@ QString TFrmColaMensajes::titulo(qint32 puesto) const
                               : TColaMensajes::titulo(puesto);
 }
 
+void TFrmColaMensajes::pintar(QTreeWidgetItem &i, const TConversacion &c) const
+{
+    // An unchanged value is not set again: the view repaints only what changed.
+    i.setText(0, titulo(c.puesto));
+    i.setText(1, c.hora);
+    i.setData(0, kRolNoLeido, c.no_leido ? 120 : 0);
+    QFont f = i.font(0);
+    f.setBold(c.no_leido);
+    i.setFont(0, f);
+}
+
 void TFrmColaMensajes::redibujar()
 {
     const QTreeWidgetItem *actual = JvListViewMensajes->currentItem();
     const int seleccionado = actual ? actual->data(0, kRolPuesto).toInt() : -1;
     const QSignalBlocker bloqueo(JvListViewMensajes);
     JvListViewMensajes->clear();
+    m_items.clear();
     for (const TConversacion &c : m_cola.conversaciones()) {
-        auto *i = new QTreeWidgetItem(QStringList{titulo(c.puesto), c.hora});
+        auto *i = new QTreeWidgetItem;
         i->setData(0, kRolPuesto, c.puesto);
-        i->setData(0, kRolNoLeido, c.no_leido ? 120 : 0);
-        i->setIcon(0, style()->standardIcon(QStyle::SP_MessageBoxInformation));
-        QFont f = i->font(0);
-        f.setBold(c.no_leido);
-        i->setFont(0, f);
+        i->setIcon(0, m_icono);
+        pintar(*i, c);
         JvListViewMensajes->addTopLevelItem(i);
+        m_items.insert(c.puesto, i);
         if (c.puesto == seleccionado)
             JvListViewMensajes->setCurrentItem(i);
     }
+}
+
+void TFrmColaMensajes::actualizar(qint32 puesto)
+{
+    const TConversacion *c = m_cola.buscar(puesto);
+    QTreeWidgetItem *i = m_items.value(puesto);
+    if (!c) {
+        m_items.remove(puesto);
+        delete i;
+        return;
+    }
+    if (!i) {
+        // A new line goes last, as in the queue.
+        i = new QTreeWidgetItem;
+        i->setData(0, kRolPuesto, puesto);
+        i->setIcon(0, m_icono);
+        pintar(*i, *c);
+        JvListViewMensajes->addTopLevelItem(i);
+        m_items.insert(puesto, i);
+        return;
+    }
+    pintar(*i, *c);
 }
 
 TFrmMen *TFrmColaMensajes::ventana(qint32 puesto) const

@@ -4,6 +4,8 @@
 #include "LanguageFile.h"
 #include "UFrmMen.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,9 +14,12 @@
 
 class QMenu;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 // The conversation queue's window: one line per station that has written (its number and the
-// time of its last text), the unread texts waiting in it, and the stations' chat windows.
+// time of its last text), the unread texts waiting in it, and the stations' chat windows. A
+// text updates its own line only; the list paints what changed once per turn of the event
+// loop, however many texts came in it.
 class TFrmColaMensajes : public QWidget
 {
     Q_OBJECT
@@ -67,7 +72,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Every line again (a language switch, all of them deleted).
     void redibujar();
+    // The station's line as the queue holds it: updated, added or removed.
+    void actualizar(qint32 puesto);
+    void pintar(QTreeWidgetItem &item, const TConversacion &c) const;
     bool activa(const TFrmMen *v) const;
     void colorear_cabecera(bool foco);
     QString titulo(qint32 puesto) const;
@@ -79,5 +88,7 @@ private:
     QAction *BorrarConversacion = nullptr;
     QAction *Borrartodaslasconversaciones = nullptr;
     std::map<qint32, std::unique_ptr<TFrmMen>> m_ventanas;
+    QHash<qint32, QTreeWidgetItem *> m_items;
+    QIcon m_icono;
     bool m_con_texto_puesto = false;
 };

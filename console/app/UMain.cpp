@@ -267,12 +267,14 @@ void TFrmMain::mostrar_error(const QString &error)
     MessageBox::show(this, m_traductor.text(QStringLiteral("Atencion")), error, MessageBox::Icon::Error);
 }
 
-void TFrmMain::mostrar_login_frenado(qint32 puesto, qint32 segundos)
+void TFrmMain::mostrar_login_frenado(qint32 puesto, const QString &cuenta, qint32 segundos)
 {
     // One line that the next block replaces: a guessing station never floods the operator.
-    poner_textos_estado(QString(), QString(),
-                        m_traductor.text(QStringLiteral("LoginFrenado")).arg(puesto).arg(segundos_a_texto(segundos)),
-                        QString(), 0);
+    const QString texto = cuenta.isEmpty()
+        ? m_traductor.text(QStringLiteral("LoginFrenado")).arg(puesto).arg(segundos_a_texto(segundos))
+        : m_traductor.text(QStringLiteral("LoginFrenadoCuenta"))
+              .arg(cuenta, QString::number(puesto), segundos_a_texto(segundos));
+    poner_textos_estado(QString(), QString(), texto, QString(), 0);
 }
 
 void TFrmMain::closeEvent(QCloseEvent *event)

@@ -130,7 +130,7 @@ private:
     // side's queued delivery, which also keeps work that keeps trying from repeating one.
     void mostrar_error(const QString &error);
     // The status line of a station whose logins are held back.
-    void mostrar_login_frenado(qint32 puesto, qint32 segundos);
+    void mostrar_login_frenado(qint32 puesto, const QString &cuenta, qint32 segundos);
     void crear_interfaz();
     void aplicar_textos();
     void JvLabelCambioOperadorClick();

@@ -63,6 +63,7 @@ void TVentanasCola::preparar(TConsolaSala &consola, TDatos &datos, TVistaSupervi
     if (m_frm_monitor) {
         auto monitor = std::make_unique<TMonitorImpresion>(consola.sala(), consola.cuentas(), datos);
         monitor->escuchar(consola.manejador());
+        connect(&consola.supervision(), &TSupervision::ciclo_terminado, monitor.get(), &TMonitorImpresion::reintentar);
         m_frm_monitor->setMonitor(std::move(monitor));
         m_frm_monitor->registrar(m_registro);
         connect(m_frm_monitor, &TFrmMonitor::repintar, this, [this] { m_ventana.update(); });

@@ -22,6 +22,8 @@ enum Evento {
     AdministradorIniciado = 4,
     AdministradorTerminado = 5,
     ImpresionCobrada = 6,    // number: pages x copies
+    AdministradorSinRegistrar = 7,   // number: the station's changes of administrator mode not logged
+    LoginsFrenados = 8,      // account: the one held back, empty for the station; number: seconds
     ConexionCortada = 9,     // the station's connection closed for its rate; number: the bound, bytes a second
 };
 

@@ -1,6 +1,7 @@
 #include "ConsolaSala.h"
 
 #include "AccionesPuesto.h"
+#include "Database.h"
 #include "LoginPuesto.h"
 #include "ManejadorPuesto.h"
 #include "Sala.h"
@@ -45,6 +46,7 @@ void TConsolaSala::cablear()
         anotar_error(texto_principal("LimiteFicherosBajo").arg(limite).arg(necesarios));
     });
     connect(&m_timerAutoGuardar, &QTimer::timeout, this, &TConsolaSala::TimerAutoGuardarTimer);
+    connect(m_supervision.get(), &TSupervision::ciclo_terminado, this, &TConsolaSala::tras_ciclo);
     connect(m_sala.get(), &TSala::error, this, &TConsolaSala::anotar_error);
     connect(m_supervision.get(), &TSupervision::error, this, &TConsolaSala::anotar_error);
     connect(m_supervision.get(), &TSupervision::recuperado, this, &TConsolaSala::anotar_exito);
@@ -107,12 +109,25 @@ void TConsolaSala::poner_intervalo_ping(qint32 ms)
 void TConsolaSala::TimerAutoGuardarTimer()
 {
     QString texto;
-    if (!m_registro.guardar_puestos(&texto)) {
+    bool guardado = false;
+    {
+        const NoBusyWait sinEspera(m_datos.db());
+        guardado = m_registro.guardar_puestos(&texto);
+        m_guardadoBloqueado = !guardado && m_datos.db().lastErrorBusy();
+    }
+    if (!guardado) {
         m_guardadoFallido = true;
-        anotar_error(texto);
+        anotar_error(m_guardadoBloqueado ? texto_principal("BDOcupada") : texto);
     } else if (std::exchange(m_guardadoFallido, false)) {
         anotar_exito();
     }
+}
+
+void TConsolaSala::tras_ciclo()
+{
+    if (m_guardadoBloqueado)
+        TimerAutoGuardarTimer();
+    m_manejador->registrar_excedidos();
 }
 
 void TConsolaSala::anotar_error(const QString &texto)

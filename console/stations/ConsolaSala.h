@@ -85,6 +85,8 @@ public:
     void poner_intervalo_ping(qint32 ms);
 
     // Handler of TimerAutoGuardar: every record written; a failure comes out through error().
+    // It never waits for another program's lock: a save that meets one is tried again after
+    // the next tick, until it is written.
     void TimerAutoGuardarTimer();
 
     TSala &sala() { return *m_sala; }
@@ -115,6 +117,8 @@ signals:
 
 private:
     void cablear();
+    // After each tick: a save that met a lock, and the log lines left for later.
+    void tras_ciclo();
     void encolar_error(const QString &texto);
     void entregar_errores();
 
@@ -132,6 +136,7 @@ private:
     QStringList m_errores;
     QString m_ultimoError;
     bool m_guardadoFallido = false;
+    bool m_guardadoBloqueado = false;
     bool m_entregaPedida = false;
     bool m_entregando = false;
     bool m_arrancado = false;

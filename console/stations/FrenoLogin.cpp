@@ -7,12 +7,20 @@ QString clave(const QString &cuenta)
     return cuenta.toCaseFolded();
 }
 
+void caducar(QList<qint64> &momentos, qint64 ahora, qint64 ventana)
+{
+    while (!momentos.isEmpty() && ahora - momentos.constFirst() >= ventana)
+        momentos.removeFirst();
+}
+
 } // namespace
 
 bool TFrenoLogin::frenado(qint32 puesto, const QString &cuenta, qint64 ahora) const
 {
     const auto p = m_puestos.constFind(puesto);
     if (p != m_puestos.cend() && bloqueado(&*p, ahora))
+        return true;
+    if (!m_aceptados.cabe(puesto, ahora))
         return true;
     if (cuenta.isEmpty())
         return false;
@@ -23,29 +31,38 @@ bool TFrenoLogin::frenado(qint32 puesto, const QString &cuenta, qint64 ahora) co
 qint64 TFrenoLogin::contar(Contador &c, qint64 ahora)
 {
     c.ultimo = ahora;
-    while (!c.rechazos.isEmpty() && ahora - c.rechazos.constFirst() >= kVentanaMs)
-        c.rechazos.removeFirst();
+    caducar(c.rechazos, ahora, kVentanaMs);
+    caducar(c.hora, ahora, kHoraMs);
     c.rechazos.append(ahora);
-    if (c.rechazos.size() < kIntentos)
+    c.hora.append(ahora);
+    qint64 hasta = 0;
+    if (c.rechazos.size() >= kIntentos) {
+        c.rechazos.clear();
+        c.retardo = c.retardo == 0 ? kRetardoInicialMs : qMin(2 * c.retardo, kRetardoMaxMs);
+        hasta = ahora + c.retardo;
+    }
+    // The window is full: the next refusal counts once its oldest has left it.
+    if (c.hora.size() >= kIntentosHora)
+        hasta = qMax(hasta, c.hora.constFirst() + kHoraMs);
+    if (hasta <= ahora)
         return 0;
-    c.rechazos.clear();
-    c.retardo = c.retardo == 0 ? kRetardoInicialMs : qMin(2 * c.retardo, kRetardoMaxMs);
-    c.hasta = ahora + c.retardo;
-    return c.retardo;
+    c.hasta = hasta;
+    return hasta - ahora;
 }
 
-qint64 TFrenoLogin::rechazado(qint32 puesto, const QString &cuenta, qint64 ahora)
+TFrenoLogin::Bloqueos TFrenoLogin::rechazado(qint32 puesto, const QString &cuenta, qint64 ahora)
 {
     olvidar(ahora);
-    qint64 retardo = contar(m_puestos[puesto], ahora);
+    Bloqueos b;
+    b.puesto = contar(m_puestos[puesto], ahora);
     if (!cuenta.isEmpty())
-        retardo = qMax(retardo, contar(m_cuentas[clave(cuenta)], ahora));
-    return retardo;
+        b.cuenta = contar(m_cuentas[clave(cuenta)], ahora);
+    return b;
 }
 
-void TFrenoLogin::aceptado(qint32 puesto, const QString &cuenta)
+void TFrenoLogin::aceptado(qint32 puesto, const QString &cuenta, qint64 ahora)
 {
-    m_puestos.remove(puesto);
+    m_aceptados.admitir(puesto, ahora);
     if (!cuenta.isEmpty())
         m_cuentas.remove(clave(cuenta));
 }

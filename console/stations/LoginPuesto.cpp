@@ -7,6 +7,7 @@
 #include "Sala.h"
 #include "TextosConsola.h"
 #include "TiposCuenta.h"
+#include "URegistroActividad.h"
 #include "Ucuentas.h"
 #include "Uclient.h"
 #include "Umdatos.h"
@@ -123,22 +124,31 @@ void TLoginPuesto::validar_login(TTareaCliente &p, const QString &login, const Q
 
 void TLoginPuesto::anotar_freno(const TTareaCliente &p, const QString &cuenta, qint64 ahora)
 {
-    qint64 retardo = 0;
+    TFrenoLogin::Bloqueos b;
     switch (p.resultado_login) {
     case LOGIN_ACEPTADO:
-        m_freno.aceptado(p.num_puesto, cuenta);
+        m_freno.aceptado(p.num_puesto, cuenta, ahora);
         return;
     case LOGIN_PASS_ERRONEA:
-        retardo = m_freno.rechazado(p.num_puesto, cuenta, ahora);
+        b = m_freno.rechazado(p.num_puesto, cuenta, ahora);
         break;
     case LOGIN_NO_EXISTE:
-        retardo = m_freno.rechazado(p.num_puesto, {}, ahora);
+        b = m_freno.rechazado(p.num_puesto, {}, ahora);
         break;
     default:   // the password was right
         return;
     }
-    if (retardo > 0)
-        emit login_frenado(p.num_puesto, qint32(retardo / 1000));
+    QList<RegistroActividad::Suceso> lineas;
+    for (const auto &[quien, ms] : {std::pair{QString(), b.puesto}, std::pair{cuenta, b.cuenta}}) {
+        if (ms <= 0)
+            continue;
+        const qint64 segundos = (ms + 999) / 1000;
+        lineas << RegistroActividad::Suceso{p.num_puesto, quien, RegistroActividad::LoginsFrenados, 0, segundos};
+        emit login_frenado(p.num_puesto, quien, qint32(segundos));
+    }
+    QString texto;
+    if (!lineas.isEmpty() && !RegistroActividad::registrar_eventos(lineas, m_sala.operador, &texto))
+        emit error(texto);
 }
 
 void TLoginPuesto::responder(TTareaCliente &p)
@@ -277,7 +287,11 @@ void TLoginPuesto::aplicar_setpass(TTareaCliente &p, const QString &nueva, const
     // A password is printed on receipts and written to cards: a control character in it
     // would reach the printer as a command.
     const bool admisible = !ControlChars::contains(nueva);
-    if (admisible && !login.isEmpty() && !cambiar_pass_cuenta(login, nueva, resultado, &texto)) {
+    // A change that reaches the database costs a write: beyond a few a minute from one station
+    // it is refused, and nothing is written.
+    const bool escribir = admisible && !login.isEmpty()
+                          && m_cambios_pass.admitir(p.num_puesto, Clock::current().monotonicMs());
+    if (escribir && !cambiar_pass_cuenta(login, nueva, resultado, &texto)) {
         p.cambio_obligado = false;
         emit error(texto);
         return;
@@ -295,6 +309,8 @@ void TLoginPuesto::aplicar_setpass(TTareaCliente &p, const QString &nueva, const
 bool TLoginPuesto::cambiar_pass_cuenta(const QString &login, const QString &nueva,
                                        QString &resultado, QString *error)
 {
+    // Asked by a station, on the window thread: another program's lock fails it at once.
+    const NoBusyWait sinEspera(m_datos.db());
     return m_cuentas.cambiar_pass_cuenta(login, nueva, resultado,
                                          cuenta_en_editor ? cuenta_en_editor() : QString(), error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CupoPuestos.h"
 #include "FrenoLogin.h"
 
 #include <QObject>
@@ -31,12 +32,19 @@ enum ResultadoLogin : qint32 {
 // locked. Every value reaches the database bound. A database error is reported through
 // error() and the station gets no answer for that message. A station that guesses passwords
 // is slowed down (TFrenoLogin): while it or the account it tries is held back, its logins get
-// the wrong-password code without being checked. A new password with a control character is
-// refused.
+// the wrong-password code without being checked; each block is told to the operator and
+// written to the daily log. A station's password changes reach the database at most
+// kCambiosPass times within kVentanaCambiosMs; beyond, the change is refused and nothing is
+// written. A new password with
+// a control character is refused. The change is written without waiting for another
+// program's lock: while one holds the database it fails at once, as any database error.
 class TLoginPuesto : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kCambiosPass = 3;
+    static constexpr qint64 kVentanaCambiosMs = 60 * 1000;
+
     TLoginPuesto(TSala &sala, TDatos &datos, TCuentas &cuentas, QObject *parent = nullptr);
 
     // CLI: login and password as the dispatch split them (the password is the rest of the
@@ -61,9 +69,9 @@ public:
 
 signals:
     void error(const QString &texto);
-    // Logins from the station, or for the account tried there, are refused unchecked for the
-    // given seconds: too many were refused within a minute.
-    void login_frenado(qint32 puesto, qint32 segundos);
+    // Logins from the station (cuenta empty), or for the account last tried there, are
+    // refused unchecked for the given seconds: too many were refused.
+    void login_frenado(qint32 puesto, const QString &cuenta, qint32 segundos);
 
 private:
     bool comprobar(TTareaCliente &puesto, const QString &login, const QString &pass, QString *error);
@@ -75,4 +83,5 @@ private:
     TCuentas &m_cuentas;
     QStringList m_logins_en_validacion;
     TFrenoLogin m_freno;
+    TCupoPuestos m_cambios_pass{kCambiosPass, kVentanaCambiosMs};
 };

@@ -1,5 +1,6 @@
 #include "ManejadorPuesto.h"
 
+#include "Clock.h"
 #include "ColaMensajes.h"
 #include "LoginPuesto.h"
 #include "Sala.h"
@@ -65,14 +66,16 @@ void TManejadorPuesto::aplicar(TTareaCliente &p, const Protocolo::Carga &carga)
                    [&](const Adm &) {
                        // A use that has just ended is charged before administrator mode.
                        m_supervision.terminar_uso(p);
-                       registrar_admin(p, false);
-                       p.entrar_administrador();
+                       const quint8 modo = p.estado_puesto;
+                       if (p.entrar_administrador())
+                           registrar_admin(p, false, modo);
                        p.poner_orden(ORDEN_PING);
                        p.estado_cambiado = true;
                    },
                    [&](const Finadm &) {
-                       registrar_admin(p, true);
-                       p.salir_administrador();
+                       const quint8 modo = p.estado_tras_administrador();
+                       if (p.salir_administrador())
+                           registrar_admin(p, true, modo);
                        p.poner_orden(ORDEN_PING);
                        p.estado_cambiado = true;
                    },
@@ -99,12 +102,31 @@ void TManejadorPuesto::terminado_bajo_capas(TTareaCliente &p)
         m_supervision.fin_recibido();
 }
 
-void TManejadorPuesto::registrar_admin(TTareaCliente &p, bool fin)
+void TManejadorPuesto::registrar_admin(const TTareaCliente &p, bool fin, quint8 modo)
+{
+    if (!m_lineas_admin.admitir(p.num_puesto, Clock::current().monotonicMs()))
+        return;
+    QList<RegistroActividad::Suceso> lineas;
+    if (const qint64 sin_registrar = m_lineas_admin.tomar_excedidos(p.num_puesto))
+        lineas << RegistroActividad::Suceso{p.num_puesto, {}, RegistroActividad::AdministradorSinRegistrar, 0, sin_registrar};
+    lineas << RegistroActividad::Suceso{
+        p.num_puesto, p.cuenta_sesion,
+        fin ? RegistroActividad::AdministradorTerminado : RegistroActividad::AdministradorIniciado, modo, 0};
+    escribir(lineas);
+}
+
+void TManejadorPuesto::registrar_excedidos()
+{
+    QList<RegistroActividad::Suceso> lineas;
+    for (const auto &[puesto, cuantos] : m_lineas_admin.tomar_excedidos_vencidos(Clock::current().monotonicMs()))
+        lineas << RegistroActividad::Suceso{puesto, {}, RegistroActividad::AdministradorSinRegistrar, 0, cuantos};
+    if (!lineas.isEmpty())
+        escribir(lineas);
+}
+
+void TManejadorPuesto::escribir(const QList<RegistroActividad::Suceso> &lineas)
 {
     QString texto;
-    if (!RegistroActividad::registrar_evento(
-            p.num_puesto, p.cuenta_sesion,
-            fin ? RegistroActividad::AdministradorTerminado : RegistroActividad::AdministradorIniciado,
-            m_sala.operador, fin ? p.estado_tras_administrador() : p.estado_puesto, 0, &texto))
+    if (!RegistroActividad::registrar_eventos(lineas, m_sala.operador, &texto))
         emit m_sala.error(texto);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CupoPuestos.h"
 #include "Protocolo.h"
+
+#include "URegistroActividad.h"
 
 #include <QObject>
 
@@ -13,11 +16,17 @@ class TTareaCliente;
 // and each value has one effect. Runs on the window thread inside the server's read handler,
 // with the station list locked. Logins and password changes go to the login check, print jobs
 // to whoever listens (the print monitor); a log line that cannot be written is reported
-// through the room's error signal.
+// through the room's error signal. A change of administrator mode is logged only when the
+// mode changes, and at most kLineasAdmin times per station within kVentanaAdminMs: the
+// changes beyond are counted, and their number is logged in one line once the station's
+// window has room again.
 class TManejadorPuesto : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int kLineasAdmin = 10;
+    static constexpr qint64 kVentanaAdminMs = 60 * 1000;
+
     // supervision charges at once a use that ends under a deactivation or before
     // administrator mode, so that its login is free again.
     TManejadorPuesto(TSala &sala, TLoginPuesto &login, TSupervision &supervision,
@@ -31,6 +40,9 @@ public:
     // what they left to write together is written now. Virtual so that a load driver can
     // time it.
     virtual void terminar_turno();
+    // Logs the changes of administrator mode left unlogged at the stations whose window has
+    // room again (called after each supervision tick).
+    void registrar_excedidos();
 
 signals:
     // A print job held at the station (IMPPAU) and the confirmation of a print action (IMPCON).
@@ -41,9 +53,11 @@ signals:
 private:
     void terminar(TTareaCliente &puesto);
     void terminado_bajo_capas(TTareaCliente &puesto);
-    void registrar_admin(TTareaCliente &puesto, bool fin);
+    void registrar_admin(const TTareaCliente &puesto, bool fin, quint8 modo);
+    void escribir(const QList<RegistroActividad::Suceso> &lineas);
 
     TSala &m_sala;
     TLoginPuesto &m_login;
     TSupervision &m_supervision;
+    TCupoPuestos m_lineas_admin{kLineasAdmin, kVentanaAdminMs};
 };

@@ -294,13 +294,20 @@ void TMonitorImpresion::guardar_filas()
     }
     QString e;
     bool ok;
+    bool bloqueada;
     {
+        const NoBusyWait sinEspera(m_datos.db());
         Transaction unidad(m_datos.db());
         ok = unidad.ok() && escribir_pendientes(&e) && unidad.commit();
         if (!ok && e.isEmpty())
             e = m_datos.db().lastError();
+        bloqueada = !ok && m_datos.db().lastErrorBusy();
     }
     guardado(ok, e);
+    if (bloqueada) {
+        esperar_desbloqueo();
+        return;
+    }
     pendientes_escritos(ok);
     // The confirmations wait for the end of the turn.
     if (!m_confirmados.empty())
@@ -532,12 +539,15 @@ void TMonitorImpresion::escribir_confirmados()
     bool escrito = false;
     bool porFilas = false;
     bool pendientes = false;
+    bool bloqueada = false;
     QString motivo;
+    const NoBusyWait sinEspera(db);
     for (const bool fila_a_fila : {false, true}) {
         porFilas = fila_a_fila;
         Transaction unidad(db);
         if (!unidad.ok()) {
             motivo = db.lastError();
+            bloqueada = db.lastErrorBusy();
             break;
         }
         QString e;
@@ -573,11 +583,23 @@ void TMonitorImpresion::escribir_confirmados()
                 deshacer(*it);
             continue;
         }
-        if (unidad.commit())
+        if (unidad.commit()) {
             escrito = true;
-        else
+        } else {
             motivo = db.lastError();
+            bloqueada = db.lastErrorBusy();
+        }
         break;
+    }
+    if (!escrito && bloqueada) {
+        // Another program holds the database: nothing of the turn was written, and all of it
+        // is tried again, the confirmations first.
+        for (auto it = lote.rbegin(); it != lote.rend(); ++it)
+            deshacer(*it);
+        m_confirmados.insert(m_confirmados.begin(), nuevos.begin(), nuevos.end());
+        guardado(false, motivo);
+        esperar_desbloqueo();
+        return;
     }
     if (!escrito) {
         for (auto it = lote.rbegin(); it != lote.rend(); ++it) {
@@ -653,6 +675,23 @@ void TMonitorImpresion::pasar_a_impresos(TTrabajo *t, qint32 dia, bool primera)
     propio->impreso = true;
     m_impresos.push_back(std::move(propio));
     emit pasado_a_impresos(t);
+}
+
+void TMonitorImpresion::esperar_desbloqueo()
+{
+    // Rolled back: the jobs of the turn are inserted again at the next try.
+    for (TTrabajo *t : m_por_guardar)
+        t->fila = 0;
+    m_bloqueada = true;
+}
+
+void TMonitorImpresion::reintentar()
+{
+    if (!std::exchange(m_bloqueada, false))
+        return;
+    // A write of the turn may be asked meanwhile; this one does what waits.
+    m_guardado_pedido = false;
+    guardar_pendientes();
 }
 
 void TMonitorImpresion::avisar(const QString &texto)

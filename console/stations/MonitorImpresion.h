@@ -40,8 +40,10 @@ struct TImpresora
 // together, in one transaction at the end of the turn (each in a savepoint of its own only when
 // the database refuses one), and a job moves to the printed list once its charge is written. A
 // station holds at most kMaxEnEspera jobs waiting; the printed list keeps the jobs printed
-// today, at most kMaxImpresos, the oldest leaving first. The window follows each change by its
-// signals.
+// today, at most kMaxImpresos, the oldest leaving first. Its writes never wait for another
+// program's lock: while one holds the database, what the turns leave waits in memory (the
+// releases with it) and is written at the first tick after the lock is gone. The window
+// follows each change by its signals.
 class TMonitorImpresion : public QObject
 {
     Q_OBJECT
@@ -89,6 +91,9 @@ public:
     void reimprimir(TTrabajo *trabajo);
     void eliminar(TTrabajo *trabajo);
     void eliminar_todos();
+
+    // What another program's lock left unwritten is tried again (after each supervision tick).
+    void reintentar();
 
     // Prints a job's summary sheet; set by the window. Runs after the station's message has
     // been handled, never inside it.
@@ -161,6 +166,8 @@ private:
     bool escribir_pendientes(QString *error);
     void pendientes_escritos(bool ok);
     void avisar(const QString &texto);
+    // A write met another program's lock: what waits stays for reintentar().
+    void esperar_desbloqueo();
     void guardado(bool ok, const QString &error);
     Propio soltar(TTrabajo *trabajo);
     void quitar(TTrabajo *trabajo);
@@ -185,6 +192,7 @@ private:
     QList<qint64> m_por_borrar;
     std::vector<TTrabajo *> m_por_liberar;
     bool m_guardado_pedido = false;
+    bool m_bloqueada = false;
     quint64 m_serie = 0;
     bool m_leidos = false;
     // The last failure of the stored jobs, told once until a write succeeds.

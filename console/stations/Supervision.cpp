@@ -34,7 +34,12 @@ void TSupervision::terminar_uso(TTareaCliente &p)
 
 void TSupervision::TimerPuestosTimer()
 {
-    reintentar_pendientes();
+    {
+        // A timer's writes: another program's lock fails them at once, and the next tick tries
+        // again. Reading waits only for the moment of another program's commit: it keeps its wait.
+        const NoBusyWait sinEspera(m_datos.db());
+        reintentar_pendientes();
+    }
     const qint64 ahora = Clock::current().monotonicMs();
     // The alarm threshold is read once per tick.
     m_umbralAlarmaMs = m_datos.opcion(QStringLiteral("alarmaprepago")).toLongLong() * 1000;
@@ -56,6 +61,7 @@ void TSupervision::TimerPuestosTimer()
     }
     if (refrescar)
         emit refrescar_acciones();
+    emit ciclo_terminado();
 }
 
 bool TSupervision::termino(const TTareaCliente &p)
@@ -156,6 +162,8 @@ void TSupervision::deshacer(Paso &paso)
 void TSupervision::escribir_pasos(QList<Paso> &pasos, qint64 vivo_hasta)
 {
     Database &db = m_datos.db();
+    // On the window thread, whoever asked: a step not written now is written at a later tick.
+    const NoBusyWait sinEspera(db);
     auto guardar_vivo = [&db, vivo_hasta] {
         return db.exec(QStringLiteral("INSERT OR REPLACE INTO supervision (ID, vivo_hasta) VALUES (1, ?)"),
                        {vivo_hasta});
@@ -497,7 +505,7 @@ void TSupervision::reintentar_pendientes()
 void TSupervision::avisar(const QString &texto, Trabajo trabajo)
 {
     m_fallando |= trabajo;
-    emit error(texto);
+    emit error(m_datos.db().lastErrorBusy() ? texto_principal("BDOcupada") : texto);
 }
 
 void TSupervision::recuperar(Trabajo trabajo)

@@ -19,6 +19,8 @@ class TSala;
 // state with its saved state. Each tick writes in one transaction the ends it charges, the row
 // of every record whose state changed and, while a use counts, the moment it counted up to
 // (supervision.vivo_hasta), so that a restart counts each running use up to the last tick.
+// Its writes never wait for another program's lock on the window thread: while one holds the
+// database they fail at once, the records keep what they hold, and the next tick tries again.
 class TSupervision : public QObject
 {
     Q_OBJECT
@@ -78,6 +80,8 @@ signals:
     void error(const QString &texto);
     // Charges and rows that had failed are all written again.
     void recuperado();
+    // A tick has ended (the station list is free again).
+    void ciclo_terminado();
 
 private:
     struct Cargo {
@@ -124,7 +128,8 @@ private:
     bool escribir(const Cargo &cargo, QString *error);
     void reintentar_pendientes();
     // The work that keeps trying: the ends of uses with their charges, and the rows the tick
-    // writes. avisar() reports a failure of it, recuperar() its next success; recuperado()
+    // writes. avisar() reports a failure of it, right after the failure (another program's
+    // lock is told by one text, whatever met it), recuperar() its next success; recuperado()
     // comes once none is failing any more.
     enum Trabajo : quint8 { Cargos = 1, Filas = 2 };
     void avisar(const QString &texto, Trabajo trabajo);

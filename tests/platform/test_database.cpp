@@ -606,6 +606,49 @@ TEST_F(DatabaseTest, AReadUnitHoldsOneSnapshotAndAddsNothingInsideATransaction)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 3);
 }
 
+// Another connection's write lock: a write waits for it up to the busy timeout, and the time
+// slept is counted; under NoBusyWait it fails at once, waits nothing and tells the lock, and
+// the timeout comes back afterwards.
+TEST_F(DatabaseTest, AWriteWaitsForAnotherConnectionsLockUnlessToldNotTo)
+{
+    Database db;
+    const QString path = makeDatabase(db, QStringLiteral("busy.mdb"), QString());
+    EXPECT_EQ(db.busyTimeout(), 5000);
+    Database other;
+    ASSERT_EQ(other.open(path, QString()), Result::Ok);
+    ASSERT_TRUE(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+    db.setBusyTimeout(30);
+    {
+        Transaction write(db);
+        EXPECT_FALSE(write.ok());
+    }
+    EXPECT_TRUE(db.lastErrorBusy());
+    EXPECT_EQ(db.busyWaitedMs(), 30);
+    EXPECT_FALSE(db.exec(QStringLiteral("INSERT INTO t VALUES (1)")));
+    EXPECT_EQ(db.busyWaitedMs(), 60);
+    {
+        const NoBusyWait noWait(db);
+        EXPECT_EQ(db.busyTimeout(), 0);
+        Transaction write(db);
+        EXPECT_FALSE(write.ok());
+        EXPECT_TRUE(db.lastErrorBusy());
+        EXPECT_FALSE(db.exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+        // Reading is not refused.
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 0);
+    }
+    EXPECT_EQ(db.busyWaitedMs(), 60);
+    EXPECT_EQ(db.busyTimeout(), 30);
+
+    ASSERT_TRUE(other.exec(QStringLiteral("ROLLBACK")));
+    {
+        const NoBusyWait noWait(db);
+        EXPECT_TRUE(db.exec(QStringLiteral("INSERT INTO t VALUES (3)")));
+    }
+    EXPECT_FALSE(db.lastErrorBusy());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 1);
+}
+
 TEST_F(DatabaseTest, ListsTablesAndColumnsAsCreated)
 {
     Database db;

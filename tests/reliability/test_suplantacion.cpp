@@ -4,6 +4,7 @@
 // over, and the print monitor never sees it. The station's own messages still count.
 #include "SalaEnRed.h"
 
+#include "FrenoLogin.h"
 #include "URegistroActividad.h"
 
 #include <QFile>
@@ -261,6 +262,8 @@ private slots:
             QCOMPARE(s->enviar(*propio, yo + "CLINO\t"), s->puesto(30));
             s->segundos(1);
             QVERIFY(!SalaEnRed::esperar(*propio, "PING\tLIBRE\t").isEmpty());
+            // A station logs in only a few times a minute: the next login comes a minute later.
+            s->reloj.advance(TFrenoLogin::kVentanaMs);
         }
         QCOMPARE(respondidos, kVueltas);
         QCOMPARE(consultas, 1);

@@ -96,6 +96,40 @@ private slots:
         QCOMPARE(v->EditUp->toPlainText().count(QStringLiteral("Recibido")), 4);
     }
 
+    // A text updates its own line only: the other lines keep their items (nothing is built
+    // again, whatever the number of lines), the selection stays, a new station's line goes
+    // last, and the line shows the new time and the unread mark.
+    void aTextUpdatesItsOwnLineOnly()
+    {
+        for (int n = 1; n <= 5; ++n)
+            cola->LoadListViewConversacion(n, QStringLiteral("x"), n != 3);
+        QList<QTreeWidgetItem *> antes;
+        for (int i = 0; i < 5; ++i)
+            antes << linea(i);
+        cola->lista()->setCurrentItem(linea(2));
+        s->reloj.advance(5000);
+        escribe(QStringLiteral("hola"));
+        s->segundos(1);
+        QCOMPARE(cola->lista()->topLevelItemCount(), 6);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(linea(i), antes.at(i));
+        QCOMPARE(cola->lista()->currentItem(), antes.at(2));
+        QCOMPARE(linea(5)->text(0), QStringLiteral("07"));
+        QCOMPARE(linea(5)->text(1), QStringLiteral("10:00:06"));
+        QCOMPARE(linea(2)->data(0, TFrmColaMensajes::kRolNoLeido).toInt(), 0);
+        QVERIFY(!linea(2)->font(0).bold());
+        cola->MensajeRecibido(3, QStringLiteral("otra"));
+        QCOMPARE(linea(2), antes.at(2));
+        QCOMPARE(linea(2)->text(1), QStringLiteral("10:00:06"));
+        QCOMPARE(linea(2)->data(0, TFrmColaMensajes::kRolNoLeido).toInt(), 120);
+        QVERIFY(linea(2)->font(0).bold());
+        // Deleting a line takes its item only.
+        cola->BorrarConversacionClick();
+        QCOMPARE(cola->lista()->topLevelItemCount(), 5);
+        QCOMPARE(linea(2), antes.at(3));
+        QCOMPARE(linea(0), antes.at(0));
+    }
+
     void anActiveChatWindowShowsAtOnce()
     {
         cola->IniciarConversacion(7);

@@ -50,6 +50,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <map>
+#include <memory>
+
 // The main window as an operator uses it: log in, pick stations in the grid, act on them
 // through the bars, the wizard's keypad and the popup menu.
 // Takes the place of the desktop's opener of local files.
@@ -488,7 +491,7 @@ private slots:
     // it again. The station keeps its group.
     void aFailedDropShowsItsErrorWithTheListFree()
     {
-        QVERIFY(entry->datos()->db().exec(QStringLiteral("PRAGMA busy_timeout = 50")));
+        entry->datos()->db().setBusyTimeout(50);
         TDatos otro;
         QCOMPARE(otro.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
         navegacion()->setCurrentIndex(0);
@@ -556,6 +559,29 @@ private slots:
         QCOMPARE(main->textoPanelEstado(2),
                  QStringLiteral("Puesto 3: demasiados inicios de sesión rechazados; los siguientes se rechazan sin "
                                 "comprobarlos durante 0:00:10."));
+    }
+
+    // An account that collects refusals from several stations is named, with the station of
+    // its last refusal, on the same line of the status bar.
+    void aGuessedAccountIsNamedInTheStatusBar()
+    {
+        TDatos datos;
+        QCOMPARE(datos.conectar(QStringLiteral("Orvel.mdb"), QString()), Database::OpenResult::Ok);
+        QVERIFY(datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Pass, Tipo) VALUES ('ana', 'buena', '0')")));
+        std::map<int, std::unique_ptr<FakeAgent>> agentes;
+        for (int n : {3, 4, 5}) {
+            agentes[n] = std::make_unique<FakeAgent>(FakeAgent::address(n));
+            QVERIFY(agentes[n]->connectTo(main->consola()->servidor().puerto()));
+        }
+        QSignalSpy leidos(&main->consola()->servidor(), &TServidorPuestos::mensajeLeido);
+        const int puestos[] = {3, 4, 5, 3, 4};
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(agentes[puestos[i]]->sendPayload("CLI\tana\tmala" + QByteArray::number(i)));
+            QTRY_COMPARE(leidos.count(), i + 1);
+        }
+        QCOMPARE(main->textoPanelEstado(2),
+                 QStringLiteral("Cuenta ana: demasiados inicios de sesión rechazados (el último en el puesto 4); "
+                                "los siguientes se rechazan sin comprobarlos durante 0:00:10."));
     }
 
     // Archivo -> Salir with customers at two stations asks first, naming how many; No keeps the

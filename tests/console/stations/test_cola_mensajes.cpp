@@ -17,6 +17,17 @@ class TestColaMensajes : public QObject
     qint32 activa = 0;
     QStringList mostrados;
 
+    // Characters of the unread texts of every line.
+    qint64 sin_leer() const
+    {
+        qint64 n = 0;
+        for (const TConversacion &c : cola->conversaciones()) {
+            for (const QString &t : c.sin_leer)
+                n += t.size();
+        }
+        return n;
+    }
+
 private slots:
     void init()
     {
@@ -152,6 +163,51 @@ private slots:
         QCOMPARE(descartados, qint64(total - TColaMensajes::kMaxSinLeer));
         QCOMPARE(cola->buscar(7)->descartados, qint64(0));
         QVERIFY(mostrados.isEmpty());
+    }
+
+    // The unread chat of the whole room is bounded too: 30 stations each sending 40 texts of
+    // 4 KB in turn (far under a line's own bound) leave at most kMaxSinLeerSala characters, the
+    // room's oldest texts dropped first and counted in their lines. Reading a line, or deleting
+    // it, gives its room back.
+    void theRoomsUnreadChatIsBoundedOldestFirst()
+    {
+        const int puestos = 30, vueltas = 40;
+        const auto texto = [](int vuelta, int puesto) {
+            return QStringLiteral("%1/%2 ").arg(vuelta).arg(puesto).leftJustified(TColaMensajes::kMaxTexto, QLatin1Char('x'));
+        };
+        for (int v = 0; v < vueltas; ++v) {
+            for (int p = 1; p <= puestos; ++p)
+                cola->MensajeRecibido(p, texto(v, p), false);
+        }
+        const qint64 caben = TColaMensajes::kMaxSinLeerSala / TColaMensajes::kMaxTexto;
+        const qint64 fuera = puestos * vueltas - caben;
+        QCOMPARE(sin_leer(), caben * TColaMensajes::kMaxTexto);
+        qint64 total = 0;
+        for (int p = 1; p <= puestos; ++p) {
+            const TConversacion *c = cola->buscar(p);
+            QVERIFY(c);
+            // Station p's texts before round r are the oldest of the room.
+            const qint64 r = fuera / puestos + (p <= fuera % puestos ? 1 : 0);
+            QCOMPARE(c->descartados, r);
+            QCOMPARE(c->sin_leer.constFirst(), texto(int(r), p));
+            QCOMPARE(c->sin_leer.constLast(), texto(vueltas - 1, p));
+            QVERIFY(c->no_leido);
+            total += c->sin_leer.size();
+        }
+        QCOMPARE(total, caben);
+
+        qint64 descartados = 0;
+        const QStringList leidos = cola->abrir(1, &descartados);
+        QCOMPARE(descartados, fuera / puestos + 1);
+        QCOMPARE(sin_leer(), (caben - leidos.size()) * TColaMensajes::kMaxTexto);
+        cola->MensajeRecibido(2, texto(vueltas, 2), false);
+        QCOMPARE(cola->buscar(2)->descartados, fuera / puestos + 1);
+        cola->borrar(3);
+        cola->MensajeRecibido(4, texto(vueltas, 4), false);
+        QCOMPARE(cola->buscar(4)->descartados, fuera / puestos + 1);
+        QCOMPARE(sin_leer(), (caben - leidos.size() - vueltas + fuera / puestos + 1 + 2) * TColaMensajes::kMaxTexto);
+        cola->borrar_todas();
+        QCOMPARE(sin_leer(), 0);
     }
 
     void titlesAndDeletion()

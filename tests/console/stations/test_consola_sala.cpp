@@ -214,6 +214,90 @@ private slots:
         }
         QCOMPARE(SalaEnRed::esperar(*a, "PING\tUSOLIBRE"), QByteArray("PING\tUSOLIBRE\t0"));
     }
+
+    // A station that flips administrator mode as fast as it can: a change is logged only when
+    // the mode changes (a repeated ADM or a FINADM outside it writes nothing), and at most ten
+    // a minute per station; the changes beyond are counted in one line, written at the first
+    // tick after the station's minute has room again. Another station's changes are logged.
+    void administratorModeFlipsAreLoggedBoundedPerStation()
+    {
+        QVERIFY(s->arrancar());
+        FakeAgent *a = s->agente(1);
+        QVERIFY(a);
+        const QByteArray yo = "127.0.0.1\t127.0.0.1\t";
+        const auto lineas = [this] {
+            QStringList planas, l;
+            RegistroActividad::leer_registro(RegistroActividad::fichero_del_dia(s->reloj.today()), &planas);
+            for (const QString &p : std::as_const(planas)) {
+                const QStringList c = RegistroActividad::campos(p);
+                l << c.value(1) + QLatin1Char(' ') + c.value(2) + QLatin1Char(' ') + c.value(5);
+            }
+            return l;
+        };
+        QVERIFY(s->enviar(*a, yo + "FINADM"));
+        const int cambios = 100;
+        for (int i = 0; i < cambios; ++i) {
+            QCOMPARE(s->enviar(*a, yo + (i % 2 ? "FINADM" : "ADM")), s->puesto(1));
+            if (i % 2 == 0)
+                QVERIFY(s->enviar(*a, yo + "ADM"));
+        }
+        QCOMPARE(s->puesto(1)->estado_puesto, quint8(OCUPADO));
+        QStringList esperadas;
+        for (int i = 0; i < TManejadorPuesto::kLineasAdmin; ++i)
+            esperadas << (i % 2 ? QStringLiteral("1 5 0") : QStringLiteral("1 4 0"));
+        QCOMPARE(lineas(), esperadas);
+        s->reloj.advance(TManejadorPuesto::kVentanaAdminMs - 1);
+        s->segundos(0);
+        QCOMPARE(lineas(), esperadas);
+        s->reloj.advance(1);
+        s->segundos(0);
+        s->segundos(1);
+        esperadas << QStringLiteral("1 7 %1").arg(cambios - TManejadorPuesto::kLineasAdmin);
+        QCOMPARE(lineas(), esperadas);
+        QCOMPARE(s->enviar(*a, yo + "ADM"), s->puesto(1));
+        esperadas << QStringLiteral("1 4 0");
+        QCOMPARE(lineas(), esperadas);
+        QVERIFY(s->errores.isEmpty());
+    }
+
+    // Another program holds the database's write lock while a use counts: the 60-second save
+    // and the tick's writes neither wait for it nor are lost. Its error comes out once for all
+    // of them; the save is tried again after each tick and is written, with the tick's rows,
+    // at the first tick after the lock is gone.
+    void anotherProgramsLockIsToldOnceAndNothingIsLost()
+    {
+        QVERIFY(s->arrancar());
+        QSignalSpy errores(s->consola.get(), &TConsolaSala::error);
+        const auto entregados = [&] {
+            QCoreApplication::sendPostedEvents(s->consola.get(), QEvent::MetaCall);
+            return int(errores.count());
+        };
+        FakeAgent *a = s->agente(1);
+        QVERIFY(a);
+        TDatos otro;
+        QCOMPARE(otro.conectar(QStringLiteral("Orvel.mdb"), SalaEnRed::clave()), Database::OpenResult::Ok);
+        QVERIFY(otro.db().exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const qint64 esperado = s->db().busyWaitedMs();
+
+        s->puesto(2)->volumen_audio = 4321;
+        s->consola->TimerAutoGuardarTimer();
+        QCOMPARE(s->enviar(*a, "127.0.0.1\t127.0.0.1\tADM"), s->puesto(1));
+        for (int i = 0; i < 3; ++i)
+            s->segundos(1);
+        QCOMPARE(entregados(), 1);
+        QCOMPARE(errores.at(0).first().toString(), texto_principal("BDOcupada"));
+        QCOMPARE(s->db().busyWaitedMs(), esperado);
+        QCOMPARE(s->valor("SELECT volumen FROM puestos WHERE npuesto = 2").toInt(), 0);
+        QVERIFY(s->puesto(1)->fila_pendiente);
+
+        QVERIFY(otro.db().exec(QStringLiteral("ROLLBACK")));
+        s->segundos(1);
+        QCOMPARE(s->valor("SELECT volumen FROM puestos WHERE npuesto = 2").toInt(), 4321);
+        QCOMPARE(s->valor("SELECT estado FROM puestos WHERE npuesto = 1").toInt(), 25);
+        QVERIFY(!s->puesto(1)->fila_pendiente);
+        QCOMPARE(entregados(), 1);
+        QCOMPARE(s->db().busyWaitedMs(), esperado);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConsolaSala)

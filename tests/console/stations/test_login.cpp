@@ -1,5 +1,7 @@
 #include "LoginEnRed.h"
 
+#include "URegistroActividad.h"
+
 #include <QTest>
 
 // Logins of accounts at stations over the wire: every answer a station can get, the record
@@ -134,8 +136,9 @@ private slots:
 
     // A station guessing passwords: the fifth refusal within a minute holds the station and the
     // account back for 10 s, the next block for 20 s. Meanwhile the right password gets the
-    // wrong-password code unchecked, and another station's login is answered. An accepted login
-    // starts the count again.
+    // wrong-password code unchecked, and another station's login is answered. An accepted
+    // login starts its own account's count again, not the station's. Each block is told
+    // (station, account or none, seconds) and written to the daily log as event 8.
     void aGuessingStationIsHeldBackWhileOthersAreAnswered()
     {
         QSignalSpy frenados(&red->login, &TLoginPuesto::login_frenado);
@@ -145,16 +148,21 @@ private slots:
                 QCOMPARE(red->responder(puesto, "CLI\tana\tmala" + QByteArray::number(i)), QByteArray("NOCLI\t1"));
             }
         };
+        const auto bloqueo = [](const char *cuenta, int segundos) {
+            return QVariantList{1, QString::fromUtf8(cuenta), segundos};
+        };
         adivinar(1, 4);
         QVERIFY(frenados.isEmpty());
-        // Four refusals and the right password: in, and the count is gone.
+        // Four refusals and the right password: in, and the account's count is gone.
         QCOMPARE(red->responder(1, "CLI\tana\tclave"), ping("PREPAGO", "1:00:00", "ana", "clave", 3));
         QCOMPARE(red->responder(1, "CLINO\t"), QByteArray("PING\tLIBRE\t"));
-        adivinar(1, 4);
+        adivinar(2, 4);
         QVERIFY(frenados.isEmpty());
+        // The station kept its four: its fifth blocks it, and the account's fifth the account.
         adivinar(1, 1);
-        QCOMPARE(frenados.size(), 1);
-        QCOMPARE(frenados.first(), (QVariantList{1, 10}));
+        QCOMPARE(frenados.size(), 2);
+        QCOMPARE(frenados.at(0), bloqueo("", 10));
+        QCOMPARE(frenados.at(1), bloqueo("ana", 10));
 
         // Held back: the right password, at this station or for this account, is not checked.
         QCOMPARE(red->responder(1, "CLI\tana\tclave"), QByteArray("NOCLI\t1"));
@@ -163,19 +171,61 @@ private slots:
         QCOMPARE(red->puesto(1)->estado_puesto, quint8(LIBRE));
         // Another account at another station is answered at once.
         QCOMPARE(red->responder(2, "CLI\tvieja30\tx"), ping("OCUPADO", "0:00:00", "vieja30", "x"));
-        QCOMPARE(frenados.size(), 1);
+        QCOMPARE(frenados.size(), 2);
 
         // After the delay: five more refusals double it.
         red->reloj.advance(10 * 1000);
         adivinar(1, 5);
-        QCOMPARE(frenados.size(), 2);
-        QCOMPARE(frenados.last(), (QVariantList{1, 20}));
+        QCOMPARE(frenados.size(), 4);
+        QCOMPARE(frenados.at(2), bloqueo("", 20));
+        QCOMPARE(frenados.at(3), bloqueo("ana", 20));
         red->reloj.advance(20 * 1000);
         QCOMPARE(red->responder(1, "CLI\tana\tclave"), ping("PREPAGO", "1:00:00", "ana", "clave", 3));
-        QCOMPARE(red->login.freno().contados(), 0);
+        QCOMPARE(red->login.freno().contados(), 2);   // stations 1 and 2
         QCOMPARE(red->responder(1, "CLINO\t"), QByteArray("PING\tLIBRE\t"));
         adivinar(1, 5);
-        QCOMPARE(frenados.last(), (QVariantList{1, 10}));
+        QCOMPARE(frenados.size(), 6);
+        QCOMPARE(frenados.at(4), bloqueo("", 40));
+        QCOMPARE(frenados.at(5), bloqueo("ana", 10));
+
+        QStringList lineas;
+        QVERIFY(RegistroActividad::leer_registro(RegistroActividad::fichero_del_dia(red->reloj.today()), &lineas));
+        QStringList frenos;
+        for (const QString &l : std::as_const(lineas)) {
+            const QStringList c = RegistroActividad::campos(l);
+            if (c.value(2) == QLatin1String("8"))
+                frenos << QStringList{c.value(1), c.value(3), c.value(4), c.value(5), c.value(8)}.join(QLatin1Char('|'));
+        }
+        QCOMPARE(frenos, (QStringList{QStringLiteral("1|||10|ADMIN"), QStringLiteral("1|ana||10|ADMIN"),
+                                      QStringLiteral("1|||20|ADMIN"), QStringLiteral("1|ana||20|ADMIN"),
+                                      QStringLiteral("1|||40|ADMIN"), QStringLiteral("1|ana||10|ADMIN")}));
+        QVERIFY(red->errores.isEmpty());
+    }
+
+    // A customer who logs in and out as fast as the station lets him: five logins a minute are
+    // checked and start a use, each charged and journalled; the next ones are answered as a
+    // wrong password, unchecked, until the first of them is a minute old. Another station is
+    // answered meanwhile.
+    void aStationLogsInAtMostFiveTimesAMinute()
+    {
+        const QByteArray dentro = ping("PREPAGO", "1:00:00", "ana", "clave", 3);
+        const auto usos = [this] {
+            return red->datos.db().scalar(QStringLiteral("SELECT count(*) FROM movcuentas WHERE CUENTA = 'ana'")).toInt();
+        };
+        for (int i = 0; i < TFrenoLogin::kAceptados; ++i) {
+            red->reloj.advance(1000);
+            QCOMPARE(red->responder(1, "CLI\tana\tclave"), dentro);
+            QCOMPARE(red->responder(1, "CLINO\t"), QByteArray("PING\tLIBRE\t"));
+        }
+        QCOMPARE(usos(), TFrenoLogin::kAceptados);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(red->responder(1, "CLI\tana\tclave"), QByteArray("NOCLI\t1"));
+        QCOMPARE(usos(), TFrenoLogin::kAceptados);
+        QCOMPARE(red->responder(2, "CLI\tana\tclave"), dentro);
+        QCOMPARE(red->responder(2, "CLINO\t"), QByteArray("PING\tLIBRE\t"));
+        red->reloj.advance(TFrenoLogin::kVentanaMs - TFrenoLogin::kAceptados * 1000 + 1000);
+        QCOMPARE(red->responder(1, "CLI\tana\tclave"), dentro);
+        QCOMPARE(red->responder(1, "CLI\tvieja30\tx"), QByteArray("NOCLI\t5"));
         QVERIFY(red->errores.isEmpty());
     }
 

@@ -239,6 +239,54 @@ private slots:
         QCOMPARE(monitor->impresos().size(), impresos);
     }
 
+    // Another program holds the database's write lock: a reported job and then its confirmation
+    // wait in memory, no write waits for the lock, and nothing is released before its row is
+    // written. After each lock the next try writes what waited: the job, then the release,
+    // then the charge, each once.
+    void anotherProgramsLockDelaysTheWritesWithoutLosingThem()
+    {
+        TTareaCliente *p = s->puesto(3);
+        sesion(p, "ANA", 6, false);
+        TDatos otro;
+        QCOMPARE(otro.conectar(QStringLiteral("Orvel.mdb"), SalaEnRed::clave()), Database::OpenResult::Ok);
+        const qint64 esperado = s->db().busyWaitedMs();
+        const auto filas = [this] { return s->valor("SELECT count(*) FROM trabajos_impresion").toInt(); };
+
+        QVERIFY(otro.db().exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t3\t2")), p);
+        QCoreApplication::processEvents();
+        QCOMPARE(monitor->trabajos_de(QStringLiteral("HP")).size(), 1);
+        QCOMPARE(filas(), 0);
+        QCOMPARE(p->orden_pendiente(), quint8(ORDEN_PING));
+        monitor->reintentar();
+        QCOMPARE(filas(), 0);
+        QCOMPARE(p->orden_pendiente(), quint8(ORDEN_PING));
+        QVERIFY(otro.db().exec(QStringLiteral("ROLLBACK")));
+        monitor->reintentar();
+        QCOMPARE(filas(), 1);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t17"));
+
+        QVERIFY(otro.db().exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")), p);
+        QCoreApplication::processEvents();
+        // A repeat of the confirmation while it waits is not a second one.
+        QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")), p);
+        QCoreApplication::processEvents();
+        QCOMPARE(movimientos(), QStringList{});
+        QCOMPARE(p->credito_copias, 6);
+        QCOMPARE(monitor->trabajos_de(QStringLiteral("HP")).size(), 1);
+        QVERIFY(otro.db().exec(QStringLiteral("ROLLBACK")));
+        monitor->reintentar();
+        monitor->reintentar();
+        QCOMPARE(movimientos(), textos({"ANA 1 -6 6 0 Puesto 3 - HP - 6 Copias"}));
+        QCOMPARE(s->valor("SELECT BonoCopias FROM cuentas WHERE Login = 'ANA'").toInt(), 0);
+        QCOMPARE(p->credito_copias, 0);
+        QCOMPARE(monitor->impresos().size(), 1);
+        QCOMPARE(s->valor("SELECT Impreso FROM trabajos_impresion").toInt(), 1);
+        QCOMPARE(eventos6(), textos({"3 ANA CONTADOR 6"}));
+        QCOMPARE(s->db().busyWaitedMs(), esperado);
+    }
+
     // Paused, the operator releases: the credit is checked at that moment.
     void theOperatorsReleaseChecksUserAndCredit()
     {

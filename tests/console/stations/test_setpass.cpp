@@ -1,6 +1,10 @@
 #include "LoginEnRed.h"
 
+#include "TextosConsola.h"
+
 #include <QTest>
+
+#include <sqlite3.h>
 
 // Password changes from stations over the wire: the forced change that follows code 21, and
 // the free change of the account in use.
@@ -98,6 +102,65 @@ private slots:
             p->componer();
             QVERIFY(p->texto_saliente.contains(QLatin1Char('\t') + sesion + QLatin1Char('\t')));
         }
+    }
+
+    // A station changes a password at most three times a minute: beyond, the change is refused
+    // and nothing is written, whatever it asks; another station is not held back. Once the
+    // first change of the minute is a minute old, one more goes through.
+    void aStationChangesAPasswordAFewTimesAMinute()
+    {
+        QCOMPARE(red->responder(1, "CLI\tana\tclave"), ping_ana());
+        QCOMPARE(red->responder(2, "CLI\tvieja30\tx"),
+                 QByteArray("PING\tOCUPADO\t0\t0:00:00\t0\tvieja30\tx\t0\t0123456789\t0"));
+        for (int i = 0; i < TLoginPuesto::kCambiosPass; ++i) {
+            red->reloj.advance(1000);
+            QCOMPARE(red->responder(1, "SETPASS\tclave" + QByteArray::number(i) + '\t'), QByteArray("SETPASS\t1"));
+        }
+        QCOMPARE(red->pass_guardada(QStringLiteral("ANA")), QStringLiteral("clave2"));
+        int escrituras = 0;
+        sqlite3_update_hook(red->datos.db().handle(),
+                            [](void *n, int, const char *, const char *tabla, sqlite3_int64) {
+                                if (qstricmp(tabla, "cuentas") == 0)
+                                    ++*static_cast<int *>(n);
+                            },
+                            &escrituras);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(red->responder(1, "SETPASS\totra" + QByteArray::number(i) + '\t'), QByteArray("SETPASS\t0"));
+        sqlite3_update_hook(red->datos.db().handle(), nullptr, nullptr);
+        QCOMPARE(escrituras, 0);
+        QCOMPARE(red->pass_guardada(QStringLiteral("ANA")), QStringLiteral("clave2"));
+        QCOMPARE(red->puesto(1)->pass_sesion, QStringLiteral("clave2"));
+        QCOMPARE(red->responder(2, "SETPASS\tnueva\t"), QByteArray("SETPASS\t1"));
+        red->reloj.advance(TLoginPuesto::kVentanaCambiosMs - 2000);
+        QCOMPARE(red->responder(1, "SETPASS\tluego\t"), QByteArray("SETPASS\t1"));
+        QCOMPARE(red->responder(1, "SETPASS\tmas\t"), QByteArray("SETPASS\t0"));
+        QCOMPARE(red->pass_guardada(QStringLiteral("ANA")), QStringLiteral("luego"));
+        QVERIFY(red->errores.isEmpty());
+    }
+
+    // Another program holds the database's write lock: the change fails at once (the data layer
+    // counts every wait), is told without the password, and the station gets no answer (its
+    // next text is its status); the password stays. Once the lock is gone a change is stored.
+    void anotherProgramsLockFailsTheChangeAtOnce()
+    {
+        QCOMPARE(red->responder(1, "CLI\tana\tclave"), ping_ana());
+        Database otro;
+        QCOMPARE(otro.open(red->datos.db().path(), ConnectedDatabase::clave()), Database::OpenResult::Ok);
+        QVERIFY(otro.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        const qint64 esperado = red->datos.db().busyWaitedMs();
+        const QString fallo = texto_principal("NoGuardaPass");
+
+        QCOMPARE(red->responder(1, "SETPASS\tnueva\t"), ping_ana());
+        QCOMPARE(red->datos.db().busyWaitedMs(), esperado);
+        QTRY_VERIFY(red->errores.filter(fallo).size() == 1);
+        QVERIFY(!red->errores.join(QLatin1Char('\n')).contains(QStringLiteral("nueva")));
+        QCOMPARE(red->pass_guardada(QStringLiteral("ANA")), QStringLiteral("CLAVE"));
+        QCOMPARE(red->puesto(1)->pass_sesion, QStringLiteral("clave"));
+
+        QVERIFY(otro.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(red->responder(1, "SETPASS\tnueva\t"), QByteArray("SETPASS\t1"));
+        QCOMPARE(red->pass_guardada(QStringLiteral("ANA")), QStringLiteral("nueva"));
+        QCOMPARE(red->datos.db().busyWaitedMs(), esperado);
     }
 
     // Every control character (TAB only splits the fields) and DEL, anywhere in the new

@@ -316,6 +316,49 @@ TEST_F(SupervisionTest, ARefusedChargeKeepsTheUseUntilItIsWrittenOnce)
     EXPECT_EQ(f.value(5), QStringLiteral("100"));
 }
 
+// Another program holds the database's write lock (BEGIN IMMEDIATE on a second connection)
+// while a use runs and ends: no tick waits for it (the data layer counts every wait), each tick
+// tells the lock by one text and writes nothing, and once the lock is gone the next tick writes
+// the end, its charge and its log line, exactly once.
+TEST_F(SupervisionTest, AnotherProgramsWriteLockMakesNoTickWaitAndLosesNothing)
+{
+    abrir(PREPAGO, 600, QStringLiteral("ana"), QStringLiteral("2"), 3600);
+    segundos(60);
+    Database otro;
+    ASSERT_EQ(otro.open(folder.databaseFolder() + QStringLiteral("/Orvel.mdb"), QString()), Database::OpenResult::Ok);
+    ASSERT_TRUE(otro.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    const qint64 esperado = datos.db().busyWaitedMs();
+    segundos(1);
+    segundos(1);
+    manejador.aplicar(*p, Protocolo::Clino{});   // the user leaves
+    for (int i = 0; i < 3; ++i)
+        segundos(1);
+    EXPECT_EQ(datos.db().busyWaitedMs(), esperado);
+    EXPECT_EQ(errores.size(), 5);
+    for (const QString &e : std::as_const(errores))
+        EXPECT_EQ(e, texto_principal("BDOcupada"));
+    EXPECT_EQ(movimientos(), 0);
+    EXPECT_EQ(credito("ana"), 3600);
+    EXPECT_TRUE(log().isEmpty());
+    EXPECT_TRUE(sala.cuenta_activa(QStringLiteral("ana")));
+    EXPECT_EQ(p->estado_guardado, PREPAGO);
+    EXPECT_FALSE(datos.db().inTransaction());
+
+    ASSERT_TRUE(otro.exec(QStringLiteral("ROLLBACK")));
+    segundos(1);
+    segundos(1);
+    EXPECT_EQ(errores.size(), 5);
+    EXPECT_EQ(movimientos(), 1);
+    EXPECT_EQ(credito("ana"), 3600 - 62);
+    EXPECT_FALSE(sala.cuenta_activa(QStringLiteral("ana")));
+    EXPECT_EQ(p->estado_guardado, LIBRE);
+    EXPECT_EQ(datos.db().scalar(QStringLiteral("SELECT estado FROM puestos WHERE npuesto = 3")).toInt(), 11);
+    const QStringList lineas = log();
+    ASSERT_EQ(lineas.size(), 1);
+    EXPECT_EQ(RegistroActividad::campos(lineas.at(0)).value(5), QStringLiteral("62"));
+    EXPECT_EQ(datos.db().busyWaitedMs(), esperado);
+}
+
 // Times in milliseconds are 64-bit: a grant of 800 hours (beyond the 596 hours that 32 bits of
 // milliseconds hold) counts down from 800 hours, is stored and loaded as it is, and its end
 // charges the seconds used.

@@ -148,6 +148,9 @@ TEST_F(Transiciones, EverySequenceComesBackToFree)
                         }
                     };
                     if (conUso) {
+                        // A station logs in only a few times a minute: each sequence's login
+                        // comes a minute after the last one, the station free meanwhile.
+                        reloj.advance(TFrenoLogin::kVentanaMs);
                         mensaje("CLI\tluis\tdos");
                         ASSERT_EQ(p->estado_puesto, OCUPADO);
                         esperar();
