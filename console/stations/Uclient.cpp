@@ -290,6 +290,9 @@ bool TTareaCliente::abrir_uso(quint8 estado)
     if (hay_capas() || estado_puesto != LIBRE || (estado != OCUPADO && estado != PREPAGO))
         return false;
     segundos_cobrados = 0;
+    // The time the tick will start the use with: a status sent before that tick tells the
+    // station the whole use, not its state with the time of none.
+    tiempo_ms = estado == PREPAGO ? qint64(segundos_concedidos) * 1000 : 0;
     estado_puesto = estado;
     cambio_de_estado();
     return true;

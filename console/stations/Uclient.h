@@ -99,8 +99,8 @@ public:
     // others, and the use beneath can still end (and be charged by the tick) under them.
     // Each transition that applies returns true and announces itself.
 
-    // A free station gets the use whose fields have been filled: OCUPADO or PREPAGO. The tick
-    // starts its count.
+    // A free station gets the use whose fields have been filled: OCUPADO or PREPAGO, its time
+    // at 0 or at the granted seconds. The tick starts its count.
     bool abrir_uso(quint8 estado);
     // The use ends (logout, close, time run out); the tick logs and charges it. A use that
     // ends before the tick has taken it up is taken up as it ends, with no time counted, so
