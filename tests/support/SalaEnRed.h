@@ -157,9 +157,11 @@ struct SalaEnRed : ConnectedDatabase
         QCoreApplication::sendPostedEvents(consola.get(), QEvent::MetaCall);
     }
 
-    // Moves the link's manual clock; the sends that came due have been made when it returns.
+    // Moves the link's manual clock, once what was asked of the link before has been done at
+    // the time it was asked; the sends that came due have been made when it returns.
     void avanzar_enlace(qint64 ms)
     {
+        servidor->enlace().sincronizar();
         reloj_enlace += ms;
         servidor->enlace().despertar();
         servidor->enlace().sincronizar();
