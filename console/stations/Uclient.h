@@ -99,9 +99,9 @@ public:
     // Drops the IMPCON commands not yet sent of a printer's job, or of all its jobs (trabajo
     // 0); how many.
     int anular_impcon(const QString &impresora, qint32 trabajo);
-    // A swap of two uses: the commands to the user of the use (chat, login and password
-    // answers, the end of the low-time signal) go with it; those to the machine (switch-off,
-    // volume, remote view, print jobs its agent holds) stay.
+    // A swap of two uses: the commands to the user of the use (chat, the end of the low-time
+    // signal) go with it; the answers to what a station asked (login, password) and those to
+    // its machine (switch-off, volume, remote view, print jobs its agent holds) stay.
     void intercambiar_ordenes(TTareaCliente &otro);
 
     // What changed in the record: its state (the row is written at the next tick), something

@@ -136,14 +136,13 @@ TEST(RanuraPuesto, AnEmptyStatusTextSendsNothing)
 }
 
 // The window thread queues commands while the network thread takes its sends, with random
-// pauses on both sides: each command is taken exactly once, or was refused with the queue
-// full; none is lost, none is taken twice, and they go out in order.
+// pauses on both sides: a command refused with the queue full is put again; none is lost,
+// none is taken twice, and they go out in order.
 TEST(RanuraPuesto, QueuedCommandsRaceTheSendsWithoutLossOrRepeat)
 {
     constexpr int kOrdenes = 10000;
     TRanuraPuesto r;
     r.poner_texto(QStringLiteral("PING"));
-    std::vector<char> rechazada(kOrdenes + 1, 0);
     std::vector<int> tomadas;
     std::atomic<bool> fin{false};
 
@@ -163,10 +162,15 @@ TEST(RanuraPuesto, QueuedCommandsRaceTheSendsWithoutLossOrRepeat)
                 std::this_thread::yield();
         }
     });
+    // A refused command is put again once the sends have made room: refused, it was not
+    // queued, so each is sent exactly once whatever the threads' timing.
     std::mt19937 azar(3);
+    int rechazos = 0;
     for (int k = 1; k <= kOrdenes; ++k) {
-        if (!r.poner_orden(QStringLiteral("MSG\t%1").arg(k)))
-            rechazada[std::size_t(k)] = 1;
+        while (!r.poner_orden(QStringLiteral("MSG\t%1").arg(k))) {
+            ++rechazos;
+            std::this_thread::yield();
+        }
         for (int i = int(azar() % 200); i > 0; --i)
             std::atomic_signal_fence(std::memory_order_seq_cst);
         if (azar() % 8 == 0)
@@ -175,17 +179,7 @@ TEST(RanuraPuesto, QueuedCommandsRaceTheSendsWithoutLossOrRepeat)
     fin = true;
     red.join();
 
-    std::vector<int> veces(kOrdenes + 1, 0);
-    for (std::size_t i = 0; i < tomadas.size(); ++i) {
-        ++veces[std::size_t(tomadas[i])];
-        if (i > 0) {
-            ASSERT_LT(tomadas[i - 1], tomadas[i]);
-        }
-    }
-    int enviadas = 0;
-    for (int k = 1; k <= kOrdenes; ++k) {
-        ASSERT_EQ(veces[std::size_t(k)] + rechazada[std::size_t(k)], 1) << "command " << k;
-        enviadas += veces[std::size_t(k)];
-    }
-    EXPECT_GT(enviadas, kOrdenes / 2);
+    ASSERT_EQ(tomadas.size(), std::size_t(kOrdenes)) << rechazos << " refusals";
+    for (int k = 1; k <= kOrdenes; ++k)
+        ASSERT_EQ(tomadas[std::size_t(k - 1)], k);
 }
