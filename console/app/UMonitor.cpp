@@ -28,7 +28,8 @@ namespace {
 QIcon imagen(int indice)
 {
     static const QStyle::StandardPixmap p[] = {QStyle::SP_DriveNetIcon, QStyle::SP_FileIcon,
-                                              QStyle::SP_DirClosedIcon, QStyle::SP_DialogApplyButton};
+                                              QStyle::SP_DirClosedIcon, QStyle::SP_DialogApplyButton,
+                                              QStyle::SP_ArrowForward};
     return qApp->style()->standardIcon(p[indice]);
 }
 
@@ -101,6 +102,10 @@ void TFrmMonitor::setMonitor(std::unique_ptr<TMonitorImpresion> monitor)
     connect(m_monitor.get(), &TMonitorImpresion::cambiado, this, &TFrmMonitor::redibujar);
     connect(m_monitor.get(), &TMonitorImpresion::agregado, this, &TFrmMonitor::agregado);
     connect(m_monitor.get(), &TMonitorImpresion::pasado_a_impresos, this, &TFrmMonitor::pasado_a_impresos);
+    connect(m_monitor.get(), &TMonitorImpresion::liberacion, this, [this](TTrabajo *tr) {
+        if (QTreeWidgetItem *i = m_nodos.value(tr))
+            pintar_trabajo(i, tr);
+    });
     connect(m_monitor.get(), &TMonitorImpresion::quitado, this, &TFrmMonitor::quitado);
     connect(m_monitor.get(), &TMonitorImpresion::impresora_vaciada, this,
             [this](const QString &impresora) { vaciar(m_nodos_impresora.value(impresora)); });
@@ -151,16 +156,26 @@ void TFrmMonitor::cambiar_idioma(int)
 QTreeWidgetItem *TFrmMonitor::nodo_trabajo(TTrabajo *tr)
 {
     const bool impreso = tr->impreso;
-    const int img = impreso ? 3 : 1;
-    auto *i = new QTreeWidgetItem(QStringList{TMonitorImpresion::texto_trabajo(*tr, m_idioma)});
+    auto *i = new QTreeWidgetItem;
     i->setData(0, kRolNodo, int(impreso ? NodoMonitor::Impreso : NodoMonitor::Retenido));
-    i->setData(0, kRolImagen, img);
     i->setData(0, kRolTrabajo, QVariant::fromValue(quintptr(tr)));
-    i->setIcon(0, imagen(img));
     if (!impreso)
         i->setData(0, kRolImpresora, tr->nombre_impresora);
+    pintar_trabajo(i, tr);
     m_nodos.insert(tr, i);
     return i;
+}
+
+void TFrmMonitor::pintar_trabajo(QTreeWidgetItem *i, const TTrabajo *tr)
+{
+    const bool liberado = !tr->impreso && tr->liberado;
+    const int img = tr->impreso ? 3 : liberado ? 4 : 1;
+    QString texto = TMonitorImpresion::texto_trabajo(*tr, m_idioma);
+    if (liberado)
+        texto += QStringLiteral(" - ") + t("Liberado");
+    i->setText(0, texto);
+    i->setData(0, kRolImagen, img);
+    i->setIcon(0, imagen(img));
 }
 
 void TFrmMonitor::retitular(QTreeWidgetItem *padre)
@@ -390,7 +405,9 @@ void TFrmMonitor::imprimir(bool con_resumen)
         avisar("NoUsuario");
     } else if (preguntar("ImprimirTrabajo") && vivo(tr, serie, false)) {
         switch (m_monitor->imprimir(tr, con_resumen)) {
-        case L::Liberado: break;
+        // A station with too many commands waiting: the room tells the operator.
+        case L::Liberado:
+        case L::ColaLlena: break;
         case L::NoCredito: avisar("NoCreditoImpresion"); break;
         case L::SinPuesto:
         case L::NoUsuario: avisar("NoUsuario"); break;

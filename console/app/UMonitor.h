@@ -22,7 +22,8 @@ struct TTrabajo;
 // sin_foco, from desde when given (a gradient).
 void colorear_cabecera_lista(QHeaderView &cabecera, bool foco, const QColor &desde = {});
 
-// The print monitor's window: the tree of monitored printers, their held jobs and the printed
+// The print monitor's window: the tree of monitored printers, their held jobs (a released
+// one, waiting for its station's confirmation, with its own image and mark) and the printed
 // jobs, the queue and printed bars and their popup. The tree follows TMonitorImpresion job by
 // job: a change touches the node of the job that changed and its parent's text; it is drawn
 // whole only when the printers or the language change. Closing hides it.
@@ -32,7 +33,7 @@ class TFrmMonitor : public QWidget
 public:
     // The tree's item data: what the node is, and the job it shows.
     static constexpr int kRolNodo = Qt::UserRole;        // ReglasAcciones::NodoMonitor
-    static constexpr int kRolImagen = Qt::UserRole + 1;  // image index 0..3
+    static constexpr int kRolImagen = Qt::UserRole + 1;  // image index 0..4
     static constexpr int kRolTrabajo = Qt::UserRole + 2; // TTrabajo *, as quintptr
     static constexpr int kRolImpresora = Qt::UserRole + 3; // the printer of a printer or held job
 
@@ -85,6 +86,8 @@ private:
     void quitado(TTrabajo *trabajo);
     void vaciar(QTreeWidgetItem *padre);
     QTreeWidgetItem *nodo_trabajo(TTrabajo *trabajo);
+    // A job's text and image: a released job is told apart from one still held.
+    void pintar_trabajo(QTreeWidgetItem *nodo, const TTrabajo *trabajo);
     void retitular(QTreeWidgetItem *padre);
     void actualizar_acciones();
     void colorear_cabecera(bool foco);

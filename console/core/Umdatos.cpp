@@ -72,6 +72,7 @@ constexpr Anadido kAnadidos[] = {
     {"puestos", "segundos_cobrados"},
     {"puestos", "estado_uso"},
     {"puestos", "instante_tiempo"},
+    {"trabajos_impresion", "Liberado"},
     {"supervision", nullptr},
 };
 

@@ -252,7 +252,8 @@ bool TAccionesPuesto::intercambiar_puestos(qint32 origen, qint32 destino)
         const bool bEnMarcha = b->en_marcha();
         TSala::pausar(*a);
         TSala::pausar(*b);
-        // The use moves; a command queued for a station, and what it answers, stay with it.
+        // The use moves with the commands to its user; the answers to what a station asked,
+        // and the commands to its machine, stay with it.
         std::swap(a->estado_cambiado, b->estado_cambiado);
         std::swap(a->cuenta_sesion, b->cuenta_sesion);
         std::swap(a->pass_sesion, b->pass_sesion);
@@ -268,6 +269,7 @@ bool TAccionesPuesto::intercambiar_puestos(qint32 origen, qint32 destino)
         a->intercambiar_estado(*b);
         std::swap(a->resincronizar, b->resincronizar);
         std::swap(a->segundos_cobrados, b->segundos_cobrados);
+        a->intercambiar_ordenes(*b);
         const qint64 ahora = Clock::current().monotonicMs();
         a->ticks_base = ahora;
         b->ticks_base = ahora;
@@ -350,6 +352,5 @@ bool TAccionesPuesto::enviar_mensaje(qint32 numero, const QString &texto)
     if (!p)
         return false;
     p->chat_saliente = texto;
-    p->poner_orden(ORDEN_MSG);
-    return true;
+    return p->poner_orden(ORDEN_MSG);
 }

@@ -66,6 +66,7 @@ public:
     // How many stations hold a customer's use: counting, stopped, paused, on a card, or beneath
     // a deactivation or administrator mode.
     int puestos_en_uso();
+    // False when no station has the number, or it takes no more commands (the room tells).
     bool enviar_mensaje(qint32 numero, const QString &texto);
 
 signals:

@@ -14,7 +14,8 @@
 
 #include <utility>
 
-TConsolaSala::TConsolaSala(TDatos &datos, const FabricaManejador &fabrica, QObject *parent)
+TConsolaSala::TConsolaSala(TDatos &datos, const FabricaManejador &fabrica, QObject *parent,
+                           std::function<qint64()> relojEnlace)
     : QObject(parent),
       m_datos(datos),
       m_sala(std::make_unique<TSala>()),
@@ -25,7 +26,7 @@ TConsolaSala::TConsolaSala(TDatos &datos, const FabricaManejador &fabrica, QObje
       m_login(std::make_unique<TLoginPuesto>(*m_sala, datos, *m_cuentas)),
       m_manejador(fabrica ? fabrica(*m_sala, *m_login, *m_supervision)
                           : std::make_unique<TManejadorPuesto>(*m_sala, *m_login, *m_supervision)),
-      m_servidor(std::make_unique<TServidorPuestos>(*m_sala, *m_manejador))
+      m_servidor(std::make_unique<TServidorPuestos>(*m_sala, *m_manejador, nullptr, std::move(relojEnlace)))
 {
     m_timerPuestos.setObjectName(QStringLiteral("TimerPuestos"));
     m_timerPuestos.setInterval(1000);

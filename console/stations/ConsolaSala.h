@@ -38,7 +38,10 @@ public:
     using FabricaManejador =
         std::function<std::unique_ptr<TManejadorPuesto>(TSala &, TLoginPuesto &, TSupervision &)>;
 
-    explicit TConsolaSala(TDatos &datos, const FabricaManejador &fabrica = {}, QObject *parent = nullptr);
+    // relojEnlace: the link's monotonic clock in milliseconds, read on its network thread (a
+    // test's manual clock); the system's when empty.
+    explicit TConsolaSala(TDatos &datos, const FabricaManejador &fabrica = {}, QObject *parent = nullptr,
+                          std::function<qint64()> relojEnlace = {});
     ~TConsolaSala() override;
 
     // MENHIRVISTA_PORT when set (tests run several consoles at once), else 2230.

@@ -49,12 +49,16 @@ bool cubre(const TTareaCliente &p, const TTrabajo &t)
     return p.credito_copias == -1 || qint64(p.credito_copias) >= t.copias_totales();
 }
 
-void pedir_impcon(TTareaCliente &p, const QString &impresora, qint32 trabajo, qint32 accion)
+// An IMPCON for a job takes the place of that job's IMPCON not yet sent (of every job of the
+// printer for job 0); the station's other commands stay queued before it. False when the
+// station takes no more commands.
+bool pedir_impcon(TTareaCliente &p, const QString &impresora, qint32 trabajo, qint32 accion)
 {
+    p.anular_impcon(impresora, trabajo);
     p.impcon_impresora = impresora;
     p.impcon_trabajo = trabajo;
     p.impcon_accion = accion;
-    p.poner_orden(ORDEN_IMPCON);
+    return p.poner_orden(ORDEN_IMPCON);
 }
 
 } // namespace
@@ -208,9 +212,11 @@ void TMonitorImpresion::trabajo_recibido(TTareaCliente &p, const Protocolo::Impp
         pedir_impcon(p, t.nombre_impresora, t.id_trabajo, 1);
         return;
     }
+    // Released once its row is written, with the other jobs of the same turn; shown and stored
+    // as released from the start.
+    t.liberado = !p.pausar_trabajos;
     TTrabajo *nuevo = agregar_trabajo(t);
-    // Released once its row is written, with the other jobs of the same turn.
-    if (!p.pausar_trabajos)
+    if (t.liberado)
         m_por_liberar.push_back(nuevo);
 }
 
@@ -269,8 +275,10 @@ void TMonitorImpresion::pendientes_escritos(bool ok)
         return;
     auto bloqueo = m_sala.lista_puestos.bloquear();
     for (TTrabajo *t : liberar) {
-        if (TTareaCliente *p = m_sala.lista_puestos.buscar(t->num_puesto))
-            pedir_impcon(*p, t->nombre_impresora, t->id_trabajo, 2);
+        // A release the station cannot take leaves the job held; the room tells the operator.
+        TTareaCliente *p = m_sala.lista_puestos.buscar(t->num_puesto);
+        if (!p || !pedir_impcon(*p, t->nombre_impresora, t->id_trabajo, 2))
+            marcar_liberado(t, false);
     }
 }
 
@@ -314,20 +322,32 @@ void TMonitorImpresion::guardar_filas()
         pedir_guardado();
 }
 
-bool TMonitorImpresion::liberar_trabajo(TTareaCliente &p, const TTrabajo &t)
+TMonitorImpresion::Liberacion TMonitorImpresion::liberar_trabajo(TTareaCliente &p, TTrabajo &t)
 {
     if (!cubre(p, t))
+        return Liberacion::NoCredito;
+    if (!pedir_impcon(p, t.nombre_impresora, t.id_trabajo, 2))
+        return Liberacion::ColaLlena;
+    marcar_liberado(&t, true);
+    return Liberacion::Liberado;
+}
+
+bool TMonitorImpresion::quitar_trabajo(TTareaCliente &p, TTrabajo *t)
+{
+    if (t->impreso || !pedir_impcon(p, t->nombre_impresora, t->id_trabajo, t->accion_puesto))
         return false;
-    pedir_impcon(p, t.nombre_impresora, t.id_trabajo, 2);
+    quitar(t);
     return true;
 }
 
-void TMonitorImpresion::quitar_trabajo(TTareaCliente &p, TTrabajo *t)
+void TMonitorImpresion::marcar_liberado(TTrabajo *t, bool liberado)
 {
-    if (t->impreso)
+    if (t->liberado == liberado)
         return;
-    pedir_impcon(p, t->nombre_impresora, t->id_trabajo, t->accion_puesto);
-    quitar(t);
+    t->liberado = liberado;
+    QString e;
+    guardado(m_guardados.liberado(*t, &e), e);
+    emit liberacion(t);
 }
 
 void TMonitorImpresion::indexar(TTrabajo *t)
@@ -735,7 +755,7 @@ TMonitorImpresion::Liberacion TMonitorImpresion::imprimir(TTrabajo *t, bool con_
         QString e;
         guardado(m_guardados.resumen(*t, &e), e);
     }
-    return liberar_trabajo(*p, *t) ? Liberacion::Liberado : Liberacion::NoCredito;
+    return liberar_trabajo(*p, *t);
 }
 
 bool TMonitorImpresion::cancelar(TTrabajo *t)
@@ -751,8 +771,7 @@ bool TMonitorImpresion::cancelar(TTrabajo *t)
         return true;
     }
     t->accion_puesto = 0;
-    quitar_trabajo(*p, t);
-    return true;
+    return quitar_trabajo(*p, t);
 }
 
 void TMonitorImpresion::cancelar_todos(const QString &impresora)
@@ -779,12 +798,17 @@ void TMonitorImpresion::reimprimir(TTrabajo *t)
         return;
     // Noted before the station is asked: its confirmation charges, also after a restart.
     QString e;
-    if (!m_guardados.reimprimir(*t, &e)) {
+    if (!m_guardados.reimprimir(*t, true, &e)) {
         avisar(m_idioma->text(QStringLiteral("TrabajosNoGuardados")).arg(e));
         return;
     }
-    t->reimprimir = true;
-    pedir_impcon(*p, t->nombre_impresora, t->id_trabajo, 3);
+    if (pedir_impcon(*p, t->nombre_impresora, t->id_trabajo, 3)) {
+        t->reimprimir = true;
+        return;
+    }
+    // Not asked after all (the room has told why): no confirmation is to charge for it.
+    if (!t->reimprimir)
+        guardado(m_guardados.reimprimir(*t, false, &e), e);
 }
 
 void TMonitorImpresion::eliminar(TTrabajo *t)

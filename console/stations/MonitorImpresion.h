@@ -74,17 +74,22 @@ public:
     void trabajo_confirmado(TTareaCliente &puesto, const Protocolo::Impcon &mensaje);
 
     TTrabajo *agregar_trabajo(const TTrabajo &trabajo);
-    // Queues IMPCON action 2 when the record's print credit is unlimited or covers the job.
-    bool liberar_trabajo(TTareaCliente &puesto, const TTrabajo &trabajo);
-    // Queues IMPCON with the held job's accion_puesto and drops the job; a printed job stays.
-    void quitar_trabajo(TTareaCliente &puesto, TTrabajo *trabajo);
 
-    // The operator's actions on a held job.
-    enum class Liberacion { Liberado, SinPuesto, NoUsuario, NoCredito };
+    // The operator's actions on a held job. ColaLlena: the station has too many commands
+    // waiting; the job stays held and the room has told it.
+    enum class Liberacion { Liberado, SinPuesto, NoUsuario, NoCredito, ColaLlena };
+    // Queues IMPCON action 2 when the record's print credit is unlimited or covers the job;
+    // the job is then released (TTrabajo::liberado).
+    Liberacion liberar_trabajo(TTareaCliente &puesto, TTrabajo &trabajo);
+    // Queues IMPCON with the held job's accion_puesto and drops the job; false, and the job
+    // stays, when it is printed or the station takes no more commands.
+    bool quitar_trabajo(TTareaCliente &puesto, TTrabajo *trabajo);
+
     // Whether the job's station still has the job's account (checked before the question).
     Liberacion comprobar_usuario(const TTrabajo *trabajo);
     Liberacion imprimir(TTrabajo *trabajo, bool con_resumen);
-    // False when the job is no longer held (printed meanwhile): nothing is sent.
+    // False when the job is no longer held (printed meanwhile), or its cancel could not be
+    // queued: nothing is sent.
     bool cancelar(TTrabajo *trabajo);
     void cancelar_todos(const QString &impresora);
     // On printed jobs.
@@ -105,6 +110,8 @@ public:
 signals:
     // A held job, listed last under its printer; it is the one to select.
     void agregado(TTrabajo *trabajo);
+    // A held job was released (its release queued for its station), or is held again.
+    void liberacion(TTrabajo *trabajo);
     // A held job moved to the end of the printed list.
     void pasado_a_impresos(TTrabajo *trabajo);
     // A job leaves the lists; it is freed once the signal has returned.
@@ -169,6 +176,8 @@ private:
     // A write met another program's lock: what waits stays for reintentar().
     void esperar_desbloqueo();
     void guardado(bool ok, const QString &error);
+    // The job's release queued for its station, or not: kept, stored and shown.
+    void marcar_liberado(TTrabajo *trabajo, bool liberado);
     Propio soltar(TTrabajo *trabajo);
     void quitar(TTrabajo *trabajo);
     void indexar(TTrabajo *trabajo);

@@ -85,9 +85,9 @@ std::optional<qint32> numero(const QString &texto)
     return value;
 }
 
-QString texto_orden(const TTareaCliente &p)
+QString texto_orden(const TTareaCliente &p, quint8 orden)
 {
-    switch (p.orden_pendiente()) {
+    switch (orden) {
     case ORDEN_MSG:
         return QLatin1String("MSG\t") + p.chat_saliente;
     case ORDEN_OFF:

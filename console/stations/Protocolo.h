@@ -28,8 +28,8 @@ QStringList campos(const QString &texto, int n);
 // A whole decimal number, or nothing.
 std::optional<qint32> numero(const QString &texto);
 
-// The text of the pending command (orden_pendiente must not be 0).
-QString texto_orden(const TTareaCliente &puesto);
+// The text of a command from the record's fields (orden is not ORDEN_PING).
+QString texto_orden(const TTareaCliente &puesto, quint8 orden);
 
 // The status text of the station's state, or GNIP. nuevo is false when nothing is composed
 // (states 3 and 6): the last text is sent again.

@@ -1,5 +1,7 @@
 #include "Sala.h"
 
+#include "RanuraPuesto.h"
+#include "TextosConsola.h"
 #include "Umdatos.h"
 #include "UsosSala.h"
 
@@ -49,6 +51,10 @@ bool TSala::anunciar_venta(const Venta &venta, TDatos &datos, TCuentas &cuentas,
 int TSala::incorporar(TTareaCliente *puesto)
 {
     connect(puesto, &TTareaCliente::publicacion_pedida, this, &TSala::publicacion_pedida);
+    // A station with too many commands waiting: the operator is told which.
+    connect(puesto, &TTareaCliente::orden_rechazada, this, [this](TTareaCliente *p, quint8) {
+        emit error(texto_principal("OrdenesEnEspera").arg(p->num_puesto).arg(TRanuraPuesto::kMaxOrdenes));
+    });
     if (m_relevando)
         relevar_cambios(puesto);
     const int posicion = lista_puestos.agregar(puesto);

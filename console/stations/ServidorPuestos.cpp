@@ -12,10 +12,12 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <utility>
 #include <system_error>
 
-TServidorPuestos::TServidorPuestos(TSala &sala, TManejadorPuesto &manejador, QObject *parent)
-    : QObject(parent), m_sala(sala), m_manejador(manejador)
+TServidorPuestos::TServidorPuestos(TSala &sala, TManejadorPuesto &manejador, QObject *parent,
+                                   TMotorEnlace::Reloj relojEnlace)
+    : QObject(parent), m_sala(sala), m_manejador(manejador), m_enlace(nullptr, std::move(relojEnlace))
 {
     m_sala.enlace = &m_enlace;
     connect(&m_sala, &TSala::publicacion_pedida, this, &TServidorPuestos::pedir_publicacion);

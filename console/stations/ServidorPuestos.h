@@ -50,8 +50,10 @@ public:
     using Respuesta = std::function<void(const QList<QHostAddress> &direcciones)>;
     using Resolutor = std::function<void(const QString &nombre, const Respuesta &respuesta)>;
 
-    // manejador applies what each station sends.
-    TServidorPuestos(TSala &sala, TManejadorPuesto &manejador, QObject *parent = nullptr);
+    // manejador applies what each station sends; relojEnlace is the link's clock (the system's
+    // when empty).
+    TServidorPuestos(TSala &sala, TManejadorPuesto &manejador, QObject *parent = nullptr,
+                     TMotorEnlace::Reloj relojEnlace = {});
     ~TServidorPuestos() override;
 
     bool activar(quint16 puerto, const QHostAddress &direccion, QString *error);

@@ -22,6 +22,9 @@ struct TTrabajo
     // IMPCON action sent when the job is removed (0 operator cancel, 1 no credit); in a
     // record's trabajo_actual, the type of the station's last IMPCON.
     qint32 accion_puesto = 0;
+    // Held, and its release (IMPCON 2) queued for its station or sent: it waits for the
+    // station's confirmation.
+    bool liberado = false;
     // Moved to the printed list.
     bool impreso = false;
     // Printed: a reprint was asked since, so the next confirmation charges again.

@@ -50,7 +50,7 @@ bool TTrabajosGuardados::leer(std::vector<TTrabajo> &trabajos, QString *error)
         return false;
     Statement q = m_db.query(QStringLiteral(
         "SELECT ID, NPuesto, Grupo, Cuenta, Impresora, Trabajo, Documento, Paginas, Copias, Fecha, Hora, "
-        "Resumen, Impreso, Reimprimir, Dia FROM trabajos_impresion ORDER BY Orden, ID"));
+        "Resumen, Impreso, Reimprimir, Dia, Liberado FROM trabajos_impresion ORDER BY Orden, ID"));
     while (q.next()) {
         TTrabajo t;
         t.fila = q.intValue(0);
@@ -68,6 +68,7 @@ bool TTrabajosGuardados::leer(std::vector<TTrabajo> &trabajos, QString *error)
         t.impreso = q.boolValue(12);
         t.reimprimir = q.boolValue(13);
         t.dia_impreso = qint32(q.intValue(14));
+        t.liberado = q.boolValue(15);
         trabajos.push_back(t);
     }
     if (!q.ok()) {
@@ -83,11 +84,11 @@ bool TTrabajosGuardados::insertar(TTrabajo &t, QString *error)
     if (!preparar(error))
         return false;
     if (!m_db.exec(QStringLiteral("INSERT INTO trabajos_impresion (NPuesto, Grupo, Cuenta, Impresora, Trabajo, "
-                                  "Documento, Paginas, Copias, Fecha, Hora, Resumen) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                  "Documento, Paginas, Copias, Fecha, Hora, Resumen, Liberado) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                    {t.num_puesto, t.nombre_grupo, t.cuenta_trabajo, t.nombre_impresora, t.id_trabajo,
                     t.nombre_documento, t.num_paginas, t.copias_pedidas, t.fecha_texto, t.hora_texto,
-                    int(t.con_resumen)}))
+                    int(t.con_resumen), int(t.liberado)}))
         return fallo(m_db, error);
     t.fila = m_db.lastInsertId();
     return true;
@@ -112,10 +113,18 @@ bool TTrabajosGuardados::impreso(const TTrabajo &t, qint32 dia, bool primera, QS
                       {dia, t.fila}, error);
 }
 
-bool TTrabajosGuardados::reimprimir(const TTrabajo &t, QString *error)
+bool TTrabajosGuardados::reimprimir(const TTrabajo &t, bool pedido, QString *error)
 {
     return t.fila == 0
-        || actualizar(QStringLiteral("UPDATE trabajos_impresion SET Reimprimir = 1 WHERE ID = ?"), {t.fila}, error);
+        || actualizar(QStringLiteral("UPDATE trabajos_impresion SET Reimprimir = ? WHERE ID = ?"),
+                      {int(pedido), t.fila}, error);
+}
+
+bool TTrabajosGuardados::liberado(const TTrabajo &t, QString *error)
+{
+    return t.fila == 0
+        || actualizar(QStringLiteral("UPDATE trabajos_impresion SET Liberado = ? WHERE ID = ?"),
+                      {int(t.liberado), t.fila}, error);
 }
 
 bool TTrabajosGuardados::resumen(const TTrabajo &t, QString *error)

@@ -26,7 +26,10 @@ public:
     // The job as printed on day (day number), no reprint pending; the first time (primera) it
     // goes last in the printed list, printed again it keeps its place.
     bool impreso(const TTrabajo &trabajo, qint32 dia, bool primera, QString *error);
-    bool reimprimir(const TTrabajo &trabajo, QString *error);
+    // A reprint asked (or, pedido false, not asked after all).
+    bool reimprimir(const TTrabajo &trabajo, bool pedido, QString *error);
+    // The job's release queued for its station, or not.
+    bool liberado(const TTrabajo &trabajo, QString *error);
     bool resumen(const TTrabajo &trabajo, QString *error);
     bool borrar(const QList<qint64> &filas, QString *error);
     // Every held job of a printer, or every printed job.

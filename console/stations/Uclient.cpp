@@ -6,6 +6,7 @@
 
 #include <QHostAddress>
 
+#include <iterator>
 #include <utility>
 
 qint32 intervalo_ping = 5000;
@@ -27,6 +28,9 @@ void TTareaCliente::enlazar(TEnlacePuestos *enlace)
     m_enlace = enlace;
     registrar(intervalo_ping);
     m_enlace->pausar(num_puesto);
+    // What was queued before the link came goes to it, in order.
+    for (const OrdenSinEnlace &o : std::exchange(m_ordenes, {}))
+        m_enlace->poner_orden(num_puesto, o.texto, o.orden, o.clave);
     pedir_publicacion();
 }
 
@@ -52,12 +56,8 @@ void TTareaCliente::iniciar(qint32 primeraEsperaMs)
     if (!m_enlace)
         return;
     m_enlace->setIntervalo(intervalo_ping);
-    // A command handed over and not sent yet is composed again for the new registration.
-    if (m_orden == ORDEN_PING && m_ordenEntregada != ORDEN_PING && m_enlace->orden_pendiente(num_puesto))
-        m_orden = m_ordenEntregada;
-    // Registered again: the first wait starts now.
+    // Registered again: the first wait starts now; the commands not sent yet stay queued.
     registrar(primeraEsperaMs);
-    m_ordenEntregada = ORDEN_PING;
     publicar();
 }
 
@@ -99,25 +99,100 @@ void TTareaCliente::terminar()
     m_enlace = nullptr;
 }
 
-void TTareaCliente::poner_orden(quint8 orden)
+namespace {
+
+QString clave_impcon(const QString &impresora, qint32 trabajo)
 {
-    m_orden = orden;
+    return impresora + QLatin1Char('\t') + QString::number(trabajo);
+}
+
+// The commands to the user of a use, which go with the use when it moves to another station.
+bool orden_del_uso(quint8 orden)
+{
+    return orden == ORDEN_MSG || orden == ORDEN_OFFGNIP;
+}
+
+} // namespace
+
+bool TTareaCliente::poner_orden(quint8 orden)
+{
     if (orden == ORDEN_PING) {
-        if (m_enlace && m_ordenEntregada != ORDEN_PING)
-            m_enlace->anular_orden(num_puesto);
-        m_ordenEntregada = ORDEN_PING;
-        return;
+        pedir_publicacion();
+        return true;
     }
-    pedir_publicacion();
+    // Only the last volume matters, and a second end of the low-time signal says nothing more.
+    if (orden == ORDEN_VOL || orden == ORDEN_OFFGNIP)
+        quitar_ordenes([orden](quint8 o, const QString &) { return o == orden; });
+    const QString texto = Protocolo::texto_orden(*this, orden);
+    const QString clave = orden == ORDEN_IMPCON ? clave_impcon(impcon_impresora, impcon_trabajo) : QString();
+    bool puesta = false;
+    if (m_enlace) {
+        puesta = m_enlace->poner_orden(num_puesto, texto, orden, clave);
+    } else if (m_ordenes.size() < std::size_t(TRanuraPuesto::kMaxOrdenes)) {
+        m_ordenes.push_back({orden, texto, clave});
+        puesta = true;
+    }
+    if (!puesta)
+        emit orden_rechazada(this, orden);
+    return puesta;
+}
+
+QList<quint8> TTareaCliente::ordenes_pendientes() const
+{
+    QList<quint8> ordenes;
+    if (m_enlace) {
+        for (const quint8 o : m_enlace->ordenes_pendientes(num_puesto))
+            ordenes << o;
+    }
+    for (const OrdenSinEnlace &o : m_ordenes)
+        ordenes << o.orden;
+    return ordenes;
 }
 
 quint8 TTareaCliente::orden_pendiente() const
 {
-    if (m_orden != ORDEN_PING)
-        return m_orden;
-    if (m_ordenEntregada != ORDEN_PING && m_enlace && m_enlace->orden_pendiente(num_puesto))
-        return m_ordenEntregada;
-    return ORDEN_PING;
+    const QList<quint8> ordenes = ordenes_pendientes();
+    return ordenes.isEmpty() ? quint8(ORDEN_PING) : ordenes.first();
+}
+
+int TTareaCliente::quitar_ordenes(const std::function<bool(quint8 orden, const QString &clave)> &quitar)
+{
+    int n = int(std::erase_if(m_ordenes, [&](const OrdenSinEnlace &o) { return quitar(o.orden, o.clave); }));
+    if (m_enlace)
+        n += m_enlace->quitar_ordenes(num_puesto, [&](const TRanuraPuesto::Orden &o) { return quitar(o.tipo, o.clave); });
+    return n;
+}
+
+int TTareaCliente::anular_impcon(const QString &impresora, qint32 trabajo)
+{
+    const QString clave = clave_impcon(impresora, trabajo);
+    const QString deLaImpresora = impresora + QLatin1Char('\t');
+    return quitar_ordenes([&](quint8 orden, const QString &c) {
+        return orden == ORDEN_IMPCON && (trabajo == 0 ? c.startsWith(deLaImpresora) : c == clave);
+    });
+}
+
+void TTareaCliente::intercambiar_ordenes(TTareaCliente &otro)
+{
+    if (&otro == this)
+        return;
+    if (m_enlace && m_enlace == otro.m_enlace) {
+        m_enlace->intercambiar_ordenes(num_puesto, otro.num_puesto,
+                                       [](const TRanuraPuesto::Orden &o) { return orden_del_uso(o.tipo); });
+    }
+    // Those no link holds yet move the same way.
+    const auto partir = [](std::deque<OrdenSinEnlace> &cola) {
+        std::deque<OrdenSinEnlace> quedan, van;
+        for (OrdenSinEnlace &o : cola)
+            (orden_del_uso(o.orden) ? van : quedan).push_back(std::move(o));
+        cola.swap(quedan);
+        return van;
+    };
+    std::deque<OrdenSinEnlace> mias = partir(m_ordenes);
+    std::deque<OrdenSinEnlace> suyas = partir(otro.m_ordenes);
+    m_ordenes.insert(m_ordenes.end(), std::make_move_iterator(suyas.begin()), std::make_move_iterator(suyas.end()));
+    otro.m_ordenes.insert(otro.m_ordenes.end(), std::make_move_iterator(mias.begin()),
+                          std::make_move_iterator(mias.end()));
 }
 
 void TTareaCliente::pedir_publicacion()
@@ -130,9 +205,9 @@ void TTareaCliente::pedir_publicacion()
 
 void TTareaCliente::componer()
 {
-    if (m_orden != ORDEN_PING) {
-        texto_saliente = Protocolo::texto_orden(*this);
-        m_orden = ORDEN_PING;
+    if (!m_ordenes.empty()) {
+        texto_saliente = m_ordenes.front().texto;
+        m_ordenes.pop_front();
         return;
     }
     if (fin_por_guardar()) {
@@ -150,12 +225,6 @@ void TTareaCliente::publicar()
     m_publicacionPedida = false;
     if (!m_enlace)
         return;
-    if (m_orden != ORDEN_PING) {
-        // Composed and cleared in one step: the link sends it once, or a newer one replaces it.
-        m_enlace->poner_orden(num_puesto, Protocolo::texto_orden(*this));
-        m_ordenEntregada = m_orden;
-        m_orden = ORDEN_PING;
-    }
     if (fin_por_guardar()) {
         // An empty status text: the link sends nothing until the end is written.
         if (!m_callado) {
@@ -290,6 +359,9 @@ bool TTareaCliente::abrir_uso(quint8 estado)
     if (hay_capas() || estado_puesto != LIBRE || (estado != OCUPADO && estado != PREPAGO))
         return false;
     segundos_cobrados = 0;
+    // The time the tick will start the use with: a status sent before that tick tells the
+    // station the whole use, not its state with the time of none.
+    tiempo_ms = estado == PREPAGO ? qint64(segundos_concedidos) * 1000 : 0;
     estado_puesto = estado;
     cambio_de_estado();
     return true;

@@ -3,9 +3,13 @@
 #include "EstadoPuesto.h"
 #include "Trabajo.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <deque>
+#include <functional>
 
 class TEnlacePuestos;
 
@@ -82,12 +86,23 @@ public:
     // The station's last reported job, and the fields of its last confirmation.
     TTrabajo trabajo_actual;
 
-    // Puts a command in the slot; a command not yet sent is replaced. ORDEN_PING drops the
-    // command not yet sent. The command is composed when the record next hands its texts over,
-    // so its arguments may be set after this call within the same step.
-    void poner_orden(quint8 orden);
-    // The command not yet sent (ORDEN_PING: none).
+    // Queues a command for the station, composed now from the record's fields (its arguments
+    // are set before): the station gets the commands one per period, in the order they were
+    // queued, before its status. A volume takes the place of one not sent yet, as does an end
+    // of the low-time signal. False when TRanuraPuesto::kMaxOrdenes wait already: nothing is
+    // queued and orden_rechazada() tells it. ORDEN_PING queues nothing and drops nothing: the
+    // record's new status goes once the commands before it have gone.
+    bool poner_orden(quint8 orden);
+    // The first command not yet sent (ORDEN_PING: none), and all of them, in order.
     quint8 orden_pendiente() const;
+    QList<quint8> ordenes_pendientes() const;
+    // Drops the IMPCON commands not yet sent of a printer's job, or of all its jobs (trabajo
+    // 0); how many.
+    int anular_impcon(const QString &impresora, qint32 trabajo);
+    // A swap of two uses: the commands to the user of the use (chat, the end of the low-time
+    // signal) go with it; the answers to what a station asked (login, password) and those to
+    // its machine (switch-off, volume, remote view, print jobs its agent holds) stay.
+    void intercambiar_ordenes(TTareaCliente &otro);
 
     // What changed in the record: its state (the row is written at the next tick), something
     // else shown in its row, or only the time of its use.
@@ -99,8 +114,8 @@ public:
     // others, and the use beneath can still end (and be charged by the tick) under them.
     // Each transition that applies returns true and announces itself.
 
-    // A free station gets the use whose fields have been filled: OCUPADO or PREPAGO. The tick
-    // starts its count.
+    // A free station gets the use whose fields have been filled: OCUPADO or PREPAGO, its time
+    // at 0 or at the granted seconds. The tick starts its count.
     bool abrir_uso(quint8 estado);
     // The use ends (logout, close, time run out); the tick logs and charges it. A use that
     // ends before the tick has taken it up is taken up as it ends, with no time counted, so
@@ -170,24 +185,29 @@ public:
     bool en_marcha() const { return m_iniciado && !m_pausado && !m_terminado; }
     bool pausado() const { return m_pausado; }
 
-    // One composition as the link's send would take it: fills texto_saliente with the pending
-    // command (clearing it), else the status text (kept in states 3 and 6).
+    // One composition as the link's send would take it: fills texto_saliente with the first
+    // command not handed to a link (taking it off), else the status text (kept in states 3
+    // and 6).
     void componer();
-    // Composes what changed and hands it to the link: the pending command (cleared in the same
-    // step) and the status text, or the low-time signal once.
+    // Composes the status and hands it to the link: the status text, or the low-time signal
+    // once.
     void publicar();
     // The minute last signalled with GNIP.
     qint32 ultimo_minuto_gnip() const { return m_ultimoMinutoGnip; }
 
 signals:
-    // The record has something to hand over to the link (a command, a change).
+    // The record has something to hand over to the link (a change).
     void publicacion_pedida(TTareaCliente *puesto);
+    // A command was refused: the station has too many waiting.
+    void orden_rechazada(TTareaCliente *puesto, quint8 orden);
     // Every change of the record that its row or its stored state shows.
     void cambiado(TTareaCliente *puesto, TTareaCliente::Cambio cambio);
 
 private:
     // Registers the station with the link (its first send primeraEsperaMs from now).
     void registrar(qint32 primeraEsperaMs);
+    // Drops the commands not yet sent that quitar picks, held here or by the link; how many.
+    int quitar_ordenes(const std::function<bool(quint8 orden, const QString &clave)> &quitar);
     void pedir_publicacion();
     bool hay_capas() const { return m_desactivado || m_administrador || m_detenido; }
     void leer_capas();
@@ -211,9 +231,13 @@ private:
     bool m_detenido = false;
 
     TEnlacePuestos *m_enlace = nullptr;
-    quint8 m_orden = ORDEN_PING;
-    // The command last handed to the link, while it may still be unsent there.
-    quint8 m_ordenEntregada = ORDEN_PING;
+    // Commands queued while the record has no link; the link takes them when it comes.
+    struct OrdenSinEnlace {
+        quint8 orden = ORDEN_PING;
+        QString texto;
+        QString clave;
+    };
+    std::deque<OrdenSinEnlace> m_ordenes;
     QString m_textoEntregado;
     bool m_repitiendo = false;
     // The link holds the empty status text: nothing is sent.

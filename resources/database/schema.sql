@@ -491,5 +491,6 @@ CREATE TABLE trabajos_impresion (
   Impreso INTEGER NOT NULL DEFAULT 0,
   Reimprimir INTEGER NOT NULL DEFAULT 0,
   Dia INTEGER,
-  Orden INTEGER
+  Orden INTEGER,
+  Liberado INTEGER NOT NULL DEFAULT 0
 );

@@ -22,6 +22,8 @@
 #include <QSignalSpy>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -60,6 +62,10 @@ struct SalaEnRed : ConnectedDatabase
     std::map<int, std::unique_ptr<FakeAgent>> agentes;
     // Errors as the window would get them: after the step that met them.
     QStringList errores;
+    // The link's clock: the system's, unless a test sets enlace_manual before crear(); then
+    // the sends go out only as avanzar_enlace() reaches them.
+    bool enlace_manual = false;
+    std::atomic<qint64> reloj_enlace{1000000};
 
     static QString clave() { return QStringLiteral("clave de la sala"); }
 
@@ -88,7 +94,10 @@ struct SalaEnRed : ConnectedDatabase
     // The room, not started yet (a test may set up its parts first).
     void crear()
     {
-        consola = std::make_unique<TConsolaSala>(datos);
+        std::function<qint64()> relojEnlace;
+        if (enlace_manual)
+            relojEnlace = [this] { return reloj_enlace.load(); };
+        consola = std::make_unique<TConsolaSala>(datos, TConsolaSala::FabricaManejador{}, nullptr, relojEnlace);
         sala = &consola->sala();
         impresion.escuchar(consola->manejador());
         supervision = &consola->supervision();
@@ -146,6 +155,16 @@ struct SalaEnRed : ConnectedDatabase
         reloj.advance(qint64(s) * 1000);
         supervision->TimerPuestosTimer();
         QCoreApplication::sendPostedEvents(consola.get(), QEvent::MetaCall);
+    }
+
+    // Moves the link's manual clock, once what was asked of the link before has been done at
+    // the time it was asked; the sends that came due have been made when it returns.
+    void avanzar_enlace(qint64 ms)
+    {
+        servidor->enlace().sincronizar();
+        reloj_enlace += ms;
+        servidor->enlace().despertar();
+        servidor->enlace().sincronizar();
     }
 
     // Waits until the agent receives a text that begins with prefijo; the text, or empty.

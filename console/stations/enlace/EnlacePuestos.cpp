@@ -75,6 +75,8 @@ void TEnlacePuestos::registrar(int puesto, const QString &direccion, const QList
                                qint32 primeraEsperaMs, const void *dueno)
 {
     auto ranura = std::make_shared<TRanuraPuesto>();
+    if (const auto anterior = m_ranuras.value(puesto); anterior && m_duenos.value(puesto) == dueno)
+        ranura->agregar_ordenes(anterior->tomar_ordenes());
     m_ranuras.insert(puesto, ranura);
     m_duenos.insert(puesto, dueno);
     soltar_asignaciones();
@@ -133,22 +135,30 @@ void TEnlacePuestos::poner_una_vez(int puesto, const QString &texto)
         r->poner_una_vez(texto);
 }
 
-bool TEnlacePuestos::poner_orden(int puesto, const QString &texto)
+bool TEnlacePuestos::poner_orden(int puesto, const QString &texto, quint8 tipo, const QString &clave)
 {
     const auto r = m_ranuras.value(puesto);
-    return r && r->poner_orden(texto);
+    return r && r->poner_orden(texto, tipo, clave);
 }
 
-bool TEnlacePuestos::anular_orden(int puesto)
+int TEnlacePuestos::quitar_ordenes(int puesto, const TRanuraPuesto::Filtro &quitar)
 {
     const auto r = m_ranuras.value(puesto);
-    return r && r->anular_orden();
+    return r ? r->quitar_ordenes(quitar) : 0;
 }
 
-bool TEnlacePuestos::orden_pendiente(int puesto) const
+void TEnlacePuestos::intercambiar_ordenes(int a, int b, const TRanuraPuesto::Filtro &mover)
+{
+    const auto ra = m_ranuras.value(a);
+    const auto rb = m_ranuras.value(b);
+    if (ra && rb)
+        TRanuraPuesto::intercambiar_ordenes(*ra, *rb, mover);
+}
+
+std::vector<quint8> TEnlacePuestos::ordenes_pendientes(int puesto) const
 {
     const auto r = m_ranuras.value(puesto);
-    return r && r->orden_pendiente();
+    return r ? r->tipos_pendientes() : std::vector<quint8>{};
 }
 
 void TEnlacePuestos::asignar_conexion(int puesto, quint64 conexion)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MotorEnlace.h"
+#include "RanuraPuesto.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -10,8 +11,6 @@
 #include <memory>
 #include <utility>
 #include <vector>
-
-class TRanuraPuesto;
 
 // A station message as one read delivered it, with the connection it came on.
 struct TMensajeEnlace {
@@ -59,7 +58,8 @@ public:
     // decides. Its first send comes primeraEsperaMs from now, then one every period on that
     // grid. Until a text is set its sends are a lone CR.
     // dueno, when given, names who registered it: a quitar() by another is ignored (a record
-    // rebuilt by the station editor registers before the old one is freed).
+    // rebuilt by the station editor registers before the old one is freed). Registered again
+    // by the same dueno, the station keeps its commands not yet sent.
     void registrar(int puesto, const QString &direccion, const QList<QHostAddress> &direcciones,
                    qint32 primeraEsperaMs, const void *dueno = nullptr);
     // A host name's addresses, looked up: messages naming its stations from any other
@@ -77,12 +77,17 @@ public:
     void repetir_ultimo(int puesto);
     // A text sent once in place of the status text (the low-time signal).
     void poner_una_vez(int puesto, const QString &texto);
-    // A command, sent once at the station's next send; a newer one replaces one not yet sent
-    // (returns true then).
-    bool poner_orden(int puesto, const QString &texto);
-    // Drops the command not yet sent; returns true when there was one.
-    bool anular_orden(int puesto);
-    bool orden_pendiente(int puesto) const;
+    // A command, queued after those not yet sent: each send takes the first one in place of
+    // the status text. False, and nothing queued, when the station has
+    // TRanuraPuesto::kMaxOrdenes waiting, or is not registered. tipo and clave are the caller's
+    // (TRanuraPuesto::Orden).
+    bool poner_orden(int puesto, const QString &texto, quint8 tipo = 0, const QString &clave = {});
+    // Drops the station's commands not yet sent that quitar picks; how many.
+    int quitar_ordenes(int puesto, const TRanuraPuesto::Filtro &quitar);
+    // The commands mover picks, not yet sent, change station in one step (a swap of two uses).
+    void intercambiar_ordenes(int a, int b, const TRanuraPuesto::Filtro &mover);
+    // The kinds of the station's commands not yet sent, in order.
+    std::vector<quint8> ordenes_pendientes(int puesto) const;
 
     // The window thread has applied a message of this connection to the station: its sends
     // go there from now on, and an older connection of the station is closed. While a batch

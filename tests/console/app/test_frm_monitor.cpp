@@ -135,6 +135,21 @@ class TestFrmMonitor : public QObject
         p->grupo_nombre = QStringLiteral("Sala Norte");
     }
 
+    // The window over the room as the loading opens it, station 3's agent connected.
+    void abrir_ventana()
+    {
+        registro = std::make_unique<TRegistroAcciones>();
+        ventana = std::make_unique<TFrmMonitor>(*registro);
+        auto monitor = std::make_unique<TMonitorImpresion>(*s->sala, s->consola->cuentas(), s->datos);
+        monitor->escuchar(s->consola->manejador());
+        ventana->setMonitor(std::move(monitor));
+        ventana->registrar(*registro);
+        ventana->cargar_impresoras(true);
+        ventana->show();
+        a3 = s->agente(3);
+        QVERIFY(a3);
+    }
+
 private slots:
     void init()
     {
@@ -147,16 +162,7 @@ private slots:
         QVERIFY(s->sql("UPDATE opciones SET Activar_Monitor = 1"));
         QVERIFY(s->sql("INSERT INTO cuentas (Login, BonoCopias, BonoCopias_act) VALUES ('ANA', 0, 1)"));
         QVERIFY2(s->arrancar(), qPrintable(s->errores.join(QLatin1Char('\n'))));
-        registro = std::make_unique<TRegistroAcciones>();
-        ventana = std::make_unique<TFrmMonitor>(*registro);
-        auto monitor = std::make_unique<TMonitorImpresion>(*s->sala, s->consola->cuentas(), s->datos);
-        monitor->escuchar(s->consola->manejador());
-        ventana->setMonitor(std::move(monitor));
-        ventana->registrar(*registro);
-        ventana->cargar_impresoras(true);
-        ventana->show();
-        a3 = s->agente(3);
-        QVERIFY(a3);
+        abrir_ventana();
         cajas.clear();
         respuesta = QMessageBox::Yes;
         MessageBox::setAnswerer([this](const MessageBox::Shown &c) {
@@ -266,6 +272,35 @@ private slots:
         QCOMPARE(cajas, QStringList{caja("EliminarTrabajos", MessageBox::Icon::Question)});
         QVERIFY(ventana->monitor()->lista_trabajos().isEmpty());
         QCOMPARE(nodo(2)->text(0), QStringLiteral("Trabajos impresos - 0"));
+    }
+
+    // A released job waits for its station's confirmation: its node is told apart from a held
+    // one by its image and its mark, also once the console has started again.
+    void aReleasedJobIsShownApartFromAHeldOne()
+    {
+        sesion("ANA", 100, true);
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t1\ta\t1\t1")));
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t2\tb\t1\t1")));
+        elegir(nodo(0, 1));
+        ventana->ImprimirTrabajoClick();
+        QCOMPARE(impcon(), QByteArray("IMPCON\t2\tHP\t2"));
+        const QString retenido = QStringLiteral("  1 Puesto 3 - a, Páginas: 1, Copias: 1 - Usuario: ANA - 10:00:00");
+        const QString liberado = QStringLiteral("  4 Puesto 3 - b, Páginas: 1, Copias: 1 - Usuario: ANA - 10:00:00 - ")
+                                 + texto("Liberado");
+        QCOMPARE(arbol().mid(1, 2), QStringList({retenido, liberado}));
+        QCOMPARE(texto("Liberado"), QStringLiteral("Liberado, a la espera del puesto"));
+        // Both stay held jobs for the operator's actions.
+        elegir(nodo(0, 1));
+        QCOMPARE(ventana->nodo_seleccionado(), NodoMonitor::Retenido);
+
+        ventana.reset();
+        registro.reset();
+        s->agentes.clear();
+        s->consola.reset();
+        s->crear();
+        QVERIFY2(s->arrancar(), qPrintable(s->errores.join(QLatin1Char('\n'))));
+        abrir_ventana();
+        QCOMPARE(arbol().mid(1, 2), QStringList({retenido, liberado}));
     }
 
     // The questions that cancel or delete jobs, really shown: Enter pressed at once answers No,

@@ -144,7 +144,7 @@ private slots:
         QVERIFY(!puesto(3)->en_marcha());
     }
 
-    void onlyTheLaterOfTwoCommandsIsSent()
+    void twoCommandsAreSentInTheOrderQueued()
     {
         auto a6 = agente(6);
         QVERIFY(a6 && a6->sendPayload("MSG\t"));
@@ -154,9 +154,11 @@ private slots:
         p->poner_orden(ORDEN_VOL);
         p->argumento = 2;
         p->poner_orden(ORDEN_OFF);
-        QVERIFY(a6->waitForTexts(3));
-        QCOMPARE(a6->texts().at(1), QByteArray("OFF\t2"));
-        QCOMPARE(a6->texts().at(2), QByteArray("PING\tLIBRE\t"));
+        QTRY_VERIFY(a6->texts().contains(QByteArray("VOL\t1234")));
+        const int i = int(a6->texts().indexOf(QByteArray("VOL\t1234")));
+        QVERIFY(a6->waitForTexts(i + 3));
+        QCOMPARE(a6->texts().at(i + 1), QByteArray("OFF\t2"));
+        QCOMPARE(a6->texts().at(i + 2), QByteArray("PING\tLIBRE\t"));
     }
 
     void cardUseStationGetsItsLastTextAgainCommandIncluded()

@@ -345,7 +345,8 @@ private slots:
         QVERIFY(monitor->lista_trabajos().isEmpty());
     }
 
-    // Cancel all reaches every station, also one without jobs, and drops its pending command.
+    // Cancel all reaches every station, also one without jobs; a command queued for another
+    // thing still goes.
     void cancelAllGoesToEveryStation()
     {
         FakeAgent *a4 = s->agente(4);
@@ -364,8 +365,7 @@ private slots:
         }
         QTRY_VERIFY(a3->texts().contains("IMPCON\t0\tHP\t0"));
         QTRY_VERIFY(a4->texts().contains("IMPCON\t0\tHP\t0"));
-        for (const QByteArray &t : a4->texts())
-            QVERIFY(!t.startsWith("MSG"));
+        QVERIFY(a4->texts().contains("MSG\thola"));
         QVERIFY(monitor->trabajos_de(QStringLiteral("HP")).isEmpty());
         QCOMPARE(monitor->trabajos_de(QStringLiteral("Laser")).size(), 1);
     }
@@ -552,6 +552,9 @@ private slots:
                  QStringList({QStringLiteral("retenido"), QStringLiteral("liberado")}));
         QCOMPARE(documentos(monitor->impresos()), QStringList{QStringLiteral("impreso")});
         QVERIFY(monitor->trabajos_de(QStringLiteral("HP")).at(1)->con_resumen);
+        // The released job still waits for its confirmation, apart from the held one.
+        QVERIFY(!monitor->trabajos_de(QStringLiteral("HP")).at(0)->liberado);
+        QVERIFY(monitor->trabajos_de(QStringLiteral("HP")).at(1)->liberado);
         // The released job's confirmation charges once; repeats, and one of the job printed
         // before the restart, charge nothing.
         for (int i = 0; i < 2; ++i) {
@@ -600,6 +603,37 @@ private slots:
         QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t1\tcarta\t1\t1")), p);
         // Written at the end of the turn that brought it.
         QTRY_COMPARE(s->valor("SELECT Documento FROM trabajos_impresion").toString(), QStringLiteral("carta"));
+    }
+
+    // Jobs kept before releases were marked: the database gets the mark when it opens, and
+    // those jobs come back held; a release marks them.
+    void jobsKeptWithoutTheReleaseMarkComeBackHeld()
+    {
+        monitor.reset();
+        s->agentes.clear();
+        s->consola.reset();
+        QVERIFY(s->sql("DROP TABLE trabajos_impresion"));
+        QVERIFY(s->sql("CREATE TABLE trabajos_impresion (ID INTEGER PRIMARY KEY AUTOINCREMENT, NPuesto INTEGER, "
+                       "Grupo TEXT, Cuenta TEXT, Impresora TEXT, Trabajo INTEGER, Documento TEXT, Paginas INTEGER, "
+                       "Copias INTEGER, Fecha TEXT, Hora TEXT, Resumen INTEGER NOT NULL DEFAULT 0, "
+                       "Impreso INTEGER NOT NULL DEFAULT 0, Reimprimir INTEGER NOT NULL DEFAULT 0, Dia INTEGER, "
+                       "Orden INTEGER)"));
+        QVERIFY(s->sql("INSERT INTO trabajos_impresion (NPuesto, Cuenta, Impresora, Trabajo, Documento, Paginas, "
+                       "Copias) VALUES (3, 'ANA', 'HP', 1, 'viejo', 1, 1)"));
+        QString error;
+        QVERIFY2(s->datos.abrir_tablas(&error), qPrintable(error));
+        reiniciar();
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(documentos(monitor->trabajos_de(QStringLiteral("HP"))), QStringList{QStringLiteral("viejo")});
+        TTrabajo *viejo = monitor->trabajos_de(QStringLiteral("HP")).at(0);
+        QVERIFY(!viejo->liberado);
+        // The station is heard again: the console's sends go to it.
+        QCOMPARE(s->enviar(*a3, de3("ACK\t")), s->puesto(3));
+        sesion(s->puesto(3), "ANA", 10, true);
+        QCOMPARE(monitor->imprimir(viejo, false), TMonitorImpresion::Liberacion::Liberado);
+        QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t1"));
+        QCOMPARE(s->valor("SELECT Liberado FROM trabajos_impresion").toInt(), 1);
     }
 
     // The charge and the printed mark are written together: when either fails, neither is

@@ -161,17 +161,25 @@ TEST(Protocolo, CommandTexts)
     }
 }
 
-TEST(Protocolo, LaterCommandReplacesAnUnsentOne)
+// Each command is composed with its arguments as they were when it was queued; a state change
+// in between takes none off; they go in order, then the status.
+TEST(Protocolo, CommandsGoInTheOrderQueuedWithTheirOwnArguments)
 {
     TTareaCliente p(QStringLiteral("127.0.0.1"));
     p.volumen_audio = 100;
-    p.poner_orden(ORDEN_VOL);
+    EXPECT_TRUE(p.poner_orden(ORDEN_VOL));
     p.argumento = 1;
-    p.poner_orden(ORDEN_OFF);
+    EXPECT_TRUE(p.poner_orden(ORDEN_OFF));
+    p.volumen_audio = 200;
+    p.estado_puesto = ADM;
+    EXPECT_TRUE(p.poner_orden(ORDEN_PING));
+    EXPECT_EQ(p.ordenes_pendientes(), (QList<quint8>{ORDEN_VOL, ORDEN_OFF}));
+    p.componer();
+    EXPECT_EQ(p.texto_saliente, QStringLiteral("VOL\t100"));
     p.componer();
     EXPECT_EQ(p.texto_saliente, QStringLiteral("OFF\t1"));
     p.componer();
-    EXPECT_EQ(p.texto_saliente, QStringLiteral("PING\tLIBRE\t"));
+    EXPECT_EQ(p.texto_saliente, QStringLiteral("PING\tADM\t"));
 }
 
 TEST(Protocolo, GnipOncePerMinuteWhileTheAlarmIsOn)

@@ -237,7 +237,9 @@ TEST_F(Transiciones, AStuckStoredStateIsRepaired)
 }
 
 // What each payload does to the record, from the states it meets; print jobs go to whoever
-// listens, and the messages that the protocol drops change nothing.
+// listens, and the messages that the protocol drops change nothing. A command queued before
+// stays queued whatever the payload changes; an answer goes after it (respuesta, ORDEN_PING
+// for none).
 TEST_F(Transiciones, TheHandlerAppliesEachPayload)
 {
     const struct {
@@ -245,7 +247,7 @@ TEST_F(Transiciones, TheHandlerAppliesEachPayload)
         const char *carga;
         bool reconocido;
         quint8 estadoDespues, guardadoDespues;
-        quint8 orden;
+        quint8 respuesta;
     } cases[] = {
         {OCUPADO, OCUPADO, "MSG\thola\tque\ttal", true, OCUPADO, OCUPADO, ORDEN_PING},
         {PREPAGO, PREPAGO, "CLINO\tana", true, LIBRE, PREPAGO, ORDEN_PING},
@@ -256,23 +258,23 @@ TEST_F(Transiciones, TheHandlerAppliesEachPayload)
         {TARJETA, LIBRE, "ACK\t", true, LIBRE, LIBRE, ORDEN_PING},
         {OCUPADO, OCUPADO, "ACK\t", true, OCUPADO, OCUPADO, ORDEN_PING},
         {OCUPADO, OCUPADO, "ADMIN", true, ADM, OCUPADO, ORDEN_PING},
-        {LIBRE, LIBRE, "FINADM", false, LIBRE, LIBRE, ORDEN_VOL},
+        {LIBRE, LIBRE, "FINADM", false, LIBRE, LIBRE, ORDEN_PING},
         {ADM, PREPAGO, "FINADM", true, PREPAGO, PREPAGO, ORDEN_PING},
         {ADM, DETENIDO, "FINADM", true, DETENIDO, OCUPADO, ORDEN_PING},
-        {ADM, PREPAGO, "ADM", false, ADM, PREPAGO, ORDEN_VOL},
-        {ADM, PREPAGO, "CLINO\t", false, ADM, PREPAGO, ORDEN_VOL},
+        {ADM, PREPAGO, "ADM", false, ADM, PREPAGO, ORDEN_PING},
+        {ADM, PREPAGO, "CLINO\t", false, ADM, PREPAGO, ORDEN_PING},
         // A stopped counter goes with its use; a deactivated station's use ends beneath it
         // and is accounted at once.
         {DETENIDO, PREPAGO, "CLINO\t", true, LIBRE, PREPAGO, ORDEN_PING},
         {DESACTIVADO, OCUPADO, "CLINO\t", true, DESACTIVADO, LIBRE, ORDEN_PING},
         // Administrator mode under a deactivation: it ends without ending the deactivation.
         {DESACTIVADO, OCUPADO, "ADM", true, DESACTIVADO, ADM, ORDEN_PING},
-        {LIBRE, LIBRE, "IMPPAU\tHP\t12\tdoc\t3\t2", true, LIBRE, LIBRE, ORDEN_VOL},
-        {LIBRE, LIBRE, "IMPCON\t2\tHP\t12\t", true, LIBRE, LIBRE, ORDEN_VOL},
+        {LIBRE, LIBRE, "IMPPAU\tHP\t12\tdoc\t3\t2", true, LIBRE, LIBRE, ORDEN_PING},
+        {LIBRE, LIBRE, "IMPCON\t2\tHP\t12\t", true, LIBRE, LIBRE, ORDEN_PING},
         {USOLIBRE, USOLIBRE, "CLI\tana\tx", true, USOLIBRE, USOLIBRE, ORDEN_NOCLI},
         {LIBRE, LIBRE, "SETPASS\tnueva\t1", true, LIBRE, LIBRE, ORDEN_SETPASS},
-        {LIBRE, LIBRE, "PONG\t", false, LIBRE, LIBRE, ORDEN_VOL},
-        {LIBRE, LIBRE, "", false, LIBRE, LIBRE, ORDEN_VOL},
+        {LIBRE, LIBRE, "PONG\t", false, LIBRE, LIBRE, ORDEN_PING},
+        {LIBRE, LIBRE, "", false, LIBRE, LIBRE, ORDEN_PING},
     };
     QList<Protocolo::Imppau> trabajos;
     QList<Protocolo::Impcon> confirmaciones;
@@ -284,6 +286,8 @@ TEST_F(Transiciones, TheHandlerAppliesEachPayload)
         p->estado_puesto = c.estado;
         p->estado_guardado = c.guardado;
         p->restaurar_capas(0);
+        while (!p->ordenes_pendientes().isEmpty())
+            p->componer();
         p->poner_orden(ORDEN_VOL);
         p->tiempo_ms = 5000;
         auto bloqueo = sala.lista_puestos.bloquear();
@@ -291,7 +295,10 @@ TEST_F(Transiciones, TheHandlerAppliesEachPayload)
         EXPECT_EQ(manejador.procesar_respuesta(*p), c.reconocido) << c.carga;
         EXPECT_EQ(p->estado_puesto, c.estadoDespues) << c.carga;
         EXPECT_EQ(p->estado_guardado, c.guardadoDespues) << c.carga;
-        EXPECT_EQ(p->orden_pendiente(), c.orden) << c.carga;
+        QList<quint8> ordenes{ORDEN_VOL};
+        if (c.respuesta != ORDEN_PING)
+            ordenes << c.respuesta;
+        EXPECT_EQ(p->ordenes_pendientes(), ordenes) << c.carga;
     }
     ASSERT_EQ(trabajos.size(), 1);
     EXPECT_EQ(trabajos[0].impresora, QStringLiteral("HP"));

@@ -691,20 +691,20 @@ TEST_F(Enlace, StallsNeitherBunchNorShiftTheSends)
 }
 
 // The window thread queues commands while the network thread sends on its own: over 10,000
-// commands, each reaches the station exactly once or was replaced by a newer one before it
-// went; none is lost, none is sent twice, and they arrive in order.
-TEST_F(Enlace, QueuedCommandsRaceTheSendsAndEachIsSentOnceOrReplaced)
+// commands, each reaches the station exactly once or was refused with the station's queue
+// full; none is lost, none is sent twice, and they arrive in order.
+TEST_F(Enlace, QueuedCommandsRaceTheSendsAndEachIsSentOnceOrRefused)
 {
     constexpr int kOrdenes = 10000;
     arrancar(true, 25);
     registrar(5, 25);
     FakeAgent *a = conectado(5);
     ASSERT_TRUE(a);
-    std::vector<char> reemplazada(kOrdenes + 1, 0);
+    std::vector<char> rechazada(kOrdenes + 1, 0);
     std::mt19937 azar(5);
     for (int k = 1; k <= kOrdenes; ++k) {
-        if (enlace->poner_orden(5, QStringLiteral("MSG\t%1").arg(k)))
-            reemplazada[std::size_t(k - 1)] = 1;
+        if (!enlace->poner_orden(5, QStringLiteral("MSG\t%1").arg(k)))
+            rechazada[std::size_t(k)] = 1;
         switch (azar() % 4) {
         case 0:
             break;   // another command before the next send
@@ -718,7 +718,10 @@ TEST_F(Enlace, QueuedCommandsRaceTheSendsAndEachIsSentOnceOrReplaced)
         if (k % 500 == 0)
             QCoreApplication::processEvents();
     }
-    avanzar(25);
+    // What still waits goes, one per period.
+    for (int i = 0; i <= TRanuraPuesto::kMaxOrdenes; ++i)
+        avanzar(25);
+    EXPECT_TRUE(enlace->ordenes_pendientes(5).empty());
     const int total = int(enlace->envios(5));
     ASSERT_TRUE(a->waitForTexts(total, 20000));
     std::vector<int> veces(kOrdenes + 1, 0);
@@ -735,10 +738,34 @@ TEST_F(Enlace, QueuedCommandsRaceTheSendsAndEachIsSentOnceOrReplaced)
     }
     int enviadas = 0;
     for (int k = 1; k <= kOrdenes; ++k) {
-        ASSERT_EQ(veces[std::size_t(k)] + reemplazada[std::size_t(k)], 1) << "command " << k;
+        ASSERT_EQ(veces[std::size_t(k)] + rechazada[std::size_t(k)], 1) << "command " << k;
         enviadas += veces[std::size_t(k)];
     }
-    EXPECT_EQ(veces[kOrdenes], 1);
+    // The sends fell behind: the queue filled and refused some.
     EXPECT_GT(enviadas, kOrdenes / 4);
     EXPECT_LT(enviadas, kOrdenes);
+}
+
+// A station registered again by its owner (its sends started after loading) keeps the commands
+// queued before, in order; one registered by another owner (a record rebuilt) starts empty.
+TEST_F(Enlace, RegisteredAgainByItsOwnerAStationKeepsItsQueuedCommands)
+{
+    arrancar(true, 100);
+    int dueno = 0, otro = 0;
+    enlace->registrar(5, ip(5), {FakeAgent::address(5)}, 100, &dueno);
+    enlace->poner_texto(5, QStringLiteral("PING\tLIBRE\t"));
+    ASSERT_TRUE(enlace->poner_orden(5, QStringLiteral("MSG\tuno"), 1));
+    ASSERT_TRUE(enlace->poner_orden(5, QStringLiteral("OFF\t1"), 6));
+    enlace->registrar(5, ip(5), {FakeAgent::address(5)}, 100, &dueno);
+    EXPECT_EQ(enlace->ordenes_pendientes(5), (std::vector<quint8>{1, 6}));
+    enlace->poner_texto(5, QStringLiteral("PING\tLIBRE\t"));
+    FakeAgent *a = conectado(5);
+    ASSERT_TRUE(a);
+    for (int i = 0; i < 3; ++i)
+        avanzar(100);
+    ASSERT_TRUE(a->waitForTexts(3));
+    EXPECT_EQ(a->texts().mid(0, 3), (QList<QByteArray>{"MSG\tuno", "OFF\t1", "PING\tLIBRE\t"}));
+    ASSERT_TRUE(enlace->poner_orden(5, QStringLiteral("MSG\tdos"), 1));
+    enlace->registrar(5, ip(5), {FakeAgent::address(5)}, 100, &otro);
+    EXPECT_TRUE(enlace->ordenes_pendientes(5).empty());
 }
