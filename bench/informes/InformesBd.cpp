@@ -221,10 +221,10 @@ int bancoBd(const QStringList &args)
         return fallo(datos.ultimoError());
     const int ultimoDia = datos.db().scalar(QStringLiteral("SELECT max(FECHA) FROM movcuentas")).toInt();
     const int primerDia = ultimoDia - dias + 1;
-    const qint64 filasPeriodo = datos.db()
-                                    .scalar(QStringLiteral("SELECT count(*) FROM movcuentas WHERE FECHA >= ? AND TIPOMOV <> 1"),
-                                            {primerDia})
-                                    .toLongLong();
+    const qint64 filasPeriodo =
+        datos.db()
+            .scalar(QStringLiteral("SELECT count(*) FROM movcuentas WHERE FECHA >= ? AND TIPOMOV <> 1"), {primerDia})
+            .toLongLong();
 
     TConsolaSala consola(datos);
     QObject::connect(&consola, &TConsolaSala::error, [](const QString &e) {
@@ -315,8 +315,11 @@ int bancoBd(const QStringList &args)
     auto *combo = listados.findChild<QComboBox *>(QStringLiteral("PTImageCombo"));
     const auto informe = [&listados] {
         const Report *r = listados.informe();
-        return r ? QStringLiteral("%1 rows, %2 pages").arg(r->pipeline() ? r->pipeline()->recordCount() : 0).arg(r->pageCount())
-                 : QStringLiteral("no report");
+        if (!r)
+            return QStringLiteral("no report");
+        return QStringLiteral("%1 rows, %2 pages")
+            .arg(r->pipeline() ? r->pipeline()->recordCount() : 0)
+            .arg(r->pageCount());
     };
     medir(QStringLiteral("preview: time credit movements, all accounts, the last %1 days").arg(dias), [&] {
         combo->setCurrentIndex(2);
@@ -396,7 +399,8 @@ int bancoBd(const QStringList &args)
             std::printf("    %s\n", qPrintable(f.detalle));
         if (&f != &reposoF) {
             const bool parada = peor <= 100000;
-            const bool login = !l.empty() && Medidas::percentil(l, 100) <= std::max<qint64>(100000, 2 * Medidas::percentil(enReposo, 100));
+            const qint64 tope = std::max<qint64>(100000, 2 * Medidas::percentil(enReposo, 100));
+            const bool login = !l.empty() && Medidas::percentil(l, 100) <= tope;
             metas = metas && parada && login;
             std::printf("    goal: no stall over 100 ms %s; the logins answered as when idle (max within twice the idle "
                         "max or 100 ms) %s\n",

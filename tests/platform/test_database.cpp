@@ -260,10 +260,8 @@ TEST_F(DatabaseTest, JetCollationSortsNamesAsASpanishReaderExpects)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM names WHERE n = ?"), {QStringLiteral(u"ALVARO")}).toInt(), 1);
 }
 
-// A file whose text indexes were built in another order (by an earlier build) has them rebuilt
-// when it is opened: every name is found again through its index.
-// A file whose unique text index names_n was built in the order of an earlier build: letters
-// folded, then code points, so every accent after z.
+// A file whose text indexes (names_n and the one of other.m) were built in the order of an
+// earlier build: letters folded, then code points, so every accent after z.
 QString earlierOrder(const QString &path, const QStringList &names)
 {
     sqlite3 *raw = nullptr;

@@ -487,7 +487,8 @@ private slots:
         const auto restaurar = qScopeGuard([tmpAntes] { qputenv("TMPDIR", tmpAntes); });
         QVERIFY(bd->sql("BEGIN"));
         for (int i = 0; i < 200; ++i)
-            QVERIFY(bd->cuenta_en_bd(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("p"), "2", 60 * i));
+            QVERIFY(bd->cuenta_en_bd(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("p"), "2",
+                                     60 * i));
         QVERIFY(bd->sql("COMMIT"));
         auto d = dialogo(QStringLiteral("ADMIN"), 1);
         d->show();
@@ -508,7 +509,8 @@ private slots:
             while (!ventana->cancelado() && espera.elapsed() < 20000)
                 QThread::msleep(1);
         }));
-        const QString primera = LanguageFile(QStringLiteral("ReportPrint")).text(QStringLiteral("Pagina")).arg(1).arg(paginas);
+        const QString primera =
+            LanguageFile(QStringLiteral("ReportPrint")).text(QStringLiteral("Pagina")).arg(1).arg(paginas);
         QCOMPARE(primera, QStringLiteral("Página 1 de %1").arg(paginas));
         const QString pdf = temporal.filePath(QStringLiteral("informe.pdf"));
         for (const bool aCola : {true, false}) {

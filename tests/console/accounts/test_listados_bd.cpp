@@ -215,7 +215,6 @@ TEST_F(ListadosBd, MovementsOfTimeAndPrintCredit)
                     .filter(QRegularExpression(QStringLiteral("[TC]\\d "))).isEmpty());
 }
 
-
 // Read in parts of any size, the reports get the rows the whole statement gives, in its order,
 // for every kind, filter, range and sort: the rows themselves, and the report's text as a person
 // reads it.

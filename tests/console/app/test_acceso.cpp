@@ -171,7 +171,8 @@ private slots:
         acceso.iniciar();
         QVERIFY(pulsado);
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes.first().text, LanguageFile(QStringLiteral("FrmAcceso")).text(QStringLiteral("PuestaAlDiaCancelada")));
+        QCOMPARE(boxes.first().text,
+                 LanguageFile(QStringLiteral("FrmAcceso")).text(QStringLiteral("PuestaAlDiaCancelada")));
         QCOMPARE(acceso.panelVisible(), acceso.Panelerror_0);
         QVERIFY(!datos.conectado());
         QCOMPARE(estado(ruta), (EstadoBd{1, 0}));
