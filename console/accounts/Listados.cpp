@@ -227,14 +227,22 @@ std::shared_ptr<QueryPipeline> leer(Database &db, const Consulta &consulta, cons
     const QString tabla = consulta.tablas.value(0);
     const QString desde = consulta.tablas.join(QStringLiteral(" CROSS JOIN "));
     QString sql;
+    QString sqlDias;
+    QString sqlDia;
     qint64 primero = 0;
     qint64 ultimo = 0;
     if (consulta.porDias) {
-        // By the day index: (FECHA, ID) of the last row read; the parts come in that order.
-        sql = QStringLiteral("SELECT %1 FROM %2 WHERE movcuentas.FECHA >= ? AND movcuentas.FECHA <= ? "
-                             "AND NOT (movcuentas.FECHA = ? AND movcuentas.ID <= ?) AND (%3) "
-                             "ORDER BY movcuentas.FECHA, movcuentas.ID")
-                  .arg(consulta.columnas, desde, consulta.condicion);
+        // By the day index, in (FECHA, ID) order: a part goes on from the last row read, first
+        // through the rest of its day, then from the next day on; each starts where the index
+        // puts it, without stepping over the rows already read.
+        const QString dias = QStringLiteral("SELECT %1 FROM %2 WHERE movcuentas.FECHA %4 ? AND movcuentas.FECHA <= ? "
+                                            "AND (%3) ORDER BY movcuentas.FECHA, movcuentas.ID")
+                                 .arg(consulta.columnas, desde, consulta.condicion);
+        sql = dias.arg(QStringLiteral(">="));
+        sqlDias = dias.arg(QStringLiteral(">"));
+        sqlDia = QStringLiteral("SELECT %1 FROM %2 WHERE movcuentas.FECHA = ? AND movcuentas.ID > ? AND (%3) "
+                                "ORDER BY movcuentas.ID")
+                     .arg(consulta.columnas, desde, consulta.condicion);
         primero = db.scalar(QStringLiteral("SELECT min(FECHA) FROM movcuentas WHERE FECHA >= ? AND FECHA <= ?"),
                             {consulta.desde, consulta.hasta}).toLongLong();
         ultimo = db.scalar(QStringLiteral("SELECT max(FECHA) FROM movcuentas WHERE FECHA >= ? AND FECHA <= ?"),
@@ -250,20 +258,25 @@ std::shared_ptr<QueryPipeline> leer(Database &db, const Consulta &consulta, cons
     int colFecha = -1;
     int colId = -1;
     QVariant fecha = consulta.desde;
-    QVariant id = std::numeric_limits<qint64>::min();
+    QVariant id;
+    bool enDia = false;   // the last part stopped within the day of fecha
     qint64 fila = std::numeric_limits<qint64>::min();
     const int saltar = consulta.porDias ? 0 : 1;   // the rowid of a part by rows is not a field
     QElapsedTimer reloj;
     for (bool fin = false; !fin;) {
         QVariantList parametros;
-        if (consulta.porDias)
-            parametros << fecha << consulta.hasta << fecha << id;
-        else
+        if (!consulta.porDias)
             parametros << fila;
+        else if (enDia)
+            parametros << fecha << id;
+        else
+            parametros << fecha << consulta.hasta;
         parametros << consulta.valores;
         reloj.start();
         {
-            Statement st = db.query(sql, parametros);
+            Statement st = db.query(enDia ? sqlDia : sql, parametros);
+            if (consulta.porDias && !enDia)
+                sql = sqlDias;
             if (campos.isEmpty() && st.ok()) {
                 for (int i = saltar; i < st.columnCount(); ++i)
                     campos << st.columnName(i);
@@ -291,7 +304,9 @@ std::shared_ptr<QueryPipeline> leer(Database &db, const Consulta &consulta, cons
             }
             if (!st.ok())
                 return fail(st.error());
-            fin = !cortado;
+            // The rest of a day read whole: the next part begins after that day.
+            fin = !cortado && !enDia;
+            enDia = consulta.porDias && cortado;
         }
         // The part's statement has gone back: the file is free until the next part.
         if (avance && !fin) {

@@ -348,7 +348,8 @@ TFrmprogress *TFrmlistados::progreso()
     return new TFrmprogress(this);
 }
 
-std::unique_ptr<Report> TFrmlistados::construir(int tipo, bool paginar, QString *error, bool *callar)
+std::unique_ptr<Report> TFrmlistados::construir(int tipo, bool paginar, std::unique_ptr<Report> anterior,
+                                                QString *error, bool *callar)
 {
     // What the controls say is read here; the data, the template and the pages are made on a
     // worker under the progress window, which can stop them: the window thread goes on
@@ -407,45 +408,53 @@ std::unique_ptr<Report> TFrmlistados::construir(int tipo, bool paginar, QString 
     TFrmprogress *ventana = progreso();
     // Reading takes the bar to 70 %, the pages the rest.
     const int lectura = paginar ? 70 : 100;
+    const auto hacer = [&] {
+        ventana->detalle(leyendo);
+        std::shared_ptr<ReportPipeline> pipeline;
+        if (consulta) {
+            Database db;
+            if (m_datos.conectar_otra(db) != Database::OpenResult::Ok) {
+                *error = db.lastError();
+                return;
+            }
+            pipeline = Listados::leer(
+                db, *consulta,
+                [ventana, lectura](int porcentaje) {
+                    ventana->avance(porcentaje * lectura / 100);
+                    return !ventana->cancelado();
+                },
+                error);
+        } else {
+            if (!InformesActividad::construir(*actividad, carpeta, &r, error) || ventana->cancelado())
+                return;
+            auto texto = std::make_shared<TextPipeline>();
+            texto->name = QStringLiteral("TXTSource");
+            texto->declare(InformesActividad::campos(tipo, actividad->copias));
+            if (texto->open(r.fichero, error))
+                pipeline = texto;
+        }
+        if (!pipeline || ventana->cancelado()
+            || !Listados::preparar(*report, tipo, opcion, pipeline, desde, hasta, error))
+            return;
+        if (paginar) {
+            ventana->detalle(paginando);
+            hecho = report->layout([ventana, lectura](qint64 d, qint64 total) {
+                ventana->avance(lectura + int(d * (100 - lectura) / std::max<qint64>(1, total)));
+                return !ventana->cancelado();
+            }) > 0;
+        } else {
+            hecho = true;
+        }
+    };
     ocupado(true);
     ventana->ejecutar(
         [&] {
-            ventana->detalle(leyendo);
-            std::shared_ptr<ReportPipeline> pipeline;
-            if (consulta) {
-                Database db;
-                if (m_datos.conectar_otra(db) != Database::OpenResult::Ok) {
-                    *error = db.lastError();
-                    return;
-                }
-                pipeline = Listados::leer(
-                    db, *consulta,
-                    [ventana, lectura](int porcentaje) {
-                        ventana->avance(porcentaje * lectura / 100);
-                        return !ventana->cancelado();
-                    },
-                    error);
-            } else {
-                if (!InformesActividad::construir(*actividad, carpeta, &r, error) || ventana->cancelado())
-                    return;
-                auto texto = std::make_shared<TextPipeline>();
-                texto->name = QStringLiteral("TXTSource");
-                texto->declare(InformesActividad::campos(tipo, actividad->copias));
-                if (texto->open(r.fichero, error))
-                    pipeline = texto;
-            }
-            if (!pipeline || ventana->cancelado()
-                || !Listados::preparar(*report, tipo, opcion, pipeline, desde, hasta, error))
-                return;
-            if (paginar) {
-                ventana->detalle(paginando);
-                hecho = report->layout([ventana, lectura](qint64 d, qint64 total) {
-                    ventana->avance(lectura + int(d * (100 - lectura) / std::max<qint64>(1, total)));
-                    return !ventana->cancelado();
-                }) > 0;
-            } else {
-                hecho = true;
-            }
+            // The previous report, and this one when it is not kept, are freed here too:
+            // hundreds of thousands of rows would hold the window thread.
+            anterior.reset();
+            hacer();
+            if (!hecho || ventana->cancelado())
+                report.reset();
         },
         true);
     ocupado(false);
@@ -453,7 +462,6 @@ std::unique_ptr<Report> TFrmlistados::construir(int tipo, bool paginar, QString 
         m_ficheros << r.fichero;
     if (ventana->cancelado()) {
         // Stopped: nothing of it is left, not even its data file.
-        report.reset();
         for (const QString &f : std::as_const(m_ficheros))
             QFile::remove(f);
         m_ficheros.clear();
@@ -487,10 +495,9 @@ void TFrmlistados::BtnPreviewClick()
 
     // The old report goes first: its text pipeline maps the data file the build rewrites.
     m_viewer->reset();
-    m_informe.reset();
     QString error;
     bool callar = false;
-    std::unique_ptr<Report> report = construir(tipo, vista, &error, &callar);
+    std::unique_ptr<Report> report = construir(tipo, vista, std::move(m_informe), &error, &callar);
     if (!report) {
         if (!callar)
             MessageBox::show(this, L("Atencion"), error, MessageBox::Icon::Error);

@@ -66,8 +66,9 @@ private:
     QWidget *radios(const QString &nombre, const QStringList &textos, QButtonGroup **grupo);
     QString L(const char *clave) const;
     // The report of a kind, laid out when paginar; nullptr with the error, or stopped or
-    // refused (callar: no box).
-    std::unique_ptr<Report> construir(int tipo, bool paginar, QString *error, bool *callar);
+    // refused (callar: no box). anterior, the report it replaces, is freed on the way.
+    std::unique_ptr<Report> construir(int tipo, bool paginar, std::unique_ptr<Report> anterior, QString *error,
+                                      bool *callar);
     TFrmprogress *progreso();
     void disenar();
     void aplicar_zoom_texto();
