@@ -309,7 +309,7 @@ TFrmAcceso::Apertura TFrmAcceso::abrir_base_datos(const QString &nombre)
     for (;;) {
         const Database::OpenResult result = m_datos.conectar(nombre, *m_pass_bd, Database::TextIndexes::Later);
         if (result == Database::OpenResult::Ok) {
-            if (!poner_al_dia(nombre))
+            if (!poner_al_dia())
                 return Apertura::Fallida;
             break;
         }
@@ -337,14 +337,14 @@ TFrmAcceso::Apertura TFrmAcceso::abrir_base_datos(const QString &nombre)
 }
 
 // The first opening of a file after an update puts its indexes right before anything reads it:
-// off the window thread, under the progress window, on a connection of the work's own. Cancel
-// or a failure leaves the file as it was, and not open.
-bool TFrmAcceso::poner_al_dia(const QString &nombre)
+// off the window thread, under the progress window, on a connection of the work's own; the
+// window's connection reads nothing meanwhile and sees the result. Cancel or a failure leaves
+// the file as it was, and not open.
+bool TFrmAcceso::poner_al_dia()
 {
     if (EleccionBD::es_anterior(m_datos.db()) || !AperturaBD::pendiente(m_datos.db()))
         return true;
     const QString ruta = m_datos.ruta();
-    m_datos.desconectar();
     const QString clave = *m_pass_bd;
     TFrmprogress *ventana = progreso();
     ventana->detalle(texto("PuestaAlDia"));
@@ -357,15 +357,12 @@ bool TFrmAcceso::poner_al_dia(const QString &nombre)
                 [ventana] { return ventana->cancelado(); }, &error);
         },
         true);
-    if (!hecho) {
-        MessageBox::show(this, texto("Atencion"),
-                         ventana->cancelado() ? texto("PuestaAlDiaCancelada") : texto("PuestaAlDiaFallida").arg(error),
-                         MessageBox::Icon::Warning);
-        return false;
-    }
-    if (m_datos.conectar(nombre, *m_pass_bd) == Database::OpenResult::Ok)
+    if (hecho)
         return true;
-    MessageBox::show(this, texto("Atencion"), m_datos.ultimoError(), MessageBox::Icon::Warning);
+    m_datos.desconectar();
+    MessageBox::show(this, texto("Atencion"),
+                     ventana->cancelado() ? texto("PuestaAlDiaCancelada") : texto("PuestaAlDiaFallida").arg(error),
+                     MessageBox::Icon::Warning);
     return false;
 }
 
