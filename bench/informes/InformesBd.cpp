@@ -321,7 +321,7 @@ int bancoBd(const QStringList &args)
             .arg(r->pipeline() ? r->pipeline()->recordCount() : 0)
             .arg(r->pageCount());
     };
-    medir(QStringLiteral("preview: time credit movements, all accounts, the last %1 days").arg(dias), [&] {
+    medir(QStringLiteral("preview: time credit movements, all accounts, the last %1 days").arg(dias), [&]() -> QString {
         combo->setCurrentIndex(2);
         listados.findChild<QDateEdit *>(QStringLiteral("Tab5DateTime1"))->setDate(DayNumber::toDate(primerDia));
         listados.findChild<QDateEdit *>(QStringLiteral("Tab5DateTime2"))->setDate(DayNumber::toDate(ultimoDia));
