@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -126,7 +127,7 @@ Database::~Database()
     close();
 }
 
-Database::OpenResult Database::open(const QString &path, const QString &password)
+Database::OpenResult Database::open(const QString &path, const QString &password, TextIndexes texts)
 {
     close();
     m_error.clear();
@@ -204,7 +205,7 @@ Database::OpenResult Database::open(const QString &path, const QString &password
         close();
         return (m_errorCode == SQLITE_NOTADB && !plain) ? OpenResult::PasswordRefused : OpenResult::Failed;
     }
-    if (!reindexTexts()) {
+    if (texts == TextIndexes::Rebuild && textIndexesStale() && !rebuildTextIndexes()) {
         close();
         return OpenResult::Failed;
     }
@@ -213,21 +214,64 @@ Database::OpenResult Database::open(const QString &path, const QString &password
 
 // Indexes on texts were built in the text order of the program that wrote them: a file whose
 // user version names another order has them rebuilt in this one before any lookup uses them.
-bool Database::reindexTexts()
+bool Database::textIndexesStale()
 {
     bool ok = false;
     const int built = scalar(QStringLiteral("PRAGMA user_version"), {}, &ok).toInt();
-    if (!ok)
+    return !ok || built != TextCollation::kVersion;
+}
+
+bool Database::rebuildTextIndexes(const RebuildStep &step)
+{
+    auto fail = [this](const QString &cause, int code) {
+        setError(QStringLiteral("cannot rebuild the text indexes: %1").arg(cause), code ? code : 1);
         return false;
-    if (built == TextCollation::kVersion)
-        return true;
-    Transaction unit(*this);
-    if (!exec(QStringLiteral("REINDEX JET"))
-        || !exec(QStringLiteral("PRAGMA user_version = %1").arg(TextCollation::kVersion)) || !unit.commit()) {
-        const QString cause = m_error;
-        setError(QStringLiteral("cannot rebuild the text indexes: %1").arg(cause), m_errorCode ? m_errorCode : 1);
-        return false;
+    };
+    // Every index with a key in the JET order, weighed by the rows of its table.
+    struct Index {
+        QString name;
+        qint64 rows;
+    };
+    QList<Index> indexes;
+    qint64 total = 0;
+    {
+        QList<QPair<QString, QString>> all;
+        Statement list =
+            query(QStringLiteral("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY rowid"));
+        while (list.next())
+            all.append({list.text(0), list.text(1)});
+        if (!list.ok())
+            return fail(list.error(), m_errorCode);
+        for (const auto &[name, table] : std::as_const(all)) {
+            bool texts = false;
+            Statement keys = query(QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoteIdentifier(name)));
+            // Columns: seqno, cid, name, desc, coll, key.
+            while (keys.next())
+                texts = texts
+                    || (keys.intValue(5) != 0 && keys.text(4).compare(QLatin1String("JET"), Qt::CaseInsensitive) == 0);
+            if (!texts)
+                continue;
+            bool ok = false;
+            const qint64 last =
+                scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(quoteIdentifier(table)), {}, &ok).toLongLong();
+            const qint64 rows = ok ? std::max<qint64>(1, last) : 1;
+            indexes.append({name, rows});
+            total += rows;
+        }
     }
+    Transaction unit(*this);
+    qint64 done = 0;
+    for (const Index &index : std::as_const(indexes)) {
+        if (step && !step(done, total))
+            return fail(QStringLiteral("cancelled"), SQLITE_INTERRUPT);
+        if (!exec(QStringLiteral("REINDEX %1").arg(quoteIdentifier(index.name))))
+            return fail(m_error, m_errorCode);
+        done += index.rows;
+    }
+    if (step && !step(done, total))
+        return fail(QStringLiteral("cancelled"), SQLITE_INTERRUPT);
+    if (!exec(QStringLiteral("PRAGMA user_version = %1").arg(TextCollation::kVersion)) || !unit.commit())
+        return fail(m_error, m_errorCode);
     return true;
 }
 

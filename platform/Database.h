@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -66,6 +67,12 @@ public:
         Failed,             // any other error: lastError()
     };
 
+    // What opening does with text indexes built in another text order than this program's.
+    enum class TextIndexes {
+        Rebuild,   // rebuilt before open() returns
+        Later,     // left for rebuildTextIndexes(); nothing may look texts up before
+    };
+
     Database();
     ~Database();
     Database(const Database &) = delete;
@@ -73,8 +80,9 @@ public:
 
     // Opens an existing file read-write. A file that begins "SQLite format 3" is plain and is
     // opened without a key; any other file is keyed with password. Text indexes built in an
-    // older text order are rebuilt first (the file's user version tells the order).
-    OpenResult open(const QString &path, const QString &password);
+    // older text order (the file's user version tells the order) are rebuilt first, unless
+    // texts says later.
+    OpenResult open(const QString &path, const QString &password, TextIndexes texts = TextIndexes::Rebuild);
     // Creates a new database file (keyed when password is not empty); fails when it exists.
     // The file is readable by its owner only.
     static bool create(const QString &path, const QString &password, QString *error);
@@ -91,6 +99,14 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &params = {}, bool *ok = nullptr);
     // First column of every row, as text (the rows read before an error).
     QStringList texts(const QString &sql, const QVariantList &params = {});
+
+    // Whether the text indexes were built in another text order than this program's.
+    bool textIndexesStale();
+    // Rebuilds them in this order, one index at a time, in one unit. step(done, total), when
+    // given, is called before each index with the rows of the tables done and of them all;
+    // returning false stops the rebuild, rolled back (lastErrorCode() SQLITE_INTERRUPT).
+    using RebuildStep = std::function<bool(qint64 done, qint64 total)>;
+    bool rebuildTextIndexes(const RebuildStep &step = {});
 
     qint64 lastInsertId() const;
     int changes() const;
@@ -151,7 +167,6 @@ private:
     // A refusal of a unit that an earlier failure rolled back, naming that failure.
     void setRolledBack();
     void registerFunctions();
-    bool reindexTexts();
     static int busyHandler(void *self, int tries);
 
     sqlite3 *m_db = nullptr;

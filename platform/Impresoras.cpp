@@ -1,6 +1,7 @@
 #include "Impresoras.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cups/cups.h>
 
@@ -122,8 +123,14 @@ Envio rechazo(const QByteArray &cola)
 
 } // namespace
 
-Envio imprimir_pdf(const QString &nombre, const QString &titulo, const QString &fichero, const Opciones &opciones)
+Envio imprimir_pdf(const QString &nombre, const QString &titulo, const QString &fichero, const Opciones &opciones,
+                   const std::function<bool()> &detener)
 {
+    const auto detenido = [&detener] { return detener && detener(); };
+    Envio parado;
+    parado.fallo = Envio::Fallo::Detenido;
+    if (detenido())
+        return parado;
     // An instance is a set of the client's own options: the job goes to its queue.
     const QByteArray cola = nombre.section(QLatin1Char('/'), 0, 0).toUtf8();
     QFile datos(fichero);
@@ -137,23 +144,40 @@ Envio imprimir_pdf(const QString &nombre, const QString &titulo, const QString &
     cups_option_t *lista = nullptr;
     for (const auto &[clave, valor] : opciones)
         n = cupsAddOption(clave.constData(), valor.constData(), n, &lista);
+    // A connection of the job's own: a stopped sending is broken off with it, so that the job
+    // never gets its end and cannot print.
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    const auto cerrar = qScopeGuard([&http] {
+        if (http)
+            httpClose(http);
+    });
     const QByteArray nombreTrabajo = titulo.toUtf8();
-    const int trabajo = cupsCreateJob(CUPS_HTTP_DEFAULT, cola.constData(), nombreTrabajo.constData(), n, lista);
+    const int trabajo = cupsCreateJob(http, cola.constData(), nombreTrabajo.constData(), n, lista);
     cupsFreeOptions(n, lista);
     if (trabajo == 0)
         return rechazo(cola);
-    bool escrito = cupsStartDocument(CUPS_HTTP_DEFAULT, cola.constData(), trabajo, nombreTrabajo.constData(),
-                                     CUPS_FORMAT_PDF, 1)
+    bool escrito = cupsStartDocument(http, cola.constData(), trabajo, nombreTrabajo.constData(), CUPS_FORMAT_PDF, 1)
         == HTTP_STATUS_CONTINUE;
-    while (escrito && !datos.atEnd()) {
+    bool parar = false;
+    while (escrito && !datos.atEnd() && !(parar = detenido())) {
         const QByteArray trozo = datos.read(64 * 1024);
         escrito = !trozo.isEmpty()
-            && cupsWriteRequestData(CUPS_HTTP_DEFAULT, trozo.constData(), size_t(trozo.size())) == HTTP_STATUS_CONTINUE;
+            && cupsWriteRequestData(http, trozo.constData(), size_t(trozo.size())) == HTTP_STATUS_CONTINUE;
     }
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, cola.constData()) != IPP_STATUS_OK || !escrito) {
+    if (parar && http) {
+        httpClose(http);
+        http = nullptr;
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, cola.constData(), trabajo, 1);
+        return parado;
+    }
+    if (cupsFinishDocument(http, cola.constData()) != IPP_STATUS_OK || !escrito) {
         Envio e = rechazo(cola);
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, cola.constData(), trabajo, 0);
+        cupsCancelJob2(http, cola.constData(), trabajo, 0);
         return e;
+    }
+    if (parar) {
+        cupsCancelJob2(http, cola.constData(), trabajo, 1);
+        return parado;
     }
     // Taken: what became of it at once.
     char uri_trabajo[HTTP_MAX_URI];

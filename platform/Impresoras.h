@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 // The printers installed on this machine: the CUPS destinations (queues and instances), by
@@ -28,6 +29,7 @@ struct Envio {
         NoAcepta,    // the destination refuses new jobs
         Cancelado,   // taken, then cancelled or aborted at once
         Rechazado,   // any other refusal of the server
+        Detenido,    // stopped by the caller: nothing was printed
     };
     int trabajo = 0;
     Fallo fallo = Fallo::Ninguno;
@@ -40,8 +42,10 @@ struct Envio {
 using Opciones = QList<std::pair<QByteArray, QByteArray>>;
 
 // Sends the PDF file as one job titled titulo to the destination nombre (an instance's jobs go
-// to its queue), then reads the job's state back from the server.
+// to its queue), then reads the job's state back from the server. detener, when given, is
+// asked before the job is made and while its data goes: true stops the sending, and a job
+// already made is cancelled and purged.
 Envio imprimir_pdf(const QString &nombre, const QString &titulo, const QString &fichero,
-                   const Opciones &opciones = {});
+                   const Opciones &opciones = {}, const std::function<bool()> &detener = {});
 
 } // namespace Impresoras

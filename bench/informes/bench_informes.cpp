@@ -1,7 +1,9 @@
 // The activity-log reports over a year: 365 daily logs of 5,000 events each, enciphered by
 // the console's own line routine, laid once in a folder and reused. For each report it prints
 // the data side's seconds, the lines, the threads, and the seconds from "&Vista previa" to the
-// first page on screen.
+// first page on screen. With --bd, the database reports instead (InformesBd.cpp).
+#include "InformesBd.h"
+
 #include "DayNumber.h"
 #include "InformesActividad.h"
 #include "LanguageFile.h"
@@ -107,6 +109,10 @@ struct Run {
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && QByteArray(argv[1]) == "--bd") {
+        QApplication app(argc, argv);
+        return bancoBd(app.arguments());
+    }
     // A fixed folder, so that the logs are laid once and reused by later runs.
     const QString folder = qEnvironmentVariableIsSet("MV_BENCH_INFORMES_DIR")
                                ? qEnvironmentVariable("MV_BENCH_INFORMES_DIR")

@@ -18,6 +18,8 @@
 #include "Medidas.h"
 #include "ProgramFolderFixture.h"
 #include "RespuestaInmediata.h"
+#include "SondaLogin.h"
+#include "SondaVentana.h"
 
 #include "ConsolaSala.h"
 #include "ManejadorPuesto.h"
@@ -111,34 +113,6 @@ private:
     int m_enTurno = 0;
 };
 
-// A station's socket bound to 127.0.0.n, connected to the console, without Nagle.
-int conectar(int n, quint16 puerto)
-{
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(0x7f000000u | quint32(n));
-    sockaddr_in consola{};
-    consola.sin_family = AF_INET;
-    consola.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    consola.sin_port = htons(puerto);
-    const int uno = 1;
-    if (s < 0 || bind(s, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
-        || connect(s, reinterpret_cast<sockaddr *>(&consola), sizeof consola) != 0) {
-        if (s >= 0)
-            close(s);
-        return -1;
-    }
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &uno, sizeof uno);
-    return s;
-}
-
-QByteArray identidad(int n)
-{
-    const QByteArray ip = "127.0.0." + QByteArray::number(n);
-    return ip + '\t' + ip + '\t';
-}
-
 // The printing stations: one thread sends every message at its time and drains what the
 // console sends back.
 class Impresoras
@@ -194,72 +168,6 @@ private:
     std::atomic<bool> m_terminado{false};
     std::atomic<int> m_enviados{0};
     std::atomic<qint64> m_ultimoUs{0};
-};
-
-// The station that logs in: one login every 100 ms, each timed up to the CR of its answer.
-class Logins
-{
-public:
-    explicit Logins(int socket, int puesto) : m_socket(socket), m_puesto(puesto) {}
-    ~Logins() { parar(); }
-
-    void arrancar()
-    {
-        m_hilo = std::thread([this] {
-            const QByteArray mensaje = identidad(m_puesto) + "CLI\tLOGIN\tclave";
-            while (!m_parar) {
-                const qint64 desde = ahoraUs();
-                if (send(m_socket, mensaje.constData(), size_t(mensaje.size()), MSG_NOSIGNAL) != mensaje.size())
-                    return;
-                QByteArray leido;
-                bool respondido = false;
-                while (!m_parar && !respondido) {
-                    pollfd p{m_socket, POLLIN, 0};
-                    if (poll(&p, 1, 50) <= 0)
-                        continue;
-                    char b[512];
-                    const ssize_t n = recv(m_socket, b, sizeof b, 0);
-                    if (n <= 0)
-                        return;
-                    leido.append(b, int(n));
-                    respondido = leido.contains('\r');
-                }
-                const qint64 us = ahoraUs() - desde;
-                {
-                    const std::lock_guard<std::mutex> cerrojo(m_mutex);
-                    (respondido ? m_respuestas : m_sinRespuesta).push_back(us);
-                }
-                const qint64 siguiente = desde + 100000 - ahoraUs();
-                if (siguiente > 0 && !m_parar)
-                    usleep(useconds_t(siguiente));
-            }
-        });
-    }
-    void parar()
-    {
-        m_parar = true;
-        if (m_hilo.joinable())
-            m_hilo.join();
-    }
-    std::vector<qint64> respuestas()
-    {
-        const std::lock_guard<std::mutex> cerrojo(m_mutex);
-        return m_respuestas;
-    }
-    std::vector<qint64> sinRespuesta()
-    {
-        const std::lock_guard<std::mutex> cerrojo(m_mutex);
-        return m_sinRespuesta;
-    }
-
-private:
-    int m_socket;
-    int m_puesto;
-    std::thread m_hilo;
-    std::atomic<bool> m_parar{false};
-    std::mutex m_mutex;
-    std::vector<qint64> m_respuestas;
-    std::vector<qint64> m_sinRespuesta;
 };
 
 } // namespace
@@ -373,36 +281,16 @@ int main(int argc, char *argv[])
         responderYLiberar(servidor, sala, *p);
     });
 
-    // The window thread's stalls: a probe thread posts a note of the time to it every 10 ms;
-    // how late each note is handled is how long the thread did not answer.
-    qint64 paradaMaxUs = 0;
-    qint64 paradaSegundoUs = 0;
-    std::vector<qint64> paradasPorSegundo;
-    QObject receptor;
-    std::atomic<bool> sondaParar{false};
-    std::thread sonda([&] {
-        while (!sondaParar) {
-            const qint64 enviada = ahoraUs();
-            QMetaObject::invokeMethod(
-                &receptor,
-                [&, enviada] {
-                    const qint64 tarde = ahoraUs() - enviada;
-                    paradaMaxUs = qMax(paradaMaxUs, tarde);
-                    paradaSegundoUs = qMax(paradaSegundoUs, tarde);
-                },
-                Qt::QueuedConnection);
-            usleep(10000);
-        }
-    });
+    SondaVentana sonda;
 
     std::vector<int> sockets;
     for (int n = 1; n <= puestos; ++n) {
-        const int s = conectar(n, servidor.puerto());
+        const int s = conectarPuesto(n, servidor.puerto());
         if (s < 0)
             return fallo(QStringLiteral("station %1 cannot connect").arg(n));
         sockets.push_back(s);
     }
-    const int socketLogin = conectar(puestoLogin, servidor.puerto());
+    const int socketLogin = conectarPuesto(puestoLogin, servidor.puerto());
     if (socketLogin < 0)
         return fallo(QStringLiteral("the login station cannot connect"));
 
@@ -413,15 +301,15 @@ int main(int argc, char *argv[])
         const int n = i % puestos + 1;
         const qint64 en = qint64(i) * segundos * 1000000 / trabajos;
         const QByteArray id = QByteArray::number(i + 1);
-        envios.push_back({en, n, identidad(n) + "IMPPAU\tHP\t" + id + "\tdocumento " + id + ".pdf\t2\t1"});
+        envios.push_back({en, n, identidadPuesto(n) + "IMPPAU\tHP\t" + id + "\tdocumento " + id + ".pdf\t2\t1"});
         if (n > pausados)
-            envios.push_back({en + 50000, n, identidad(n) + "IMPCON\t2\tHP\t" + id + "\t1"});
+            envios.push_back({en + 50000, n, identidadPuesto(n) + "IMPCON\t2\tHP\t" + id + "\t1"});
     }
     std::stable_sort(envios.begin(), envios.end(),
                      [](const Impresoras::Envio &a, const Impresoras::Envio &b) { return a.enUs < b.enUs; });
     const qsizetype mensajes = qsizetype(envios.size());
     Impresoras impresoras(std::move(envios), sockets);
-    Logins logins(socketLogin, puestoLogin);
+    SondaLogin logins(socketLogin, puestoLogin);
 
     std::printf("load average at the start: %s\n", cargaMaquina().constData());
     std::printf("%d jobs from %d stations over %d s (%d stations hold their jobs), %lld messages, "
@@ -434,18 +322,10 @@ int main(int argc, char *argv[])
     pausa.start();
     while (pausa.elapsed() < 500)
         app.processEvents(QEventLoop::AllEvents, 50);
-    paradaMaxUs = 0;
-    paradaSegundoUs = 0;
     const qint64 inicioUs = ahoraUs();
     impresoras.arrancar(inicioUs);
     logins.arrancar();
 
-    QTimer segundo;
-    QObject::connect(&segundo, &QTimer::timeout, [&] {
-        paradasPorSegundo.push_back(paradaSegundoUs);
-        paradaSegundoUs = 0;
-    });
-    segundo.start(1000);
     QEventLoop bucle;
     QTimer vigia;
     bool agotado = false;
@@ -460,9 +340,7 @@ int main(int argc, char *argv[])
     });
     vigia.start(100);
     bucle.exec();
-    segundo.stop();
-    sondaParar = true;
-    sonda.join();
+    sonda.parar();
     app.processEvents();
     logins.parar();
     impresoras.esperar();
@@ -477,12 +355,16 @@ int main(int argc, char *argv[])
     std::printf("the monitor holds %lld jobs waiting and %lld printed; the tree shows %d nodes at the top\n",
                 static_cast<long long>(retenidos), static_cast<long long>(m->impresos().size()),
                 ventana.arbol()->topLevelItemCount());
-    std::printf("window thread: longest stall %.1f ms; longest stall per second:", double(paradaMaxUs) / 1000);
-    for (qint64 us : paradasPorSegundo)
-        std::printf(" %.0f", double(us) / 1000);
+    std::printf("window thread: longest stall %.1f ms; longest stall per second:",
+                double(sonda.peorUs(inicioUs)) / 1000);
+    for (qint64 s = inicioUs; s < finUs; s += 1000000)
+        std::printf(" %.0f", double(sonda.peorUs(s, s + 999999)) / 1000);
     std::printf(" ms\n");
-    const std::vector<qint64> r = logins.respuestas();
-    const std::vector<qint64> sin = logins.sinRespuesta();
+    std::vector<qint64> r, sin;
+    for (const SondaLogin::Respuesta &x : logins.respuestas())
+        r.push_back(x.us);
+    for (const SondaLogin::Respuesta &x : logins.sinRespuesta())
+        sin.push_back(x.us);
     std::printf("logins: %zu answered (%lld handled by the console), %zu without an answer when the run ended\n",
                 r.size(), static_cast<long long>(loginsAtendidos), sin.size());
     std::printf("login answer in ms: p50 %.1f  p90 %.1f  p99 %.1f  max %.1f\n", double(percentil(r, 50)) / 1000,

@@ -1,5 +1,6 @@
 #include "Listados.h"
 
+#include "TextCollation.h"
 #include "TextosFecha.h"
 
 #include "Database.h"
@@ -8,7 +9,13 @@
 
 #include "Paths.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace Listados {
 
@@ -52,31 +59,68 @@ Permiso consultar_permiso(Database &db, const QString &operador, int codigo)
     return fila.boolValue(0) ? Permiso::Concedido : Permiso::Denegado;
 }
 
-QString texto_orden(const QStringList &orden)
+namespace {
+
+// The columns the sort list's items stand for, in the items' order.
+QStringList claves_orden(const QStringList &orden)
 {
     QStringList claves;
     for (const QString &item : orden) {
         const QString codigo = item.left(2);
         if (codigo == QLatin1String("01"))
-            claves << QStringLiteral("Login ASC");
+            claves << QStringLiteral("Login");
         else if (codigo == QLatin1String("02"))
-            claves << QStringLiteral("Nombre ASC");
+            claves << QStringLiteral("Nombre");
         else if (codigo == QLatin1String("03"))
-            claves << QStringLiteral("BonoTiempo ASC");
+            claves << QStringLiteral("BonoTiempo");
         else if (codigo == QLatin1String("04"))
-            claves << QStringLiteral("Alta ASC");
+            claves << QStringLiteral("Alta");
         else if (codigo == QLatin1String("05"))
-            claves << QStringLiteral("Ultima ASC");
+            claves << QStringLiteral("Ultima");
     }
-    return claves.join(QStringLiteral(", "));
+    return claves;
+}
+
+QString ascendentes(const QStringList &claves)
+{
+    QStringList texto;
+    for (const QString &k : claves)
+        texto << k + QStringLiteral(" ASC");
+    return texto.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString Consulta::sql() const
+{
+    QString texto = QStringLiteral("SELECT ") + columnas + QStringLiteral(" FROM ") + tablas.join(QStringLiteral(", "))
+        + QStringLiteral(" WHERE ");
+    if (porDias)
+        texto += QStringLiteral("(movcuentas.FECHA BETWEEN ? AND ?) AND ");
+    texto += condicion;
+    if (!orden.isEmpty())
+        texto += QStringLiteral(" ORDER BY ") + ascendentes(orden);
+    return texto;
+}
+
+QVariantList Consulta::parametros() const
+{
+    return porDias ? QVariantList{desde, hasta} + valores : valores;
+}
+
+QString texto_orden(const QStringList &orden)
+{
+    return ascendentes(claves_orden(orden));
 }
 
 Consulta consulta_cuentas(const QStringList &orden)
 {
-    Consulta c{QStringLiteral("SELECT * FROM cuentas WHERE tipo <> ?"), {QStringLiteral("9")}};
-    const QString texto = texto_orden(orden);
-    if (!texto.isEmpty())
-        c.sql += QStringLiteral(" ORDER BY ") + texto;
+    Consulta c;
+    c.columnas = QStringLiteral("*");
+    c.tablas = QStringList{QStringLiteral("cuentas")};
+    c.condicion = QStringLiteral("tipo <> ?");
+    c.valores = {QStringLiteral("9")};
+    c.orden = claves_orden(orden);
     return c;
 }
 
@@ -84,35 +128,221 @@ Consulta consulta_movimientos(int tipo, bool todas, const QString &login, Movimi
                               int hasta)
 {
     Consulta c;
+    c.columnas = QStringLiteral("movcuentas.*");
+    c.porDias = true;
+    c.desde = desde;
+    c.hasta = hasta;
     if (todas) {
-        c.sql = QStringLiteral("SELECT movcuentas.* FROM movcuentas, cuentas WHERE (movcuentas.fecha BETWEEN ? AND ?)"
-                               " AND movcuentas.cuenta = cuentas.login AND cuentas.tipo <> ?");
-        c.valores = {desde, hasta, QStringLiteral("9")};
+        c.tablas = QStringList{QStringLiteral("movcuentas"), QStringLiteral("cuentas")};
+        c.condicion = QStringLiteral("movcuentas.cuenta = cuentas.login AND cuentas.tipo <> ?");
+        c.valores = {QStringLiteral("9")};
     } else {
-        c.sql = QStringLiteral("SELECT movcuentas.* FROM movcuentas WHERE movcuentas.fecha BETWEEN ? AND ?"
-                               " AND CUENTA = ?");
-        c.valores = {desde, hasta, login};
+        c.tablas = QStringList{QStringLiteral("movcuentas")};
+        c.condicion = QStringLiteral("CUENTA = ?");
+        c.valores = {login};
     }
     if (filtro == Movimientos::Cargos)
-        c.sql += QStringLiteral(" AND (SALDOTI_ANT_BONO > SALDOTI_FIN_BONO)");
+        c.condicion += QStringLiteral(" AND (SALDOTI_ANT_BONO > SALDOTI_FIN_BONO)");
     else if (filtro == Movimientos::Abonos)
-        c.sql += QStringLiteral(" AND (SALDOTI_ANT_BONO < SALDOTI_FIN_BONO)");
-    c.sql += QStringLiteral(" AND movcuentas.tipomov <> ?");
+        c.condicion += QStringLiteral(" AND (SALDOTI_ANT_BONO < SALDOTI_FIN_BONO)");
+    c.condicion += QStringLiteral(" AND movcuentas.tipomov <> ?");
     c.valores << (tipo == 5 ? 1 : 0);
-    c.sql += QStringLiteral(" ORDER BY movcuentas.ID");
+    c.orden = QStringList{QStringLiteral("movcuentas.ID")};
     return c;
 }
 
-std::shared_ptr<QueryPipeline> ejecutar(Database &db, const Consulta &consulta, QString *error)
+namespace {
+
+// SQLite's order of two values of one column: NULL, then numbers, then texts (in the column's
+// collation), then blobs.
+int clase(const QVariant &v)
 {
-    Statement st = db.query(consulta.sql, consulta.valores);
+    if (v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Double: return 1;
+    case QMetaType::QString: return 2;
+    default: return 3;
+    }
+}
+
+int comparar(const QVariant &a, const QVariant &b, bool jet)
+{
+    const int ca = clase(a);
+    const int cb = clase(b);
+    if (ca != cb)
+        return ca < cb ? -1 : 1;
+    switch (ca) {
+    case 0:
+        return 0;
+    case 1:
+        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong) {
+            const qint64 x = a.toLongLong();
+            const qint64 y = b.toLongLong();
+            return x < y ? -1 : x > y ? 1 : 0;
+        } else {
+            const double x = a.toDouble();
+            const double y = b.toDouble();
+            return x < y ? -1 : x > y ? 1 : 0;
+        }
+    case 2:
+        if (jet)
+            return TextCollation::compare(a.toString(), b.toString());
+        return a.toString().toUtf8().compare(b.toString().toUtf8());
+    default:
+        return a.toByteArray().compare(b.toByteArray());
+    }
+}
+
+// A key of the statement's order: where it stands in a row, and whether its column sorts texts
+// in the JET order.
+struct Clave {
+    int columna;
+    bool jet;
+};
+
+constexpr qint64 kMsPorTramo = 8;
+
+int indice(const QStringList &campos, const QString &nombre)
+{
+    for (int i = 0; i < campos.size(); ++i)
+        if (campos.at(i).compare(nombre, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+std::shared_ptr<QueryPipeline> leer(Database &db, const Consulta &consulta, const Avance &avance, QString *error,
+                                    int filasPorTramo)
+{
+    auto fail = [error](const QString &texto) -> std::shared_ptr<QueryPipeline> {
+        if (error)
+            *error = texto;
+        return nullptr;
+    };
+    if (error)
+        error->clear();
+    const QString tabla = consulta.tablas.value(0);
+    const QString desde = consulta.tablas.join(QStringLiteral(" CROSS JOIN "));
+    QString sql;
+    QString sqlDias;
+    QString sqlDia;
+    qint64 primero = 0;
+    qint64 ultimo = 0;
+    if (consulta.porDias) {
+        // By the day index, in (FECHA, ID) order: a part goes on from the last row read, first
+        // through the rest of its day, then from the next day on; each starts where the index
+        // puts it, without stepping over the rows already read.
+        const QString dias = QStringLiteral("SELECT %1 FROM %2 WHERE movcuentas.FECHA %4 ? AND movcuentas.FECHA <= ? "
+                                            "AND (%3) ORDER BY movcuentas.FECHA, movcuentas.ID")
+                                 .arg(consulta.columnas, desde, consulta.condicion);
+        sql = dias.arg(QStringLiteral(">="));
+        sqlDias = dias.arg(QStringLiteral(">"));
+        sqlDia = QStringLiteral("SELECT %1 FROM %2 WHERE movcuentas.FECHA = ? AND movcuentas.ID > ? AND (%3) "
+                                "ORDER BY movcuentas.ID")
+                     .arg(consulta.columnas, desde, consulta.condicion);
+        primero = db.scalar(QStringLiteral("SELECT min(FECHA) FROM movcuentas WHERE FECHA >= ? AND FECHA <= ?"),
+                            {consulta.desde, consulta.hasta}).toLongLong();
+        ultimo = db.scalar(QStringLiteral("SELECT max(FECHA) FROM movcuentas WHERE FECHA >= ? AND FECHA <= ?"),
+                           {consulta.desde, consulta.hasta}).toLongLong();
+    } else {
+        sql = QStringLiteral("SELECT %1.rowid, %2 FROM %3 WHERE %1.rowid > ? AND (%4) ORDER BY %1.rowid")
+                  .arg(tabla, consulta.columnas, desde, consulta.condicion);
+        ultimo = db.scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(tabla)).toLongLong();
+    }
+
+    QStringList campos;
+    QList<QVariantList> filas;
+    int colFecha = -1;
+    int colId = -1;
+    QVariant fecha = consulta.desde;
+    QVariant id;
+    bool enDia = false;   // the last part stopped within the day of fecha
+    qint64 fila = std::numeric_limits<qint64>::min();
+    const int saltar = consulta.porDias ? 0 : 1;   // the rowid of a part by rows is not a field
+    QElapsedTimer reloj;
+    for (bool fin = false; !fin;) {
+        QVariantList parametros;
+        if (!consulta.porDias)
+            parametros << fila;
+        else if (enDia)
+            parametros << fecha << id;
+        else
+            parametros << fecha << consulta.hasta;
+        parametros << consulta.valores;
+        reloj.start();
+        {
+            Statement st = db.query(enDia ? sqlDia : sql, parametros);
+            if (consulta.porDias && !enDia)
+                sql = sqlDias;
+            if (campos.isEmpty() && st.ok()) {
+                for (int i = saltar; i < st.columnCount(); ++i)
+                    campos << st.columnName(i);
+                colFecha = indice(campos, QStringLiteral("FECHA"));
+                colId = indice(campos, QStringLiteral("ID"));
+            }
+            // A part ends after its rows or its time, wherever the statement is: it is not
+            // stepped to its end, which would read on.
+            int leidas = 0;
+            bool cortado = false;
+            while (!cortado && st.next()) {
+                QVariantList valores;
+                valores.reserve(st.columnCount() - saltar);
+                for (int i = saltar; i < st.columnCount(); ++i)
+                    valores << st.value(i);
+                if (consulta.porDias) {
+                    fecha = valores.value(colFecha);
+                    id = valores.value(colId);
+                } else {
+                    fila = st.intValue(0);
+                }
+                filas.append(std::move(valores));
+                ++leidas;
+                cortado = leidas == filasPorTramo || (leidas % 64 == 0 && reloj.elapsed() >= kMsPorTramo);
+            }
+            if (!st.ok())
+                return fail(st.error());
+            // The rest of a day read whole: the next part begins after that day.
+            fin = !cortado && !enDia;
+            enDia = consulta.porDias && cortado;
+        }
+        // The part's statement has gone back: the file is free until the next part.
+        if (avance && !fin) {
+            const qint64 hecho = consulta.porDias ? fecha.toLongLong() - primero : fila;
+            const qint64 total = consulta.porDias ? ultimo - primero + 1 : ultimo;
+            if (!avance(int(std::clamp<qint64>(total > 0 ? hecho * 100 / total : 0, 0, 99))))
+                return nullptr;
+        }
+    }
+
+    // The statement's order, with SQLite's rules: the parts came in the order of their key.
+    QList<Clave> claves;
+    for (const QString &k : consulta.orden) {
+        const QString tablaClave = k.contains(QLatin1Char('.')) ? k.section(QLatin1Char('.'), 0, 0) : tabla;
+        const QString columna = k.section(QLatin1Char('.'), -1);
+        const char *secuencia = nullptr;
+        ::sqlite3_table_column_metadata(db.handle(), nullptr, tablaClave.toUtf8().constData(),
+                                        columna.toUtf8().constData(), nullptr, &secuencia, nullptr, nullptr, nullptr);
+        const int en = indice(campos, columna);
+        if (en < 0)
+            return fail(QStringLiteral("no column %1 to sort by").arg(k));
+        claves.append({en, secuencia && QByteArray(secuencia).compare("JET", Qt::CaseInsensitive) == 0});
+    }
+    std::stable_sort(filas.begin(), filas.end(), [&claves](const QVariantList &a, const QVariantList &b) {
+        for (const Clave &c : claves) {
+            const int r = comparar(a.at(c.columna), b.at(c.columna), c.jet);
+            if (r != 0)
+                return r < 0;
+        }
+        return false;
+    });
+    if (avance && !avance(100))
+        return nullptr;
     auto pipeline = std::make_shared<QueryPipeline>();
     pipeline->name = QStringLiteral("DBSource");
-    if (!st.ok() || !pipeline->read(st, error)) {
-        if (error && error->isEmpty())
-            *error = st.ok() ? db.lastError() : st.error();
-        return nullptr;
-    }
+    pipeline->setData(campos, std::move(filas));
     return pipeline;
 }
 

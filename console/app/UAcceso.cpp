@@ -1,6 +1,7 @@
 #include "UAcceso.h"
 
 #include "ActualizacionBD.h"
+#include "AperturaBD.h"
 #include "CenterOnScreen.h"
 #include "Compactacion.h"
 #include "DatabaseName.h"
@@ -306,9 +307,12 @@ TFrmAcceso::Apertura TFrmAcceso::abrir_base_datos(const QString &nombre)
 {
     QString storeError;
     for (;;) {
-        const Database::OpenResult result = m_datos.conectar(nombre, *m_pass_bd);
-        if (result == Database::OpenResult::Ok)
+        const Database::OpenResult result = m_datos.conectar(nombre, *m_pass_bd, Database::TextIndexes::Later);
+        if (result == Database::OpenResult::Ok) {
+            if (!poner_al_dia())
+                return Apertura::Fallida;
             break;
+        }
         if (result == Database::OpenResult::PasswordRefused) {
             TFrmPassword prompt(m_pass_bd, font(), this);
             if (prompt.exec() != QDialog::Accepted) {
@@ -330,6 +334,36 @@ TFrmAcceso::Apertura TFrmAcceso::abrir_base_datos(const QString &nombre)
         MessageBox::show(this, texto("Atencion"), texto("AlmacenNoEscrito") + storeError,
                          MessageBox::Icon::Warning);
     return Apertura::Abierta;
+}
+
+// The first opening of a file after an update puts its indexes right before anything reads it:
+// off the window thread, under the progress window, on a connection of the work's own; the
+// window's connection reads nothing meanwhile and sees the result. Cancel or a failure leaves
+// the file as it was, and not open.
+bool TFrmAcceso::poner_al_dia()
+{
+    if (EleccionBD::es_anterior(m_datos.db()) || !AperturaBD::pendiente(m_datos.db()))
+        return true;
+    const QString ruta = m_datos.ruta();
+    const QString clave = *m_pass_bd;
+    TFrmprogress *ventana = progreso();
+    ventana->detalle(texto("PuestaAlDia"));
+    QString error;
+    bool hecho = false;
+    ventana->ejecutar(
+        [&] {
+            hecho = AperturaBD::poner_al_dia(
+                ruta, clave, [ventana](int porcentaje) { ventana->avance(porcentaje); },
+                [ventana] { return ventana->cancelado(); }, &error);
+        },
+        true);
+    if (hecho)
+        return true;
+    m_datos.desconectar();
+    MessageBox::show(this, texto("Atencion"),
+                     ventana->cancelado() ? texto("PuestaAlDiaCancelada") : texto("PuestaAlDiaFallida").arg(error),
+                     MessageBox::Icon::Warning);
+    return false;
 }
 
 void TFrmAcceso::iniciar()

@@ -107,6 +107,7 @@ private:
     void aplicarIdioma();
     void mostrarPanel(QWidget *panel);
     void decidir_tras_abrir();
+    bool poner_al_dia();
     void mostrar_error(const QString &nombre);
     void mostrar_actualizacion(const QString &nombre, bool desdeHerramientas);
     void mostrar_herramientas();

@@ -76,6 +76,9 @@ constexpr Anadido kAnadidos[] = {
     {"supervision", nullptr},
 };
 
+// Indexes added likewise; a database without one gets it when it is next opened.
+constexpr const char *kIndicesAnadidos[] = {"movcuentas_FECHA"};
+
 // The statements that add them, read once from the built-in schema.
 const QList<QPair<Anadido, QString>> &schemaAdditions()
 {
@@ -122,14 +125,20 @@ QString quoted(const QString &identifier)
 
 } // namespace
 
-Database::OpenResult TDatos::conectar(const QString &fichero, const QString &password)
+Database::OpenResult TDatos::conectar(const QString &fichero, const QString &password,
+                                     Database::TextIndexes textos)
 {
     m_db.close();
     m_fichero = fichero;
     m_password = password;
     SecretFile::restrict(ruta());
-    m_apertura = m_db.open(ruta(), password);
+    m_apertura = m_db.open(ruta(), password, textos);
     return m_apertura;
+}
+
+Database::OpenResult TDatos::conectar_otra(Database &otra) const
+{
+    return otra.open(ruta(), m_password);
 }
 
 bool TDatos::reconectar()
@@ -230,6 +239,42 @@ bool TDatos::completar_esquema(Database &db)
         cambiado = true;
     }
     return !cambiado || unidad.commit();
+}
+
+QList<TDatos::IndicePendiente> TDatos::indices_pendientes(Database &db)
+{
+    struct Indice {
+        QString tabla;
+        QString nombre;
+        QString sql;
+    };
+    static const QList<Indice> indices = [] {
+        QList<Indice> result;
+        sqlite3 *mem = schemaInMemory();
+        if (!mem)
+            return result;
+        for (const char *nombre : kIndicesAnadidos) {
+            sqlite3_stmt *q = nullptr;
+            sqlite3_prepare_v2(mem, "SELECT tbl_name, sql FROM sqlite_master WHERE type = 'index' AND name = ?", -1, &q,
+                               nullptr);
+            sqlite3_bind_text(q, 1, nombre, -1, SQLITE_STATIC);
+            if (q && sqlite3_step(q) == SQLITE_ROW)
+                result.append({columnText(q, 0), QString::fromLatin1(nombre), columnText(q, 1)});
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(mem);
+        return result;
+    }();
+    QList<IndicePendiente> faltan;
+    const QStringList tablas = db.tables();
+    for (const Indice &i : indices) {
+        if (tablas.contains(i.tabla, Qt::CaseInsensitive)
+            && db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                        "AND name = ? COLLATE NOCASE"),
+                         {i.nombre}).toInt() == 0)
+            faltan.append({i.tabla, i.sql});
+    }
+    return faltan;
 }
 
 bool TDatos::comprobar_tablas(Database &db, QString *error)

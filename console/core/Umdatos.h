@@ -43,7 +43,11 @@ public:
 
     // Connects to database/<fichero> with the password. Remembers both for reconnect(). The
     // file, which holds the account passwords, is made readable by its owner only first.
-    Database::OpenResult conectar(const QString &fichero, const QString &password);
+    // textos: Later leaves text indexes of another order for AperturaBD.
+    Database::OpenResult conectar(const QString &fichero, const QString &password,
+                                  Database::TextIndexes textos = Database::TextIndexes::Rebuild);
+    // A connection of a worker's own to the same file, keyed as this one.
+    Database::OpenResult conectar_otra(Database &otra) const;
     bool reconectar();
     void desconectar();
     bool conectado() const { return m_db.isOpen(); }
@@ -64,6 +68,16 @@ public:
     // (puestos.instante_tiempo, the table supervision ...), as the schema declares it. False
     // when the database refuses (lastError()).
     static bool completar_esquema(Database &db);
+
+    // The indexes of the schema that the console added after databases had been made without
+    // them, those db lacks (on tables it has), each with its table and the statement that
+    // makes it. Making one grows with the table, so it is left to AperturaBD, off the window
+    // thread.
+    struct IndicePendiente {
+        QString tabla;
+        QString sql;
+    };
+    static QList<IndicePendiente> indices_pendientes(Database &db);
 
     // Deletes the lines of one ticket (the replica's dated purge).
     bool ADOCommand(qint64 idTicket);

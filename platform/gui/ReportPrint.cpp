@@ -3,7 +3,9 @@
 #include "Impresoras.h"
 #include "LanguageFile.h"
 #include "Report.h"
+#include "OffThread.h"
 #include "SecretFile.h"
+#include "UFrmprogress.h"
 
 #include <QDir>
 #include <QPageLayout>
@@ -11,6 +13,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryFile>
+
+#include <memory>
 
 namespace ReportPrint {
 
@@ -83,16 +87,26 @@ Impresoras::Opciones options(const QPrinter &printer)
     return o;
 }
 
+enum class Outcome { Printed, Failed, Stopped };
+
+// What a print run on a worker tells the window thread and asks it.
+struct Run {
+    Report::Step step;                 // between pages
+    std::function<bool()> stopped;     // between pages and while the job is sent
+    std::function<void(const QString &)> sending;
+};
+
 // A queue: the pages are laid out as printer says on a PDF of our own (readable by the owner
 // only), which goes to the print server as one job; the server's answer and the job's state are
-// read back.
-bool submit(const Report &report, const QPrinter &printer, const QString &queue, int from, int to, QString *error)
+// read back. Nothing reaches the server once the run is stopped.
+Outcome submit(const Report &report, const QPrinter &printer, const QString &queue, int from, int to, QString *error,
+               const Run &run)
 {
     QTemporaryFile file(QDir::temp().filePath(QStringLiteral("menhirvista-XXXXXX.pdf")));
     if (!file.open()) {
         if (error)
             *error = text("NoImprime").arg(queue) + QLatin1Char('\n') + file.errorString();
-        return false;
+        return Outcome::Failed;
     }
     file.close();
     {
@@ -102,43 +116,92 @@ bool submit(const Report &report, const QPrinter &printer, const QString &queue,
         pdf.setPageLayout(printer.pageLayout());
         pdf.setFullPage(printer.fullPage());
         pdf.setDocName(printer.docName());
-        if (!report.render(pdf, from, to) || pdf.printerState() == QPrinter::Error) {
+        const bool drawn = report.render(pdf, from, to, run.step);
+        if (run.stopped && run.stopped())
+            return Outcome::Stopped;
+        if (!drawn || pdf.printerState() == QPrinter::Error) {
             if (error)
                 *error = text("NoImprime").arg(queue);
-            return false;
+            return Outcome::Failed;
         }
     }
+    if (run.sending)
+        run.sending(queue);
     const Impresoras::Envio sent =
-        Impresoras::imprimir_pdf(queue, printer.docName(), file.fileName(), options(printer));
+        Impresoras::imprimir_pdf(queue, printer.docName(), file.fileName(), options(printer), run.stopped);
+    if (sent.fallo == Impresoras::Envio::Fallo::Detenido)
+        return Outcome::Stopped;
     if (sent.fallo != Impresoras::Envio::Fallo::Ninguno) {
         if (error)
             *error = refusal(sent, queue);
-        return false;
+        return Outcome::Failed;
     }
-    return true;
+    return Outcome::Printed;
 }
 
-bool run(const Report &report, QPrinter &printer, QString *error)
+// The pages are drawn and sent on a worker under the progress window, which tells the page
+// and can stop the run: the window thread goes on serving the room meanwhile.
+bool print(const Report &report, QPrinter &printer, QWidget *parent, QString *error)
 {
     const Printing state;
     const int from = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
     const int to = printer.toPage() > 0 ? printer.toPage() - 1 : -1;
-    if (printer.outputFileName().isEmpty() && !printer.printerName().isEmpty())
-        return submit(report, printer, printer.printerName(), from, to, error);
+    const QString queue = printer.outputFileName().isEmpty() ? printer.printerName() : QString();
+    const QString file = printer.outputFileName();
     // A file the operator prints to may hold names and passwords: the owner's alone.
     QString reason;
-    if (!printer.outputFileName().isEmpty() && !SecretFile::prepare(printer.outputFileName(), &reason)) {
+    if (queue.isEmpty() && !file.isEmpty() && !SecretFile::prepare(file, &reason)) {
         if (error)
             *error = notPrinted(printer) + QLatin1Char('\n') + reason;
         return false;
     }
-    if (!report.render(printer, from, to) || printer.printerState() == QPrinter::Error) {
-        printer.abort();
-        if (error)
-            *error = notPrinted(printer);
-        return false;
+    std::unique_ptr<TFrmprogress> own;
+    TFrmprogress *window = TFrmprogress::de(parent);
+    if (!window) {
+        own = std::make_unique<TFrmprogress>(parent ? parent->window() : nullptr);
+        window = own.get();
     }
-    return true;
+    const QString page = text("Pagina");
+    const QString sending = text("Enviando");
+    Run run;
+    run.stopped = [window] { return window->cancelado(); };
+    run.step = [window, page](qint64 done, qint64 total) {
+        window->avance(int(done * 100 / std::max<qint64>(1, total)));
+        if (done < total)
+            window->detalle(page.arg(done + 1).arg(total));
+        return !window->cancelado();
+    };
+    run.sending = [window, sending](const QString &q) { window->detalle(sending.arg(q)); };
+    Outcome outcome = Outcome::Failed;
+    QString failure;
+    window->ejecutar(
+        [&] {
+            if (!queue.isEmpty()) {
+                outcome = submit(report, printer, queue, from, to, &failure, run);
+                return;
+            }
+            const bool drawn = report.render(printer, from, to, run.step);
+            outcome = run.stopped() ? Outcome::Stopped
+                      : drawn && printer.printerState() != QPrinter::Error ? Outcome::Printed
+                                                                            : Outcome::Failed;
+        },
+        true);
+    switch (outcome) {
+    case Outcome::Printed:
+        return true;
+    case Outcome::Stopped:
+        // Nothing of a stopped run is left: the file it began is removed.
+        if (queue.isEmpty() && !file.isEmpty())
+            QFile::remove(file);
+        return false;
+    case Outcome::Failed:
+        break;
+    }
+    if (queue.isEmpty())
+        printer.abort();
+    if (error)
+        *error = queue.isEmpty() ? notPrinted(printer) : failure;
+    return false;
 }
 
 } // namespace
@@ -163,7 +226,7 @@ bool withDialog(const Report &report, QWidget *parent, QString *error)
     // The dialog puts the paper of the printer or file chosen in place of a size it does not
     // list; the printer, the copies and the range are the operator's, the page is the template's.
     setPage(report, printer);
-    return run(report, printer, error);
+    return print(report, printer, parent, error);
 }
 
 bool toQueue(const Report &report, const QString &queue, const QString &documentName, QString *error)
@@ -177,7 +240,10 @@ bool toQueue(const Report &report, const QString &queue, const QString &document
     setUp(report, printer);
     printer.setDocName(documentName);
     const Printing state;
-    return submit(report, printer, queue, 0, -1, error);
+    // One page or a few, without a window: drawn and sent off the window thread all the same.
+    Outcome outcome = Outcome::Failed;
+    runOffThread([&] { outcome = submit(report, printer, queue, 0, -1, error, {}); });
+    return outcome == Outcome::Printed;
 }
 
 bool printing()

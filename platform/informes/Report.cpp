@@ -199,6 +199,11 @@ double Report::bandHeight(const ReportBand &b, int record) const
 
 int Report::layout()
 {
+    return layout({});
+}
+
+int Report::layout(const Step &step)
+{
     m_placed.clear();
     m_pages.clear();
     m_calcs.clear();
@@ -326,6 +331,12 @@ int Report::layout()
     std::vector<QVariant> last;
     last.resize(size_t(groupCount));
     for (int r = 0; r < records; ++r) {
+        if (step && r % 4096 == 0 && !step(r, records)) {
+            m_placed.clear();
+            m_pages.clear();
+            m_snapshots.clear();
+            return 0;
+        }
         currentRecord = hasPipeline ? r : -1;
         int breakAt = -1;
         for (int g = 0; g < groupCount; ++g) {
@@ -554,6 +565,7 @@ QImage Report::readImage(const QString &path)
 
 QImage Report::imageFile(const QString &path) const
 {
+    const QMutexLocker lock(&m_imagesLock);
     const auto it = m_images.constFind(path);
     if (it != m_images.constEnd())
         return it.value();
@@ -610,18 +622,25 @@ void Report::paintPage(QPainter &painter, int page) const
     }
 }
 
-bool Report::render(QPagedPaintDevice &device, int from, int to) const
+bool Report::render(QPagedPaintDevice &device, int from, int to, const Step &step) const
 {
     if (to < 0 || to >= pageCount())
         to = pageCount() - 1;
+    from = std::max(0, from);
     QPainter painter;
     if (!painter.begin(&device))
         return false;
-    for (int page = std::max(0, from); page <= to; ++page) {
-        if (page > std::max(0, from) && !device.newPage())
+    for (int page = from; page <= to; ++page) {
+        if (step && !step(page - from, to - from + 1)) {
+            painter.end();
+            return false;
+        }
+        if (page > from && !device.newPage())
             return false;
         paintPage(painter, page);
     }
+    if (step)
+        step(to - from + 1, to - from + 1);
     return painter.end();
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QPageLayout>
 #include <QSizeF>
 
@@ -33,7 +34,8 @@ struct ReportContext
 
 // A report at run time: a template, a pipeline, handlers bound by name. layout() is the first
 // pass (bands placed, calculations summed, pages counted); paintPage() draws one page on any
-// painter, so preview, printer and PDF get the same pages.
+// painter, so preview, printer and PDF get the same pages. A laid-out report may be painted by
+// several threads at once (a viewer and a print run on a worker).
 class Report
 {
 public:
@@ -72,8 +74,14 @@ public:
     void setPrintMoment(const QDateTime &moment) { m_printMoment = moment; }
     QDateTime printMoment() const { return m_printMoment; }
 
-    // First pass; returns the page count (at least 1).
+    // How far a long pass has gone (records or pages done, and of how many); returning false
+    // stops it.
+    using Step = std::function<bool(qint64 done, qint64 total)>;
+
+    // First pass; returns the page count (at least 1). With step, asked every few thousand
+    // records: stopped, the report is left not laid out and 0 is returned.
     int layout();
+    int layout(const Step &step);
     bool laidOut() const { return !m_pages.empty(); }
     int pageCount() const { return int(m_pages.size()); }
     QSizeF pageSizeMm() const;
@@ -83,7 +91,9 @@ public:
     // Draws page (0-based) at the painter's origin in the device's resolution.
     void paintPage(QPainter &painter, int page) const;
     // Every page, or pages from..to (0-based, inclusive), each after the first on a new page.
-    bool render(QPagedPaintDevice &device, int from = 0, int to = -1) const;
+    // step, when given, is asked before each page (pages done of the range); stopped, the pages
+    // drawn so far are closed and false is returned.
+    bool render(QPagedPaintDevice &device, int from = 0, int to = -1, const Step &step = {}) const;
     bool exportPdf(const QString &path, QString *error) const;
 
     // The engine's formats: "date" (day number), "time" (seconds of the day), number patterns.
@@ -122,5 +132,6 @@ private:
     QHash<const ReportBand *, std::vector<int>> m_bandCalcs;   // a band's totals, indices into m_calcs
     QHash<const ReportComponent *, int> m_calcSlot;            // a total's place among its band's
     std::vector<double> m_snapshots;      // per placed band with totals, its totals' values
+    mutable QMutex m_imagesLock;
     mutable QHash<QString, QImage> m_images;
 };

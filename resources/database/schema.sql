@@ -387,6 +387,8 @@ CREATE TABLE movcuentas (
 );
 
 CREATE INDEX movcuentas_CUENTA_TIPOMOV_FECHA ON movcuentas (CUENTA, TIPOMOV, FECHA);
+-- The movement reports pick their days through it, in the order of the journal within a day.
+CREATE INDEX movcuentas_FECHA ON movcuentas (FECHA);
 
 -- The scratch sale line of the time top-up (one row). ART text 50.
 CREATE TABLE udart (

@@ -260,30 +260,36 @@ TEST_F(DatabaseTest, JetCollationSortsNamesAsASpanishReaderExpects)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM names WHERE n = ?"), {QStringLiteral(u"ALVARO")}).toInt(), 1);
 }
 
+// A file whose text indexes (names_n and the one of other.m) were built in the order of an
+// earlier build: letters folded, then code points, so every accent after z.
+QString earlierOrder(const QString &path, const QStringList &names)
+{
+    sqlite3 *raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr),
+              SQLITE_OK);
+    auto earlier = [](void *, int la, const void *a, int lb, const void *b) {
+        return QString::compare(QString::fromUtf8(static_cast<const char *>(a), la),
+                                QString::fromUtf8(static_cast<const char *>(b), lb), Qt::CaseInsensitive);
+    };
+    sqlite3_create_collation_v2(raw, "JET", SQLITE_UTF8, nullptr, earlier, nullptr);
+    QByteArray script = "CREATE TABLE names (n TEXT COLLATE JET); CREATE UNIQUE INDEX names_n ON names (n);"
+                        "CREATE TABLE other (m TEXT COLLATE JET UNIQUE, k INTEGER); CREATE INDEX other_k ON other (k);";
+    for (const QString &n : names)
+        script += "INSERT INTO names VALUES ('" + n.toUtf8() + "'); INSERT INTO other VALUES ('" + n.toUtf8() + "', 1);";
+    EXPECT_EQ(sqlite3_exec(raw, script.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    return path;
+}
+
 // A file whose text indexes were built in another order (by an earlier build) has them rebuilt
 // when it is opened: every name is found again through its index.
 TEST_F(DatabaseTest, TextIndexesOfAnotherOrderAreRebuiltOnOpening)
 {
-    const QString path = file(QStringLiteral("antigua.mdb"));
     const QStringList names = {QStringLiteral(u"Zoe"), QStringLiteral(u"Ñu"), QStringLiteral(u"álvaro"),
                                QStringLiteral(u"Nuria"), QStringLiteral(u"alvaro"), QStringLiteral(u"Óscar"),
                                QStringLiteral(u"Oscar"), QStringLiteral(u"nube"), QStringLiteral(u"ángel")};
-    {
-        // The earlier order: letters folded, then code points, so every accent after z.
-        sqlite3 *raw = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
-                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
-        auto earlier = [](void *, int la, const void *a, int lb, const void *b) {
-            return QString::compare(QString::fromUtf8(static_cast<const char *>(a), la),
-                                    QString::fromUtf8(static_cast<const char *>(b), lb), Qt::CaseInsensitive);
-        };
-        sqlite3_create_collation_v2(raw, "JET", SQLITE_UTF8, nullptr, earlier, nullptr);
-        QByteArray script = "CREATE TABLE names (n TEXT COLLATE JET); CREATE UNIQUE INDEX names_n ON names (n);";
-        for (const QString &n : names)
-            script += "INSERT INTO names VALUES ('" + n.toUtf8() + "');";
-        ASSERT_EQ(sqlite3_exec(raw, script.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(raw);
-    }
+    const QString path = earlierOrder(file(QStringLiteral("antigua.mdb")), names);
     Database db;
     ASSERT_EQ(db.open(path, QString()), Result::Ok) << db.lastError().toStdString();
     EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
@@ -298,6 +304,45 @@ TEST_F(DatabaseTest, TextIndexesOfAnotherOrderAreRebuiltOnOpening)
     EXPECT_EQ(order, (QStringList{QStringLiteral(u"alvaro"), QStringLiteral(u"álvaro"), QStringLiteral(u"ángel"),
                                   QStringLiteral(u"nube"), QStringLiteral(u"Nuria"), QStringLiteral(u"Ñu"),
                                   QStringLiteral(u"Oscar"), QStringLiteral(u"Óscar"), QStringLiteral(u"Zoe")}));
+}
+
+// Opened for later, such a file stays as it was until its rebuild runs. The rebuild goes index by
+// index (the two on texts, not the one on numbers), telling the rows done before each; stopped,
+// it changes nothing; let run, the file is current and every name is found.
+TEST_F(DatabaseTest, TextIndexesRebuiltLaterIndexByIndexOrNotAtAll)
+{
+    const QStringList names = {QStringLiteral(u"Zoe"), QStringLiteral(u"Ñu"), QStringLiteral(u"álvaro"),
+                               QStringLiteral(u"Óscar"), QStringLiteral(u"Oscar"), QStringLiteral(u"nube")};
+    const QString path = earlierOrder(file(QStringLiteral("antigua.mdb")), names);
+    Database db;
+    ASSERT_EQ(db.open(path, QString(), Database::TextIndexes::Later), Result::Ok) << db.lastError().toStdString();
+    EXPECT_TRUE(db.textIndexesStale());
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), 0);
+
+    QList<std::pair<qint64, qint64>> steps;
+    EXPECT_FALSE(db.rebuildTextIndexes([&](qint64 done, qint64 total) {
+        steps.append({done, total});
+        return steps.size() < 2;
+    }));
+    EXPECT_EQ(db.lastErrorCode(), SQLITE_INTERRUPT);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_TRUE(db.textIndexesStale());
+    EXPECT_EQ(steps, (QList<std::pair<qint64, qint64>>{{0, 12}, {6, 12}}));
+    // Still in the earlier order: the accented name is not found through its index.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM names INDEXED BY names_n WHERE n = ?"),
+                        {QStringLiteral(u"álvaro")}).toInt(), 0);
+
+    steps.clear();
+    EXPECT_TRUE(db.rebuildTextIndexes([&](qint64 done, qint64 total) {
+        steps.append({done, total});
+        return true;
+    })) << db.lastError().toStdString();
+    EXPECT_EQ(steps, (QList<std::pair<qint64, qint64>>{{0, 12}, {6, 12}, {12, 12}}));
+    EXPECT_FALSE(db.textIndexesStale());
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    for (const QString &n : names)
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM names INDEXED BY names_n WHERE n = ?"), {n}).toInt(), 1)
+            << n.toStdString();
 }
 
 TEST_F(DatabaseTest, CaseFunctionsCoverEveryLetter)

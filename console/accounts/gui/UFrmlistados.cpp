@@ -10,6 +10,7 @@
 #include "ReportDesigner.h"
 #include "ReportPrint.h"
 #include "ReportViewer.h"
+#include "UFrmprogress.h"
 #include "Umdatos.h"
 
 #include "Clock.h"
@@ -17,7 +18,6 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,7 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <thread>
+#include <optional>
 
 namespace {
 
@@ -341,52 +341,40 @@ void TFrmlistados::ocupado(bool si)
         unsetCursor();
 }
 
-bool TFrmlistados::construir_actividad(const InformesActividad::Opciones &o, InformesActividad::Resultado *r,
-                                       QString *error)
+TFrmprogress *TFrmlistados::progreso()
 {
-    // Off the window thread, while this thread's event loop goes on: the tick and the
-    // station links do not wait for a year of logs.
-    ocupado(true);
-    QEventLoop espera;
-    bool ok = false;
-    const QString carpeta = Paths::reportsFolder();
-    std::thread trabajo([&] {
-        ok = InformesActividad::construir(o, carpeta, r, error);
-        QMetaObject::invokeMethod(&espera, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    espera.exec(QEventLoop::ExcludeUserInputEvents);
-    trabajo.join();
-    ocupado(false);
-    return ok;
+    if (TFrmprogress *ventana = TFrmprogress::de(this))
+        return ventana;
+    return new TFrmprogress(this);
 }
 
-std::unique_ptr<Report> TFrmlistados::construir(int tipo, QString *error, bool *callar)
+std::unique_ptr<Report> TFrmlistados::construir(int tipo, bool paginar, std::unique_ptr<Report> anterior,
+                                                QString *error, bool *callar)
 {
-    auto report = std::make_unique<Report>();
-    std::shared_ptr<ReportPipeline> pipeline;
+    // What the controls say is read here; the data, the template and the pages are made on a
+    // worker under the progress window, which can stop them: the window thread goes on
+    // serving the room.
     bool opcion = false;
     QDate desde, hasta;
+    std::optional<Listados::Consulta> consulta;
+    std::optional<InformesActividad::Opciones> actividad;
     const auto dia = [](const QDateEdit *d) { return DayNumber::fromDate(d->date()); };
     switch (tipo) {
-    case 3:
+    case 3: {
         opcion = Tab3Opciones->checkedId() == 1;
-        {
-            QStringList orden;
-            for (int i = 0; i < PBReorderListBox->count(); ++i)
-                orden << PBReorderListBox->item(i)->text();
-            pipeline = Listados::ejecutar(m_datos.db(), Listados::consulta_cuentas(orden), error);
-        }
+        QStringList orden;
+        for (int i = 0; i < PBReorderListBox->count(); ++i)
+            orden << PBReorderListBox->item(i)->text();
+        consulta = Listados::consulta_cuentas(orden);
         break;
+    }
     case 5:
     case 13:
         desde = Tab5DateTime1->date();
         hasta = Tab5DateTime2->date();
-        pipeline = Listados::ejecutar(
-            m_datos.db(),
-            Listados::consulta_movimientos(tipo, Tab5Opciones->checkedId() == 0, Tab5CmbCuentas->currentText(),
-                                           Listados::Movimientos(std::max(0, Tab5cmbMovimientos->currentIndex())),
-                                           dia(Tab5DateTime1), dia(Tab5DateTime2)),
-            error);
+        consulta = Listados::consulta_movimientos(tipo, Tab5Opciones->checkedId() == 0, Tab5CmbCuentas->currentText(),
+                                                  Listados::Movimientos(std::max(0, Tab5cmbMovimientos->currentIndex())),
+                                                  dia(Tab5DateTime1), dia(Tab5DateTime2));
         break;
     case 2:
     case 11:
@@ -402,38 +390,94 @@ std::unique_ptr<Report> TFrmlistados::construir(int tipo, QString *error, bool *
         if (tipo == 2 && Tab2Opciones->checkedId() == 1)
             o.puesto = Tab2CmbPuestos->currentText();
         opcion = o.copias = tipo == 11 && Tab11Opciones->checkedId() == 1;
-        const LanguageFile &textos = m_traductor;
-        o.texto = [&textos](const QString &k) { return textos.text(k); };
-        InformesActividad::Resultado r;
-        const bool ok = construir_actividad(o, &r, error);
-        if (!r.fichero.isEmpty() && !m_ficheros.contains(r.fichero))
-            m_ficheros << r.fichero;
-        if (!ok)
-            return nullptr;
-        // Damaged lines were left out: the operator is told which days lack how many.
-        QStringList ilegibles;
-        for (const InformesActividad::DiaIlegible &d : r.ilegibles)
-            ilegibles << L("LineasIlegibles")
-                             .arg(d.lineas)
-                             .arg(QLocale().toString(DayNumber::toDate(d.dia), QLocale::ShortFormat), d.fichero);
-        if (!ilegibles.isEmpty())
-            MessageBox::show(this, L("Atencion"), ilegibles.join(QLatin1Char('\n')), MessageBox::Icon::Warning);
-        auto texto = std::make_shared<TextPipeline>();
-        texto->name = QStringLiteral("TXTSource");
-        texto->declare(InformesActividad::campos(tipo, o.copias));
-        if (!texto->open(r.fichero, error))
-            return nullptr;
-        pipeline = texto;
+        o.texto = [this](const QString &k) { return m_traductor.text(k); };
+        actividad = o;
         break;
     }
     default:
         *callar = true;
         return nullptr;
     }
-    if (!pipeline)
+
+    auto report = std::make_unique<Report>();
+    InformesActividad::Resultado r;
+    bool hecho = false;
+    const QString carpeta = Paths::reportsFolder();
+    const QString leyendo = L("LeyendoDatos");
+    const QString paginando = L("Paginando");
+    TFrmprogress *ventana = progreso();
+    // Reading takes the bar to 70 %, the pages the rest.
+    const int lectura = paginar ? 70 : 100;
+    const auto hacer = [&] {
+        ventana->detalle(leyendo);
+        std::shared_ptr<ReportPipeline> pipeline;
+        if (consulta) {
+            Database db;
+            if (m_datos.conectar_otra(db) != Database::OpenResult::Ok) {
+                *error = db.lastError();
+                return;
+            }
+            pipeline = Listados::leer(
+                db, *consulta,
+                [ventana, lectura](int porcentaje) {
+                    ventana->avance(porcentaje * lectura / 100);
+                    return !ventana->cancelado();
+                },
+                error);
+        } else {
+            if (!InformesActividad::construir(*actividad, carpeta, &r, error) || ventana->cancelado())
+                return;
+            auto texto = std::make_shared<TextPipeline>();
+            texto->name = QStringLiteral("TXTSource");
+            texto->declare(InformesActividad::campos(tipo, actividad->copias));
+            if (texto->open(r.fichero, error))
+                pipeline = texto;
+        }
+        if (!pipeline || ventana->cancelado()
+            || !Listados::preparar(*report, tipo, opcion, pipeline, desde, hasta, error))
+            return;
+        if (paginar) {
+            ventana->detalle(paginando);
+            hecho = report->layout([ventana, lectura](qint64 d, qint64 total) {
+                ventana->avance(lectura + int(d * (100 - lectura) / std::max<qint64>(1, total)));
+                return !ventana->cancelado();
+            }) > 0;
+        } else {
+            hecho = true;
+        }
+    };
+    ocupado(true);
+    ventana->ejecutar(
+        [&] {
+            // The previous report, and this one when it is not kept, are freed here too:
+            // hundreds of thousands of rows would hold the window thread.
+            anterior.reset();
+            hacer();
+            if (!hecho || ventana->cancelado())
+                report.reset();
+        },
+        true);
+    ocupado(false);
+    if (!r.fichero.isEmpty() && !m_ficheros.contains(r.fichero))
+        m_ficheros << r.fichero;
+    if (ventana->cancelado()) {
+        // Stopped: nothing of it is left, not even its data file.
+        for (const QString &f : std::as_const(m_ficheros))
+            QFile::remove(f);
+        m_ficheros.clear();
+        *callar = true;
         return nullptr;
-    if (!Listados::preparar(*report, tipo, opcion, pipeline, desde, hasta, error))
+    }
+    if (!hecho)
         return nullptr;
+    // Damaged lines were left out: the operator is told which days lack how many.
+    QStringList ilegibles;
+    for (const InformesActividad::DiaIlegible &d : r.ilegibles)
+        ilegibles << L("LineasIlegibles")
+                         .arg(d.lineas)
+                         .arg(QLocale().toString(DayNumber::toDate(d.dia), QLocale::ShortFormat), d.fichero);
+    if (!ilegibles.isEmpty())
+        MessageBox::show(this, L("Atencion"), ilegibles.join(QLatin1Char('\n')), MessageBox::Icon::Warning);
     return report;
 }
 
@@ -451,10 +495,9 @@ void TFrmlistados::BtnPreviewClick()
 
     // The old report goes first: its text pipeline maps the data file the build rewrites.
     m_viewer->reset();
-    m_informe.reset();
     QString error;
     bool callar = false;
-    std::unique_ptr<Report> report = construir(tipo, &error, &callar);
+    std::unique_ptr<Report> report = construir(tipo, vista, std::move(m_informe), &error, &callar);
     if (!report) {
         if (!callar)
             MessageBox::show(this, L("Atencion"), error, MessageBox::Icon::Error);
@@ -462,7 +505,6 @@ void TFrmlistados::BtnPreviewClick()
     }
     m_informe = std::move(report);
     if (vista) {
-        m_informe->layout();
         m_viewer->setReport(m_informe.get());
         m_viewer->setZoomMode(ReportViewer::ZoomMode::WholePage);
         ViewerPageChange();

@@ -20,6 +20,7 @@ class QToolButton;
 class Report;
 class ReportViewer;
 class TDatos;
+class TFrmprogress;
 class TPBReorderListBox;
 
 // The reports dialog: six reports, an option page each, a preview inside the dialog, printing
@@ -64,8 +65,11 @@ private:
     QDateEdit *fecha(const QString &nombre);
     QWidget *radios(const QString &nombre, const QStringList &textos, QButtonGroup **grupo);
     QString L(const char *clave) const;
-    std::unique_ptr<Report> construir(int tipo, QString *error, bool *callar);
-    bool construir_actividad(const InformesActividad::Opciones &o, InformesActividad::Resultado *r, QString *error);
+    // The report of a kind, laid out when paginar; nullptr with the error, or stopped or
+    // refused (callar: no box). anterior, the report it replaces, is freed on the way.
+    std::unique_ptr<Report> construir(int tipo, bool paginar, std::unique_ptr<Report> anterior, QString *error,
+                                      bool *callar);
+    TFrmprogress *progreso();
     void disenar();
     void aplicar_zoom_texto();
     void ir_a_pagina_texto();

@@ -2,10 +2,14 @@
 #include "CupsPrivado.h"
 #include "TestPaths.h"
 
+#include "../../platform/informes/PdfText.h"
+
 #include "UFrmlistados.h"
+#include "UFrmprogress.h"
 #include "UReorderListBox.h"
 
 #include "DayNumber.h"
+#include "Listados.h"
 #include "TextCipher.h"
 #include "LanguageFile.h"
 #include "MessageBox.h"
@@ -16,6 +20,8 @@
 #include "URegistroActividad.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QTimer>
@@ -27,6 +33,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -69,6 +77,48 @@ private:
         d->operador = operador;
         d->preparar({QStringLiteral("3"), QStringLiteral("13")}, posicion);
         return d;
+    }
+
+    // A real click on the progress window's Cancel as soon as it shows with listo(); then
+    // despues(). Tells whether it was clicked.
+    std::shared_ptr<bool> cancelarCuando(TFrmlistados &d, const std::function<bool(TFrmprogress *)> &listo,
+                                         const std::function<void()> &despues = {})
+    {
+        auto pulsado = std::make_shared<bool>(false);
+        auto *sondeo = new QTimer(&d);
+        sondeo->setInterval(1);
+        connect(sondeo, &QTimer::timeout, &d, [&d, listo, despues, pulsado, sondeo] {
+            auto *ventana = d.findChild<TFrmprogress *>();
+            if (!ventana || !ventana->isVisible() || !listo(ventana))
+                return;
+            QTest::mouseClick(ventana->Cancelar, Qt::LeftButton);
+            *pulsado = true;
+            sondeo->stop();
+            if (despues)
+                despues();
+        });
+        sondeo->start();
+        return pulsado;
+    }
+
+    QByteArray fichero_bd() const
+    {
+        QFile f(bd->datos.ruta());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void movimientos(int n, int dias)
+    {
+        QVERIFY(bd->cuenta_en_bd(QStringLiteral("zoe"), QStringLiteral("p"), "2", 0));
+        QVERIFY(bd->cuenta_en_bd(QStringLiteral("ana"), QStringLiteral("p"), "1", 0));
+        QVERIFY(bd->sql("BEGIN"));
+        const int hoy = DayNumber::fromDate(clock.today());
+        for (int i = 0; i < n; ++i)
+            QVERIFY(bd->sql("INSERT INTO movcuentas (CUENTA, TIPOMOV, FECHA, HORA, CONCEPTO, SALDOTI_ANT_BONO, "
+                            "SALDOTI_MOV_BONO, SALDOTI_FIN_BONO) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                            {i % 3 ? QStringLiteral("zoe") : QStringLiteral("ana"), i % 5 == 0 ? 1 : 0,
+                             hoy - (n - i) * dias / n, 3600 + i, QStringLiteral("mov %1").arg(i), 600 + i, -60, 540 + i}));
+        QVERIFY(bd->sql("COMMIT"));
     }
 
     static void pulsar(TFrmlistados &d, const char *boton)
@@ -347,6 +397,143 @@ private slots:
             QVERIFY2(boxes[0].text.contains(reports()), qPrintable(boxes[0].text));
             QVERIFY(!d->viewer()->report());
         }
+    }
+
+    // The preview runs on a worker with a connection of its own, under the progress window: its
+    // rows are those the whole statement gives on the dialog's connection, and its report reads
+    // the same.
+    void previewRowsAreThoseOfTheWholeStatement()
+    {
+        if (!PdfText::available())
+            QSKIP("pdftotext is missing (poppler-utils)");
+        movimientos(300, 20);
+        auto d = dialogo(QStringLiteral("ADMIN"), 2);
+        d->findChild<QDateEdit *>(QStringLiteral("Tab5DateTime1"))->setDate(clock.today().addDays(-12));
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPreview")), Qt::LeftButton);
+        QVERIFY(boxes.isEmpty());
+        QVERIFY(d->informe());
+        QVERIFY(!d->findChild<TFrmprogress *>()->isVisible());
+        const int hoy = DayNumber::fromDate(clock.today());
+        const Listados::Consulta c =
+            Listados::consulta_movimientos(5, true, {}, Listados::Movimientos::Todos, hoy - 12, hoy);
+        Statement st = bd->db().query(c.sql(), c.parametros());
+        auto entera = std::make_shared<QueryPipeline>();
+        QString error;
+        QVERIFY(entera->read(st, &error));
+        QCOMPARE(d->informe()->pipeline()->recordCount(), entera->recordCount());
+        QVERIFY(entera->recordCount() > 100);
+        Report antes;
+        QVERIFY2(Listados::preparar(antes, 5, false, entera, clock.today().addDays(-12), clock.today(), &error),
+                 qPrintable(error));
+        const QStringList texto = PdfText::lines(PdfText::of(antes));
+        QCOMPARE(PdfText::lines(PdfText::of(*d->informe())), texto);
+    }
+
+    // Cancel while the preview reads: no report, no box, no file, the database as it was. The
+    // file is held by another writer for a moment, so that the reading is sure to be on when
+    // Cancel is clicked; the window thread answers meanwhile.
+    void cancelDuringAPreviewLeavesNothing()
+    {
+        movimientos(200, 10);
+        auto d = dialogo(QStringLiteral("ADMIN"), 2);
+        d->findChild<QDateEdit *>(QStringLiteral("Tab5DateTime1"))->setDate(clock.today().addDays(-10));
+        d->show();
+        const QByteArray antes = fichero_bd();
+        QVERIFY(bd->db().exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        const auto pulsado = cancelarCuando(*d, [](TFrmprogress *) { return true; },
+                                            [this] { bd->db().exec(QStringLiteral("COMMIT")); });
+        int latidos = 0;
+        QTimer latido;
+        latido.setInterval(10);
+        connect(&latido, &QTimer::timeout, this, [&] { ++latidos; });
+        latido.start();
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPreview")), Qt::LeftButton);
+        latido.stop();
+        QVERIFY(*pulsado);
+        QVERIFY(!bd->db().inTransaction());
+        QVERIFY(!d->informe());
+        QVERIFY(!d->viewer()->report());
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0).text));
+        QVERIFY(datos().isEmpty());
+        QVERIFY(fichero_bd() == antes);
+        QVERIFY(!d->findChild<TFrmprogress *>()->isVisible());
+        QVERIFY(d->findChild<QPushButton *>(QStringLiteral("BtnPreview"))->isEnabled());
+        // Nothing of the stopped one stays in the way of the next.
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPreview")), Qt::LeftButton);
+        QVERIFY(d->viewer()->report());
+        QVERIFY(d->informe()->pipeline()->recordCount() > 100);
+    }
+
+    // "&Imprimir" draws the pages on a worker under the progress window, which tells the page
+    // ("Página 1 de N"); Cancel there leaves nothing printed: no job reaches the print server, no
+    // file is left, no box. The first page's drawing waits for the click, so that it lands
+    // while the pages are drawn.
+    void cancelDuringAPrintLeavesNothingPrinted()
+    {
+        const QString falta = CupsPrivado::no_disponible();
+        if (!falta.isEmpty()) {
+            if (qgetenv("CI") == "true")
+                QFAIL(qPrintable(falta));
+            QSKIP(qPrintable(falta));
+        }
+        CupsPrivado cups;
+        ReceptorImpresora receptor;
+        QString error;
+        QVERIFY2(cups.arrancar(&error), qPrintable(error));
+        QVERIFY2(cups.crear_cola(QStringLiteral("Oficina"), receptor.puerto(), &error), qPrintable(error));
+        QTemporaryDir temporal;
+        const QByteArray tmpAntes = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporal.path()));
+        const auto restaurar = qScopeGuard([tmpAntes] { qputenv("TMPDIR", tmpAntes); });
+        QVERIFY(bd->sql("BEGIN"));
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(bd->cuenta_en_bd(QStringLiteral("c%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("p"), "2",
+                                     60 * i));
+        QVERIFY(bd->sql("COMMIT"));
+        auto d = dialogo(QStringLiteral("ADMIN"), 1);
+        d->show();
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPreview")), Qt::LeftButton);
+        QVERIFY(d->viewer()->report());
+        const int paginas = d->informe()->pageCount();
+        QVERIFY(paginas > 2);
+        auto *ventana = d->findChild<TFrmprogress *>();
+        QString detalle;
+        for (const ReportComponent &c : d->informe()->reportTemplate().bands[ReportTemplate::Detail].components)
+            if (detalle.isEmpty() && c.isText())
+                detalle = c.name;
+        QVERIFY(d->informe()->setTextHandler(detalle, [ventana](QString &, const ReportContext &) {
+            if (QThread::currentThread() == qApp->thread())
+                return;
+            QElapsedTimer espera;
+            espera.start();
+            while (!ventana->cancelado() && espera.elapsed() < 20000)
+                QThread::msleep(1);
+        }));
+        const QString primera =
+            LanguageFile(QStringLiteral("ReportPrint")).text(QStringLiteral("Pagina")).arg(1).arg(paginas);
+        QCOMPARE(primera, QStringLiteral("Página 1 de %1").arg(paginas));
+        const QString pdf = temporal.filePath(QStringLiteral("informe.pdf"));
+        for (const bool aCola : {true, false}) {
+            boxes.clear();
+            ReportPrint::setDialogAnswer([&](QPrinter &printer) {
+                if (aCola) {
+                    printer.setPrinterName(QStringLiteral("Oficina"));
+                } else {
+                    printer.setOutputFormat(QPrinter::PdfFormat);
+                    printer.setOutputFileName(pdf);
+                }
+                return true;
+            });
+            const auto pulsado = cancelarCuando(*d, [&](TFrmprogress *v) { return v->Label2->text() == primera; });
+            QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPrint")), Qt::LeftButton);
+            ReportPrint::setDialogAnswer({});
+            QVERIFY(*pulsado);
+            QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0).text));
+            QVERIFY(!ventana->isVisible());
+            QCOMPARE(QDir(temporal.path()).entryList(QDir::Files), QStringList());
+        }
+        QVERIFY(!receptor.esperar(1, 1500));
+        QVERIFY(cups.trabajos().isEmpty());
     }
 
     // "&Imprimir" to a queue that refuses jobs: the operator is told why, in the console's

@@ -9,6 +9,10 @@
 #include <QDir>
 #include <QLocale>
 
+#include <sqlite3.h>
+
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,7 +54,7 @@ protected:
     QStringList render(int tipo, bool opcion, const Listados::Consulta &consulta)
     {
         QString error;
-        auto pipeline = Listados::ejecutar(bd.db(), consulta, &error);
+        auto pipeline = Listados::leer(bd.db(), consulta, {}, &error);
         EXPECT_TRUE(pipeline) << error.toStdString();
         if (!pipeline)
             return {};
@@ -72,6 +76,58 @@ protected:
 
     ConnectedDatabase bd;
 };
+
+// The rows of the whole statement, read at once: what the reports showed before they were read
+// in parts.
+std::shared_ptr<QueryPipeline> deUnaVez(Database &db, const Listados::Consulta &c)
+{
+    Statement st = db.query(c.sql(), c.parametros());
+    auto p = std::make_shared<QueryPipeline>();
+    QString error;
+    EXPECT_TRUE(st.ok() && p->read(st, &error)) << c.sql().toStdString() << " " << st.error().toStdString();
+    return p;
+}
+
+QList<QVariantList> filasDe(const ReportPipeline &p)
+{
+    QList<QVariantList> filas;
+    for (int r = 0; r < p.recordCount(); ++r) {
+        QVariantList fila;
+        for (int f = 0; f < p.fields().size(); ++f)
+            fila << p.value(r, f);
+        filas << fila;
+    }
+    return filas;
+}
+
+// Accounts and a journal written out of date order, as corrections and imports leave it:
+// names that differ in case and accents, ties in every sort key but the login, empty visits,
+// hidden accounts, days held as fractions.
+void llenarRevuelto(ConnectedDatabase &bd, int d)
+{
+    const char *nombres[] = {"Ángel", "angel", "Zoe", "Ñu", "nube", "Óscar", "oscar", "Álvaro", "alvaro", "Bea"};
+    std::mt19937 azar(38);
+    const auto uno = [&azar](int n) { return int(azar() % unsigned(n)); };
+    // Beyond the 40 accounts, a login that no account has.
+    const auto cuenta = [](int i) { return QStringLiteral("u%1%2").arg(QLatin1Char(char('a' + i % 7))).arg(i); };
+    ASSERT_TRUE(bd.sql("BEGIN"));
+    for (int i = 0; i < 40; ++i) {
+        const QVariant ultima = uno(5) == 0 ? QVariant() : QVariant(d - uno(4));
+        ASSERT_TRUE(bd.sql("INSERT INTO cuentas (Login, Nombre, Tipo, BonoTiempo, BonoCopias, BonoCopias_act, Alta, "
+                           "Ultima) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                           {cuenta(i), QString::fromUtf8(nombres[i % 10]), QString::number(i % 9 == 4 ? 9 : 1 + i % 2),
+                            60 * uno(3), uno(4), uno(2), d - uno(3), ultima}));
+    }
+    for (int i = 0; i < 600; ++i) {
+        const int antes = uno(5000) - 100;
+        const QVariant dia = uno(11) == 0 ? QVariant(d - uno(12) + 0.5) : QVariant(d - uno(12));
+        ASSERT_TRUE(bd.sql("INSERT INTO movcuentas (CUENTA, TIPOMOV, FECHA, HORA, CONCEPTO, SALDOTI_ANT_BONO, "
+                           "SALDOTI_MOV_BONO, SALDOTI_FIN_BONO, SALDOTI_MOV) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           {cuenta(uno(44)), uno(2), dia,
+                            uno(86400), QStringLiteral("M%1").arg(i), antes, 0, antes + uno(400) - 200, QString()}));
+    }
+    ASSERT_TRUE(bd.sql("COMMIT"));
+}
 
 TEST_F(ListadosBd, AccountsSortedByTheReorderedListWithoutHiddenAccounts)
 {
@@ -157,6 +213,101 @@ TEST_F(ListadosBd, MovementsOfTimeAndPrintCredit)
     // From after to: nothing.
     EXPECT_TRUE(render(5, false, Listados::consulta_movimientos(5, true, {}, Movimientos::Todos, d, d - 1))
                     .filter(QRegularExpression(QStringLiteral("[TC]\\d "))).isEmpty());
+}
+
+// Read in parts of any size, the reports get the rows the whole statement gives, in its order,
+// for every kind, filter, range and sort: the rows themselves, and the report's text as a person
+// reads it.
+TEST_F(ListadosBd, ReadInPartsTheRowsAreThoseOfTheWholeStatement)
+{
+    const int d = DayNumber::fromDate(kDia);
+    llenarRevuelto(bd, d);
+    const QString login = bd.valor("SELECT CUENTA FROM movcuentas WHERE ID = 7").toString();
+    QList<std::pair<int, Listados::Consulta>> consultas;
+    for (int tipo : {5, 13})
+        for (Movimientos filtro : {Movimientos::Todos, Movimientos::Cargos, Movimientos::Abonos})
+            for (const auto &[desde, hasta] : {std::pair{d - 11, d}, std::pair{d - 5, d - 3}, std::pair{d, d - 1}}) {
+                consultas.append({tipo, Listados::consulta_movimientos(tipo, true, {}, filtro, desde, hasta)});
+                consultas.append({tipo, Listados::consulta_movimientos(tipo, false, login, filtro, desde, hasta)});
+            }
+    const QStringList items = {QStringLiteral("01: Cuenta"), QStringLiteral("02: Nombre"), QStringLiteral("03: Crédito"),
+                               QStringLiteral("04: Alta"), QStringLiteral("05: Ultima visita")};
+    for (const QList<int> &orden : {QList<int>{0, 1, 2, 3, 4}, QList<int>{4, 0, 1, 2, 3}, QList<int>{1, 0, 2, 3, 4},
+                                    QList<int>{2, 3, 1, 4, 0}, QList<int>{3, 4, 2, 1, 0}}) {
+        QStringList lista;
+        for (int i : orden)
+            lista << items.at(i);
+        consultas.append({3, Listados::consulta_cuentas(lista)});
+    }
+    int conFilas = 0;
+    for (const auto &[tipo, c] : consultas) {
+        const auto entera = deUnaVez(bd.db(), c);
+        ASSERT_TRUE(entera);
+        conFilas += entera->recordCount() > 0 ? 1 : 0;
+        for (int porTramo : {1, 3, 4096}) {
+            QString error;
+            const auto partes = Listados::leer(bd.db(), c, {}, &error, porTramo);
+            ASSERT_TRUE(partes) << error.toStdString();
+            EXPECT_EQ(partes->fields(), entera->fields()) << c.sql().toStdString();
+            EXPECT_EQ(filasDe(*partes), filasDe(*entera)) << c.sql().toStdString() << " parts of " << porTramo;
+        }
+    }
+    EXPECT_GT(conFilas, consultas.size() / 2);
+
+    SKIP_WITHOUT_PDFTOTEXT();
+    const QDateTime momento(kDia, QTime(9, 0));
+    // All accounts, one account's charges, the accounts sorted by their last visit first.
+    int lineas = 0;
+    for (const auto &[tipo, c] : {consultas.at(0), consultas.at(7), consultas.back()}) {
+        QString error;
+        Report antes;
+        Report ahora;
+        ASSERT_TRUE(Listados::preparar(antes, tipo, false, deUnaVez(bd.db(), c), kDia.addDays(-11), kDia, &error));
+        ASSERT_TRUE(Listados::preparar(ahora, tipo, false, Listados::leer(bd.db(), c, {}, &error, 3), kDia.addDays(-11),
+                                       kDia, &error));
+        antes.setPrintMoment(momento);
+        ahora.setPrintMoment(momento);
+        const QStringList texto = PdfText::lines(PdfText::of(antes));
+        lineas += int(texto.size());
+        EXPECT_EQ(PdfText::lines(PdfText::of(ahora)), texto);
+    }
+    EXPECT_GT(lineas, 100);
+}
+
+// Between two parts the file is the connection's other users': a writer commits at once (it
+// would wait for the whole report if the reading held the file), and a row it adds after the
+// part read comes in the report. A reading told to stop gives nothing, without an error.
+TEST_F(ListadosBd, BetweenPartsTheFileIsFreeAndAReadingStops)
+{
+    const int d = DayNumber::fromDate(kDia);
+    llenarRevuelto(bd, d);
+    const Listados::Consulta c = Listados::consulta_movimientos(5, true, {}, Movimientos::Todos, d - 11, d);
+    Database otra;
+    ASSERT_EQ(otra.open(bd.datos.ruta(), ConnectedDatabase::clave()), Database::OpenResult::Ok);
+    sqlite3_busy_timeout(otra.handle(), 0);
+    int partes = 0;
+    bool escrito = false;
+    QString error;
+    const auto leidas = Listados::leer(
+        bd.db(), c,
+        [&](int) {
+            if (++partes == 2)
+                escrito = otra.exec(QStringLiteral("INSERT INTO movcuentas (CUENTA, TIPOMOV, FECHA, HORA, CONCEPTO) "
+                                                   "SELECT Login, 0, ?, 0, 'nuevo' FROM cuentas WHERE Tipo = '1' LIMIT 1"),
+                                    {d});
+            return true;
+        },
+        &error, 5);
+    ASSERT_TRUE(leidas) << error.toStdString();
+    EXPECT_TRUE(escrito) << otra.lastError().toStdString();
+    EXPECT_GT(partes, 10);
+    EXPECT_EQ(leidas->value(leidas->recordCount() - 1, QStringLiteral("CONCEPTO")).toString(), QStringLiteral("nuevo"));
+    EXPECT_EQ(filasDe(*leidas), filasDe(*deUnaVez(bd.db(), c)));
+
+    int vistas = 0;
+    EXPECT_FALSE(Listados::leer(bd.db(), c, [&](int) { return ++vistas < 3; }, &error, 5));
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(vistas, 3);
 }
 
 } // namespace

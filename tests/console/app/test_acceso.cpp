@@ -6,7 +6,9 @@
 #include "PasswordHash.h"
 #include "Paths.h"
 #include "ProgramFolderFixture.h"
+#include "TextCollation.h"
 #include "UAcceso.h"
+#include "UFrmprogress.h"
 #include "UFrmmdb.h"
 #include "Ufichpass.h"
 #include "Umdatos.h"
@@ -22,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -74,8 +77,106 @@ private:
         });
     }
 
+    // The database as the previous version left it: its text indexes built in an earlier text
+    // order (user version 1), no day index of the journal, a few rows.
+    static void dejarVieja(const QString &ruta)
+    {
+        Database db;
+        QCOMPARE(db.open(ruta, QString()), Database::OpenResult::Ok);
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO cuentas (Login, Nombre, Tipo) VALUES ('ana', 'Ana', '2')")));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO movcuentas (CUENTA, TIPOMOV, FECHA) VALUES ('ana', 0, 46000)")));
+        QVERIFY(db.exec(QStringLiteral("DROP INDEX movcuentas_FECHA")));
+        QVERIFY(db.exec(QStringLiteral("PRAGMA user_version = 1")));
+    }
+
+    struct EstadoBd {
+        int version;
+        int indices;
+        bool operator==(const EstadoBd &) const = default;
+    };
+    static EstadoBd estado(const QString &ruta)
+    {
+        Database db;
+        if (db.open(ruta, QString(), Database::TextIndexes::Later) != Database::OpenResult::Ok)
+            return {-1, -1};
+        return {db.scalar(QStringLiteral("PRAGMA user_version")).toInt(),
+                db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'movcuentas_FECHA'")).toInt()};
+    }
+
 private slots:
     void init() { boxes.clear(); }
+
+    // The first opening after an update puts the file right off the window thread, under the
+    // progress window: its text indexes rebuilt, the day index of the journal added; then the
+    // operator list. A second opening has nothing to do.
+    void firstOpeningAfterAnUpdateRunsUnderTheProgressWindow()
+    {
+        ProgramFolderFixture folder;
+        const QString ruta = folder.makeDatabase();
+        dejarVieja(ruta);
+        QCOMPARE(estado(ruta), (EstadoBd{1, 0}));
+        for (const bool primera : {true, false}) {
+            TDatos datos;
+            QString pass;
+            TFrmAcceso acceso(datos, &pass);
+            TFrmprogress *ventana = acceso.progreso();
+            int mostrada = 0;
+            struct Filtro : QObject {
+                int *n;
+                explicit Filtro(int *n) : n(n) {}
+                bool eventFilter(QObject *, QEvent *e) override
+                {
+                    if (e->type() == QEvent::Show)
+                        ++*n;
+                    return false;
+                }
+            } cuenta(&mostrada);
+            ventana->installEventFilter(&cuenta);
+            acceso.iniciar();
+            QCOMPARE(acceso.panelVisible(), acceso.Panel2);
+            QCOMPARE(acceso.OPListView->count(), 1);
+            QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0).text));
+            QCOMPARE(mostrada, primera ? 1 : 0);
+            QVERIFY(!ventana->isVisible());
+            QCOMPARE(estado(ruta), (EstadoBd{TextCollation::kVersion, 1}));
+        }
+    }
+
+    // Cancel in the progress window leaves the file as it was and unopened, and says why. The
+    // file is held by another writer until Cancel is clicked, so that the work is sure to be on.
+    void cancelAtTheFirstOpeningLeavesTheFileAsItWas()
+    {
+        ProgramFolderFixture folder;
+        const QString ruta = folder.makeDatabase();
+        dejarVieja(ruta);
+        Database otro;
+        QCOMPARE(otro.open(ruta, QString(), Database::TextIndexes::Later), Database::OpenResult::Ok);
+        QVERIFY(otro.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        TFrmprogress *ventana = acceso.progreso();
+        bool pulsado = false;
+        QTimer sondeo;
+        sondeo.setInterval(1);
+        connect(&sondeo, &QTimer::timeout, this, [&] {
+            if (!ventana->isVisible())
+                return;
+            QTest::mouseClick(ventana->Cancelar, Qt::LeftButton);
+            pulsado = true;
+            sondeo.stop();
+            otro.exec(QStringLiteral("COMMIT"));
+        });
+        sondeo.start();
+        acceso.iniciar();
+        QVERIFY(pulsado);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().text,
+                 LanguageFile(QStringLiteral("FrmAcceso")).text(QStringLiteral("PuestaAlDiaCancelada")));
+        QCOMPARE(acceso.panelVisible(), acceso.Panelerror_0);
+        QVERIFY(!datos.conectado());
+        QCOMPARE(estado(ruta), (EstadoBd{1, 0}));
+    }
 
     void defaultDatabaseOpensToTheOperatorList()
     {

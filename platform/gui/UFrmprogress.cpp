@@ -1,7 +1,7 @@
 #include "UFrmprogress.h"
 
+#include "CenterOnScreen.h"
 #include "OffThread.h"
-#include "USplash.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -48,7 +48,15 @@ TFrmprogress::TFrmprogress(QWidget *parent)
     mostrarCancelar(false);
     aplicar_textos();
     connect(&ActiveLanguage::instance(), &ActiveLanguage::changed, this, &TFrmprogress::aplicar_textos);
-    centrar_en_pantalla(this);
+    centerOnScreen(this);
+}
+
+TFrmprogress *TFrmprogress::de(QWidget *w)
+{
+    for (QWidget *owner = w; owner; owner = owner->parentWidget())
+        if (auto *ventana = owner->findChild<TFrmprogress *>(QString(), Qt::FindDirectChildrenOnly))
+            return ventana;
+    return nullptr;
 }
 
 void TFrmprogress::aplicar_textos()
@@ -72,6 +80,11 @@ void TFrmprogress::avance(int porcentaje)
                               Qt::QueuedConnection);
 }
 
+void TFrmprogress::detalle(const QString &texto)
+{
+    QMetaObject::invokeMethod(this, [this, texto] { Label2->setText(texto); }, Qt::QueuedConnection);
+}
+
 void TFrmprogress::ejecutar(const std::function<void()> &trabajo, bool cancelable, bool conAvance)
 {
     m_cancelado = false;
@@ -81,11 +94,12 @@ void TFrmprogress::ejecutar(const std::function<void()> &trabajo, bool cancelabl
     mostrarCancelar(cancelable);
     const Qt::WindowModality antes = windowModality();
     setWindowModality(Qt::ApplicationModal);
-    centrar_en_pantalla(this);
+    centerOnScreen(this);
     show();
     raise();
     runOffThread(trabajo);
     hide();
+    Label2->setText(m_traductor.text(QStringLiteral("Label2")));
     ProgressBar->setRange(0, 100);
     setWindowModality(antes);
     mostrarCancelar(false);
