@@ -4,7 +4,9 @@
 #include "Database.h"
 #include "DayNumber.h"
 #include "JetValores.h"
+#include "LanguageFile.h"
 #include "Schema.h"
+#include "TextosConsola.h"
 
 #include <mdbtools.h>
 #include <sqlite3.h>
@@ -51,7 +53,7 @@ bool prepararVacio(const QString &out, const QString &key, QString *error)
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "PRAGMA user_version = 1; PRAGMA user_version = 0;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        *error = QStringLiteral("cannot write %1: %2").arg(out, QString::fromUtf8(sqlite3_errmsg(db)));
+        *error = texto_datos("NoEscribeFichero").arg(out, QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_close(db);
     return rc == SQLITE_OK;
 }
@@ -104,6 +106,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString key;
+    // The console's language, for the reasons told to the operator.
+    if (args.size() >= 2 && args.first() == QLatin1String("--idioma")) {
+        ActiveLanguage::instance().set(qMax(1, args.at(1).toInt()));
+        args.remove(0, 2);
+    }
     if (!args.isEmpty() && args.first() == QLatin1String("--key-stdin")) {
         args.removeFirst();
         std::string line;
@@ -111,7 +118,7 @@ int main(int argc, char **argv)
         key = QString::fromStdString(line);
     }
     if (args.size() != 2) {
-        QTextStream(stderr) << "usage: menhirvista-jet [--key-stdin] JETFILE NEWFILE\n";
+        QTextStream(stderr) << "usage: menhirvista-jet [--idioma N] [--key-stdin] JETFILE NEWFILE\n";
         return 2;
     }
     const QString jet = args[0];
@@ -121,17 +128,17 @@ int main(int argc, char **argv)
     struct stat st{};
     const bool reservado = ::lstat(QFile::encodeName(out).constData(), &st) == 0;
     if (reservado && (!S_ISREG(st.st_mode) || st.st_size != 0))
-        return failure({}, QStringLiteral("%1 already exists; nothing was written").arg(out));
+        return failure({}, texto_datos("JetYaExiste").arg(out));
     const QString propio = reservado ? QString() : out;
 
     MdbHandle *mdb = mdb_open(QFile::encodeName(jet).constData(), MDB_NOFLAGS);
     if (!mdb)
-        return failure({}, QStringLiteral("%1 is not a database of the Jet engine or is damaged").arg(jet));
+        return failure({}, texto_datos("JetNoEsJet").arg(jet));
     std::unique_ptr<MdbHandle, void (*)(MdbHandle *)> guard(mdb, mdb_close);
     mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
     mdb_set_bind_size(mdb, kBindSize);
     if (!mdb_read_catalog(mdb, MDB_TABLE))
-        return failure({}, QStringLiteral("the table list of %1 cannot be read (the file may be damaged)").arg(jet));
+        return failure({}, texto_datos("JetListaTablas").arg(jet));
 
     const JetValores::Esquema esquema(Schema::sql());
     QString error;
@@ -139,7 +146,7 @@ int main(int argc, char **argv)
         return failure({}, error);
     Database db;
     if (db.open(out, key) != Database::OpenResult::Ok)
-        return failure(propio, db.lastError());
+        return failure(propio, texto_error_bd(db));
     Transaction transaction(db);
 
     for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
@@ -149,7 +156,7 @@ int main(int argc, char **argv)
         const QString table = QString::fromUtf8(entry->object_name);
         MdbTableDef *def = mdb_read_table(entry);
         if (!def || !mdb_read_columns(def))
-            return failure(propio, QStringLiteral("table %1 cannot be read (the file may be damaged)").arg(table));
+            return failure(propio, texto_datos("JetTabla").arg(table));
         std::unique_ptr<MdbTableDef, void (*)(MdbTableDef *)> defGuard(def, mdb_free_tabledef);
 
         std::vector<Columna> columnas(def->num_cols);
@@ -162,7 +169,7 @@ int main(int argc, char **argv)
             columna.col = col;
             columna.name = QString::fromUtf8(col->name);
             if (!tipoLegible(col->col_type))
-                return failure(propio, QStringLiteral("column %1.%2 has a type that cannot be read (%3); the file may be damaged")
+                return failure(propio, texto_datos("JetTipoColumna")
                                            .arg(table, columna.name)
                                            .arg(int(col->col_type)));
             columna.tipo = esquema.tipo(table, columna.name, col->col_type, col->is_long_auto && !conAutonumero);
@@ -173,7 +180,7 @@ int main(int argc, char **argv)
             nombres << quote(columna.name);
         }
         if (!db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quote(table), declaraciones.join(QLatin1String(", ")))))
-            return failure(propio, db.lastError());
+            return failure(propio, texto_error_bd(db));
         QStringList marcas;
         for (qsizetype m = 0; m < nombres.size(); ++m)
             marcas << QStringLiteral("?");
@@ -190,33 +197,33 @@ int main(int argc, char **argv)
                     void *data = mdb_ole_read_full(mdb, columna.col, &size);
                     // libmdb gives nothing back for a value it could not read whole.
                     if (!data)
-                        return failure(propio, QStringLiteral("a value of %1.%2 cannot be read (the file may be damaged)")
+                        return failure(propio, texto_datos("JetValor")
                                                    .arg(table, columna.name));
                     raw = QByteArray(static_cast<const char *>(data), qsizetype(size));
                     g_free(data);
                 } else {
                     // libmdb cuts a longer value at the bound size: refused rather than cut.
                     if (size_t(columna.length) + 1 >= kBindSize)
-                        return failure(propio, QStringLiteral("a value of %1.%2 is longer than %3 bytes")
+                        return failure(propio, texto_datos("JetValorLargo")
                                                 .arg(table, columna.name).arg(kBindSize - 1));
                     raw = QByteArray(columna.buffer.data(), columna.length);
                 }
                 bool ok = true;
                 valores << JetValores::valor(columna.tipo, raw, &ok);
                 if (!ok)
-                    return failure(propio, QStringLiteral("a value of %1.%2 cannot be read: %3")
+                    return failure(propio, texto_datos("JetValorNoValido")
                                             .arg(table, columna.name, QString::fromUtf8(raw.left(64))));
             }
             if (!db.exec(insert, valores))
-                return failure(propio, QStringLiteral("%1: %2").arg(table, db.lastError()));
+                return failure(propio, QStringLiteral("%1: %2").arg(table, texto_error_bd(db)));
             ++leidas;
         }
         if (leidas != def->num_rows)
-            return failure(propio, QStringLiteral("table %1 holds %2 rows, %3 could be read (the file is damaged)")
+            return failure(propio, texto_datos("JetFilas")
                                     .arg(table).arg(def->num_rows).arg(leidas));
     }
     if (!transaction.commit())
-        return failure(propio, db.lastError());
+        return failure(propio, texto_error_bd(db));
     db.close();
     return 0;
 }
