@@ -135,6 +135,7 @@ void ConductorBench::leerLinea(const QList<QByteArray> &campos)
 void ConductorBench::conectarAgentes(quint16 puerto)
 {
     m_base.arrancar();
+    m_dormido.arrancar();
     m_antes = leerRetransmisiones();
     m_inicioConexionUs = ahoraUs();
     m_grupos = GrupoAgentes::repartir(m_opciones.puestos, m_opciones.hilos);
@@ -171,6 +172,7 @@ void ConductorBench::detenerTodo()
     for (auto &g : m_grupos)
         g->detener();
     m_base.detener();
+    m_dormido.detener();
 }
 
 void ConductorBench::informar()
@@ -241,6 +243,10 @@ void ConductorBench::informar()
                 desvios.mediaUs() / 1000.0, static_cast<long long>(desvios.intervalos()),
                 static_cast<long long>(desvios.fueraDeLimite()));
     m_despertares.informar(maximosBase, desde, m_finUs, m_inicioConexionUs);
+    Retrasos dormido = m_dormido.retrasos(desde, m_finUs);
+    Despertares::informarDormido(dormido);
+    if (!m_opciones.traza.isEmpty() && !m_despertares.escribirTraza(m_opciones.traza, m_inicioConexionUs))
+        std::printf("the trace could not be written to %s\n", qPrintable(m_opciones.traza));
 
     // The first second holds the storm of every agent connecting and naming itself at once.
     const auto tras1 = [](const Serie &s) {

@@ -43,6 +43,7 @@ private:
     long m_limiteFicheros;
     HijoConsola m_consola{"bench_enlace"};
     LineaBase m_base;
+    LineaBase m_dormido{25000};
     std::vector<std::unique_ptr<GrupoAgentes>> m_grupos;
     QTimer m_vigilancia;
     qint64 m_inicioConexionUs = 0;

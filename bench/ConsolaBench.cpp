@@ -106,6 +106,6 @@ int ejecutarConsola(const EnlaceOpciones &opciones)
     QTimer::singleShot(opciones.segundos * 1000, qApp, &QCoreApplication::quit);
     entorno.terminarAlCerrarEntrada();
     const int resultado = QCoreApplication::exec();
-    Despertares::imprimir(servidor.enlace().despertares());
+    Despertares::imprimir(servidor.enlace().despertares(), servidor.enlace().envios_registrados());
     return resultado;
 }

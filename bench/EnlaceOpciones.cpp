@@ -36,16 +36,20 @@ bool EnlaceOpciones::leer(const QStringList &argumentos, QString *error)
                                        QStringLiteral("Length of the run in s (20)."), QStringLiteral("S"));
     const QCommandLineOption oHilos(QStringList{QStringLiteral("agent-threads")},
                                     QStringLiteral("Threads running the agents (1)."), QStringLiteral("T"));
+    const QCommandLineOption oTraza(QStringList{QStringLiteral("trace")},
+                                    QStringLiteral("Write every wake-up and send of the network thread to FILE."),
+                                    QStringLiteral("FILE"));
     QCommandLineOption oConsola(QStringList{QStringLiteral("console")},
                                 QStringLiteral("Run the console side (used by the benchmark itself)."));
     oConsola.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({oPuestos, oPeriodo, oSegundos, oHilos, oConsola});
+    parser.addOptions({oPuestos, oPeriodo, oSegundos, oHilos, oTraza, oConsola});
     parser.process(argumentos);
     if (!parser.positionalArguments().isEmpty()) {
         *error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments().constFirst());
         return false;
     }
     consola = parser.isSet(oConsola);
+    traza = parser.value(oTraza);
     return entero(parser, oPuestos, 1, kMaxPuestos, &puestos, error) &&
            entero(parser, oPeriodo, 10, 600000, &periodoMs, error) &&
            entero(parser, oSegundos, 1, 3600, &segundos, error) &&

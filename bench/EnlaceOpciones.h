@@ -12,6 +12,7 @@ struct EnlaceOpciones {
     int periodoMs = 1000;
     int segundos = 20;
     int hilos = 1;          // agent threads in the parent
+    QString traza;          // where the parent writes every wake-up and send of the network thread
     bool consola = false;   // this process is the console side
 
     // Reads the command line; false with error on a bad value.

@@ -58,6 +58,11 @@ double Serie::maximo() const
     return valores.empty() ? 0.0 : *std::max_element(valores.begin(), valores.end());
 }
 
+qint64 Retrasos::mayores(qint64 us) const
+{
+    return qint64(std::count_if(m_us.begin(), m_us.end(), [us](qint64 v) { return v > us; }));
+}
+
 qint64 Retrasos::percentilUs(double p)
 {
     if (!m_ordenado)

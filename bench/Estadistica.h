@@ -53,6 +53,8 @@ public:
         m_ordenado = false;
     }
     qint64 cuantos() const { return qint64(m_us.size()); }
+    // How many are over us.
+    qint64 mayores(qint64 us) const;
     // Nearest-rank percentile (0..100); 100 is the largest.
     qint64 percentilUs(double p);
 

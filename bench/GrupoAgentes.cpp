@@ -5,6 +5,9 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <queue>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <ctime>
@@ -96,7 +99,25 @@ void GrupoAgentes::enviar(int desde, int hasta, std::function<QByteArray(int)> c
 void GrupoAgentes::cerrar()
 {
     Orden o;
-    o.cerrar = true;
+    o.tipo = Orden::Tipo::Cerrar;
+    pedir(std::move(o));
+}
+
+void GrupoAgentes::repetir(int desde, int hasta, qint64 periodoUs, std::function<QByteArray(int)> carga)
+{
+    Orden o;
+    o.tipo = Orden::Tipo::Repetir;
+    o.desde = qMax(desde, m_primero);
+    o.hasta = qMin(hasta, m_primero + m_cuantos);
+    o.periodoUs = qMax<qint64>(1, periodoUs);
+    o.carga = std::move(carga);
+    pedir(std::move(o));
+}
+
+void GrupoAgentes::callar()
+{
+    Orden o;
+    o.tipo = Orden::Tipo::Callar;
     pedir(std::move(o));
 }
 
@@ -111,6 +132,11 @@ void GrupoAgentes::ejecutar(quint16 puerto)
     std::vector<std::string> pendiente(static_cast<size_t>(m_cuantos));
     QList<QByteArray> respuestas;
     int conectando = 0;
+    // The repeated sends: when each station sends next, earliest first.
+    using Turno = std::pair<qint64, int>;
+    std::priority_queue<Turno, std::vector<Turno>, std::greater<Turno>> turnos;
+    std::function<QByteArray(int)> cargaRepetida;
+    qint64 periodoRepetido = 0;
     sockaddr_in consola{};
     consola.sin_family = AF_INET;
     consola.sin_port = htons(puerto);
@@ -143,7 +169,21 @@ void GrupoAgentes::ejecutar(quint16 puerto)
         epoll_ctl(ep, EPOLL_CTL_MOD, fds[size_t(j)], &ev);
     };
     const auto atender = [&](const Orden &o) {
-        if (o.cerrar) {
+        if (o.tipo == Orden::Tipo::Callar) {
+            turnos = {};
+            return;
+        }
+        if (o.tipo == Orden::Tipo::Repetir) {
+            turnos = {};
+            cargaRepetida = o.carga;
+            periodoRepetido = o.periodoUs;
+            const qint64 ahora = ahoraUs();
+            const int n = qMax(1, o.hasta - o.desde);
+            for (int puesto = o.desde; puesto < o.hasta; ++puesto)
+                turnos.push({ahora + (puesto - o.desde) * o.periodoUs / n, puesto - m_primero});
+            return;
+        }
+        if (o.tipo == Orden::Tipo::Cerrar) {
             for (int j = 0; j < m_cuantos; ++j) {
                 if (fds[size_t(j)] >= 0)
                     close(fds[size_t(j)]);
@@ -231,8 +271,34 @@ void GrupoAgentes::ejecutar(quint16 puerto)
 
     std::vector<epoll_event> eventos(1024);
     char buffer[65536];
+    // The repeated sends that are due: one write each; what TCP does not take whole is held back.
+    const auto repetirDebidos = [&] {
+        const qint64 ahora = ahoraUs();
+        while (!turnos.empty() && turnos.top().first <= ahora) {
+            auto [cuando, j] = turnos.top();
+            turnos.pop();
+            if (estados[size_t(j)] == Estado::Conectado) {
+                const QByteArray id = direccionPuesto(m_primero + j).toString().toLatin1();
+                const QByteArray msg = id + '\t' + id + '\t' + cargaRepetida(m_primero + j);
+                const ssize_t n = send(fds[size_t(j)], msg.constData(), size_t(msg.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n == msg.size())
+                    ++m_repetidos;
+                else
+                    ++m_retenidos;
+                if (n > 0)
+                    m_bytesRepetidos += n;
+            }
+            // A turn missed by more than a period is not made up.
+            cuando += periodoRepetido;
+            turnos.push({qMax(cuando, ahora - periodoRepetido), j});
+        }
+    };
+
     while (!m_parar.load()) {
-        const int n = epoll_wait(ep, eventos.data(), int(eventos.size()), 20);
+        int espera = 20;
+        if (!turnos.empty())
+            espera = int(std::clamp<qint64>((turnos.top().first - ahoraUs() + 999) / 1000, 0, 20));
+        const int n = epoll_wait(ep, eventos.data(), int(eventos.size()), espera);
         const qint64 ahora = ahoraUs();
         for (int e = 0; e < n; ++e) {
             if (eventos[size_t(e)].data.u32 == kAviso) {
@@ -278,6 +344,7 @@ void GrupoAgentes::ejecutar(quint16 puerto)
                 break;
             }
         }
+        repetirDebidos();
     }
     for (int fd : fds) {
         if (fd >= 0)

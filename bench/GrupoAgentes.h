@@ -37,6 +37,15 @@ public:
     void enviar(int desde, int hasta, std::function<QByteArray(int)> carga, QList<QByteArray> respuestas);
     // Every agent of the group closes its connection, all at once.
     void cerrar();
+    // The stations desde .. hasta - 1 of this group each send carga(index) once every periodoUs,
+    // their sends spread evenly over the period, until callar(); a send that TCP does not take
+    // whole is counted as held back (the station's own rate falls).
+    void repetir(int desde, int hasta, qint64 periodoUs, std::function<QByteArray(int)> carga);
+    void callar();
+    // What the repeated sends put on the wire, and how many TCP held back.
+    qint64 repetidos() const { return m_repetidos.load(); }
+    qint64 bytesRepetidos() const { return m_bytesRepetidos.load(); }
+    qint64 retenidos() const { return m_retenidos.load(); }
 
     int primero() const { return m_primero; }
     int cuantos() const { return m_cuantos; }
@@ -60,9 +69,10 @@ public:
 
 private:
     struct Orden {
-        bool cerrar = false;
+        enum class Tipo { Enviar, Cerrar, Repetir, Callar } tipo = Tipo::Enviar;
         int desde = 0;
         int hasta = 0;
+        qint64 periodoUs = 0;
         std::function<QByteArray(int)> carga;
         QList<QByteArray> respuestas;
     };
@@ -83,6 +93,9 @@ private:
     std::atomic<int> m_respondidos{0};
     std::atomic<qint64> m_ultimaConexionUs{0};
     std::atomic<qint64> m_cerradosUs{-1};
+    std::atomic<qint64> m_repetidos{0};
+    std::atomic<qint64> m_bytesRepetidos{0};
+    std::atomic<qint64> m_retenidos{0};
     std::vector<std::atomic<qint64>> m_envio;
     std::vector<std::atomic<qint64>> m_respuesta;
     qint64 m_cpuHiloUs = 0;

@@ -100,6 +100,7 @@ void ConductorSala::detenerTodo()
     if (m_sondas)
         m_sondas->detener();
     m_base.detener();
+    m_dormido.detener();
 }
 
 void ConductorSala::leerLinea(const QList<QByteArray> &c)
@@ -132,6 +133,7 @@ void ConductorSala::leerLinea(const QList<QByteArray> &c)
 void ConductorSala::arrancarAgentes(quint16 puerto)
 {
     m_base.arrancar();
+    m_dormido.arrancar();
     m_sondas = std::make_unique<GrupoAgentes>(m_opciones.puestos, OpcionesSala::kSondas);
     m_sondas->arrancar(puerto);
     m_grupos = GrupoAgentes::repartir(m_opciones.puestos, m_opciones.hilos);
@@ -422,6 +424,8 @@ void ConductorSala::informar()
                 ms(kExcesoP99Us), static_cast<long long>(pareo.tarde), static_cast<long long>(pareo.tardeSinExplicar),
                 ms(kParadaUs), static_cast<long long>(pareo.muyTarde), static_cast<long long>(pareo.muyTardeSinParada));
     m_despertares.informar(maximosBase, m_inicioUs, m_finUs, m_inicioUs);
+    Retrasos dormido = m_dormido.retrasos(m_inicioUs, m_finUs);
+    Despertares::informarDormido(dormido);
     const double paredUs = double(m_finUs - m_inicioUs);
     std::printf("agent side CPU over the run, %% of one core: agent threads %.1f\n",
                 100.0 * double(cpuAgentesUs) / paredUs);

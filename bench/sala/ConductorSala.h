@@ -81,6 +81,7 @@ private:
     long m_limiteFicheros;
     HijoConsola m_consola{"bench_sala"};
     LineaBase m_base;
+    LineaBase m_dormido{25000};
     std::vector<std::unique_ptr<GrupoAgentes>> m_grupos;
     std::unique_ptr<GrupoAgentes> m_sondas;
     QTimer m_paso;

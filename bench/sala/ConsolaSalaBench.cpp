@@ -19,31 +19,6 @@
 
 #include <cstdio>
 
-bool AplicacionCronometrada::notify(QObject *receptor, QEvent *evento)
-{
-    if (m_nivel > 0 || !entregado)
-        return QCoreApplication::notify(receptor, evento);
-    ++m_nivel;
-    const qint64 inicio = Medidas::relojUs(CLOCK_MONOTONIC);
-    const bool r = QCoreApplication::notify(receptor, evento);
-    const qint64 duracion = Medidas::relojUs(CLOCK_MONOTONIC) - inicio;
-    --m_nivel;
-    entregado(duracion, receptor, evento);
-    return r;
-}
-
-QString AplicacionCronometrada::que(const QObject *receptor, const QEvent *evento)
-{
-    QString nombre = receptor ? receptor->objectName() : QString();
-    if (nombre.isEmpty() && receptor)
-        nombre = QString::fromLatin1(receptor->metaObject()->className());
-    const QString tipo = evento->type() == QEvent::Timer     ? QStringLiteral("Timer")
-                         : evento->type() == QEvent::MetaCall ? QStringLiteral("MetaCall")
-                         : evento->type() == QEvent::SockAct  ? QStringLiteral("Socket")
-                                                              : QString::number(int(evento->type()));
-    return tipo + QLatin1Char(':') + nombre;
-}
-
 namespace {
 
 constexpr qint64 kParadaUs = 5000;
@@ -127,11 +102,11 @@ int ejecutarConsolaSala(AplicacionCronometrada &app, const OpcionesSala &o)
     app.entregado = [&](qint64 duracion, const QObject *receptor, const QEvent *evento) {
         if (duracion > maxEventoUs) {
             maxEventoUs = duracion;
-            maxQue = AplicacionCronometrada::que(receptor, evento);
+            maxQue = queEvento(receptor, evento);
         }
         if (duracion > kParadaUs) {
             std::printf("PARADA %lld %lld %s\n", static_cast<long long>(Medidas::relojUs(CLOCK_MONOTONIC)),
-                        static_cast<long long>(duracion), qPrintable(AplicacionCronometrada::que(receptor, evento)));
+                        static_cast<long long>(duracion), qPrintable(queEvento(receptor, evento)));
         }
     };
 
@@ -178,7 +153,7 @@ int ejecutarConsolaSala(AplicacionCronometrada &app, const OpcionesSala &o)
     entorno.terminarAlCerrarEntrada();
     const int resultado = QCoreApplication::exec();
     app.entregado = nullptr;
-    Despertares::imprimir(servidor.enlace().despertares());
+    Despertares::imprimir(servidor.enlace().despertares(), servidor.enlace().envios_registrados());
     Statement movs = datos.db().query(QStringLiteral("SELECT count(*) FROM movcuentas"));
     std::printf("MOVS %lld\n", movs.next() ? static_cast<long long>(movs.intValue(0)) : -1LL);
     std::fflush(stdout);

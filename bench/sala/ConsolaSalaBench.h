@@ -1,30 +1,8 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QString>
-
-#include <functional>
+#include "AplicacionCronometrada.h"
 
 struct OpcionesSala;
-
-// The application of the console child: times every event the window thread delivers (a
-// timer, a queued call, a socket), each one a stall of everything waiting behind it.
-class AplicacionCronometrada : public QCoreApplication
-{
-public:
-    AplicacionCronometrada(int &argc, char **argv) : QCoreApplication(argc, argv) {}
-
-    // Called after each event delivered at the outermost level: its wall time in us and what
-    // it was ("Timer:TimerPuestos", "MetaCall:TEnlacePuestos", ...).
-    std::function<void(qint64 duracionUs, const QObject *receptor, const QEvent *evento)> entregado;
-
-    bool notify(QObject *receptor, QEvent *evento) override;
-
-    static QString que(const QObject *receptor, const QEvent *evento);
-
-private:
-    int m_nivel = 0;
-};
 
 // The console side of bench_sala, in the child process: a throw-away program folder and
 // database (the stations on 127.0.x.y, the probe stations after them, the accounts they log

@@ -84,6 +84,13 @@ QString SalidaImportador::texto() const
     return m_lineas.join(QLatin1Char(' '));
 }
 
+QStringList argumentos_limites(const Limites &limites)
+{
+    return {QStringLiteral("--memory-mb"), QString::number(qMax<qint64>(1, limites.memoriaBytes >> 20)),
+            QStringLiteral("--cpu-seconds"), QString::number(qMax(1, limites.cpuSegundos)),
+            QStringLiteral("--wall-seconds"), QString::number(qMax(1, (limites.esperaMs + 999) / 1000))};
+}
+
 bool importar(const QString &programa, const QString &jet, const QString &destino,
               const QString &clave, QString *error, const Limites &limites,
               const std::function<bool()> &cancelado, Fallo *fallo)
@@ -114,8 +121,8 @@ bool importar(const QString &programa, const QString &jet, const QString &destin
     QProcess proceso;
     proceso.setProgram(programa);
     // The key goes through the standard input, never on the command line.
-    proceso.setArguments({QStringLiteral("--idioma"), QString::number(ActiveLanguage::instance().value()),
-                          QStringLiteral("--key-stdin"), jet, destino});
+    proceso.setArguments(QStringList{QStringLiteral("--idioma"), QString::number(ActiveLanguage::instance().value())}
+                         + argumentos_limites(limites) + QStringList{QStringLiteral("--key-stdin"), jet, destino});
     proceso.setStandardOutputFile(QProcess::nullDevice());
     proceso.setReadChannel(QProcess::StandardError);
 #if defined(__SANITIZE_ADDRESS__)
@@ -170,7 +177,7 @@ bool importar(const QString &programa, const QString &jet, const QString &destin
     }
     salida.anadir(proceso.readAllStandardError());
     salida.terminar();
-    if (proceso.exitStatus() != QProcess::NormalExit || salida.sinMemoria()) {
+    if (proceso.exitStatus() != QProcess::NormalExit || proceso.exitCode() == SalidaLimites || salida.sinMemoria()) {
         tipo = Fallo::Limites;
         return fail(texto_datos("ImportadorLimites")
                         .arg(jet)

@@ -22,6 +22,7 @@ enum Evento {
     AdministradorIniciado = 4,
     AdministradorTerminado = 5,
     ImpresionCobrada = 6,    // number: pages x copies
+    ConexionCortada = 9,     // the station's connection closed for its rate; number: the bound, bytes a second
 };
 
 // The log file of a day (whether or not it exists).

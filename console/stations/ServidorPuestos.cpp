@@ -5,6 +5,7 @@
 #include "Protocolo.h"
 #include "Sala.h"
 #include "TextosConsola.h"
+#include "URegistroActividad.h"
 #include "Uclient.h"
 
 #include <QHostInfo>
@@ -21,6 +22,7 @@ TServidorPuestos::TServidorPuestos(TSala &sala, TManejadorPuesto &manejador, QOb
     connect(&m_enlace, &TEnlacePuestos::mensajesRecibidos, this, &TServidorPuestos::recibir);
     connect(&m_enlace, &TEnlacePuestos::sinConexion, this, &TServidorPuestos::sin_conexion);
     connect(&m_enlace, &TEnlacePuestos::conexionCerrada, this, &TServidorPuestos::conexion_cerrada);
+    connect(&m_enlace, &TEnlacePuestos::conexionCortada, this, &TServidorPuestos::conexion_cortada);
     m_refresco.setInterval(kRevisionNombresMs);
     connect(&m_refresco, &QTimer::timeout, this, &TServidorPuestos::refrescar_nombres);
     // Records loaded before the link was there are registered now.
@@ -123,6 +125,24 @@ void TServidorPuestos::conexion_cerrada(quint64 conexion)
                 e.conexion = 0;
         }
     }
+}
+
+void TServidorPuestos::conexion_cortada(int puesto, const QHostAddress &, qint64 limite)
+{
+    // A connection that named no station is nobody's to log: anyone on the network could
+    // fill the log so.
+    if (puesto < 0)
+        return;
+    const qint64 ahora = Clock::current().monotonicMs();
+    const auto it = m_corteRegistrado.constFind(puesto);
+    // A station that comes back and floods again is logged once in kRegistroCorteMs.
+    if (it != m_corteRegistrado.constEnd() && ahora - *it < kRegistroCorteMs)
+        return;
+    m_corteRegistrado.insert(puesto, ahora);
+    QString texto;
+    if (!RegistroActividad::registrar_evento(puesto, QString(), RegistroActividad::ConexionCortada, m_sala.operador,
+                                             0, limite, &texto))
+        emit m_sala.error(texto);
 }
 
 void TServidorPuestos::resolver_nombres()

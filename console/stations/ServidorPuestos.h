@@ -42,6 +42,8 @@ public:
     static constexpr int kRevisionNombresMs = 60 * 1000;
     static constexpr qint64 kReintentoNombreMs = 60 * 1000;
     static constexpr qint64 kRefrescoNombreMs = 5 * 60 * 1000;
+    // A station whose connection is closed for its rate is logged at most once in this time.
+    static constexpr qint64 kRegistroCorteMs = 60 * 1000;
 
     // Looks a host name up and hands its addresses (none when it has none) to respuesta,
     // on the window thread, later or at once.
@@ -95,6 +97,7 @@ private:
     void recibir(const QList<TMensajeEnlace> &mensajes);
     void sin_conexion(int puesto, quint64 conexion);
     void conexion_cerrada(quint64 conexion);
+    void conexion_cortada(int puesto, const QHostAddress &origen, qint64 limite);
     // The record no longer counts among those of its connection.
     void olvidar_conexion(TTareaCliente &puesto);
     void refrescar_nombres();
@@ -124,6 +127,8 @@ private:
     // Messages waiting for their station's lookup, by name, in arrival order.
     QHash<QString, QList<Espera>> m_esperas;
     quint64 m_ultimaEspera = 0;
+    // When each station's connection was last logged as closed for its rate.
+    QHash<int, qint64> m_corteRegistrado;
     // Records that asked to hand their texts over, and whether the hand-over is queued.
     QList<QPointer<TTareaCliente>> m_porPublicar;
     bool m_publicacionEnCola = false;

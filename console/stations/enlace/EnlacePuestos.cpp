@@ -204,6 +204,11 @@ quint64 TEnlacePuestos::excedidas() const
     return m_motor->excedidas();
 }
 
+int TEnlacePuestos::detenidas() const
+{
+    return m_motor->detenidas();
+}
+
 quint64 TEnlacePuestos::vueltas() const
 {
     return m_motor->vueltas();
@@ -214,11 +219,28 @@ int TEnlacePuestos::pendientes() const
     return m_motor->pendientes();
 }
 
+qint64 TEnlacePuestos::bytes_pendientes() const
+{
+    return m_motor->bytes_pendientes();
+}
+
+void TEnlacePuestos::pedir_entrega()
+{
+    if (m_entregaPedida)
+        return;
+    m_entregaPedida = true;
+    QMetaObject::invokeMethod(this, &TEnlacePuestos::entregar, Qt::QueuedConnection);
+}
+
 void TEnlacePuestos::entregar()
 {
-    const std::vector<TEventoEnlace> lote = m_motor->tomar_lote();
-    // The connections the messages of a batch hand over go to the network thread together,
-    // after the batch, or before anything else asked of it meanwhile.
+    m_entregaPedida = false;
+    if (m_siguiente >= m_tomados.size()) {
+        m_tomados = m_motor->tomar_lote();
+        m_siguiente = 0;
+    }
+    // The connections the messages of a turn hand over go to the network thread together,
+    // after the turn, or before anything else asked of it meanwhile.
     ++m_entregando;
     const auto fin = qScopeGuard([this] {
         if (--m_entregando == 0)
@@ -230,11 +252,17 @@ void TEnlacePuestos::entregar()
             emit mensajesRecibidos(mensajes);
         mensajes.clear();
     };
-    // In arrival order: a run of messages goes as one list.
-    for (const TEventoEnlace &e : lote) {
+    // In arrival order: a run of messages goes as one list, up to the turn's share.
+    int cuantos = 0;
+    qint64 bytes = 0;
+    while (m_siguiente < m_tomados.size() && cuantos < kMensajesPorTurno && bytes < kBytesPorTurno) {
+        // A copy: a handler that runs the event loop may hand the next turn on meanwhile.
+        const TEventoEnlace e = m_tomados[m_siguiente++];
         switch (e.tipo) {
         case TEventoEnlace::Tipo::Mensaje:
             mensajes.append({e.conexion, e.origen, e.bytes});
+            ++cuantos;
+            bytes += e.bytes.size();
             break;
         case TEventoEnlace::Tipo::SinConexion:
             soltar();
@@ -244,7 +272,21 @@ void TEnlacePuestos::entregar()
             soltar();
             emit conexionCerrada(e.conexion);
             break;
+        case TEventoEnlace::Tipo::Cortada:
+            soltar();
+            emit conexionCortada(e.puesto, e.origen, TMotorEnlace::kMaxPorSegundo);
+            break;
         }
     }
     soltar();
+    if (m_siguiente >= m_tomados.size()) {
+        m_tomados.clear();
+        m_siguiente = 0;
+        // All of it handed on: its connections are read again.
+        m_motor->liberar_lecturas();
+        // A batch that filled while this one was handed on had its notice already.
+        if (m_motor->pendientes() == 0)
+            return;
+    }
+    pedir_entrega();
 }

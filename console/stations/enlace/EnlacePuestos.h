@@ -23,14 +23,20 @@ Q_DECLARE_METATYPE(TMensajeEnlace)
 
 // The station link as the window thread sees it. The sockets and the sends live on a network
 // thread; the window thread keeps the records, composes each station's texts and hands them
-// over here, and receives what the stations send in batches (one queued event per batch).
-// Stations are named by a key of the caller's (the station number).
+// over here, and receives what the stations send in batches (one queued event per batch); a
+// connection whose messages in the batch reach TMotorEnlace::kMaxEnEspera is not read until the
+// batch has been taken. Stations are named by a key of the caller's (the station number).
 class TEnlacePuestos : public QObject
 {
     Q_OBJECT
 public:
     // Descriptors wanted beyond one per station before the limit is reported as too low.
     static constexpr int kMargenFicheros = TMotorEnlace::kReservaFicheros + 64;
+    // A batch is handed on in turns of the event loop, each of at most this many messages or
+    // bytes, so that the window thread's other events come between them; the next batch is
+    // taken once this one is handed on.
+    static constexpr int kMensajesPorTurno = 64;
+    static constexpr qint64 kBytesPorTurno = 256 * 1024;
 
     // reloj: monotonic milliseconds, read on the network thread; the system's by default.
     explicit TEnlacePuestos(QObject *parent = nullptr, TMotorEnlace::Reloj reloj = {});
@@ -94,6 +100,7 @@ public:
     // (TRegistroDespertares), and takes what was recorded.
     void registrar_despertares() { m_motor->registrar_despertares(); }
     std::vector<TRegistroDespertares::Despertar> despertares() { return m_motor->despertares(); }
+    std::vector<TRegistroDespertares::Envio> envios_registrados() { return m_motor->envios_registrados(); }
 
     // Figures.
     quint64 envios(int puesto) const;
@@ -101,23 +108,30 @@ public:
     quint64 descartados() const;
     // Connections closed for sending more than a station would (TMotorEnlace::excedidas).
     quint64 excedidas() const;
+    // Connections not read now: their messages wait for the window thread.
+    int detenidas() const;
     quint64 vueltas() const;
     int pendientes() const;
+    qint64 bytes_pendientes() const;
 
 signals:
-    // Messages from the stations, in arrival order; each passed the address check of a
-    // station it names.
+    // Messages from the stations, in arrival order, at most kMensajesPorTurno or kBytesPorTurno
+    // in a turn of the event loop; each passed the address check of a station it names.
     void mensajesRecibidos(const QList<TMensajeEnlace> &mensajes);
     // A send found no connection (conexion 0) or failed on conexion (once until the station
     // gets a connection again). It may have crossed an asignar_conexion() on its way.
     void sinConexion(int puesto, quint64 conexion);
     // A connection that carried a message has closed.
     void conexionCerrada(quint64 conexion);
+    // A connection was closed for sending more than limite bytes a second (beyond its
+    // reserve); puesto is the station it carried or last named, -1 when none.
+    void conexionCortada(int puesto, const QHostAddress &origen, qint64 limite);
     // The open-file limit is below the number of stations plus a margin (said once).
     void limiteFicherosBajo(qint64 limite, qint64 necesarios);
 
 private:
     void entregar();
+    void pedir_entrega();
     void soltar_asignaciones();
 
     std::unique_ptr<TMotorEnlace> m_motor;
@@ -127,4 +141,8 @@ private:
     // Connections handed over while a batch is delivered, not yet passed on.
     std::vector<std::pair<int, quint64>> m_asignaciones;
     int m_entregando = 0;
+    // The batch taken and not yet handed on, from m_siguiente; whether its next turn is queued.
+    std::vector<TEventoEnlace> m_tomados;
+    std::size_t m_siguiente = 0;
+    bool m_entregaPedida = false;
 };

@@ -23,6 +23,8 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -76,15 +78,26 @@ void cerrar_con_rst(int fd)
 }
 
 struct Conexion {
-    explicit Conexion(tcp::socket s) : sock(std::move(s)) {}
+    Conexion(tcp::socket s, qint64 ahoraMs, qint64 atrasoMs)
+        : sock(std::move(s)), cuota(TMotorEnlace::kMaxPorSegundo, TMotorEnlace::kReservaLectura, ahoraMs, atrasoMs)
+    {
+    }
     tcp::socket sock;
     quint64 id = 0;
     asio::ip::address origen;
     std::string clave;
     qint64 abiertaMs = 0;
-    TCuotaLectura cuota{TMotorEnlace::kMaxMensaje, TMotorEnlace::kMaxPorSegundo};
+    TCuotaLectura cuota;
     // The stations whose sends go on this connection.
     std::vector<int> puestos;
+    // The station its messages last named, before the window thread hands it over.
+    int nombrado = -1;
+    // Its messages in the batch that is filling (numbered lote), and their bytes.
+    quint64 lote = 0;
+    int enEspera = 0;
+    qint64 bytesEnEspera = 0;
+    // Not read until the window thread takes the batch its messages are in.
+    bool detenida = false;
     bool sin_nombre = false;
     std::list<Conexion *>::iterator en_todas;
     std::list<Conexion *>::iterator en_direccion;
@@ -133,6 +146,10 @@ struct TMotorEnlace::Impl {
     std::atomic<qint64> presupuesto{0};
 
     TRuedaEnvios rueda{kRanuraMs};
+    // The deadline of the sends' timer by the link's clock, and how late the thread has been
+    // beyond a slot, in all, up to that timer's last wake-up.
+    qint64 plazo_tic = 0;
+    qint64 atraso_pasado = 0;
     std::vector<TRuedaEnvios::Vencido> vencidos;
     std::unordered_map<int, Puesto> puestos;
     QHash<QByteArray, std::vector<int>> por_direccion;
@@ -149,6 +166,15 @@ struct TMotorEnlace::Impl {
 
     std::mutex mutex_lote;
     std::vector<TEventoEnlace> lote;
+    // Under mutex_lote: the number of the batch filling, and whether a connection waits for it
+    // to be taken.
+    quint64 generacion = 1;
+    bool hay_detenidas = false;
+    // The bytes of the messages in it.
+    std::atomic<qint64> bytes_lote{0};
+    // Connections not read until their messages are taken.
+    std::vector<std::weak_ptr<Conexion>> detenidas;
+    std::atomic<int> n_detenidas{0};
 
     template <typename F>
     void en_red(F &&f)
@@ -159,20 +185,84 @@ struct TMotorEnlace::Impl {
         });
     }
 
-    void evento(TEventoEnlace e)
+    // Hands an event over; a message of connection de counts among its messages waiting,
+    // and true is returned once they reach their bound.
+    bool evento(TEventoEnlace e, Conexion *de = nullptr)
     {
         const auto inicio = despertares.activo() ? TRegistroDespertares::Reloj::now()
                                                  : TRegistroDespertares::Reloj::time_point();
         bool primero = false;
+        bool lleno = false;
         {
             const std::lock_guard<std::mutex> l(mutex_lote);
             primero = lote.empty();
+            if (de) {
+                if (de->lote != generacion) {
+                    de->lote = generacion;
+                    de->enEspera = 0;
+                    de->bytesEnEspera = 0;
+                }
+                ++de->enEspera;
+                de->bytesEnEspera += e.bytes.size();
+                bytes_lote += e.bytes.size();
+                lleno = de->enEspera >= kMaxEnEspera || de->bytesEnEspera >= kMaxBytesEnEspera ||
+                        bytes_lote.load() >= kMaxBytesLote;
+            }
             lote.push_back(std::move(e));
         }
         if (primero && aviso)
             aviso();
         if (despertares.activo())
             despertares.sumar_aviso(TRegistroDespertares::Reloj::now() - inicio);
+        return lleno;
+    }
+
+    // The connection is not read until the batch its messages are in has been taken; false
+    // when it has been already.
+    bool detener_lectura(const std::shared_ptr<Conexion> &c)
+    {
+        {
+            const std::lock_guard<std::mutex> l(mutex_lote);
+            if (c->lote != generacion)
+                return false;
+            hay_detenidas = true;
+        }
+        c->detenida = true;
+        c->cuota.detener(reloj(), atraso());
+        detenidas.push_back(c);
+        n_detenidas = int(detenidas.size());
+        return true;
+    }
+
+    // After a batch was taken and handed on: the connections whose messages it held are read
+    // again; those whose messages wait in the batch filling now wait for the next.
+    void reanudar_lecturas()
+    {
+        quint64 g = 0;
+        {
+            const std::lock_guard<std::mutex> l(mutex_lote);
+            g = generacion;
+        }
+        std::vector<std::shared_ptr<Conexion>> listas;
+        std::erase_if(detenidas, [&](const std::weak_ptr<Conexion> &w) {
+            const std::shared_ptr<Conexion> c = w.lock();
+            if (!c || c->cerrada)
+                return true;
+            if (c->lote == g)
+                return false;
+            listas.push_back(c);
+            return true;
+        });
+        n_detenidas = int(detenidas.size());
+        if (!detenidas.empty()) {
+            const std::lock_guard<std::mutex> l(mutex_lote);
+            hay_detenidas = true;
+        }
+        for (const std::shared_ptr<Conexion> &c : listas) {
+            c->detenida = false;
+            c->cuota.reanudar(reloj(), atraso());
+            leer(c);
+        }
     }
 
     // Connections ------------------------------------------------------------------------
@@ -218,7 +308,7 @@ struct TMotorEnlace::Impl {
         if (ec)
             return;
         s.non_blocking(true, ec);
-        auto c = std::make_shared<Conexion>(std::move(s));
+        auto c = std::make_shared<Conexion>(std::move(s), reloj(), atraso());
         c->id = siguiente_id++;
         c->origen = normal(otro.address());
         c->clave = c->origen.to_string();
@@ -295,58 +385,91 @@ struct TMotorEnlace::Impl {
                 cerrar(c.get(), false);
                 return;
             }
-            // What one read event delivers is one message. A connection that sends more than
-            // any station would is closed: it would cost the others their sends.
-            QByteArray mensaje;
-            bool fin = false;
-            qint64 total = 0;
-            for (;;) {
-                std::error_code e;
-                const std::size_t n = c->sock.read_some(asio::buffer(buffer), e);
-                if (e == asio::error::would_block || e == asio::error::try_again)
-                    break;
-                if (e) {
-                    fin = true;
-                    break;
-                }
-                total += qint64(n);
-                if (total > kMaxMensaje)
-                    break;
-                mensaje.append(buffer.data(), qsizetype(n));
-            }
-            if (total > 0 && !c->cuota.admite(total, reloj())) {
-                ++excedidas;
-                cerrar(c.get(), true);
-                return;
-            }
-            if (!mensaje.isEmpty())
-                recibido(*c, std::move(mensaje));
-            if (fin)
-                cerrar(c.get(), false);
-            else
-                leer(c);
+            leido(c);
         });
     }
 
-    // Whether a station named id could take a message from origen.
-    bool admite(const QByteArray &id, const asio::ip::address &origen) const
+    // One read event. What it delivers is one message, up to kMaxMensaje bytes (or
+    // kMaxMensajeAlLimite): what waits beyond is read at the next event, after the other
+    // connections' turn, as the next message.
+    void leido(const std::shared_ptr<Conexion> &c)
+    {
+        // Sends first: under a flood the reads that are ready would keep the timer's wake-up
+        // waiting behind them.
+        if (reloj() >= plazo_tic)
+            vuelta();
+        qint64 tope = kMaxMensaje;
+        if (bytes_lote.load() >= kMaxBytesLote) {
+            // What waits for the window thread is at its bound: a connection with messages
+            // among it is read once they are taken; one without is heard, a message's worth.
+            bool espera = false;
+            {
+                const std::lock_guard<std::mutex> l(mutex_lote);
+                espera = c->lote == generacion && c->enEspera > 0;
+            }
+            if (espera && detener_lectura(c))
+                return;
+            tope = kMaxMensajeAlLimite;
+        }
+        qint64 total = 0;
+        bool fin = false;
+        while (total < tope) {
+            std::error_code e;
+            const std::size_t n = c->sock.read_some(
+                asio::buffer(buffer.data() + total, std::size_t(tope - total)), e);
+            if (e == asio::error::would_block || e == asio::error::try_again)
+                break;
+            if (e) {
+                fin = true;
+                break;
+            }
+            total += qint64(n);
+        }
+        // A connection that sends more than any station would is closed: it would cost the
+        // others their sends.
+        if (total > 0 && !c->cuota.admite(total, reloj(), atraso())) {
+            cortar(*c);
+            return;
+        }
+        const bool lleno = total > 0 && recibido(*c, QByteArray(buffer.data(), qsizetype(total)));
+        if (fin)
+            cerrar(c.get(), false);
+        else if (!lleno || !detener_lectura(c))
+            leer(c);
+    }
+
+    void cortar(Conexion &c)
+    {
+        ++excedidas;
+        TEventoEnlace e;
+        e.tipo = TEventoEnlace::Tipo::Cortada;
+        e.conexion = c.id;
+        e.puesto = c.puestos.empty() ? c.nombrado : c.puestos.front();
+        e.origen = a_qt(c.origen);
+        evento(std::move(e));
+        cerrar(&c, true);
+    }
+
+    // The first station named id that could take a message from origen, or -1.
+    int nombrado(const QByteArray &id, const asio::ip::address &origen) const
     {
         const auto it = por_direccion.constFind(id);
         if (it == por_direccion.constEnd())
-            return false;
+            return -1;
         for (int p : *it) {
             const Puesto &q = puestos.at(p);
             if (q.por_resolver)
-                return true;
+                return p;
             for (const auto &a : q.direcciones) {
                 if (a == origen)
-                    return true;
+                    return p;
             }
         }
-        return false;
+        return -1;
     }
 
-    void recibido(Conexion &c, QByteArray bytes)
+    // A message read; true when the connection's messages waiting reached their bound.
+    bool recibido(Conexion &c, QByteArray bytes)
     {
         const qsizetype tab1 = bytes.indexOf('\t');
         const QByteArray id1 = tab1 < 0 ? bytes : bytes.left(tab1);
@@ -356,17 +479,21 @@ struct TMotorEnlace::Impl {
             id2 = tab2 < 0 ? bytes.mid(tab1 + 1) : bytes.mid(tab1 + 1, tab2 - tab1 - 1);
         }
         // Only a station named in the message, from its own address, may take it.
-        if (!admite(id2, c.origen) && !admite(id1, c.origen)) {
+        int p = nombrado(id2, c.origen);
+        if (p < 0)
+            p = nombrado(id1, c.origen);
+        if (p < 0) {
             ++descartados;
-            return;
+            return false;
         }
+        c.nombrado = p;
         c.reenvio = true;
         TEventoEnlace e;
         e.tipo = TEventoEnlace::Tipo::Mensaje;
         e.conexion = c.id;
         e.origen = a_qt(c.origen);
         e.bytes = std::move(bytes);
-        evento(std::move(e));
+        return evento(std::move(e), &c);
     }
 
     // Sends ------------------------------------------------------------------------------
@@ -445,17 +572,30 @@ struct TMotorEnlace::Impl {
         }
     }
 
+    // How late the network thread has been so far, in all: what its handlers ran after the
+    // sends' timer was due by more than a slot. It only grows.
+    qint64 atraso() const
+    {
+        return atraso_pasado + qMax<qint64>(0, reloj() - plazo_tic - kRanuraMs);
+    }
+
     void programar_tic()
     {
+        // The next slot not taken yet, not the next one after now: sends that fell due while
+        // the last wake-up's work went on go at once, not one slot later.
         const qint64 ahora = reloj();
-        const qint64 espera = qBound<qint64>(1, (ahora / kRanuraMs + 1) * kRanuraMs - ahora, kRanuraMs);
+        const qint64 espera = qBound<qint64>(0, rueda.siguiente_toma(ahora) - ahora, kRanuraMs);
+        plazo_tic = ahora + espera;
+        despertares.programado();
         tic.expires_after(std::chrono::milliseconds(espera));
         tic.async_wait([this, plazo = tic.expiry()](std::error_code ec) {
             if (ec)
                 return;
+            atraso_pasado = atraso();
             despertares.despertar(plazo);
             const TRegistroDespertares::Medida medida(despertares);
             vuelta();
+            despertares.fin_despertar();
             programar_tic();
         });
     }
@@ -472,6 +612,7 @@ struct TMotorEnlace::Impl {
             if (it == puestos.end() || it->second.pausado)
                 continue;
             enviar(v.puesto, it->second);
+            despertares.enviado(v.plazoMs);
             rueda.programar(v.puesto, TRuedaEnvios::siguiente_en_rejilla(v.plazoMs, periodo, ahora));
         }
         const qint64 limite = inactividad.load();
@@ -733,12 +874,17 @@ void TMotorEnlace::enviar_ahora(int puesto)
 
 void TMotorEnlace::registrar_despertares()
 {
-    d->en_red([this] { d->despertares.activar(); });
+    d->en_red([this] { d->despertares.activar(d->reloj); });
 }
 
 std::vector<TRegistroDespertares::Despertar> TMotorEnlace::despertares()
 {
     return d->despertares.tomar();
+}
+
+std::vector<TRegistroDespertares::Envio> TMotorEnlace::envios_registrados()
+{
+    return d->despertares.tomar_envios();
 }
 
 void TMotorEnlace::despertar()
@@ -760,7 +906,20 @@ std::vector<TEventoEnlace> TMotorEnlace::tomar_lote()
     std::vector<TEventoEnlace> lote;
     const std::lock_guard<std::mutex> l(d->mutex_lote);
     lote.swap(d->lote);
+    ++d->generacion;
+    d->bytes_lote = 0;
     return lote;
+}
+
+void TMotorEnlace::liberar_lecturas()
+{
+    bool reanudar = false;
+    {
+        const std::lock_guard<std::mutex> l(d->mutex_lote);
+        reanudar = std::exchange(d->hay_detenidas, false);
+    }
+    if (reanudar)
+        d->en_red([this] { d->reanudar_lecturas(); });
 }
 
 int TMotorEnlace::conexiones() const
@@ -778,9 +937,19 @@ quint64 TMotorEnlace::excedidas() const
     return d->excedidas.load();
 }
 
+int TMotorEnlace::detenidas() const
+{
+    return d->n_detenidas.load();
+}
+
 quint64 TMotorEnlace::vueltas() const
 {
     return d->vueltas.load();
+}
+
+qint64 TMotorEnlace::bytes_pendientes() const
+{
+    return d->bytes_lote.load();
 }
 
 int TMotorEnlace::pendientes() const

@@ -1,6 +1,8 @@
 #include "RegistroDespertares.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <ctime>
 
 #include <fcntl.h>
@@ -15,11 +17,25 @@ TRegistroDespertares::~TRegistroDespertares()
         ::close(m_stat);
 }
 
-void TRegistroDespertares::activar()
+void TRegistroDespertares::activar(const std::function<qint64()> &relojMs)
 {
     if (m_activo)
         return;
     m_activo = true;
+    // The link's clock counts whole ms: each reading bounds where its origin lies on the steady
+    // clock, and readings for 3 ms, across its turns, narrow that to a few us whatever a
+    // preemption did to one of them.
+    qint64 desde = std::numeric_limits<qint64>::min();
+    qint64 hasta = std::numeric_limits<qint64>::max();
+    const Reloj::time_point limite = Reloj::now() + std::chrono::milliseconds(3);
+    while (Reloj::now() < limite) {
+        const qint64 antes = us(Reloj::now().time_since_epoch());
+        const qint64 r = relojMs();
+        const qint64 despues = us(Reloj::now().time_since_epoch());
+        desde = std::max(desde, antes - (r + 1) * 1000);
+        hasta = std::min(hasta, despues - r * 1000);
+    }
+    m_origenUs = desde <= hasta ? desde + (hasta - desde) / 2 : hasta;
     // Time spent runnable but not running, in ns: the second field.
     m_schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     // The first line: "cpu" and the times of every processor, steal the eighth.
@@ -70,6 +86,8 @@ void TRegistroDespertares::despertar(Reloj::time_point plazo)
     const Foto f = foto();
     Despertar d;
     d.plazoUs = us(plazo.time_since_epoch());
+    m_despertarUs = d.plazoUs;
+    m_programadoUs = m_siguienteProgramadoUs;
     d.retrasoUs = us(ahora - plazo);
     d.cpuUs = f.cpuUs - m_anterior.cpuUs;
     d.colaUs = f.colaUs - m_anterior.colaUs;
@@ -87,6 +105,34 @@ void TRegistroDespertares::despertar(Reloj::time_point plazo)
     m_ranurasUs = 0;
     const std::lock_guard<std::mutex> l(m_mutex);
     m_despertares.push_back(d);
+}
+
+void TRegistroDespertares::programado()
+{
+    if (m_activo)
+        m_siguienteProgramadoUs = us(Reloj::now().time_since_epoch());
+}
+
+void TRegistroDespertares::enviado(qint64 plazoMs)
+{
+    if (!m_activo)
+        return;
+    Envio e;
+    e.rejillaUs = m_origenUs + plazoMs * 1000;
+    e.retrasoUs = us(Reloj::now().time_since_epoch()) - e.rejillaUs;
+    e.despertarUs = m_despertarUs;
+    if (m_despertarUs != 0)
+        e.dormidoUs = std::max<qint64>(0, m_despertarUs - std::max(e.rejillaUs, m_programadoUs));
+    const std::lock_guard<std::mutex> l(m_mutex);
+    m_envios.push_back(e);
+}
+
+std::vector<TRegistroDespertares::Envio> TRegistroDespertares::tomar_envios()
+{
+    std::vector<Envio> v;
+    const std::lock_guard<std::mutex> l(m_mutex);
+    v.swap(m_envios);
+    return v;
 }
 
 std::vector<TRegistroDespertares::Despertar> TRegistroDespertares::tomar()

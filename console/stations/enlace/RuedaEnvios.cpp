@@ -68,6 +68,13 @@ void TRuedaEnvios::vencidos(qint64 ahoraMs, std::vector<Vencido> &salida)
               [](const Vencido &a, const Vencido &b) { return a.plazoMs < b.plazoMs; });
 }
 
+qint64 TRuedaEnvios::siguiente_toma(qint64 ahoraMs) const
+{
+    const qint64 siguiente = m_ultimaRanura < 0 ? (ahoraMs / m_ranuraMs + 1) * m_ranuraMs
+                                                : (m_ultimaRanura + 1) * m_ranuraMs;
+    return qMax(siguiente, ahoraMs);
+}
+
 qint64 TRuedaEnvios::siguiente_en_rejilla(qint64 plazoMs, qint64 periodoMs, qint64 ahoraMs)
 {
     const qint64 p = qMax<qint64>(1, periodoMs);

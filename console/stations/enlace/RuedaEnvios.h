@@ -32,6 +32,10 @@ public:
     // Takes every deadline at or before ahoraMs, earliest first; each leaves the wheel.
     void vencidos(qint64 ahoraMs, std::vector<Vencido> &salida);
 
+    // When to take again: the boundary of the first slot not taken yet, at once (ahoraMs) when
+    // it has passed already, because the work of the last take outlasted its slot.
+    qint64 siguiente_toma(qint64 ahoraMs) const;
+
     // The deadline after plazoMs on its grid of periodoMs that lies after ahoraMs: a deadline
     // missed by a stall is not made up, and the next one stays on the grid.
     static qint64 siguiente_en_rejilla(qint64 plazoMs, qint64 periodoMs, qint64 ahoraMs);

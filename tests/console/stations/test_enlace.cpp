@@ -6,12 +6,23 @@
 #include "ServidorPuestos.h"
 #include "Uclient.h"
 #include "Umdatos.h"
+#include "URegistroActividad.h"
+
+#include "Clock.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QScopeGuard>
+
+#include <atomic>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // Stations over real TCP on loopback: fake agents on 127.0.0.N talk to the console's server.
 class TestEnlace : public QObject
@@ -260,6 +271,69 @@ private slots:
         QVERIFY(a6 && a6->sendPayload("MSG\t"));
         QVERIFY(a6->waitForTexts(3));
         QVERIFY(a6->isConnected());
+    }
+
+    // A station that floods its connection is cut, and the day log says so once, with the
+    // station and the bound; back within the minute and flooding again it is cut again without
+    // a second line, and after the minute with one.
+    void aStationThatFloodsIsCutAndLoggedOnceAMinute()
+    {
+        ManualClock reloj;
+        Clock::set(&reloj);
+        const auto restaurar = qScopeGuard([] { Clock::set(nullptr); });
+        const quint16 puerto = servidor->puerto();
+        const auto inundar = [&](quint64 cortes) {
+            std::atomic<bool> basta{false};
+            std::thread inundador([&] {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in local{};
+                local.sin_family = AF_INET;
+                local.sin_addr.s_addr = htonl(FakeAgent::address(6).toIPv4Address());
+                sockaddr_in consola{};
+                consola.sin_family = AF_INET;
+                consola.sin_port = htons(puerto);
+                consola.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                const timeval limite{0, 200 * 1000};
+                ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limite, sizeof limite);
+                if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) == 0 &&
+                    ::connect(fd, reinterpret_cast<sockaddr *>(&consola), sizeof consola) == 0) {
+                    const QByteArray nombre("127.0.0.6\t127.0.0.6\tMSG\t");
+                    ::send(fd, nombre.constData(), size_t(nombre.size()), MSG_NOSIGNAL);
+                    const QByteArray bloque(1024 * 1024, 'x');
+                    while (!basta) {
+                        if (::send(fd, bloque.constData(), size_t(bloque.size()), MSG_NOSIGNAL) < 0 &&
+                            errno != EAGAIN && errno != EWOULDBLOCK)
+                            break;
+                    }
+                }
+                ::close(fd);
+            });
+            const bool cortada = QTest::qWaitFor([&] { return servidor->enlace().excedidas() == cortes; }, 20000);
+            basta = true;
+            inundador.join();
+            return cortada;
+        };
+        QVERIFY(inundar(1));
+        QVERIFY(inundar(2));
+        reloj.advance(TServidorPuestos::kRegistroCorteMs);
+        QVERIFY(inundar(3));
+        // The log lines are written when the cut reaches the window thread.
+        QTRY_COMPARE(consola->errores_en_espera(), 0);
+        QStringList lineas;
+        QString error;
+        QVERIFY2(RegistroActividad::leer_registro(RegistroActividad::fichero_del_dia(reloj.today()), &lineas, &error),
+                 qPrintable(error));
+        QCOMPARE(lineas.size(), 2);
+        for (const QString &linea : std::as_const(lineas)) {
+            const QStringList campos = RegistroActividad::campos(linea);
+            QCOMPARE(campos.value(1), QStringLiteral("6"));
+            QCOMPARE(campos.value(2), QString::number(RegistroActividad::ConexionCortada));
+            QCOMPARE(campos.value(5), QString::number(TMotorEnlace::kMaxPorSegundo));
+        }
+        // The other stations keep their link.
+        auto a5 = agente(5);
+        QVERIFY(a5 && a5->sendPayload("MSG\t"));
+        QVERIFY(a5->waitForTexts(2));
     }
 
     void pausedWorkerSendsNothingAndResumes()

@@ -8,9 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // The network side of the link with the window thread's part played as the console plays it:
 // stations 127.0.0.N registered under their address, a message applied to the station it
@@ -113,6 +124,51 @@ protected:
             return nullptr;
         enlace->sincronizar();
         return a;
+    }
+
+    // Station n's agent as a plain blocking socket bound to its address, for tests that pace
+    // its bytes themselves (a send buffer of sndbuf bytes when given); -1 when it cannot
+    // connect.
+    int conectarCrudo(int n, int sndbuf = 0) const { return crudo(n, enlace->puerto(), sndbuf); }
+    static int crudo(int n, quint16 puerto, int sndbuf = 0)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (sndbuf > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof sndbuf);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(FakeAgent::address(n).toIPv4Address());
+        sockaddr_in consola{};
+        consola.sin_family = AF_INET;
+        consola.sin_port = htons(puerto);
+        consola.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr *>(&consola), sizeof consola) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // The window thread busy elsewhere: waits until cond holds without taking a batch.
+    static bool sinEntregar(const std::function<bool()> &cond, int ms = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!cond()) {
+            if (t.elapsed() > ms)
+                return false;
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+    // The bytes queued on a plain socket that its peer has not acknowledged.
+    static int enCola(int fd)
+    {
+        int n = 0;
+        ::ioctl(fd, TIOCOUTQ, &n);
+        return n;
     }
 
     // Moves the manual clock and lets the network thread do what is due.

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <map>
+#include <numeric>
 #include <random>
 #include <thread>
 
@@ -103,10 +105,10 @@ TEST_F(Enlace, IdleConnectionsThatNameNoStationAreClosed)
     EXPECT_TRUE(a6->isConnected());
 }
 
-// A station's messages are a few hundred bytes. A connection that floods (one read of more
-// than 64 KB: blocks of 1 MB, or back-to-back writes of 16 KB) is closed and counted, whatever
-// it named; the other stations get every send of their grid meanwhile and keep their
-// connections.
+// A station's messages are a few hundred bytes. A connection that floods (blocks of 1 MB, or
+// back-to-back writes of 16 KB) is read in pieces of at most 64 KB, each one message, and
+// closed and counted once it has sent more than its rate allows, whatever it named; the other
+// stations get every send of their grid meanwhile and keep their connections.
 TEST_F(Enlace, AConnectionThatFloodsIsClosedAndTheOthersKeepTheirGrid)
 {
     constexpr int kPuestos = 4;
@@ -131,21 +133,11 @@ TEST_F(Enlace, AConnectionThatFloodsIsClosedAndTheOthersKeepTheirGrid)
         std::atomic<bool> cortado{false};
         std::atomic<qint64> enviados{0};
         std::thread inundador([&] {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in local{};
-            local.sin_family = AF_INET;
-            local.sin_addr.s_addr = htonl(FakeAgent::address(kInundador).toIPv4Address());
-            sockaddr_in consola{};
-            consola.sin_family = AF_INET;
-            consola.sin_port = htons(enlace->puerto());
-            consola.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const int fd = conectarCrudo(kInundador);
+            if (fd < 0)
+                return;
             const timeval limite{20, 0};
             ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limite, sizeof limite);
-            if (::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
-                ::connect(fd, reinterpret_cast<sockaddr *>(&consola), sizeof consola) != 0) {
-                ::close(fd);
-                return;
-            }
             const QByteArray nombre = id(kInundador) + '\t' + id(kInundador) + "\tMSG\t";
             ::send(fd, nombre.constData(), size_t(nombre.size()), MSG_NOSIGNAL);
             ::usleep(50 * 1000);
@@ -172,6 +164,8 @@ TEST_F(Enlace, AConnectionThatFloodsIsClosedAndTheOthersKeepTheirGrid)
                 ASSERT_TRUE(agentes[n]->waitForTexts(int(enlace->envios(n)))) << "station " << n;
             }
         }
+        // The window thread goes on taking the messages, so the flood goes on being read.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return enlace->excedidas() > cerradas; }, 15000));
         inundador.join();
         EXPECT_TRUE(cortado) << "the console kept reading after " << enviados.load() << " bytes";
         ++cerradas;
@@ -185,6 +179,328 @@ TEST_F(Enlace, AConnectionThatFloodsIsClosedAndTheOthersKeepTheirGrid)
     for (const TMensajeEnlace &m : std::as_const(mensajes)) {
         EXPECT_LE(m.bytes.size(), TMotorEnlace::kMaxMensaje);
     }
+}
+
+// The window thread takes the stations' messages in batches. One connection may have at most
+// kMaxEnEspera of them waiting for it: past that the connection is not read, the bytes stay in
+// the kernel and TCP holds the station back, while the other stations are read and sent to.
+// Once the window thread has taken them the connection is read again: what waited comes, as
+// the messages one read delivers, and nothing is lost.
+TEST_F(Enlace, AConnectionWhoseMessagesWaitIsNotReadUntilTheWindowThreadTakesThem)
+{
+    constexpr int kEspera = TMotorEnlace::kMaxEnEspera;
+    constexpr qint64 kPeriodo = 100;
+    arrancar(true, qint32(kPeriodo));
+    for (int n : {1, 2, 9})
+        registrar(n, qint32(kPeriodo));
+    ASSERT_TRUE(conectado(1));
+    ASSERT_TRUE(conectado(2));
+    const int fd = conectarCrudo(9, 64 * 1024);
+    ASSERT_GE(fd, 0);
+    // What station 9 wrote, what reached the window thread, and its most in one batch.
+    QByteArray escrito;
+    QList<QByteArray> recibidos;
+    int maxPorLote = 0;
+    QObject::connect(enlace.get(), &TEnlacePuestos::mensajesRecibidos, enlace.get(),
+                     [&](const QList<TMensajeEnlace> &lote) {
+                         int n = 0;
+                         for (const TMensajeEnlace &m : lote) {
+                             if (m.origen == FakeAgent::address(9)) {
+                                 ++n;
+                                 recibidos << m.bytes;
+                             }
+                         }
+                         maxPorLote = qMax(maxPorLote, n);
+                     });
+    const auto mensaje = [](int k, int largo = 0) {
+        return QByteArray(id(9) + '\t' + id(9) + "\tMSG\t" + QByteArray::number(k) + ' ').leftJustified(largo, 'x');
+    };
+    const auto escribir = [&](const QByteArray &m) {
+        escrito += m;
+        return ::send(fd, m.constData(), size_t(m.size()), MSG_NOSIGNAL) == m.size();
+    };
+
+    // The window thread is busy: it takes nothing meanwhile. Each message is read as it comes,
+    // up to the bound; the three times as many after it wait in the kernel.
+    ASSERT_EQ(enlace->pendientes(), 0);
+    for (int k = 1; k <= kEspera; ++k) {
+        ASSERT_TRUE(escribir(mensaje(k)));
+        ASSERT_TRUE(sinEntregar([&] { return enlace->pendientes() == k; })) << "message " << k;
+    }
+    for (int k = kEspera + 1; k <= 4 * kEspera; ++k)
+        ASSERT_TRUE(escribir(mensaje(k)));
+    enlace->sincronizar();
+    enlace->sincronizar();
+    EXPECT_EQ(enlace->pendientes(), kEspera);
+    EXPECT_EQ(enlace->detenidas(), 1);
+    // Taken: the kEspera messages as they were read, then what waited, read at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recibidos.join().size() >= escrito.size(); }, 5000));
+    EXPECT_EQ(recibidos.join(), escrito);
+    ASSERT_EQ(recibidos.size(), kEspera + 1);
+    for (int k = 1; k <= kEspera; ++k)
+        EXPECT_EQ(recibidos.at(k - 1), mensaje(k));
+    EXPECT_EQ(maxPorLote, kEspera);
+
+    // Held back again, the station writes until TCP stops taking its bytes.
+    for (int k = 1; k <= kEspera; ++k) {
+        ASSERT_TRUE(escribir(mensaje(100 + k)));
+        ASSERT_TRUE(sinEntregar([&] { return enlace->pendientes() == k; })) << "message " << k;
+    }
+    qint64 atascado = 0;
+    for (int k = 200; escrito.size() < 64 * 1024 * 1024; ++k) {
+        const QByteArray m = mensaje(k, 1024);
+        const ssize_t n = ::send(fd, m.constData(), size_t(m.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            atascado = (errno == EAGAIN || errno == EWOULDBLOCK) ? escrito.size() : -1;
+            break;
+        }
+        escrito += m.left(qsizetype(n));
+    }
+    ASSERT_GT(atascado, 0) << "the console went on reading: " << escrito.size() << " bytes";
+    EXPECT_EQ(enlace->pendientes(), kEspera);
+    // Meanwhile another station is read, and every station keeps its sends.
+    ASSERT_TRUE(agentes[2]->sendPayload("MSG\tyo"));
+    EXPECT_TRUE(sinEntregar([&] { return enlace->pendientes() == kEspera + 1; }));
+    const quint64 envios1 = enlace->envios(1);
+    avanzar(kPeriodo);
+    avanzar(kPeriodo);
+    EXPECT_EQ(enlace->envios(1), envios1 + 2);
+    EXPECT_EQ(enlace->envios(9), enlace->envios(1));
+
+    // Taken: the station is read to the end of what it wrote and keeps its connection.
+    const int antes = int(recibidos.size());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            enlace->sincronizar();
+            return enCola(fd) == 0 && enlace->pendientes() == 0 && enlace->detenidas() == 0;
+        },
+        10000));
+    EXPECT_GT(recibidos.size(), antes + kEspera);
+    const QByteArray fin = id(9) + '\t' + id(9) + "\tMSG\tfin";
+    ASSERT_TRUE(escribir(fin));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recibidos.constLast().endsWith(fin); }, 5000));
+    EXPECT_EQ(enlace->excedidas(), 0u);
+    EXPECT_LE(maxPorLote, kEspera);
+    for (const QByteArray &m : std::as_const(recibidos)) {
+        EXPECT_LE(m.size(), TMotorEnlace::kMaxMensaje);
+    }
+    ::close(fd);
+}
+
+// A batch is handed on in turns of the event loop, at most kMensajesPorTurno messages each, so
+// that the window thread's other events come between them; the connections whose messages are
+// in it stay unread until all of it has been handed on, and then the next batch is taken.
+TEST_F(Enlace, ABatchIsHandedOnInTurnsWithTheWindowThreadsOtherEventsBetween)
+{
+    constexpr int kEstaciones = 12;
+    constexpr int kEspera = TMotorEnlace::kMaxEnEspera;
+    arrancar(true, 3600 * 1000);
+    std::vector<int> fds;
+    for (int n = 1; n <= kEstaciones; ++n) {
+        registrar(n, 3600 * 1000);
+        fds.push_back(conectarCrudo(n));
+        ASSERT_GE(fds.back(), 0);
+    }
+    const auto mensaje = [](int n, int k) -> QByteArray { return id(n) + '\t' + id(n) + "\tMSG\t" + QByteArray::number(k); };
+    // While the window thread is busy, every station sends kMaxEnEspera messages, each read on
+    // its own.
+    int esperados = 0;
+    for (int k = 1; k <= kEspera; ++k) {
+        for (int n = 1; n <= kEstaciones; ++n) {
+            const QByteArray m = mensaje(n, k);
+            ASSERT_EQ(::send(fds[size_t(n - 1)], m.constData(), size_t(m.size()), MSG_NOSIGNAL), m.size());
+            ++esperados;
+            ASSERT_TRUE(sinEntregar([&] { return enlace->pendientes() == esperados; }));
+        }
+    }
+    ASSERT_TRUE(sinEntregar([&] { return enlace->detenidas() == kEstaciones; }));
+    // Each turn's lists, and a mark posted from the turn, which runs before the next one.
+    std::vector<int> porTurno{0};
+    std::vector<int> detenidasEnTurno;
+    std::map<int, int> ultimo;
+    bool enOrden = true;
+    QObject::connect(enlace.get(), &TEnlacePuestos::mensajesRecibidos, enlace.get(),
+                     [&](const QList<TMensajeEnlace> &lote) {
+                         if (porTurno.back() == 0) {
+                             detenidasEnTurno.push_back(enlace->detenidas());
+                             QMetaObject::invokeMethod(enlace.get(), [&] { porTurno.push_back(0); }, Qt::QueuedConnection);
+                         }
+                         porTurno.back() += int(lote.size());
+                         for (const TMensajeEnlace &m : lote) {
+                             const QList<QByteArray> campos = m.bytes.split('\t');
+                             const int n = int(QHostAddress(QString::fromLatin1(campos.at(0))).toIPv4Address() & 0xff);
+                             enOrden = enOrden && campos.value(3).toInt() == ultimo[n] + 1;
+                             ultimo[n] = campos.value(3).toInt();
+                         }
+                     });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::accumulate(porTurno.begin(), porTurno.end(), 0) == esperados; }, 5000));
+    EXPECT_TRUE(enOrden);
+    std::erase(porTurno, 0);
+    static_assert(kEstaciones * kEspera > TEnlacePuestos::kMensajesPorTurno);
+    EXPECT_GT(porTurno.size(), 1u);
+    for (int n : porTurno) {
+        EXPECT_LE(n, TEnlacePuestos::kMensajesPorTurno);
+    }
+    // Not read again until the whole batch had been handed on.
+    for (int d : detenidasEnTurno) {
+        EXPECT_EQ(d, kEstaciones);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enlace->detenidas() == 0; }, 5000));
+    for (int fd : fds)
+        ::close(fd);
+}
+
+// What all the connections have waiting for the window thread is bounded: when a room floods,
+// past kMaxBytesLote a connection with messages waiting is not read, and one without is read a
+// message's worth; the rest waits in the kernel, and once the batch is taken it comes too.
+TEST_F(Enlace, WhatTheRoomHasWaitingForTheWindowThreadIsBounded)
+{
+    constexpr int kEstaciones = 250;
+    constexpr int kMensajes = 4;
+    constexpr qint64 kLargo = TMotorEnlace::kMaxMensajeAlLimite;
+    static_assert(TMotorEnlace::kMaxBytesLote + kEstaciones * kLargo < kEstaciones * kMensajes * kLargo);
+    arrancar(true, 3600 * 1000);
+    std::vector<int> fds;
+    for (int n = 1; n <= kEstaciones; ++n) {
+        registrar(n, 3600 * 1000);
+        fds.push_back(conectarCrudo(n, 1024 * 1024));
+        ASSERT_GE(fds.back(), 0);
+    }
+    std::map<int, QByteArray> escritos;
+    for (int k = 0; k < kMensajes; ++k) {
+        for (int n = 1; n <= kEstaciones; ++n) {
+            const QByteArray m = QByteArray(id(n) + '\t' + id(n) + "\tMSG\t" + QByteArray::number(k) + ' ')
+                                     .leftJustified(kLargo, 'x');
+            ASSERT_EQ(::send(fds[size_t(n - 1)], m.constData(), size_t(m.size()), MSG_NOSIGNAL), m.size());
+            escritos[n] += m;
+        }
+    }
+    ASSERT_TRUE(sinEntregar([&] { return enlace->bytes_pendientes() >= TMotorEnlace::kMaxBytesLote; }));
+    for (int i = 0; i < 3; ++i)
+        enlace->sincronizar();
+    EXPECT_LE(enlace->bytes_pendientes(), TMotorEnlace::kMaxBytesLote + kEstaciones * kLargo);
+    std::map<int, QByteArray> recibidos;
+    QObject::connect(enlace.get(), &TEnlacePuestos::mensajesRecibidos, enlace.get(),
+                     [&](const QList<TMensajeEnlace> &lote) {
+                         for (const TMensajeEnlace &m : lote)
+                             recibidos[int(m.origen.toIPv4Address() & 0xff)] += m.bytes;
+                     });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recibidos == escritos; }, 10000));
+    EXPECT_EQ(enlace->excedidas(), 0u);
+    for (int fd : fds)
+        ::close(fd);
+}
+
+// A station that writes 80 KB a second for 20 s while the console does not read it (its
+// messages wait for the window thread): once they are taken its backlog, more than its reserve,
+// is read in pieces while the console's clock stands still, and the station is not cut: the
+// time it was not read earned what it sent meanwhile.
+TEST_F(Enlace, BytesThatPiledUpWhileTheWindowThreadWasLateDoNotCutTheStation)
+{
+    constexpr qint64 kPeriodo = 1000;
+    arrancar(true, qint32(kPeriodo));
+    registrar(9, qint32(kPeriodo));
+    const int fd = conectarCrudo(9, 2 * 1024 * 1024);
+    ASSERT_GE(fd, 0);
+    qint64 escrito = 0;
+    QList<QByteArray> recibidos;
+    QObject::connect(enlace.get(), &TEnlacePuestos::mensajesRecibidos, enlace.get(),
+                     [&](const QList<TMensajeEnlace> &lote) {
+                         for (const TMensajeEnlace &m : lote)
+                             recibidos << m.bytes;
+                     });
+    const auto mensaje = [](const QByteArray &texto) {
+        return QByteArray(id(9) + '\t' + id(9) + "\tMSG\t" + texto + ' ').leftJustified(4096, 'x');
+    };
+    // Chat texts of 4 KB, 20 a second by the console's clock, while the window thread takes
+    // nothing: once kMaxEnEspera of them wait, the rest pile up in the kernel.
+    for (int k = 0; k < 400; ++k) {
+        const QByteArray m = mensaje(QByteArray::number(k));
+        const ssize_t n = ::send(fd, m.constData(), size_t(m.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ASSERT_EQ(n, m.size()) << "held back after " << escrito << " bytes";
+        escrito += n;
+        if (enlace->detenidas() == 0) {
+            ASSERT_TRUE(sinEntregar([&] { return enlace->pendientes() == k + 1 || enlace->detenidas() == 1; }));
+            ASSERT_LE(k + 1, TMotorEnlace::kMaxEnEspera);
+        } else {
+            reloj += 50;
+        }
+    }
+    ASSERT_EQ(enlace->pendientes(), TMotorEnlace::kMaxEnEspera);
+    ASSERT_GT(escrito, TMotorEnlace::kReservaLectura);
+    // The window thread takes them at last, and reads it to the end.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            enlace->sincronizar();
+            return enlace->excedidas() > 0 ||
+                   (enCola(fd) == 0 && enlace->pendientes() == 0 && enlace->detenidas() == 0);
+        },
+        20000));
+    ASSERT_EQ(enlace->excedidas(), 0u) << "cut after " << recibidos.size() << " messages";
+    const QByteArray fin = mensaje("fin");
+    ASSERT_EQ(::send(fd, fin.constData(), size_t(fin.size()), MSG_NOSIGNAL), fin.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recibidos.constLast().endsWith(fin); }, 5000));
+    EXPECT_EQ(enlace->conexiones(), 1);
+    ::close(fd);
+}
+
+// The network thread itself falls behind (here it is held in its hand-over of a batch) while a
+// station sends 80 KB a second for 25 s: when it reads again, 2 MB wait for it, far more than
+// one read's 64 KB and than the station's reserve, read in pieces of at most 64 KB at once, and
+// the station is not cut: it sent no faster than its rate.
+TEST_F(Enlace, BytesThatPiledUpWhileTheNetworkThreadWasLateDoNotCutTheStation)
+{
+    std::atomic<bool> retener{false};
+    std::atomic<bool> retenido{false};
+    TMotorEnlace motor([this] { return reloj.load(); },
+                       [&] {
+                           while (retener) {
+                               retenido = true;
+                               std::this_thread::yield();
+                           }
+                       });
+    QString error;
+    ASSERT_TRUE(motor.arrancar(QHostAddress::LocalHost, 0, &error)) << qPrintable(error);
+    motor.registrar(9, ip(9), {FakeAgent::address(9)}, std::make_shared<TRanuraPuesto>(), 3600 * 1000);
+    motor.sincronizar();
+    const int fd = crudo(9, motor.puerto(), 2 * 1024 * 1024);
+    ASSERT_GE(fd, 0);
+    QByteArray escrito;
+    QByteArray recibido;
+    const auto tomar = [&] {
+        for (const TEventoEnlace &e : motor.tomar_lote())
+            recibido += e.bytes;
+        motor.liberar_lecturas();
+    };
+    const auto escribir = [&](const QByteArray &m) {
+        escrito += m;
+        return ::send(fd, m.constData(), size_t(m.size()), MSG_NOSIGNAL) == m.size();
+    };
+    // Its first message holds the network thread up.
+    retener = true;
+    ASSERT_TRUE(escribir(id(9) + '\t' + id(9) + "\tMSG\thola"));
+    ASSERT_TRUE(SalaEnlace::sinEntregar([&] { return retenido.load(); }));
+    // 4 KB texts, 20 a second by the console's clock, for 25 seconds: more than its reserve.
+    for (int k = 0; k < 500; ++k) {
+        ASSERT_TRUE(escribir(QByteArray(id(9) + '\t' + id(9) + "\tMSG\t" + QByteArray::number(k) + ' ').leftJustified(4096, 'x')));
+        reloj += 50;
+    }
+    ASSERT_GT(escrito.size(), TMotorEnlace::kReservaLectura);
+    retener = false;
+    ASSERT_TRUE(SalaEnlace::sinEntregar([&] {
+        tomar();
+        return motor.excedidas() > 0 || (enCola(fd) == 0 && motor.pendientes() == 0 && motor.detenidas() == 0);
+    }));
+    ASSERT_EQ(motor.excedidas(), 0u) << "cut after " << recibido.size() << " of " << escrito.size() << " bytes";
+    const QByteArray fin = id(9) + '\t' + id(9) + "\tMSG\tfin";
+    ASSERT_TRUE(escribir(fin));
+    ASSERT_TRUE(SalaEnlace::sinEntregar([&] {
+        tomar();
+        return recibido.endsWith(fin);
+    }));
+    EXPECT_EQ(motor.conexiones(), 1);
+    ::close(fd);
+    motor.detener();
 }
 
 // The connections that a batch of messages hands over reach the network thread together, yet

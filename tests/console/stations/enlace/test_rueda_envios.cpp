@@ -38,6 +38,33 @@ TEST(RuedaEnvios, NextDeadlineStaysOnTheGridAfterAStall)
     }
 }
 
+// The sends' timer is set for the first slot not taken yet: when the work of a take outlasted
+// its slot, the slots that fell due meanwhile are taken at once, not at the boundary after.
+TEST(RuedaEnvios, TheNextTakeIsTheFirstSlotNotTakenAtOnceWhenItHasPassed)
+{
+    struct Caso {
+        const char *nombre;
+        qint64 tomado;   // when the last take ran; -1 for none
+        qint64 ahora;
+        qint64 siguiente;
+    };
+    const Caso casos[] = {
+        {"before the first take: the next boundary", -1, 1010, 1025},
+        {"on a boundary before the first take", -1, 1000, 1025},
+        {"just after a take", 1000, 1003, 1025},
+        {"a take late in its slot", 1010, 1012, 1025},
+        {"the take outlasted its slot", 1000, 1030, 1030},
+        {"the take outlasted three slots", 1000, 1090, 1090},
+        {"a late take took its slot", 1030, 1031, 1050},
+    };
+    for (const Caso &c : casos) {
+        TRuedaEnvios rueda(25, 64);
+        if (c.tomado >= 0)
+            tomar(rueda, c.tomado);
+        EXPECT_EQ(rueda.siguiente_toma(c.ahora), c.siguiente) << c.nombre;
+    }
+}
+
 TEST(RuedaEnvios, EachDeadlineComesOutOnceAtItsTime)
 {
     TRuedaEnvios rueda(25, 64);
