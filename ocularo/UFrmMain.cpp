@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -70,6 +71,10 @@ void TFrmMainOcularo::buildWindow()
             &TFrmMainOcularo::OcularoViewerPassword);
     connect(OcularoViewer, &VncViewer::error, this, &TFrmMainOcularo::OcularoViewerError);
     connect(OcularoViewer, &VncViewer::warning, this, &TFrmMainOcularo::OcularoViewerWarning);
+    connect(OcularoViewer, &VncViewer::frameResized, this, [this] {
+        if (Cien->isChecked())
+            fitRemoteScreen();
+    });
 }
 
 void TFrmMainOcularo::buildMenus()
@@ -379,6 +384,30 @@ void TFrmMainOcularo::Zoom(int percent)
     OcularoViewer->setStretch(percent != 100);
     OcularoViewer->setHorizontalScale(percent, 100);
     OcularoViewer->setVerticalScale(percent, 100);
+    if (percent == 100)
+        fitRemoteScreen();
+}
+
+void TFrmMainOcularo::fitRemoteScreen()
+{
+    const QSize remote = OcularoViewer->frame().size();
+    const QScreen *desktop = screen();
+    if (remote.isEmpty() || !desktop)
+        return;
+    // The window around the viewer's inside: the menu bar and the viewer's own frame.
+    const int border = 2 * OcularoViewer->frameWidth();
+    const QSize around = size() - (OcularoViewer->size() - QSize(border, border));
+    const QRect free = desktop->availableGeometry();
+    const QRect outer = frameGeometry();
+    const QSize decoration = outer.size() - size();
+    const QSize wanted = (remote + around).boundedTo(free.size() - decoration);
+    resize(wanted);
+    // Within the desktop, the frame included.
+    const QSize whole = wanted + decoration;
+    QPoint corner = outer.topLeft();
+    corner.setX(qBound(free.left(), corner.x(), free.left() + free.width() - whole.width()));
+    corner.setY(qBound(free.top(), corner.y(), free.top() + free.height() - whole.height()));
+    move(corner);
 }
 
 void TFrmMainOcularo::SalirClick()

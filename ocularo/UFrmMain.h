@@ -81,6 +81,8 @@ private:
     void setControlMode(bool control);
     void setDepth(QAction *item, int bits);
     void setZoom(QAction *item, int percent);
+    // At 100 % the window takes the remote screen's size, as far as the desktop has room.
+    void fitRemoteScreen();
     void storePassword(const QString &password);
     QString text(const QString &key) const;
     QString text(const char *key) const;

@@ -1,5 +1,7 @@
 #include "UFrmPass.h"
 
+#include "DialogFit.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +51,8 @@ void TFrmPass::FormCreate()
     Label1->setText(m_texts.text(QStringLiteral("Label1")));
     Accept->setText(m_texts.text(QStringLiteral("Accept")));
     Cancel->setText(m_texts.text(QStringLiteral("Cancel")));
+    // Wide enough for the window manager to show the title whole.
+    setFixedWidth(qMax(width(), DialogFit::neededWidth(this)));
 }
 
 void TFrmPass::showEvent(QShowEvent *event)

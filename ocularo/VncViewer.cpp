@@ -242,6 +242,7 @@ void VncViewer::showFrame(const QImage &frame, const QRect &changed)
     if (resized) {
         updateScrollBars();
         viewport()->update();
+        emit frameResized(m_frame.size());
         return;
     }
     QRect area = changed;
@@ -258,7 +259,9 @@ void VncViewer::showFrame(const QImage &frame, const QRect &changed)
 void VncViewer::updateScrollBars()
 {
     const QSize content = scaledSize();
-    const QSize view = viewport()->size();
+    // A picture that fits the area without scroll bars needs none, even while they are shown.
+    const QSize whole = maximumViewportSize();
+    const QSize view = content.width() <= whole.width() && content.height() <= whole.height() ? whole : viewport()->size();
     horizontalScrollBar()->setRange(0, qMax(0, content.width() - view.width()));
     horizontalScrollBar()->setPageStep(view.width());
     verticalScrollBar()->setRange(0, qMax(0, content.height() - view.height()));

@@ -61,6 +61,8 @@ signals:
     void passwordRequested();
     void error(int number, const QString &message);
     void warning(int number, const QString &message);
+    // The remote screen's size changed (its first picture included).
+    void frameResized(const QSize &size);
 
 protected:
     bool event(QEvent *event) override;

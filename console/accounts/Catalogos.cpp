@@ -76,10 +76,15 @@ TRechazo comprobar_bono(Database &db, const QString &codigo, const QString &desc
     return {};
 }
 
-TRechazo comprobar_copia(Database &db, const QString &codigo, const QString &descripcion, bool nuevo)
+TRechazo comprobar_copia(Database &db, const QString &codigo, const QString &descripcion, int copias, bool nuevo)
 {
     TRechazo r = codigo_y_descripcion(codigo, descripcion);
-    if (!r.acepta() || !nuevo)
+    if (!r.acepta())
+        return r;
+    // A pack that gives nothing would be sold for its price.
+    if (copias <= 0)
+        return {QStringLiteral("CopiasMayor"), QStringLiteral("DBEditCopias"), {}};
+    if (!nuevo)
         return r;
     return unicos(db, QStringLiteral("copias"), codigo, descripcion);
 }

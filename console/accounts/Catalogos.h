@@ -41,5 +41,6 @@ TRechazo comprobar_limite(const TLimite &limite);
 TRechazo comprobar_bono(Database &db, const QString &codigo, const QString &descripcion, int horas,
                         int minutos, bool nuevo);
 
-// The print pack's checks: code and description given and, for a new pack, unique.
-TRechazo comprobar_copia(Database &db, const QString &codigo, const QString &descripcion, bool nuevo);
+// The print pack's checks: code and description given, some copies and, for a new pack, code
+// and description unique.
+TRechazo comprobar_copia(Database &db, const QString &codigo, const QString &descripcion, int copias, bool nuevo);

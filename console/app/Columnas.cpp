@@ -8,10 +8,15 @@
 #include "VistaContenido.h"
 #include "VistaPuestos.h"
 
+#include <QAbstractItemView>
+#include <QEvent>
 #include <QHeaderView>
 #include <QTableView>
+#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <utility>
 
 namespace {
 
@@ -19,6 +24,10 @@ const QString kColumnSort = QStringLiteral("ColumnSort");
 const QString kSort = QStringLiteral("Sort");
 const QString kCabeceraSupervision = QStringLiteral("JvContenidoHeaderStringGrid0");
 const QString kGridCuentas = QStringLiteral("JvContenidoDBGridCuentas0");
+// The widest a fitted column gets for its contents, in average characters.
+constexpr int kCaracteresAjuste = 40;
+// The header's property that tells a pending fitting whether it still stands.
+const char *const kVezAjuste = "vezAjuste";
 
 QString ancho(int i)
 {
@@ -36,6 +45,28 @@ int numero(const QString &s)
     return s.trimmed().toInt();
 }
 
+// Runs a function once, when a widget is next shown (and so has the font and style it is
+// shown with), unless the widget goes first.
+class AlMostrarse : public QObject
+{
+public:
+    AlMostrarse(QWidget &w, std::function<void()> f) : QObject(&w), m_f(std::move(f)) { w.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Show) {
+            objeto->removeEventFilter(this);
+            deleteLater();
+            m_f();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_f;
+};
+
 } // namespace
 
 namespace Columnas {
@@ -47,12 +78,22 @@ DisposicionColumnas leer(const IniFile &ini, const QString &seccion, int n, bool
     int marca = con_marca ? ini.readInteger(seccion, kSort, -1) : -1;
     if (marca != 0 && marca != 1)
         marca = -1;
+    d.sin_anchos = true;
     for (int i = 0; i < n; ++i) {
+        d.sin_anchos = d.sin_anchos && !ini.valueExists(seccion, ancho(i));
         d.anchos.append(ini.readInteger(seccion, ancho(i), 50));
         if (con_marca)
             d.marcas.append(i == columna ? marca : -1);
     }
     return d;
+}
+
+void olvidar_anchos(IniFile &ini, const QString &seccion)
+{
+    for (const QString &clave : ini.keyNames(seccion)) {
+        if (clave.startsWith(QLatin1String("Width"), Qt::CaseInsensitive))
+            ini.deleteKey(seccion, clave);
+    }
 }
 
 void guardar(IniFile &ini, const QString &seccion, const DisposicionColumnas &d)
@@ -132,13 +173,64 @@ int comparar_filas(ModoContenido modo, const QStringList &a, const QStringList &
 } // namespace Columnas
 
 void TColumnas::leer_columnas(const IniFile &ini, QHeaderView &cabecera, const QString &seccion,
-                              const std::function<void(int, int)> &poner_marca)
+                              const std::function<void(int, int)> &poner_marca, bool ajustar)
 {
     const DisposicionColumnas d = Columnas::leer(ini, seccion, cabecera.count(), bool(poner_marca));
-    for (qsizetype i = 0; i < d.anchos.size(); ++i)
-        cabecera.resizeSection(int(i), d.anchos.at(i));
     for (qsizetype i = 0; i < d.marcas.size(); ++i)
         poner_marca(int(i), d.marcas.at(i));
+    if (ajustar && d.sin_anchos) {
+        ajustar_columnas(cabecera);
+        return;
+    }
+    anular_ajuste(cabecera);
+    for (qsizetype i = 0; i < d.anchos.size(); ++i)
+        cabecera.resizeSection(int(i), d.anchos.at(i));
+}
+
+void TColumnas::ajustar_columnas(QHeaderView &cabecera, const std::function<void()> &hecho)
+{
+    const int vez = anular_ajuste(cabecera);
+    // A view not shown yet is measured when it is: its rows and headings may still change size.
+    QWidget *vista = cabecera.parentWidget() ? cabecera.parentWidget() : &cabecera;
+    if (!vista->isVisible()) {
+        new AlMostrarse(*vista, [&cabecera, vez, hecho] {
+            if (cabecera.property(kVezAjuste).toInt() == vez)
+                ajustar_columnas(cabecera, hecho);
+        });
+        return;
+    }
+    // The view measures no more rows than the header's precision allows.
+    cabecera.resizeSections(QHeaderView::ResizeToContents);
+    const int tope = cabecera.fontMetrics().averageCharWidth() * kCaracteresAjuste;
+    for (int i = 0; i < cabecera.count(); ++i) {
+        if (!cabecera.isSectionHidden(i))
+            cabecera.resizeSection(i, qMin(cabecera.sectionSize(i), qMax(tope, cabecera.sectionSizeHint(i))));
+    }
+    // The rest once the view is laid out and its filler has set the widths it chooses; a layout
+    // read or fitted meanwhile replaces this one.
+    QTimer::singleShot(0, &cabecera, [&cabecera, vez, hecho] {
+        if (cabecera.property(kVezAjuste).toInt() != vez)
+            return;
+        int ultima = -1;
+        for (int i = 0; i < cabecera.count(); ++i) {
+            const int columna = cabecera.logicalIndex(i);
+            if (!cabecera.isSectionHidden(columna))
+                ultima = columna;
+        }
+        const auto *vista = qobject_cast<const QAbstractItemView *>(cabecera.parentWidget());
+        const int libre = (vista ? vista->viewport()->width() : cabecera.width()) - cabecera.length();
+        if (ultima >= 0 && libre > 0)
+            cabecera.resizeSection(ultima, cabecera.sectionSize(ultima) + libre);
+        if (hecho)
+            hecho();
+    });
+}
+
+int TColumnas::anular_ajuste(QHeaderView &cabecera)
+{
+    const int vez = cabecera.property(kVezAjuste).toInt() + 1;
+    cabecera.setProperty(kVezAjuste, vez);
+    return vez;
 }
 
 void TColumnas::guardar_columnas(IniFile &ini, const QHeaderView &cabecera, const QString &seccion,
@@ -159,7 +251,13 @@ void TColumnas::leer_columnas_contenido()
     if (seccion.isEmpty())
         return;
     const IniFile ini(Paths::configIni());
-    m_lista.poner_disposicion(Columnas::leer(ini, seccion, m_lista.columnas(), true));
+    const DisposicionColumnas d = Columnas::leer(ini, seccion, m_lista.columnas(), true);
+    if (d.sin_anchos) {
+        m_lista.modelo()->poner_marcas(d.marcas);
+        m_lista.ajustar_columnas();
+        return;
+    }
+    m_lista.poner_disposicion(d);
 }
 
 void TColumnas::guardar_columnas_contenido()
@@ -179,11 +277,36 @@ void TColumnas::leer_cabecera_supervision()
     TModeloPuestos *modelo = m_rejilla->modelo();
     QHeaderView &cabecera = *m_rejilla->cabecera();
     const DisposicionColumnas d = Columnas::leer(ini, kCabeceraSupervision, cabecera.count(), true);
-    for (qsizetype i = 0; i < d.anchos.size() && size_t(i) < m_rejilla->anchos_cabecera.size(); ++i)
-        m_rejilla->anchos_cabecera[size_t(i)] = d.anchos.at(i);
     for (qsizetype i = 0; i < d.marcas.size(); ++i)
         modelo->poner_marca(int(i), d.marcas.at(i));
+    if (d.sin_anchos) {
+        ajustar_cabecera_supervision_luego();
+        return;
+    }
+    anular_ajuste(cabecera);
+    for (qsizetype i = 0; i < d.anchos.size() && size_t(i) < m_rejilla->anchos_cabecera.size(); ++i)
+        m_rejilla->anchos_cabecera[size_t(i)] = d.anchos.at(i);
     m_rejilla->aplicar_anchos_cabecera();
+}
+
+void TColumnas::ajustar_cabecera_supervision_luego()
+{
+    const int vez = anular_ajuste(*m_rejilla->cabecera());
+    // Once the rows and the mark of the node being shown are there.
+    QTimer::singleShot(0, m_rejilla, [this, vez] {
+        if (m_rejilla->cabecera()->property(kVezAjuste).toInt() == vez)
+            ajustar_cabecera_supervision();
+    });
+}
+
+void TColumnas::ajustar_cabecera_supervision()
+{
+    TRejillaSupervision *rejilla = m_rejilla;
+    ajustar_columnas(*rejilla->cabecera(), [rejilla] {
+        const QHeaderView *cabecera = rejilla->cabecera();
+        for (int i = 0; i < cabecera->count() && size_t(i) < rejilla->anchos_cabecera.size(); ++i)
+            rejilla->anchos_cabecera[size_t(i)] = cabecera->sectionSize(i);
+    });
 }
 
 void TColumnas::guardar_cabecera_supervision()
@@ -207,7 +330,7 @@ void TColumnas::leer_columnas_cuentas()
     if (!m_grid)
         return;
     const IniFile ini(Paths::configIni());
-    leer_columnas(ini, *m_grid->horizontalHeader(), kGridCuentas, {});
+    leer_columnas(ini, *m_grid->horizontalHeader(), kGridCuentas, {}, true);
 }
 
 void TColumnas::guardar_columnas_cuentas()
@@ -220,18 +343,15 @@ void TColumnas::guardar_columnas_cuentas()
 
 void TColumnas::predeterminadas(QTreeWidget *arbol_supervision, QWidget *mensajes)
 {
-    for (int i = 0; i < m_lista.columnas(); ++i)
-        m_lista.setAnchoColumna(i, 100);
+    // No widths are kept: each view fits its columns to what it shows, now or when it is shown.
     {
         IniFile ini(Paths::configIni());
         Escritorio::guardar_columnas_predeterminadas(ini);
     }
+    m_lista.ajustar_columnas();
     if (m_rejilla) {
         QHeaderView *cabecera = m_rejilla->cabecera();
         cabecera->setMinimumSectionSize(3);
-        for (int i = 0; i < cabecera->count(); ++i)
-            cabecera->resizeSection(i, 100);
-        m_rejilla->anchos_cabecera.fill(100);
         m_rejilla->modelo()->poner_marca(2, -1);
         m_rejilla->modelo()->poner_marca(3, -1);
         if (m_rejilla->vista()->isVisible()) {
@@ -241,13 +361,15 @@ void TColumnas::predeterminadas(QTreeWidget *arbol_supervision, QWidget *mensaje
             else
                 m_rejilla->JvContenidoHeaderStringGridSectionClick(2);
         }
+        ajustar_cabecera_supervision_luego();
         guardar_cabecera_supervision();
+        IniFile ini(Paths::configIni());
+        Columnas::olvidar_anchos(ini, kCabeceraSupervision);
     }
     if (m_grid) {
-        QHeaderView *cabecera = m_grid->horizontalHeader();
-        for (int i = 0; i < 2 && i < cabecera->count(); ++i)
-            cabecera->resizeSection(i, 100);
-        guardar_columnas_cuentas();
+        ajustar_columnas(*m_grid->horizontalHeader());
+        IniFile ini(Paths::configIni());
+        Columnas::olvidar_anchos(ini, kGridCuentas);
     }
     if (mensajes) {
         if (auto *chat = mensajes->findChild<QTreeView *>(QStringLiteral("JvListViewMensajes"))) {

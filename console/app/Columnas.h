@@ -18,17 +18,21 @@ class QWidget;
 
 // A control's column layout as Config.ini keeps it: "Width<i>" per column, and for lists and
 // header sections the column carrying the sort mark (ColumnSort) and the mark (Sort: 0
-// ascending, 1 descending). marcas is empty for a data grid (widths only).
+// ascending, 1 descending). marcas is empty for a data grid (widths only). sin_anchos: the
+// section holds no width at all, so the columns are fitted to what they show.
 struct DisposicionColumnas {
     QList<int> anchos;
     QList<int> marcas;
+    bool sin_anchos = false;
 };
 
 namespace Columnas {
 
-// Reads n columns from a section: widths default 50, the mark only on the column ColumnSort
-// names and only when Sort is 0 or 1.
+// Reads n columns from a section: widths default 50 (sin_anchos when none of the n is there), the
+// mark only on the column ColumnSort names and only when Sort is 0 or 1.
 DisposicionColumnas leer(const IniFile &ini, const QString &seccion, int n, bool con_marca);
+// Removes every column width of a section (the marks stay), so that the columns are fitted anew.
+void olvidar_anchos(IniFile &ini, const QString &seccion);
 // Writes the widths and, when a column carries a mark, ColumnSort and Sort. When none does,
 // the last ColumnSort and Sort stay.
 void guardar(IniFile &ini, const QString &seccion, const DisposicionColumnas &d);
@@ -71,13 +75,26 @@ public:
     // the accounts grid's and the conversation list's (mensajes: its window, may be nullptr).
     void predeterminadas(QTreeWidget *arbol_supervision, QWidget *mensajes);
 
-    // The pair for any header (the conversation list's too).
+    // The pair for any header (the conversation list's too). ajustar: a section without widths
+    // fits the columns (ajustar_columnas) instead of giving them 50.
     static void leer_columnas(const IniFile &ini, QHeaderView &cabecera, const QString &seccion,
-                              const std::function<void(int, int)> &poner_marca);
+                              const std::function<void(int, int)> &poner_marca, bool ajustar = false);
     static void guardar_columnas(IniFile &ini, const QHeaderView &cabecera, const QString &seccion,
                                  const std::function<int(int)> &marca);
+    // Columns never laid out by the operator: each shown one as wide as its heading and what it
+    // shows (at most about forty characters unless the heading is wider); once the view is laid
+    // out, the last one fills the rest of it and hecho runs, unless a layout is read or fitted
+    // before.
+    static void ajustar_columnas(QHeaderView &cabecera, const std::function<void()> &hecho = {});
+    // Drops a fitting still to come; the number that tells the next one.
+    static int anular_ajuste(QHeaderView &cabecera);
 
 private:
+    // The supervision header fitted to its stations; the widths held for it follow.
+    void ajustar_cabecera_supervision();
+    // The same once the node being shown has its rows and mark.
+    void ajustar_cabecera_supervision_luego();
+
     TVistaContenido &m_lista;
     TRejillaSupervision *m_rejilla = nullptr;
     QTableView *m_grid = nullptr;

@@ -10,10 +10,17 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTextBrowser>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -27,19 +34,6 @@ QAction *accion(QMenu *menu, const char *nombre)
     QAction *a = menu->addAction(QString());
     a->setObjectName(L(nombre));
     return a;
-}
-
-// The program folder's help: a help.chm where one is laid, else the page of ours beside the
-// program. The operator is told when neither opens.
-void abrir_ayuda(QWidget *ventana, const LanguageFile &t)
-{
-    for (const char *nombre : {"help.chm", "help/help.html"}) {
-        const QString fichero = Paths::resolve(QLatin1String(nombre));
-        if (QFileInfo(fichero).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(fichero)))
-            return;
-    }
-    MessageBox::show(ventana, t.text(L("Atencion")), t.text(L("NoAbreAyuda")).arg(Paths::resolve(L("help/help.html"))),
-                     MessageBox::Icon::Error);
 }
 
 } // namespace
@@ -63,8 +57,8 @@ TMenuPrincipal::TMenuPrincipal(QMainWindow &ventana, const LanguageFile &traduct
                 [&navegacion, i] { navegacion.ir_a(static_cast<Pagina>(i)); });
     QMenu *ayuda = barra->addMenu(QString());
     ayuda->setObjectName(L("Ayuda"));
-    connect(accion(ayuda, "AyudaDeControl"), &QAction::triggered, this,
-            [this] { abrir_ayuda(&m_ventana, m_traductor); });
+    m_ayuda = new TAyudaConsola(m_ventana, m_traductor);
+    connect(accion(ayuda, "AyudaDeControl"), &QAction::triggered, m_ayuda, &TAyudaConsola::abrir);
     // The about box opens once it is registered.
     QAction *acercaDe = accion(ayuda, "AcercaDe");
     connect(acercaDe, &QAction::triggered, this, [this] { m_registro.ejecutar(L("AcercaDeClick")); });
@@ -93,4 +87,96 @@ void TMenuPrincipal::aplicar_textos()
         if (!a->objectName().isEmpty())
             a->setText(m_traductor.text(a->objectName()));
     }
+}
+
+TAyudaConsola::TAyudaConsola(QWidget &ventana, const LanguageFile &traductor)
+    : QObject(&ventana), m_ventana(ventana), m_traductor(traductor)
+{
+}
+
+TAyudaConsola::~TAyudaConsola()
+{
+    // The desktop's opener may run as long as the browser it started: both are left running.
+    if (m_escritorio && m_escritorio->state() != QProcess::NotRunning) {
+        m_escritorio->disconnect(this);
+        m_escritorio->setParent(nullptr);
+    }
+}
+
+void TAyudaConsola::abrir()
+{
+    const QString chm = Paths::resolve(L("help.chm"));
+    if (QFileInfo(chm).isFile() && QDesktopServices::openUrl(QUrl::fromLocalFile(chm)))
+        return;
+    const QString pagina = Paths::resolve(L("help/help.html"));
+    if (!QFileInfo(pagina).isFile()) {
+        MessageBox::show(&m_ventana, m_traductor.text(L("Atencion")), m_traductor.text(L("NoAbreAyuda")).arg(pagina),
+                         MessageBox::Icon::Error);
+        return;
+    }
+    if (m_propia) {
+        mostrar_propia(pagina);
+        return;
+    }
+    // The desktop's opener says whether it found a program for the page only when it ends.
+    const QString abridor = QStandardPaths::findExecutable(L("xdg-open"));
+    if (abridor.isEmpty()) {
+        mostrar_propia(pagina);
+        return;
+    }
+    if (m_escritorio && m_escritorio->state() != QProcess::NotRunning)
+        return;
+    auto *proceso = new QProcess(this);
+    m_escritorio = proceso;
+    proceso->setProgram(abridor);
+    proceso->setArguments({QUrl::fromLocalFile(pagina).toString()});
+    proceso->setStandardOutputFile(QProcess::nullDevice());
+    proceso->setStandardErrorFile(QProcess::nullDevice());
+    connect(proceso, &QProcess::finished, this, [this, proceso, pagina](int codigo, QProcess::ExitStatus estado) {
+        proceso->deleteLater();
+        if (estado != QProcess::NormalExit || codigo != 0)
+            mostrar_propia(pagina);
+    });
+    connect(proceso, &QProcess::errorOccurred, this, [this, proceso, pagina](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        proceso->deleteLater();
+        mostrar_propia(pagina);
+    });
+    proceso->start();
+}
+
+QDialog *TAyudaConsola::ventana_propia() const
+{
+    return m_propia;
+}
+
+void TAyudaConsola::mostrar_propia(const QString &pagina)
+{
+    if (!m_propia) {
+        auto *d = new QDialog(&m_ventana);
+        d->setObjectName(L("VentanaAyuda"));
+        d->setAttribute(Qt::WA_DeleteOnClose);
+        d->setFont(m_ventana.font());
+        d->setWindowTitle(m_traductor.text(L("TituloAyuda")));
+        auto *visor = new QTextBrowser(d);
+        visor->setObjectName(L("VisorAyuda"));
+        // Links to other sites go to the desktop; the page's own anchors stay here.
+        visor->setOpenExternalLinks(true);
+        visor->setSource(QUrl::fromLocalFile(pagina));
+        auto *cerrar = new QPushButton(m_traductor.text(L("CerrarAyuda")), d);
+        cerrar->setObjectName(L("CerrarAyuda"));
+        connect(cerrar, &QPushButton::clicked, d, &QDialog::close);
+        auto *botones = new QHBoxLayout;
+        botones->addStretch();
+        botones->addWidget(cerrar);
+        auto *capa = new QVBoxLayout(d);
+        capa->addWidget(visor, 1);
+        capa->addLayout(botones);
+        d->resize(720, 560);
+        m_propia = d;
+    }
+    m_propia->show();
+    m_propia->raise();
+    m_propia->activateWindow();
 }

@@ -5,6 +5,7 @@
 #include "CenterOnScreen.h"
 #include "Compactacion.h"
 #include "DatabaseName.h"
+#include "DialogFit.h"
 #include "EleccionBD.h"
 #include "FileDialog.h"
 #include "FrmPasswordU.h"
@@ -98,6 +99,7 @@ TFrmAcceso::TFrmAcceso(TDatos &datos, QString *pass_bd, QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmAcceso"));
     setModal(true);
+    DialogFit::centreOnScreen(this);
     m_paneles = new QStackedWidget(this);
     Panel1 = crearPanelHerramientas();
     Panel2 = crearPanelLogin();
@@ -167,9 +169,12 @@ QWidget *TFrmAcceso::crearPanelLogin()
     btnOK = button(panel, "btnOK");
     connect(btnOK, &QPushButton::clicked, this, &TFrmAcceso::btnOKClick);
     connect(OPListView, &QListWidget::itemDoubleClicked, Editpass, [this] { Editpass->setFocus(); });
+    m_etiquetaPass = new QLabel(panel);
+    m_etiquetaPass->setBuddy(Editpass);
     auto *layout = new QVBoxLayout(panel);
     layout->addWidget(m_tituloLogin);
     layout->addWidget(OPListView);
+    layout->addWidget(m_etiquetaPass);
     layout->addWidget(Editpass);
     layout->addLayout(buttonRow({btnOK, botonCancelar(panel)}));
     return panel;
@@ -270,6 +275,7 @@ void TFrmAcceso::aplicarIdioma()
     }
     m_tituloHerramientas->setText(texto("TituloHerramientas"));
     m_tituloLogin->setText(texto("TituloLogin"));
+    m_etiquetaPass->setText(texto("EtiquetaPass"));
     m_tituloActualizar->setText(texto("TituloActualizar"));
     m_tituloError->setText(texto(m_bdPresente ? "TituloErrorApertura" : "TituloError"));
     Opciones->button(0)->setText(texto("Opcion0"));
@@ -297,7 +303,8 @@ void TFrmAcceso::mostrarPanel(QWidget *panel)
 void TFrmAcceso::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    centerOnScreen(this);
+    // In the middle of the screen: at the start the main window behind has no place yet.
+    centerOnOwner(this, nullptr);
     // Runs inside the dialog's own loop, so that closing from the start ends exec().
     if (!modo_cambio_operador)
         QTimer::singleShot(0, this, &TFrmAcceso::iniciar);
@@ -417,8 +424,9 @@ void TFrmAcceso::mostrar_login()
         OPListView->setCurrentRow(0);
     mostrarPanel(Panel2);
     btnOK->setDefault(true);
-    OPListView->setFocus();
+    // The first operator is chosen: the keys go to the password.
     Editpass->clear();
+    Editpass->setFocus();
 }
 
 void TFrmAcceso::mostrar_error(const QString &nombre)

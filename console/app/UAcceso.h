@@ -143,6 +143,7 @@ private:
     QStackedWidget *m_paneles = nullptr;
     QTreeWidget *m_progreso = nullptr;
     QLabel *m_tituloLogin = nullptr;
+    QLabel *m_etiquetaPass = nullptr;
     QLabel *m_tituloHerramientas = nullptr;
     QLabel *m_tituloActualizar = nullptr;
     QLabel *m_tituloError = nullptr;

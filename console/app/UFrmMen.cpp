@@ -10,18 +10,82 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
+
+
+namespace {
+
+// While a modal box is open the chat windows leave the top layer (as for their font chooser):
+// above it they would hide the box that takes the keys. They return once no box is left.
+class ModalEncima : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override
+    {
+        if ((evento->type() != QEvent::Show && evento->type() != QEvent::Hide) || !objeto->isWidgetType())
+            return false;
+        auto *ventana = static_cast<QWidget *>(objeto);
+        if (!ventana->isWindow() || ventana->windowModality() == Qt::NonModal || qobject_cast<TFrmMen *>(ventana))
+            return false;
+        if (evento->type() == QEvent::Show) {
+            bool bajado = false;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *chat = qobject_cast<TFrmMen *>(w);
+                if (chat && chat->isVisible() && (chat->windowFlags() & Qt::WindowStaysOnTopHint)) {
+                    chat->poner_encima(false);
+                    m_bajados.append(chat);
+                    bajado = true;
+                }
+            }
+            // The box above the chat windows shown anew.
+            if (bajado) {
+                QTimer::singleShot(0, ventana, [ventana] {
+                    ventana->raise();
+                    ventana->activateWindow();
+                });
+            }
+            return false;
+        }
+        // Once the box is gone from the modal stack.
+        QTimer::singleShot(0, this, [this] {
+            if (QApplication::activeModalWidget())
+                return;
+            for (const QPointer<TFrmMen> &chat : std::exchange(m_bajados, {})) {
+                if (chat)
+                    chat->poner_encima(true);
+            }
+        });
+        return false;
+    }
+
+private:
+    QList<QPointer<TFrmMen>> m_bajados;
+};
+
+} // namespace
 
 TFrmMen::TFrmMen(qint32 numero, Enviar enviar, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), puesto(numero),
       m_idioma(QStringLiteral("FrmMen")), m_enviar(std::move(enviar))
 {
+    static const bool vigilando = [] {
+        qApp->installEventFilter(new ModalEncima(qApp));
+        return true;
+    }();
+    Q_UNUSED(vigilando);
     setObjectName(QStringLiteral("FrmMen%1").arg(numero));
     setFixedWidth(380);
     auto *capa = new QVBoxLayout(this);
@@ -146,14 +210,28 @@ void TFrmMen::BtnClearClick()
 void TFrmMen::BtnFontClick()
 {
     // Off the top layer while the dialog is open, so the dialog is not hidden behind.
-    setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    show();
+    poner_encima(false);
     bool ok = false;
     const QFont f = QFontDialog::getFont(&ok, EditDown->font(), this);
     if (ok)
         EditDown->setFont(f);
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    poner_encima(true);
+}
+
+void TFrmMen::poner_encima(bool encima)
+{
+    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == encima)
+        return;
+    const bool visible = isVisible();
+    const QPoint donde = pos();
+    setWindowFlag(Qt::WindowStaysOnTopHint, encima);
+    move(donde);
+    if (!visible)
+        return;
+    // Shown again where it was, without taking the focus from the window that has it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 void TFrmMen::closeEvent(QCloseEvent *event)

@@ -38,6 +38,9 @@ public:
     void btnOKClick();
     void BtnClearClick();
     void BtnFontClick();
+    // In the top layer above the other windows, or out of it while a modal box is open; the
+    // window stays where it is and takes no focus.
+    void poner_encima(bool encima);
 
     QLabel *lbl_ID = nullptr;
     QTextEdit *EditUp = nullptr;

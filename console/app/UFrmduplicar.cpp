@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -103,6 +104,8 @@ QWidget *TFrmduplicar::crearPagina2()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Checked);
     }
+    // The descriptions read whole.
+    ListViewTablas->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     Opciones = new QButtonGroup(panel);
     auto *layout = new QVBoxLayout(panel);
     layout->addWidget(lblsize);

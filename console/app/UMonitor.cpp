@@ -187,7 +187,7 @@ void TFrmMonitor::retitular(QTreeWidgetItem *padre)
         padre->setText(0, t("TrabajosImpresos") + QStringLiteral(" - ") + cuantos);
     else
         padre->setText(0, padre->data(0, kRolImpresora).toString() + QStringLiteral(" - ") + cuantos
-                              + QLatin1Char(' ') + t("DocumentosEnCola"));
+                              + QLatin1Char(' ') + t(padre->childCount() == 1 ? "DocumentoEnCola" : "DocumentosEnCola"));
 }
 
 void TFrmMonitor::redibujar()

@@ -730,6 +730,9 @@ void TFrmenvio::resultado(ResultadoEnvio r, const QString &destinatario, const Q
 void TFrmenvio::mostrar(const QString &texto)
 {
     m_texto->setText(texto);
+    // A longer reason is read whole: the window grows to the lines it takes.
+    if (const int alto = heightForWidth(width()); isVisible() && alto > height())
+        resize(width(), alto);
     emit mostrado(texto);
 }
 

@@ -192,9 +192,15 @@ DisposicionColumnas TVistaContenido::disposicion() const
 
 void TVistaContenido::poner_disposicion(const DisposicionColumnas &d)
 {
+    TColumnas::anular_ajuste(*m_informe->header());
     for (qsizetype i = 0; i < d.anchos.size() && i < m_modelo->columnas(); ++i)
         setAnchoColumna(int(i), d.anchos.at(i));
     m_modelo->poner_marcas(d.marcas);
+}
+
+void TVistaContenido::ajustar_columnas()
+{
+    TColumnas::ajustar_columnas(*m_informe->header());
 }
 
 void TVistaContenido::JvContenidoListViewColumnClick(int columna)

@@ -77,6 +77,8 @@ public:
     // Widths (0 for a hidden column) and marks of the report's columns.
     DisposicionColumnas disposicion() const;
     void poner_disposicion(const DisposicionColumnas &d);
+    // The report's columns fitted to their headings and rows (TColumnas::ajustar_columnas).
+    void ajustar_columnas();
     // A click on a column's header: new marks, and in the operators' and stations' modes the
     // list sorts by them.
     void JvContenidoListViewColumnClick(int columna);

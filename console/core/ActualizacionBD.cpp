@@ -6,6 +6,7 @@
 #include "PasswordHash.h"
 #include "QuerlanConsulta.h"
 #include "Schema.h"
+#include "TextosConsola.h"
 #include "Umdatos.h"
 
 #include <QDir>
@@ -84,7 +85,7 @@ bool ActualizacionBD::actualizar(const QString &ruta, const QString &clave, QStr
         return false;
     };
     if (pedida_cancelacion())
-        return fail(QStringLiteral("the upgrade was cancelled"));
+        return fail(texto_datos("ActualizacionCancelada"));
     QString texto;
     if (ImportadorJet::es_fichero_jet(ruta)) {
         ImportadorJet::Fallo fallo = ImportadorJet::Fallo::Ninguno;
@@ -102,7 +103,7 @@ bool ActualizacionBD::actualizar(const QString &ruta, const QString &clave, QStr
     {
         Database db;
         if (db.open(copia, clave) != Database::OpenResult::Ok)
-            return fail(db.lastError());
+            return fail(texto_error_bd(db));
         m_version = VersionBD::detectar_version_bd(db);
         Transaction transaccion(db);
         hecho = transaccion.ok();
@@ -110,7 +111,7 @@ bool ActualizacionBD::actualizar(const QString &ruta, const QString &clave, QStr
             if (!hecho)
                 break;
             if (pedida_cancelacion()) {
-                m_error = QStringLiteral("the upgrade was cancelled");
+                m_error = texto_datos("ActualizacionCancelada");
                 hecho = false;
                 break;
             }
@@ -118,15 +119,15 @@ bool ActualizacionBD::actualizar(const QString &ruta, const QString &clave, QStr
         }
         hecho = hecho && hashear_pass_operadores(db, &m_error) && comprobar_resultado(db, &m_error);
         if (hecho && pedida_cancelacion()) {
-            m_error = QStringLiteral("the upgrade was cancelled");
+            m_error = texto_datos("ActualizacionCancelada");
             hecho = false;
         }
         if (hecho && !transaccion.commit()) {
-            m_error = db.lastError();
+            m_error = texto_error_bd(db);
             hecho = false;
         }
         if (!hecho && m_error.isEmpty())
-            m_error = db.lastError();
+            m_error = texto_error_bd(db);
     }
     if (!hecho)
         return fail(m_error);
@@ -156,7 +157,8 @@ bool ActualizacionBD::paso_libreria(VersionBD::Paso paso, Database &db)
     const QString nombre = VersionBD::nombre(paso);
     QLibrary libreria(m_libreria);
     if (!libreria.load()) {
-        linea(Linea::Tipo::Omitido, nombre, libreria.errorString());
+        // The line names the library; the loader's own words are not the operator's language.
+        linea(Linea::Tipo::Omitido, nombre, m_libreria);
         return true;
     }
     const auto funcion = reinterpret_cast<TPasoQuerlan>(libreria.resolve(VersionBD::exportacion(paso)));
@@ -248,7 +250,7 @@ bool ActualizacionBD::paso_trans_40(Database &db)
     if (!hasColumn(db, QStringLiteral("franjas"), QStringLiteral("dia")))
         return true;
     if (!copia_por_dia(db, true))
-        return fallo(nombre, db.lastError());
+        return fallo(nombre, texto_error_bd(db));
     return true;
 }
 
@@ -262,7 +264,7 @@ bool ActualizacionBD::paso_franjas_por_dia(Database &db)
         && db.exec(QStringLiteral("update cuentas set escritorio = 1"))
         && db.exec(QStringLiteral("Update cuentas set Pass = UCase(Pass)"));
     if (!hecho)
-        return fallo(nombre, db.lastError());
+        return fallo(nombre, texto_error_bd(db));
     linea(Linea::Tipo::Hecho, nombre);
     return true;
 }
@@ -289,7 +291,7 @@ bool ActualizacionBD::hashear_pass_operadores(Database &db, QString *error)
         if (hash.isEmpty() || !db.exec(QStringLiteral("UPDATE operadores SET PASS = ? WHERE rowid = ?"),
                                        {hash, p.first})) {
             if (error)
-                *error = db.lastError();
+                *error = texto_error_bd(db);
             return false;
         }
     }
@@ -303,7 +305,7 @@ bool ActualizacionBD::comprobar_resultado(Database &db, QString *error)
     bool ok = false;
     if (db.scalar(QStringLiteral("SELECT count(*) FROM operadores"), {}, &ok).toLongLong() < 1) {
         if (error)
-            *error = ok ? QStringLiteral("the database has no operator") : db.lastError();
+            *error = ok ? texto_datos("SinOperador") : texto_error_bd(db);
         return false;
     }
     return true;

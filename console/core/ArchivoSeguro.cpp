@@ -1,5 +1,7 @@
 #include "ArchivoSeguro.h"
 
+#include "TextosConsola.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,12 +60,12 @@ bool crear_vacio(const QString &ruta, QString *error)
 {
     const int fd = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return fail(error, QStringLiteral("cannot create %1: %2").arg(ruta, reason()));
+        return fail(error, texto_datos("NoCreaFichero").arg(ruta, reason()));
     const bool ok = ::fchmod(fd, 0600) == 0;
     ::close(fd);
     if (!ok) {
         QFile::remove(ruta);
-        return fail(error, QStringLiteral("cannot restrict the permissions of %1").arg(ruta));
+        return fail(error, texto_datos("NoRestringeFichero").arg(ruta));
     }
     return true;
 }
@@ -84,19 +86,19 @@ QString crear_nuevo(const std::function<QString(int n)> &nombre, QString *error,
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            fail(error, QStringLiteral("cannot create %1: %2").arg(ruta, reason()));
+            fail(error, texto_datos("NoCreaFichero").arg(ruta, reason()));
             return {};
         }
         const bool ok = ::fchmod(fd, 0600) == 0;
         ::close(fd);
         if (!ok) {
             QFile::remove(ruta);
-            fail(error, QStringLiteral("cannot restrict the permissions of %1").arg(ruta));
+            fail(error, texto_datos("NoRestringeFichero").arg(ruta));
             return {};
         }
         return ruta;
     }
-    fail(error, QStringLiteral("no free name beside %1").arg(nombre(1)));
+    fail(error, texto_datos("SinNombreLibre").arg(nombre(1)));
     return {};
 }
 
@@ -113,7 +115,7 @@ QString nombre_libre(const std::function<QString(int n)> &nombre, const QStringL
 bool sincronizar(const QString &ruta, QString *error)
 {
     if (!syncPath(ruta, O_RDONLY))
-        return fail(error, QStringLiteral("cannot write %1 to the disk: %2").arg(ruta, reason()));
+        return fail(error, texto_datos("NoEscribeDisco").arg(ruta, reason()));
     return true;
 }
 
@@ -122,7 +124,7 @@ bool reemplazar(const QString &origen, const QString &destino, QString *error)
     if (!sincronizar(origen, error))
         return false;
     if (std::rename(QFile::encodeName(origen).constData(), QFile::encodeName(destino).constData()) != 0)
-        return fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(origen, destino, reason()));
+        return fail(error, texto_datos("NoRenombra").arg(origen, destino, reason()));
     syncPath(QFileInfo(destino).absolutePath(), O_RDONLY | O_DIRECTORY);
     return true;
 }
@@ -133,10 +135,10 @@ bool publicar(const QString &origen, const QString &destino, QString *error)
     const QByteArray a = QFile::encodeName(destino);
     if (::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, a.constData(), RENAME_NOREPLACE) != 0) {
         if (errno != EINVAL && errno != ENOSYS)
-            return fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(origen, destino, reason()));
+            return fail(error, texto_datos("NoRenombra").arg(origen, destino, reason()));
         // A file system without the exclusive rename: a new link fails as well when the name is taken.
         if (::link(de.constData(), a.constData()) != 0)
-            return fail(error, QStringLiteral("cannot rename %1 to %2: %3").arg(origen, destino, reason()));
+            return fail(error, texto_datos("NoRenombra").arg(origen, destino, reason()));
         ::unlink(de.constData());
     }
     syncPath(QFileInfo(destino).absolutePath(), O_RDONLY | O_DIRECTORY);
@@ -147,9 +149,9 @@ bool copiar(const QString &origen, const QString &destino, QString *error)
 {
     QFile in(origen);
     if (!in.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("cannot read %1: %2").arg(origen, in.errorString()));
+        return fail(error, texto_datos("NoLeeFichero").arg(origen, in.errorString()));
     if (QFileInfo::exists(destino) || QFileInfo(destino).isSymLink())
-        return fail(error, QStringLiteral("the file already exists: %1").arg(destino));
+        return fail(error, texto_datos("FicheroYaExiste").arg(destino));
     const QFileInfo info(destino);
     const QDir carpeta = info.absoluteDir();
     const QString temporal = crear_nuevo(
@@ -168,7 +170,7 @@ bool copiar(const QString &origen, const QString &destino, QString *error)
     out.close();
     if (!ok) {
         QFile::remove(temporal);
-        return fail(error, QStringLiteral("cannot copy %1 to %2: %3").arg(origen, destino, outError));
+        return fail(error, texto_datos("NoCopia").arg(origen, destino, outError));
     }
     if (!sincronizar(temporal, error) || !publicar(temporal, destino, error)) {
         QFile::remove(temporal);

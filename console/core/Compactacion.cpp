@@ -3,6 +3,7 @@
 #include "ArchivoSeguro.h"
 #include "Database.h"
 #include "Paths.h"
+#include "TextosConsola.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,7 +40,7 @@ bool contar_filas(Database &db, QList<QPair<QString, qint64>> *cuentas, QString 
         bool ok = false;
         const QVariant n = db.scalar(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(quoted), {}, &ok);
         if (!ok)
-            return fail(error, db.lastError());
+            return fail(error, texto_error_bd(db));
         cuentas->append({name, n.toLongLong()});
     }
     return true;
@@ -79,8 +80,7 @@ bool exportar(const QString &origen, const QString &destino, const QString &pass
 {
     Database db;
     if (db.open(origen, passOrigen) != Database::OpenResult::Ok)
-        return fail(error, db.lastError().isEmpty() ? QStringLiteral("cannot open %1").arg(origen)
-                                                    : db.lastError());
+        return fail(error, texto_datos("NoAbreBD").arg(origen, texto_error_bd(db)));
     Exportacion seguimiento;
     if (avance) {
         const qint64 paginas = db.scalar(QStringLiteral("PRAGMA page_count")).toLongLong()
@@ -95,14 +95,14 @@ bool exportar(const QString &origen, const QString &destino, const QString &pass
         && db.exec(QStringLiteral("PRAGMA compacto.synchronous = OFF"));
     if (done) {
         db.scalar(QStringLiteral("SELECT sqlcipher_export('compacto')"), {}, &done);
-        const QString exportError = db.lastError();
+        const QString exportError = texto_error_bd(db);
         const bool detached = db.exec(QStringLiteral("DETACH DATABASE compacto"));
         if (!done)
             fail(error, exportError);
         else if (!detached)
-            done = fail(error, db.lastError());
+            done = fail(error, texto_error_bd(db));
     } else {
-        fail(error, db.lastError());
+        fail(error, texto_error_bd(db));
     }
     ::sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
     db.close();
@@ -144,27 +144,27 @@ bool comprobar_copia(const QString &origen, const QString &passOrigen, const QSt
     {
         Database db;
         if (db.open(origen, passOrigen) != Database::OpenResult::Ok)
-            return fail(error, db.lastError());
+            return fail(error, texto_error_bd(db));
         if (!contar_filas(db, &antes, error))
             return false;
     }
     Database db;
     if (db.open(destino, passDestino) != Database::OpenResult::Ok)
-        return fail(error, QStringLiteral("the compacted file does not open: %1").arg(db.lastError()));
+        return fail(error, texto_datos("CompactadaNoAbre").arg(texto_error_bd(db)));
     bool ok = false;
     const QString integrity = db.scalar(QStringLiteral("PRAGMA integrity_check"), {}, &ok).toString();
     if (!ok || integrity != QLatin1String("ok"))
-        return fail(error, QStringLiteral("the compacted file fails its integrity check: %1")
-                               .arg(ok ? integrity : db.lastError()));
+        return fail(error, texto_datos("CompactadaDanada")
+                               .arg(ok ? integrity : texto_error_bd(db)));
     if (!contar_filas(db, &despues, error))
         return false;
     for (const auto &tabla : std::as_const(antes)) {
         const auto it = std::find_if(despues.cbegin(), despues.cend(),
                                      [&](const auto &d) { return d.first == tabla.first; });
         if (it == despues.cend())
-            return fail(error, QStringLiteral("the compacted file lacks table %1").arg(tabla.first));
+            return fail(error, texto_datos("CompactadaSinTabla").arg(tabla.first));
         if (it->second != tabla.second)
-            return fail(error, QStringLiteral("the compacted file holds %1 rows of %2 instead of %3")
+            return fail(error, texto_datos("CompactadaFilas")
                                    .arg(it->second).arg(tabla.first).arg(tabla.second));
     }
     return true;
@@ -174,7 +174,7 @@ bool compactar_ruta(const QString &origen, const QString &passOrigen, const QStr
                     QString *error, const Avance &avance)
 {
     if (!QFileInfo::exists(origen))
-        return fail(error, QStringLiteral("the file does not exist: %1").arg(origen));
+        return fail(error, texto_datos("NoEncuentraFichero").arg(origen));
     const QString temporal = ArchivoSeguro::crear_nuevo([&](int n) { return ruta_temporal(origen, n); }, error,
                                                          ArchivoSeguro::companeros_bd());
     if (temporal.isEmpty())

@@ -297,6 +297,29 @@ MotivoFallo motivo_de(CURLcode rc, long respuesta)
     }
 }
 
+// The certificate checks (OpenSSL's codes) that fail because no trusted authority signed the
+// server's certificate: it signed itself, or its authority is not among this computer's.
+bool certificado_no_confiado(long verificacion)
+{
+    enum : long {
+        EmisorNoEncontrado = 2,       // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT
+        AutofirmadoSolo = 18,         // X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT
+        AutofirmadoEnCadena = 19,     // X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN
+        EmisorNoLocal = 20,           // X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY
+        HojaSinVerificar = 21,        // X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE
+    };
+    switch (verificacion) {
+    case EmisorNoEncontrado:
+    case AutofirmadoSolo:
+    case AutofirmadoEnCadena:
+    case EmisorNoLocal:
+    case HojaSinVerificar:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 ResultadoEnvio TTareaEnvioMail::enviar(MotivoFallo *motivo, int *respuesta)
@@ -359,6 +382,8 @@ ResultadoEnvio TTareaEnvioMail::enviar(MotivoFallo *motivo, int *respuesta)
     const CURLcode rc = curl_easy_perform(curl);
     long codigo = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &codigo);
+    long verificacion = 0;
+    curl_easy_getinfo(curl, CURLINFO_SSL_VERIFYRESULT, &verificacion);
     curl_slist_free_all(destinos);
     curl_easy_cleanup(curl);   // closes the socket it was handed
     if (fd >= 0)
@@ -366,6 +391,8 @@ ResultadoEnvio TTareaEnvioMail::enviar(MotivoFallo *motivo, int *respuesta)
     if (rc == CURLE_OK)
         return ResultadoEnvio::Enviado;
     *motivo = motivo_de(rc, codigo);
+    if (*motivo == MotivoFallo::Cifrado && certificado_no_confiado(verificacion))
+        *motivo = MotivoFallo::CertificadoNoConfiado;
     *respuesta = int(codigo);
     return ResultadoEnvio::Fallo;
 }
@@ -476,11 +503,14 @@ bool TAvisosCorreo::enviar_correo(TipoAviso tipo, const Campos &campos)
     connect(tarea, &TTareaEnvioMail::terminado, this,
             [this, tipo, servidor = d.servidor](ResultadoEnvio r, const QString &destinatario, MotivoFallo motivo,
                                                 int respuesta) {
-                // The test's window says itself that no connection was made.
-                if (tipo == TipoAviso::Prueba)
-                    emit prueba_terminada(r, destinatario,
-                                          motivo == MotivoFallo::Conexion ? QString()
-                                                                          : texto_motivo(motivo, respuesta, servidor));
+                // The test's window says itself that no connection was made; for a certificate
+                // not trusted it also says how to trust it.
+                if (tipo == TipoAviso::Prueba) {
+                    QString texto = motivo == MotivoFallo::Conexion ? QString() : texto_motivo(motivo, respuesta, servidor);
+                    if (motivo == MotivoFallo::CertificadoNoConfiado)
+                        texto += QLatin1Char('\n') + m_textos(QStringLiteral("confiar_certificado"));
+                    emit prueba_terminada(r, destinatario, texto);
+                }
                 terminado(tipo, servidor, r, motivo, respuesta);
             }, Qt::QueuedConnection);
     tarea->start();
@@ -494,6 +524,7 @@ QString TAvisosCorreo::texto_motivo(MotivoFallo motivo, int respuesta, const QSt
     case MotivoFallo::Conexion: return m_textos(QStringLiteral("motivo_conexion")).arg(servidor);
     case MotivoFallo::Puerto: return m_textos(QStringLiteral("motivo_puerto"));
     case MotivoFallo::Cifrado: return m_textos(QStringLiteral("motivo_cifrado"));
+    case MotivoFallo::CertificadoNoConfiado: return m_textos(QStringLiteral("motivo_certificado")).arg(servidor);
     case MotivoFallo::Acceso: return m_textos(QStringLiteral("motivo_acceso"));
     case MotivoFallo::Respuesta: return m_textos(QStringLiteral("motivo_respuesta")).arg(respuesta);
     case MotivoFallo::Tiempo: return m_textos(QStringLiteral("motivo_tiempo"));

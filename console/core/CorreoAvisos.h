@@ -21,9 +21,12 @@ enum class TipoAviso : int { Prueba = 0, Inicio = 2, Fin = 3, Estado = 4, Cambio
 enum class ResultadoEnvio : int { Enviado, SinConexion, Fallo };
 
 // Why a notice was not sent: no connection, a port that is no number, the encrypted
-// connection, the log-in, a refusal by the server (with its reply code), no answer in time,
-// a header field with a line break, or anything else.
-enum class MotivoFallo : int { Ninguno, Conexion, Puerto, Cifrado, Acceso, Respuesta, Tiempo, Cabecera, Otro };
+// connection, a server certificate this computer does not trust (signed by the server itself
+// or by an authority of its own), the log-in, a refusal by the server (with its reply code), no
+// answer in time, a header field with a line break, or anything else.
+enum class MotivoFallo : int {
+    Ninguno, Conexion, Puerto, Cifrado, CertificadoNoConfiado, Acceso, Respuesta, Tiempo, Cabecera, Otro
+};
 
 // A station as the periodic notice lists it.
 struct TFilaAviso

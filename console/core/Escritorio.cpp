@@ -174,11 +174,14 @@ bool guardar(IniFile &ini, const QString &seccion, const EstadoControl &e)
 
 bool guardar_columnas_predeterminadas(IniFile &ini)
 {
+    // No widths: each list fits its columns to what it shows.
     const auto anchos = [&](int lista, int n) {
         const QString s = QStringLiteral("JvContenidoListView%1").arg(lista);
         bool ok = true;
-        for (int i = 0; i < n; ++i)
-            ok = ok && ini.writeInteger(s, QStringLiteral("Width%1").arg(i), 100);
+        for (int i = 0; i < n; ++i) {
+            const QString clave = QStringLiteral("Width%1").arg(i);
+            ok = ok && (!ini.valueExists(s, clave) || ini.deleteKey(s, clave));
+        }
         return ok;
     };
     const auto orden = [&](int lista) {

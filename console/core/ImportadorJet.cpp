@@ -1,6 +1,8 @@
 #include "ImportadorJet.h"
 
 #include "ArchivoSeguro.h"
+#include "LanguageFile.h"
+#include "TextosConsola.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -109,7 +111,7 @@ bool importar(const QString &programa, const QString &jet, const QString &destin
         return false;
     };
     if (!QFileInfo(programa).isExecutable())
-        return fail(QStringLiteral("the importer %1 is missing").arg(programa));
+        return fail(texto_datos("ImportadorFalta").arg(programa));
     // The file is ours before the importer runs: whatever happens to it, only ours is removed.
     QString texto;
     if (!ArchivoSeguro::crear_vacio(destino, &texto))
@@ -119,7 +121,8 @@ bool importar(const QString &programa, const QString &jet, const QString &destin
     QProcess proceso;
     proceso.setProgram(programa);
     // The key goes through the standard input, never on the command line.
-    proceso.setArguments(argumentos_limites(limites) + QStringList{QStringLiteral("--key-stdin"), jet, destino});
+    proceso.setArguments(QStringList{QStringLiteral("--idioma"), QString::number(ActiveLanguage::instance().value())}
+                         + argumentos_limites(limites) + QStringList{QStringLiteral("--key-stdin"), jet, destino});
     proceso.setStandardOutputFile(QProcess::nullDevice());
     proceso.setReadChannel(QProcess::StandardError);
 #if defined(__SANITIZE_ADDRESS__)
@@ -146,7 +149,7 @@ bool importar(const QString &programa, const QString &jet, const QString &destin
     });
     proceso.start();
     if (!proceso.waitForStarted())
-        return fail(QStringLiteral("the importer did not start: %1").arg(proceso.errorString()));
+        return fail(texto_datos("ImportadorNoArranca").arg(proceso.errorString()));
     proceso.write(clave.toUtf8() + '\n');
     proceso.closeWriteChannel();
 
@@ -170,25 +173,23 @@ bool importar(const QString &programa, const QString &jet, const QString &destin
         tipo = detenido ? Fallo::Cancelado : Fallo::Limites;
         proceso.kill();
         proceso.waitForFinished();
-        return fail(detenido ? QStringLiteral("the import was cancelled")
-                             : QStringLiteral("the importer did not finish in time"));
+        return fail(detenido ? texto_datos("ImportacionCancelada") : texto_datos("ImportadorSinTiempo"));
     }
     salida.anadir(proceso.readAllStandardError());
     salida.terminar();
     if (proceso.exitStatus() != QProcess::NormalExit || proceso.exitCode() == SalidaLimites || salida.sinMemoria()) {
         tipo = Fallo::Limites;
-        return fail(QStringLiteral("the importer stopped on the file %1 (it may be damaged): it went over "
-                                   "its limits of %2 MB of memory and %3 s of processor time, or failed")
+        return fail(texto_datos("ImportadorLimites")
                         .arg(jet)
                         .arg(limites.memoriaBytes >> 20)
                         .arg(limites.cpuSegundos));
     }
     if (proceso.exitCode() != 0) {
         const QString propia = salida.texto();
-        return fail(propia.isEmpty() ? QStringLiteral("the importer could not read %1").arg(jet) : propia);
+        return fail(propia.isEmpty() ? texto_datos("ImportadorNoLee").arg(jet) : propia);
     }
     if (QFileInfo(destino).size() == 0)
-        return fail(QStringLiteral("the importer wrote no database"));
+        return fail(texto_datos("ImportadorSinBD"));
     return true;
 }
 

@@ -19,6 +19,8 @@ constexpr int kTitleBarExtras = 120;
 // Room for a frame around a window that has none yet.
 constexpr int kFrameWidth = 10;
 constexpr int kFrameHeight = 40;
+// The property of a dialog that stands in the middle of its screen.
+const char *const kOnScreen = "dialogFitOnScreen";
 
 } // namespace
 
@@ -43,6 +45,11 @@ int DialogFit::neededWidth(const QWidget *window)
         needed = qMax(needed, window->width() - bar->width() + bar->sizeHint().width());
     }
     return needed;
+}
+
+void DialogFit::centreOnScreen(QWidget *dialog)
+{
+    dialog->setProperty(kOnScreen, true);
 }
 
 void DialogFit::fit(QWidget *window)
@@ -74,6 +81,6 @@ bool DialogFit::eventFilter(QObject *watched, QEvent *event)
     QWidget *owner = dialog->parentWidget();
     if (!owner && QApplication::activeWindow() != dialog)
         owner = QApplication::activeWindow();
-    centerOnOwner(dialog, owner);
+    centerOnOwner(dialog, dialog->property(kOnScreen).toBool() ? nullptr : owner);
     return true;
 }

@@ -18,6 +18,9 @@ public:
     static int neededWidth(const QWidget *window);
     // Widens the window to neededWidth() and shrinks it to its screen's free area.
     static void fit(QWidget *window);
+    // The dialog stands in the middle of its screen, whatever window it belongs to (one shown
+    // before its owner has its place).
+    static void centreOnScreen(QWidget *dialog);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

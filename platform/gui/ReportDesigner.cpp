@@ -69,6 +69,31 @@ QString texto(const char *caption)
     return textos().text(QString::fromLatin1(caption).remove(QLatin1Char(' ')));
 }
 
+// What a value of a template (a kind, a band, a calculation ...) is called on screen: the key is
+// the group's prefix and the value.
+QString nombre_de(const char *grupo, const QString &valor)
+{
+    return textos().text(QLatin1String(grupo) + QLatin1Char('_') + valor);
+}
+
+// A list of template values shown by their names; the value is each entry's data.
+void poner_valores(QComboBox *c, const char *grupo, const QStringList &valores)
+{
+    for (const QString &v : valores)
+        c->addItem(v.isEmpty() ? QString() : nombre_de(grupo, v), v);
+}
+
+// The entry of a value, the empty one (or none) for a value not listed.
+void elegir_valor(QComboBox *c, const QString &valor)
+{
+    c->setCurrentIndex(c->findData(valor));
+}
+
+QString valor_elegido(const QComboBox *c)
+{
+    return c->currentData().toString();
+}
+
 } // namespace
 
 // The page with its bands one under the other, each with its title strip.
@@ -266,6 +291,14 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
         form->addRow(texto(label), c);
         connect(c, &QComboBox::currentTextChanged, this, &ReportDesigner::applyProperties);
     };
+    // A choice among a template's own values, each shown by its name.
+    auto values = [this, form](QComboBox *&c, const char *label, const char *group, const QStringList &items) {
+        c = new QComboBox(this);
+        c->setObjectName(QString::fromLatin1(label));
+        poner_valores(c, group, items);
+        form->addRow(texto(label), c);
+        connect(c, &QComboBox::currentIndexChanged, this, &ReportDesigner::applyProperties);
+    };
     auto check = [this, form](QCheckBox *&c, const char *label) {
         c = new QCheckBox(texto(label), this);
         c->setObjectName(QString::fromLatin1(label));
@@ -287,23 +320,24 @@ ReportDesigner::ReportDesigner(Report &report, const QString &path, QWidget *par
     m_format->setMaxLength(ReportTemplate::kMaxFormatLength);
     m_format->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[^.]*(\\..{0,%1})?").arg(ReportTemplate::kMaxDecimals)), m_format));
-    combo(m_calc, "Calculation", {QString(), QStringLiteral("sum"), QStringLiteral("count"), QStringLiteral("min"),
-                                  QStringLiteral("max"), QStringLiteral("average")}, false);
+    values(m_calc, "Calculation", "Calculo", {QString(), QStringLiteral("sum"), QStringLiteral("count"),
+                                               QStringLiteral("min"), QStringLiteral("max"), QStringLiteral("average")});
     line(m_reset, "Reset");
-    combo(m_sysvar, "Variable", {QString(), QStringLiteral("page"), QStringLiteral("pagecount"),
-                                 QStringLiteral("pageofpages"), QStringLiteral("date"), QStringLiteral("time")}, false);
+    values(m_sysvar, "Variable", "Variable", {QString(), QStringLiteral("page"), QStringLiteral("pagecount"),
+                                              QStringLiteral("pageofpages"), QStringLiteral("date"), QStringLiteral("time")});
     line(m_onFormat, "OnFormat");
     line(m_onGetText, "OnGetText");
     line(m_fontFamily, "Font");
     spin(m_fontSize, "Size", ReportTemplate::kMinFontPt, ReportTemplate::kMaxFontPt);
     check(m_bold, "Bold");
-    combo(m_align, "Alignment", {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")}, false);
+    values(m_align, "Alignment", "Alineacion", {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")});
     check(m_wrap, "Word wrap");
     check(m_autoSize, "Auto size");
     check(m_visible, "Visible");
     check(m_frame, "Frame");
     line(m_imageFile, "Image file");
-    combo(m_shape, "Shape", {QString(), QStringLiteral("rectangle"), QStringLiteral("ellipse"), QStringLiteral("roundrect")}, false);
+    values(m_shape, "Shape", "Forma", {QString(), QStringLiteral("rectangle"), QStringLiteral("ellipse"),
+                                       QStringLiteral("roundrect")});
 
     m_band = new QComboBox(this);
     m_band->setObjectName(QStringLiteral("Band"));
@@ -462,7 +496,7 @@ void ReportDesigner::setPalette(const QStringList &kinds)
     pointer->setObjectName(QStringLiteral("palette_select"));
     connect(pointer, &QAction::triggered, this, [this] { m_armedKind.clear(); });
     for (const QString &k : std::as_const(m_kinds)) {
-        QAction *a = m_palette->addAction(k);
+        QAction *a = m_palette->addAction(nombre_de("Paleta", k));
         a->setObjectName(QStringLiteral("palette_") + k);
         a->setCheckable(false);
         connect(a, &QAction::triggered, this, [this, k] { m_armedKind = k; });
@@ -484,10 +518,10 @@ QList<int> ReportDesigner::bandCodes() const
 QString ReportDesigner::bandTitle(int code, const ReportTemplate &t)
 {
     if (code >= 200)
-        return QStringLiteral("groupFooter[%1]").arg(t.groups.at(code - 200).breakField);
+        return nombre_de("Banda", QStringLiteral("groupFooter")).arg(t.groups.at(code - 200).breakField);
     if (code >= 100)
-        return QStringLiteral("groupHeader[%1]").arg(t.groups.at(code - 100).breakField);
-    return ReportTemplate::bandName(ReportTemplate::BandType(code));
+        return nombre_de("Banda", QStringLiteral("groupHeader")).arg(t.groups.at(code - 100).breakField);
+    return nombre_de("Banda", ReportTemplate::bandName(ReportTemplate::BandType(code)));
 }
 
 ReportBand *ReportDesigner::bandOf(int code)
@@ -648,9 +682,9 @@ void ReportDesigner::loadProperties()
     m_text->setText(v.text);
     m_field->setCurrentText(v.field);
     m_format->setText(v.format);
-    m_calc->setCurrentText(v.calc);
+    elegir_valor(m_calc, v.calc);
     m_reset->setText(v.reset);
-    m_sysvar->setCurrentText(v.sysvar);
+    elegir_valor(m_sysvar, v.sysvar);
     m_onFormat->setText(v.onFormat);
     m_onGetText->setText(v.onGetText);
     m_fontFamily->setText(v.fontFamily);
@@ -662,7 +696,7 @@ void ReportDesigner::loadProperties()
     m_visible->setChecked(v.visible);
     m_frame->setChecked(v.frame);
     m_imageFile->setText(v.imageFile);
-    m_shape->setCurrentText(v.shape);
+    elegir_valor(m_shape, v.shape);
     m_loading = false;
 }
 
@@ -682,9 +716,9 @@ void ReportDesigner::applyProperties()
     c->text = m_text->text();
     c->field = m_field->currentText();
     c->format = m_format->text();
-    c->calc = m_calc->currentText();
+    c->calc = valor_elegido(m_calc);
     c->reset = m_reset->text();
-    c->sysvar = m_sysvar->currentText();
+    c->sysvar = valor_elegido(m_sysvar);
     c->onFormat = m_onFormat->text();
     c->onGetText = m_onGetText->text();
     c->fontFamily = m_fontFamily->text();
@@ -696,7 +730,7 @@ void ReportDesigner::applyProperties()
     c->visible = m_visible->isChecked();
     c->frame = m_frame->isChecked();
     c->imageFile = m_imageFile->text();
-    c->shape = m_shape->currentText();
+    c->shape = valor_elegido(m_shape);
     changed();
 }
 

@@ -5,6 +5,7 @@
 #include "Capturas.h"
 #include "IniFile.h"
 #include "KnownScreen.h"
+#include "VentanaReal.h"
 #include "LanguageFile.h"
 #include "MessageBox.h"
 #include "ModalAnswer.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -112,7 +115,17 @@ private slots:
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(dialog->password));
             QTest::keyClicks(QApplication::focusWidget(), kPassword);
             QCOMPARE(dialog->password->text(), kPassword);
+            // The title bar has room for the caption whole (bold, beside the window's buttons).
+            QFont negrita = QApplication::font(dialog);
+            negrita.setBold(true);
+            QVERIFY2(QFontMetrics(negrita).horizontalAdvance(dialog->windowTitle()) + 100 <= dialog->width(),
+                     qPrintable(QString::number(dialog->width())));
             capture(dialog, language, QStringLiteral("ocularo-contrasena"));
+            if (language == 1) {
+                QTRY_VERIFY_WITH_TIMEOUT(ventana_real(dialog).enmarcada, 10000);
+                QVERIFY(guardar_captura(imagen_en_pantalla(dialog->screen(), ventana_real(dialog).marco),
+                                        QStringLiteral("ocularo-contrasena-marco")));
+            }
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
         QPointer<TFrmMainOcularo> window = new TFrmMainOcularo(kWords);
@@ -134,6 +147,22 @@ private slots:
         QWidget *screen = window->OcularoViewer->viewport();
         QTRY_VERIFY_WITH_TIMEOUT(showsPatternScaled(imagen_en_pantalla(screen), 25, 8), kWaitMs);
         capture(window, language, QStringLiteral("ocularo-pantalla-remota"));
+
+        // At 100 %, chosen in the Zoom menu, the window takes the remote screen's size: all of it
+        // shows, without scroll bars, and the window stays within the desktop.
+        QMenuBar *barra = window->menuBar();
+        QTest::mouseClick(barra, Qt::LeftButton, {}, barra->actionGeometry(window->ZoomMenu->menuAction()).center());
+        QTRY_VERIFY(window->ZoomMenu->isVisible());
+        QTest::mouseClick(window->ZoomMenu, Qt::LeftButton, {}, window->ZoomMenu->actionGeometry(window->Cien).center());
+        QVERIFY(window->Cien->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(screen->size(), QSize(640, 480), kWaitMs);
+        QVERIFY(!window->OcularoViewer->horizontalScrollBar()->isVisible());
+        QVERIFY(!window->OcularoViewer->verticalScrollBar()->isVisible());
+        QTRY_VERIFY(window->screen()->availableGeometry().contains(ventana_real(window).marco));
+        QTRY_VERIFY_WITH_TIMEOUT(showsPattern(imagen_en_pantalla(screen), 8), kWaitMs);
+        if (language == 1)
+            QVERIFY(guardar_captura(imagen_en_pantalla(window->screen(), ventana_real(window).marco),
+                                    QStringLiteral("ocularo-cien")));
         const IniFile config(Paths::configIni());
         QCOMPARE(config.readString(QStringLiteral("OCULARO"), QStringLiteral("12")), kPassword);
 

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <cups/cups.h>
+#include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,6 +19,27 @@ namespace {
 
 const char *const kCupsd = "/usr/sbin/cupsd";
 const char *const kSocket = "/usr/lib/cups/backend/socket";
+
+const CupsPrivado *g_activo = nullptr;
+
+// Whether this process's user namespace maps id in the map file (uid_map or gid_map); always
+// outside a namespace, where the file maps every id or is not there.
+bool mapeado(const char *mapa, uint id)
+{
+    QFile f(QStringLiteral("/proc/self/") + QLatin1String(mapa));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    for (const QByteArray &linea : f.readAll().split('\n')) {
+        const QList<QByteArray> campos = linea.simplified().split(' ');
+        if (campos.size() != 3)
+            continue;
+        const qulonglong dentro = campos.at(0).toULongLong();
+        const qulonglong cuantos = campos.at(2).toULongLong();
+        if (id >= dentro && id - dentro < cuantos)
+            return true;
+    }
+    return false;
+}
 
 bool escribir(const QString &ruta, const QString &texto)
 {
@@ -75,12 +97,22 @@ bool CupsPrivado::arrancar(QString *error)
     QFile::link(QString::fromLatin1(kSocket), d + QStringLiteral("/bin/backend/socket"));
     // The scheduler starts every backend through cups-exec.
     QFile::link(QStringLiteral("/usr/lib/cups/daemon/cups-exec"), d + QStringLiteral("/bin/daemon/cups-exec"));
+    // As root the backends run as lp, which this user namespace must map; where it does not,
+    // cupsd runs as lp itself, in a user namespace of its own, and never switches user.
+    const passwd *lp = ::getpwnam("lp");
     const bool raiz = geteuid() == 0;
+    const bool cambia_a_lp = raiz && (!lp || (mapeado("uid_map", lp->pw_uid) && mapeado("gid_map", lp->pw_gid)));
+    const bool como_lp = raiz && !cambia_a_lp;
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (como_lp && unshare.isEmpty()) {
+        *error = QStringLiteral("lp is not mapped in this user namespace and unshare (util-linux) is missing");
+        return false;
+    }
     const QString archivos = QStringLiteral(
         "%1ServerRoot %2\nRequestRoot %2/spool\nTempDir %2/tmp\nStateDir %2/state\nCacheDir %2/cache\n"
         "ServerBin %2/bin\nDataDir /usr/share/cups\nErrorLog %2/log/error_log\nAccessLog %2/log/access_log\n"
         "PageLog %2/log/page_log\nFileDevice No\nPrintcap %2/printcap\nServerKeychain %2/ssl\n")
-        .arg(raiz ? QStringLiteral("User lp\nGroup lp\n") : QString(), d);
+        .arg(cambia_a_lp ? QStringLiteral("User lp\nGroup lp\n") : QString(), d);
     if (!escribir(d + QStringLiteral("/cups-files.conf"), archivos) || !escribir_configuracion()) {
         *error = QStringLiteral("cannot write the configuration");
         return false;
@@ -91,9 +123,18 @@ bool CupsPrivado::arrancar(QString *error)
     // libcups keeps the server it first used (and its connection) for the thread: forget them.
     cupsSetServer(nullptr);
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
-    m_cupsd.start(QString::fromLatin1(kCupsd),
-                  {QStringLiteral("-f"), QStringLiteral("-c"), d + QStringLiteral("/cupsd.conf"),
-                   QStringLiteral("-s"), d + QStringLiteral("/cups-files.conf")});
+    const QStringList argumentos{QStringLiteral("-f"), QStringLiteral("-c"), d + QStringLiteral("/cupsd.conf"),
+                                 QStringLiteral("-s"), d + QStringLiteral("/cups-files.conf")};
+    if (como_lp) {
+        // unshare execs cupsd: the process is the daemon itself.
+        m_cupsd.start(unshare, QStringList{QStringLiteral("--user"),
+                                           QStringLiteral("--map-user=%1").arg(lp->pw_uid),
+                                           QStringLiteral("--map-group=%1").arg(lp->pw_gid),
+                                           QString::fromLatin1(kCupsd)}
+                                   + argumentos);
+    } else {
+        m_cupsd.start(QString::fromLatin1(kCupsd), argumentos);
+    }
     if (!m_cupsd.waitForStarted()) {
         *error = m_cupsd.errorString();
         return false;
@@ -102,8 +143,10 @@ bool CupsPrivado::arrancar(QString *error)
     while (!limite.hasExpired()) {
         QString salida;
         if (QFile::exists(socket()) && ejecutar(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &salida, nullptr)
-            && salida.contains(QLatin1String("is running")))
+            && salida.contains(QLatin1String("is running"))) {
+            g_activo = this;
             return true;
+        }
         if (m_cupsd.state() != QProcess::Running) {
             QFile log(d + QStringLiteral("/log/error_log"));
             log.open(QIODevice::ReadOnly);
@@ -168,8 +211,46 @@ QList<CupsPrivado::Trabajo> CupsPrivado::trabajos()
     return lista;
 }
 
+const CupsPrivado *CupsPrivado::activo()
+{
+    return g_activo;
+}
+
+QString CupsPrivado::sin_imprimir() const
+{
+    QStringList motivos;
+    cups_job_t *trabajos = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &trabajos, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
+    for (int i = 0; i < n; ++i) {
+        if (trabajos[i].state == IPP_JSTATE_HELD || trabajos[i].state == IPP_JSTATE_STOPPED
+            || trabajos[i].state == IPP_JSTATE_ABORTED)
+            motivos << QStringLiteral("job %1 on %2 is %3")
+                           .arg(trabajos[i].id)
+                           .arg(QString::fromUtf8(trabajos[i].dest),
+                                trabajos[i].state == IPP_JSTATE_HELD      ? QStringLiteral("held")
+                                : trabajos[i].state == IPP_JSTATE_STOPPED ? QStringLiteral("stopped")
+                                                                          : QStringLiteral("aborted"));
+    }
+    cupsFreeJobs(n, trabajos);
+    cups_dest_t *colas = nullptr;
+    const int m = cupsGetDests2(CUPS_HTTP_DEFAULT, &colas);
+    for (int i = 0; i < m; ++i) {
+        if (QByteArray(cupsGetOption("printer-state", colas[i].num_options, colas[i].options)) == "5")
+            motivos << QStringLiteral("queue %1 is stopped: %2")
+                           .arg(QString::fromUtf8(colas[i].name),
+                                QString::fromUtf8(cupsGetOption("printer-state-message", colas[i].num_options,
+                                                                colas[i].options)));
+    }
+    cupsFreeDests(m, colas);
+    if (motivos.isEmpty())
+        return {};
+    return motivos.join(QStringLiteral("; ")) + QStringLiteral(" (log: ") + registro() + QLatin1Char(')');
+}
+
 void CupsPrivado::parar()
 {
+    if (g_activo == this)
+        g_activo = nullptr;
     if (m_cupsd.state() != QProcess::NotRunning) {
         m_cupsd.terminate();
         if (!m_cupsd.waitForFinished(5000)) {
@@ -258,8 +339,22 @@ ReceptorImpresora::ReceptorImpresora()
 
 bool ReceptorImpresora::esperar(int n, int timeoutMs)
 {
+    m_motivo.clear();
     QDeadlineTimer limite(timeoutMs);
-    while (m_trabajos.size() < n && !limite.hasExpired())
+    QDeadlineTimer pregunta(0);
+    while (m_trabajos.size() < n && !limite.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // A job the server will not send ends the wait now, not at its end.
+        if (const CupsPrivado *servidor = CupsPrivado::activo(); servidor && pregunta.hasExpired()) {
+            pregunta.setRemainingTime(250);
+            m_motivo = servidor->sin_imprimir();
+            if (!m_motivo.isEmpty() && m_trabajos.size() < n) {
+                qWarning("the print server prints nothing more: %s", qPrintable(m_motivo));
+                return false;
+            }
+        }
+    }
+    if (m_trabajos.size() >= n)
+        m_motivo.clear();
     return m_trabajos.size() >= n;
 }

@@ -10,7 +10,9 @@
 
 // A print server of the test's own: cupsd with its configuration in a temporary folder,
 // listening on a socket there, with only the socket backend. While it runs CUPS_SERVER names
-// it, so libcups and lpadmin talk to it and to nothing else.
+// it, so libcups and lpadmin talk to it and to nothing else. Run as root, cupsd hands each job
+// to a backend run as lp; where lp cannot be switched to (a user namespace that maps only root,
+// as unshare -r makes), it runs as lp in a user namespace of its own instead.
 class CupsPrivado
 {
 public:
@@ -43,6 +45,11 @@ public:
     QString socket() const;
     // The server's error log so far.
     QString registro() const;
+    // Why the server prints nothing more: its jobs held, stopped or aborted and its queues
+    // stopped, with the last lines of its log; empty while its jobs can go on.
+    QString sin_imprimir() const;
+    // The server started last and still running; nullptr when none.
+    static const CupsPrivado *activo();
 
 private:
     bool escribir_configuracion();
@@ -62,11 +69,15 @@ class ReceptorImpresora : public QObject
 public:
     ReceptorImpresora();
     quint16 puerto() const { return m_servidor.serverPort(); }
-    // Waits (running the event loop) until n jobs have arrived whole.
+    // Waits (running the event loop) until n jobs have arrived whole; false at once, with
+    // motivo() saying why, when the running print server can print nothing more.
     bool esperar(int n, int timeoutMs = 15000);
     QList<QByteArray> trabajos() const { return m_trabajos; }
+    // Why the last wait ended before its jobs came; empty when it did not end so.
+    QString motivo() const { return m_motivo; }
 
 private:
     QTcpServer m_servidor;
     QList<QByteArray> m_trabajos;
+    QString m_motivo;
 };

@@ -68,9 +68,17 @@ private:
 class PantallaXvfb
 {
 public:
+    // The screen a test asks for, unless MV_PANTALLA_XVFB names another one.
+    static QString pedida(const QString &pantalla)
+    {
+        return qEnvironmentVariableIsEmpty("MV_PANTALLA_XVFB") ? pantalla : qEnvironmentVariable("MV_PANTALLA_XVFB");
+    }
+
+    // The screen's size and depth ("WxHxD"); MV_PANTALLA_XVFB, when set, names another one (a
+    // run for pictures on a screen of its own size).
     explicit PantallaXvfb(const QString &pantalla = QStringLiteral("1280x1024x24"))
     {
-        const QString display = arrancar_xvfb(m_xvfb, pantalla, &m_motivo);
+        const QString display = arrancar_xvfb(m_xvfb, pedida(pantalla), &m_motivo);
         if (!display.isEmpty()) {
             qputenv("DISPLAY", display.toLatin1());
             qputenv("QT_QPA_PLATFORM", "xcb");

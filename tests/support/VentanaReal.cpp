@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -67,15 +68,30 @@ Window buscar(Display *x, Window w, qint64 pid)
 
 } // namespace
 
+namespace {
+
+// The X window a widget's window has now: the toolkit makes a new one when a window joins or
+// leaves the top layer, and the widget's own id stays the first one's.
+Window ventana_x(const QWidget *w)
+{
+    if (!w)
+        return 0;
+    if (const QWindow *handle = w->window()->windowHandle(); handle && handle->handle())
+        return Window(handle->winId());
+    return Window(w->window()->internalWinId());
+}
+
+} // namespace
+
 VentanaReal ventana_real(const QWidget *w)
 {
     VentanaReal r;
     Display *x = pantalla();
-    if (!x || !w || !w->window()->internalWinId())
+    const Window ventana = ventana_x(w);
+    if (!x || !ventana)
         return r;
     // Whatever the application asked of the server has reached it.
     QGuiApplication::sync();
-    const Window ventana = Window(w->window()->internalWinId());
     XWindowAttributes a{};
     if (!XGetWindowAttributes(x, ventana, &a))
         return r;
@@ -102,8 +118,8 @@ VentanaReal ventana_real(const QWidget *w)
 
 void pedir_cierre(const QWidget *w)
 {
-    if (Display *x = pantalla(); x && w && w->window()->internalWinId())
-        cerrar(x, Window(w->window()->internalWinId()));
+    if (Display *x = pantalla(); x && ventana_x(w))
+        cerrar(x, ventana_x(w));
 }
 
 VentanasDeOtroPrograma::VentanasDeOtroPrograma(const QString &display)

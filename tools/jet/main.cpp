@@ -5,9 +5,11 @@
 #include "DayNumber.h"
 #include "ImportadorJet.h"
 #include "JetValores.h"
+#include "LanguageFile.h"
 #include "LimitesImportacion.h"
 #include "SalidaLibmdb.h"
 #include "Schema.h"
+#include "TextosConsola.h"
 
 #include <mdbtools.h>
 #include <sqlite3.h>
@@ -84,7 +86,7 @@ bool prepararVacio(const QString &out, const QString &key, QString *error)
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "PRAGMA user_version = 1; PRAGMA user_version = 0;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        *error = QStringLiteral("cannot write %1: %2").arg(out, QString::fromUtf8(sqlite3_errmsg(db)));
+        *error = texto_datos("NoEscribeFichero").arg(out, QString::fromUtf8(sqlite3_errmsg(db)));
     sqlite3_close(db);
     return rc == SQLITE_OK;
 }
@@ -138,10 +140,15 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     ImportadorJet::Limites limites;
     QString error;
+    // The console's language, for the reasons told to the operator.
+    if (const qsizetype i = args.indexOf(QStringLiteral("--idioma")); i >= 0 && i + 1 < args.size()) {
+        ActiveLanguage::instance().set(qMax(1, args.at(i + 1).toInt()));
+        args.remove(i, 2);
+    }
     const bool conClave = args.removeAll(QStringLiteral("--key-stdin")) > 0;
     if (!LimitesImportacion::leer(args, &limites, &error) || args.size() != 2) {
         QTextStream(stderr) << (error.isEmpty() ? QString() : QStringLiteral("menhirvista-jet: ") + error + QLatin1Char('\n'))
-                            << "usage: menhirvista-jet [--key-stdin] [--memory-mb N] [--cpu-seconds N] "
+                            << "usage: menhirvista-jet [--idioma N] [--key-stdin] [--memory-mb N] [--cpu-seconds N] "
                                "[--wall-seconds N] JETFILE NEWFILE\n";
         return ImportadorJet::SalidaUso;
     }
@@ -163,7 +170,7 @@ int main(int argc, char **argv)
     struct stat st{};
     const bool reservado = ::lstat(QFile::encodeName(out).constData(), &st) == 0;
     if (reservado && (!S_ISREG(st.st_mode) || st.st_size != 0))
-        return failure({}, QStringLiteral("%1 already exists; nothing was written").arg(out));
+        return failure({}, texto_datos("JetYaExiste").arg(out));
     const QString propio = reservado ? QString() : out;
     // Whatever libmdb said, the import fails with it, naming where; running out of memory is
     // going over the memory limit.
@@ -181,7 +188,7 @@ int main(int argc, char **argv)
 
     MdbHandle *mdb = mdb_open(QFile::encodeName(jet).constData(), MDB_NOFLAGS);
     if (!mdb)
-        return failure({}, QStringLiteral("%1 is not a database of the Jet engine or is damaged").arg(jet));
+        return failure({}, texto_datos("JetNoEsJet").arg(jet));
     std::unique_ptr<MdbHandle, void (*)(MdbHandle *)> guard(mdb, mdb_close);
     mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
     mdb_set_bind_size(mdb, kBindSize);
@@ -189,7 +196,7 @@ int main(int argc, char **argv)
     LimitesImportacion::leyendo(QStringLiteral("the table list (MSysObjects)"));
     unsigned int declaradas = 0;
     if (!mdb_read_catalog(mdb, MDB_ANY))
-        return failure({}, QStringLiteral("%1 cannot be read (the file may be damaged)").arg(lista));
+        return failure({}, texto_datos("JetListaTablas").arg(jet));
     if (const int r = libmdbFallo(lista))
         return r;
     if (!listaEntera(mdb, &declaradas))
@@ -205,7 +212,7 @@ int main(int argc, char **argv)
         return failure(propio, error);
     Database db;
     if (db.open(out, key) != Database::OpenResult::Ok)
-        return failure(propio, db.lastError());
+        return failure(propio, texto_error_bd(db));
     Transaction transaction(db);
 
     for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
@@ -219,7 +226,7 @@ int main(int argc, char **argv)
         if (!def || !mdb_read_columns(def)) {
             if (const int r = libmdbFallo(donde))
                 return r;
-            return failure(propio, QStringLiteral("table %1 cannot be read (the file may be damaged)").arg(table));
+            return failure(propio, texto_datos("JetTabla").arg(table));
         }
         std::unique_ptr<MdbTableDef, void (*)(MdbTableDef *)> defGuard(def, mdb_free_tabledef);
         if (const int r = libmdbFallo(donde))
@@ -235,7 +242,7 @@ int main(int argc, char **argv)
             columna.col = col;
             columna.name = QString::fromUtf8(col->name);
             if (!tipoLegible(col->col_type))
-                return failure(propio, QStringLiteral("column %1.%2 has a type that cannot be read (%3); the file may be damaged")
+                return failure(propio, texto_datos("JetTipoColumna")
                                            .arg(table, columna.name)
                                            .arg(int(col->col_type)));
             columna.tipo = esquema.tipo(table, columna.name, col->col_type, col->is_long_auto && !conAutonumero);
@@ -246,7 +253,7 @@ int main(int argc, char **argv)
             nombres << quote(columna.name);
         }
         if (!db.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quote(table), declaraciones.join(QLatin1String(", ")))))
-            return failure(propio, db.lastError());
+            return failure(propio, texto_error_bd(db));
         QStringList marcas;
         for (qsizetype m = 0; m < nombres.size(); ++m)
             marcas << QStringLiteral("?");
@@ -273,35 +280,35 @@ int main(int argc, char **argv)
                     }
                     // libmdb gives nothing back for a value it could not read whole.
                     if (!data)
-                        return failure(propio, QStringLiteral("a value of %1.%2 cannot be read (the file may be damaged)")
+                        return failure(propio, texto_datos("JetValor")
                                                    .arg(table, columna.name));
                     raw = QByteArray(static_cast<const char *>(data), qsizetype(size));
                     g_free(data);
                 } else {
                     // libmdb cuts a longer value at the bound size: refused rather than cut.
                     if (size_t(columna.length) + 1 >= kBindSize)
-                        return failure(propio, QStringLiteral("a value of %1.%2 is longer than %3 bytes")
+                        return failure(propio, texto_datos("JetValorLargo")
                                                 .arg(table, columna.name).arg(kBindSize - 1));
                     raw = QByteArray(columna.buffer.data(), columna.length);
                 }
                 bool ok = true;
                 valores << JetValores::valor(columna.tipo, raw, &ok);
                 if (!ok)
-                    return failure(propio, QStringLiteral("a value of %1.%2 cannot be read: %3")
+                    return failure(propio, texto_datos("JetValorNoValido")
                                             .arg(table, columna.name, QString::fromUtf8(raw.left(64))));
             }
             if (!db.exec(insert, valores))
-                return failure(propio, QStringLiteral("%1: %2").arg(table, db.lastError()));
+                return failure(propio, QStringLiteral("%1: %2").arg(table, texto_error_bd(db)));
         }
         if (const int r = libmdbFallo(donde))
             return r;
         if (leidas != def->num_rows)
-            return failure(propio, QStringLiteral("table %1 holds %2 rows, %3 could be read (the file is damaged)")
+            return failure(propio, texto_datos("JetFilas")
                                     .arg(table).arg(def->num_rows).arg(leidas));
     }
     LimitesImportacion::leyendo({});
     if (!transaction.commit())
-        return failure(propio, db.lastError());
+        return failure(propio, texto_error_bd(db));
     db.close();
     return 0;
 }

@@ -24,7 +24,8 @@ TFrmnCopias::TFrmnCopias(Database &db, QWidget *parent)
 void TFrmnCopias::BtnAceptarClick()
 {
     if (EditorCatalogo::aceptar(this, m_traductor,
-                                comprobar_copia(m_db, EditCodigo->text(), EditDescripcion->text(), EditCodigo->isEnabled())))
+                                comprobar_copia(m_db, EditCodigo->text(), EditDescripcion->text(), DBEditCopias->value(),
+                                                EditCodigo->isEnabled())))
         accept();
 }
 

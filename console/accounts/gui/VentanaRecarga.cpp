@@ -165,7 +165,18 @@ bool TVentanaRecarga::eventFilter(QObject *watched, QEvent *event)
             intro_cantidad();
             return true;
         }
+    } else if (watched == cantidad && event->type() == QEvent::FocusIn) {
+        // Entering the quantity takes it whole, so that what is typed replaces the preset one. A
+        // click places the cursor as the button goes down: the text is taken when it comes up.
+        if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+            m_tomar_al_soltar = true;
+        else
+            cantidad->selectAll();
+    } else if (watched == cantidad && event->type() == QEvent::MouseButtonRelease && m_tomar_al_soltar) {
+        m_tomar_al_soltar = false;
+        cantidad->selectAll();
     } else if (watched == cantidad && event->type() == QEvent::FocusOut) {
+        m_tomar_al_soltar = false;
         m_razon_salida = static_cast<QFocusEvent *>(event)->reason();
         salida_cantidad();
         m_razon_salida = Qt::OtherFocusReason;

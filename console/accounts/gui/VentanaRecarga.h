@@ -73,4 +73,5 @@ protected:
     QHBoxLayout *m_botones = nullptr;
     QList<QPair<QWidget *, const char *>> m_textos;
     Qt::FocusReason m_razon_salida = Qt::OtherFocusReason;
+    bool m_tomar_al_soltar = false;   // the quantity took the focus by a click not yet released
 };

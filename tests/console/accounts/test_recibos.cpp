@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QTest>
 
 #include <cups/ipp.h>
@@ -201,6 +202,34 @@ private slots:
         QCOMPARE(receptor->trabajos().constLast(), QByteArray("otra vez") + QByteArray(15, '\0'));
     }
 
+    // A job the print server will not send (one held on purpose here, as a backend that cannot
+    // run holds them) ends a wait at once, saying why, instead of at its time limit; let go, it
+    // prints.
+    void aJobTheServerWillNotSendEndsTheWait()
+    {
+        const int antes = int(receptor->trabajos().size());
+        QProcess lp;
+        lp.start(QStringLiteral("lp"), {QStringLiteral("-h"), cups->socket(), QStringLiteral("-d"),
+                                       QStringLiteral("Tickets"), QStringLiteral("-H"), QStringLiteral("indefinite")});
+        QVERIFY(lp.waitForStarted());
+        lp.write("retenido\n");
+        lp.closeWriteChannel();
+        QVERIFY(lp.waitForFinished(15000));
+        const QString salida = QString::fromUtf8(lp.readAllStandardOutput());
+        QVERIFY2(lp.exitCode() == 0, lp.readAllStandardError().constData());
+        const QString id = salida.section(QLatin1Char(' '), 3, 3);
+        QVERIFY2(id.startsWith(QStringLiteral("Tickets-")), qPrintable(salida));
+        QVERIFY(!receptor->esperar(antes + 1, 60000));
+        QVERIFY2(receptor->motivo().contains(QStringLiteral(" is held")), qPrintable(receptor->motivo()));
+        QProcess suelta;
+        suelta.start(QStringLiteral("lp"), {QStringLiteral("-h"), cups->socket(), QStringLiteral("-i"), id,
+                                           QStringLiteral("-H"), QStringLiteral("resume")});
+        QVERIFY(suelta.waitForFinished(15000) && suelta.exitCode() == 0);
+        QVERIFY2(receptor->esperar(antes + 1), qPrintable(receptor->motivo()));
+        QCOMPARE(receptor->trabajos().constLast(), QByteArray("retenido\n"));
+        QVERIFY(receptor->motivo().isEmpty());
+    }
+
     void refusedBeforeAnythingIsSent()
     {
         TRecibos sin = recibos(QStringLiteral("Tickets-que-no-hay"));
@@ -221,6 +250,7 @@ private slots:
         QCOMPARE(r.imprimir_ticket(QStringLiteral("hola"), &error), TRecibos::Resultado::Error);
         QCOMPARE(error, QStringLiteral("No hay ninguna impresora instalada."));
     }
+
 };
 
 QTEST_GUILESS_MAIN(TestRecibos)

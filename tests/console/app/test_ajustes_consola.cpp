@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -403,6 +404,68 @@ private slots:
         QCOMPARE(main->textoPanelEstado(3).trimmed(), QString());
         QCOMPARE(sumidero.mensajes(2).size(), 2);
         QVERIFY(sql(QStringLiteral("UPDATE webconfig SET cada = 0, estado = 0")));
+    }
+
+    // A relay that encrypts with a certificate of its own, which this computer does not trust:
+    // no notice goes out in the clear; the status bar and the test window say why, the window
+    // whole and with how to trust the certificate.
+    void un_servidor_con_su_propio_certificado()
+    {
+        if (!SumideroSmtp::disponible()) {
+            if (SumideroSmtp::exigido())
+                QFAIL(SumideroSmtp::falta());
+            QSKIP(SumideroSmtp::falta());
+        }
+        SumideroSmtp sumidero({QStringLiteral("--starttls"), QStringLiteral(MV_FIXTURES_DIR "/smtp/servidor.pem"),
+                               QStringLiteral(MV_FIXTURES_DIR "/smtp/servidor.key")});
+        QVERIFY(sumidero.puerto() > 0);
+        const QString puerto = QString::number(sumidero.puerto());
+        const LanguageFile &t = main->opciones()->traductor();
+        const QString motivo = t.text(QStringLiteral("motivo_certificado")).arg(QStringLiteral("127.0.0.1"));
+        QVERIFY(!motivo.isEmpty() && motivo != QStringLiteral("motivo_certificado"));
+
+        TAvisosCorreo &avisos = main->opciones()->avisos();
+        QSignalSpy terminados(&avisos, &TAvisosCorreo::aviso_terminado);
+        QVERIFY(sql(QStringLiteral("UPDATE webconfig SET smtp = '127.0.0.1', port = ?, de = 'Sala', to1 = 'a@x.org', "
+                                   "to2 = ' ', cada = 1, estado = 1"),
+                    {puerto}));
+        avisos.TimerMailTimer();
+        QVERIFY(terminados.wait(30000));
+        QCOMPARE(main->textoPanelEstado(3), t.text(QStringLiteral("aviso_fallido")).arg(t.text(QStringLiteral("str_13")), motivo));
+        QVERIFY(sumidero.mensajes(0, 0).isEmpty());
+        QVERIFY(sql(QStringLiteral("UPDATE webconfig SET cada = 0, estado = 0")));
+
+        ir_a_parametros();
+        QVERIFY(abrir_entrada(texto(QStringLiteral("parametros8")), [&](Tfrmopciones *d) {
+            d->pausa_ms = 50;
+            for (const auto &[campo, valor] :
+                 {std::pair{d->DBEditSmtp, QStringLiteral("127.0.0.1")}, std::pair{d->DBEditPort, puerto},
+                  std::pair{d->DBEditDe, QStringLiteral("Sala de estudio")},
+                  std::pair{d->DBEditTo1, QStringLiteral("responsable@biblioteca.org")}}) {
+                campo->clear();
+                QTest::keyClicks(campo, valor);
+            }
+            QTest::mouseClick(d->Probar, Qt::LeftButton);
+            QPointer<TFrmenvio> envio = d->frmenvio;
+            QVERIFY(envio);
+            const QString fallo = envio->traductor().text(QStringLiteral("fallo1"));
+            QTRY_VERIFY_WITH_TIMEOUT(envio->texto().startsWith(fallo), 30000);
+            QString esperado = motivo;
+            esperado[0] = esperado.at(0).toUpper();
+            QCOMPARE(envio->texto(), fallo + QLatin1Char('\n') + esperado + QLatin1Char('\n')
+                                         + t.text(QStringLiteral("confiar_certificado")));
+            // Every line of it within the window.
+            auto *etiqueta = envio->findChild<QLabel *>(QStringLiteral("texto"));
+            QVERIFY(etiqueta);
+            QTRY_VERIFY2(etiqueta->height() >= etiqueta->heightForWidth(etiqueta->width()),
+                         qPrintable(QStringLiteral("%1 < %2").arg(etiqueta->height()).arg(etiqueta->heightForWidth(etiqueta->width()))));
+            QVERIFY(envio->rect().contains(etiqueta->geometry()));
+            capturar(envio, QStringLiteral("ajustes-prueba-certificado"));
+            QTest::mouseClick(envio->cerrar, Qt::LeftButton);
+            QTRY_VERIFY(!envio);
+            QTest::mouseClick(boton(d, "btnCancelar"), Qt::LeftButton);
+        }));
+        QVERIFY(sumidero.mensajes(0, 0).isEmpty());
     }
 
     // The mail page and its test window as the operator sees them, in Spanish; the result

@@ -72,14 +72,18 @@ private slots:
         QTest::addColumn<int>("n");
         QTest::addColumn<Marcas>("anchos");
         QTest::addColumn<Marcas>("marcas");
-        QTest::newRow("no section") << QString() << 3 << Marcas{50, 50, 50} << Marcas{-1, -1, -1};
+        QTest::addColumn<bool>("sin_anchos");
+        QTest::newRow("no section") << QString() << 3 << Marcas{50, 50, 50} << Marcas{-1, -1, -1} << true;
         QTest::newRow("ColumnSort and Sort missing")
-            << u"Width0=80\nWidth2=0\n"_s << 3 << Marcas{80, 50, 0} << Marcas{-1, -1, -1};
+            << u"Width0=80\nWidth2=0\n"_s << 3 << Marcas{80, 50, 0} << Marcas{-1, -1, -1} << false;
         QTest::newRow("descending mark")
-            << u"Width0=80\nColumnSort=1\nSort=1\n"_s << 2 << Marcas{80, 50} << Marcas{-1, 1};
-        QTest::newRow("ColumnSort past the columns") << u"ColumnSort=3\nSort=0\n"_s << 2 << Marcas{50, 50} << Marcas{-1, -1};
-        QTest::newRow("Sort neither 0 nor 1") << u"ColumnSort=0\nSort=2\n"_s << 2 << Marcas{50, 50} << Marcas{-1, -1};
-        QTest::newRow("Sort -1") << u"ColumnSort=0\nSort=-1\n"_s << 1 << Marcas{50} << Marcas{-1};
+            << u"Width0=80\nColumnSort=1\nSort=1\n"_s << 2 << Marcas{80, 50} << Marcas{-1, 1} << false;
+        QTest::newRow("only a later column's width") << u"Width1=90\n"_s << 2 << Marcas{50, 90} << Marcas{-1, -1} << false;
+        QTest::newRow("a width past the columns") << u"Width3=90\n"_s << 2 << Marcas{50, 50} << Marcas{-1, -1} << true;
+        QTest::newRow("ColumnSort past the columns") << u"ColumnSort=3\nSort=0\n"_s << 2 << Marcas{50, 50} << Marcas{-1, -1}
+                                                     << true;
+        QTest::newRow("Sort neither 0 nor 1") << u"ColumnSort=0\nSort=2\n"_s << 2 << Marcas{50, 50} << Marcas{-1, -1} << true;
+        QTest::newRow("Sort -1") << u"ColumnSort=0\nSort=-1\n"_s << 1 << Marcas{50} << Marcas{-1} << true;
     }
     void lecturaDeUnaSeccion()
     {
@@ -87,6 +91,7 @@ private slots:
         QFETCH(int, n);
         QFETCH(Marcas, anchos);
         QFETCH(Marcas, marcas);
+        QFETCH(bool, sin_anchos);
         QFile f(Paths::configIni());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Otra]\nWidth0=7\n");
@@ -96,6 +101,7 @@ private slots:
         const DisposicionColumnas d = Columnas::leer(IniFile(Paths::configIni()), QStringLiteral("JvContenidoListView3"), n, true);
         QCOMPARE(d.anchos, anchos);
         QCOMPARE(d.marcas, marcas);
+        QCOMPARE(d.sin_anchos, sin_anchos);
         // A data grid reads widths only.
         QVERIFY(Columnas::leer(IniFile(Paths::configIni()), QStringLiteral("JvContenidoListView3"), n, false).marcas.isEmpty());
     }
@@ -174,21 +180,73 @@ private slots:
 
     void primerArranque()
     {
-        // No Config.ini: every column 50, the IP/Host pair by addressing, no mark.
+        // No Config.ini: each column as wide as its heading and its rows, up to about forty
+        // characters, the last one filling the rest of the list; no mark.
         Lista l;
-        LanguageFile traductor;
-        TVistaEquipos(traductor, l.vista).mostrar(nullptr, -1);
+        l.vista.resize(900, 300);
+        l.vista.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&l.vista));
+        QList<FilaContenido> filas = puestos({2, 10, 9});
+        filas[1].textos[3] = u"Consulta de catálogo con lector RFID"_s;
+        filas[2].textos[4] = QString(300, QLatin1Char('g'));
+        l.vista.mostrar(ModoContenido::PuestosIP, false, kColumnasPuestos, true, std::move(filas));
         QHeaderView *h = cabecera(l.vista);
-        QCOMPARE(h->sectionSize(0), 50);
-        QCOMPARE(h->sectionSize(1), 100);
-        QVERIFY(h->isSectionHidden(2));
-        QCOMPARE(h->sectionSize(3), 50);
-        QCOMPARE(h->sectionSize(4), 50);
+        auto *lista = l.vista.findChild<QTreeView *>();
+        // The last column fills the rest once the list is laid out.
+        QCoreApplication::processEvents();
+        const int tope = h->fontMetrics().averageCharWidth() * 40;
+        int total = 0;
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY2(h->sectionSize(i) >= h->sectionSizeHint(i), qPrintable(QString::number(i)));
+            if (i < 4)
+                QCOMPARE(h->sectionSize(i), qMin(qMax(static_cast<QAbstractItemView *>(lista)->sizeHintForColumn(i), h->sectionSizeHint(i)), tope));
+            total += h->sectionSize(i);
+        }
+        QVERIFY2(h->sectionSize(3) >= h->fontMetrics().horizontalAdvance(
+                                          u"Consulta de catálogo con lector RFID"_s),
+                 qPrintable(QString::number(h->sectionSize(3))));
+        QCOMPARE(total, lista->viewport()->width());
         QCOMPARE(l.vista.modelo()->marcas(), Marcas({-1, -1, -1, -1, -1}));
         for (int i = 0; i < 5; ++i)
             QVERIFY(l.vista.modelo()->headerData(i, Qt::Horizontal, Qt::DecorationRole).isNull());
+        // A list much wider than its rows: the last column takes the rest.
+        LanguageFile traductor;
         TVistaOperadores(traductor, l.vista).mostrar(nullptr);
-        QCOMPARE(cabecera(l.vista)->sectionSize(0), 50);
+        QTRY_COMPARE(cabecera(l.vista)->sectionSize(0), lista->viewport()->width());
+        // The stations view's IP/Host pair by addressing, as before; the last column fills the rest.
+        TVistaEquipos(traductor, l.vista).mostrar(nullptr, -1);
+        QCOMPARE(cabecera(l.vista)->sectionSize(1), 100);
+        QVERIFY(cabecera(l.vista)->isSectionHidden(2));
+        QTRY_COMPARE(cabecera(l.vista)->length(), lista->viewport()->width());
+        // A layout read before the fitting is done wins over it.
+        l.vista.mostrar(ModoContenido::Operadores, false, {{QStringLiteral("Nombre"), 290}}, true, {});
+        {
+            IniFile ini(Paths::configIni());
+            QVERIFY(ini.writeInteger(u"JvContenidoListView0"_s, u"Width3"_s, 44));
+        }
+        l.vista.mostrar(ModoContenido::PuestosIP, false, kColumnasPuestos, true, puestos({2}));
+        QCoreApplication::processEvents();
+        QCOMPARE(cabecera(l.vista)->sectionSize(3), 44);
+        QCOMPARE(cabecera(l.vista)->sectionSize(4), 50);
+    }
+
+    // Widths the operator left win over the fitting; a key missing from a section with widths
+    // is 50.
+    void losAnchosGuardadosGanan()
+    {
+        {
+            IniFile ini(Paths::configIni());
+            QVERIFY(ini.writeInteger(u"JvContenidoListView0"_s, u"Width0"_s, 33));
+            QVERIFY(ini.writeInteger(u"JvContenidoListView0"_s, u"Width3"_s, 44));
+        }
+        Lista l;
+        l.vista.resize(900, 300);
+        l.vista.mostrar(ModoContenido::PuestosIP, false, kColumnasPuestos, true, puestos({2, 10, 9}));
+        QHeaderView *h = cabecera(l.vista);
+        QCOMPARE(h->sectionSize(0), 33);
+        QCOMPARE(h->sectionSize(1), 50);
+        QCOMPARE(h->sectionSize(3), 44);
+        QCOMPARE(h->sectionSize(4), 50);
     }
 
     void laMarcaVuelveTrasRellenar()

@@ -37,9 +37,13 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolBox>
 #include <QToolButton>
@@ -276,6 +280,86 @@ private slots:
         const QImage img = pantalla({main});
         QVERIFY(!img.isNull());
         guardar(img.copy(main->frameGeometry()), qPrintable(captura));
+    }
+
+    // "Ayuda de Menhirvista" chosen in the Ayuda menu with the mouse: the desktop's browser when
+    // the desktop opens the page, otherwise the page in a window of the console's own.
+    void helpInTheConsoleWhenTheDesktopOpensNothing_data()
+    {
+        QTest::addColumn<QString>("abridor");   // the xdg-open found on the path; empty: none
+        QTest::addColumn<bool>("propia");
+        QTest::newRow("no xdg-open") << QString() << true;
+        QTest::newRow("xdg-open without a browser") << QStringLiteral("echo 'no method available' >&2; exit 3") << true;
+        QTest::newRow("the desktop opens it") << QStringLiteral("echo \"$1\" > \"$0.abierto\"") << false;
+    }
+    void helpInTheConsoleWhenTheDesktopOpensNothing()
+    {
+        QFETCH(QString, abridor);
+        QFETCH(bool, propia);
+        QVERIFY(QDir().mkpath(folder->path() + "/help"));
+        QVERIFY(QFile::copy(QStringLiteral(MV_PROGRAM_DIR "/help/help.html"), folder->path() + "/help/help.html"));
+        QTemporaryDir camino;
+        const QString xdg = camino.filePath("xdg-open");
+        if (!abridor.isEmpty()) {
+            QFile f(xdg);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n" + abridor.toUtf8() + "\n");
+            f.close();
+            QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray antes = qgetenv("PATH");
+        qputenv("PATH", camino.path().toLocal8Bit());
+        const auto restaurar = qScopeGuard([antes] { qputenv("PATH", antes); });
+        arrancar();
+        if (QTest::currentTestFailed())
+            return;
+        QList<MessageBox::Shown> cajas;
+        MessageBox::setAnswerer([&cajas](const MessageBox::Shown &c) {
+            cajas << c;
+            return c.icon == MessageBox::Icon::Question ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        const auto sin_cajas = qScopeGuard([] {
+            MessageBox::setAnswerer([](const MessageBox::Shown &c) {
+                return c.icon == MessageBox::Icon::Question ? QMessageBox::Yes : QMessageBox::Ok;
+            });
+        });
+
+        auto *ayuda = main->menuBar()->findChild<QMenu *>("Ayuda");
+        QTest::mouseClick(main->menuBar(), Qt::LeftButton, {}, main->menuBar()->actionGeometry(ayuda->menuAction()).center());
+        QTRY_VERIFY(ayuda->isVisible());
+        QTest::mouseClick(ayuda, Qt::LeftButton, {}, ayuda->actionGeometry(ayuda->findChild<QAction *>("AyudaDeControl")).center());
+        const auto propia_abierta = [this] {
+            auto *d = main->findChild<QDialog *>("VentanaAyuda");
+            return d && d->isVisible();
+        };
+        if (!propia) {
+            QTRY_VERIFY(QFile::exists(xdg + ".abierto"));
+            QFile abierto(xdg + ".abierto");
+            QVERIFY(abierto.open(QIODevice::ReadOnly));
+            const QString pagina = QString::fromLocal8Bit(abierto.readAll().trimmed());
+            QVERIFY2(pagina.startsWith("file:///") && pagina.endsWith("/help/help.html"), qPrintable(pagina));
+            QTest::qWait(300);
+            QVERIFY(!propia_abierta());
+            QVERIFY(cajas.isEmpty());
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(propia_abierta(), 15000);
+        QVERIFY(cajas.isEmpty());
+        auto *d = main->findChild<QDialog *>("VentanaAyuda");
+        QCOMPARE(d->windowTitle(), "Ayuda de Menhirvista");
+        auto *visor = d->findChild<QTextBrowser *>("VisorAyuda");
+        QVERIFY(visor);
+        QVERIFY(visor->toPlainText().contains("Primer arranque"));
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        if (abridor.isEmpty())
+            guardar(pantalla({main, d}).copy(d->frameGeometry()), "ayuda-sin-navegador.png");
+        // Chosen again, the same window comes forward; Cerrar closes it.
+        QTest::mouseClick(main->menuBar(), Qt::LeftButton, {}, main->menuBar()->actionGeometry(ayuda->menuAction()).center());
+        QTRY_VERIFY(ayuda->isVisible());
+        QTest::mouseClick(ayuda, Qt::LeftButton, {}, ayuda->actionGeometry(ayuda->findChild<QAction *>("AyudaDeControl")).center());
+        QTRY_COMPARE(main->findChildren<QDialog *>("VentanaAyuda").size(), 1);
+        QTest::mouseClick(d->findChild<QPushButton *>("CerrarAyuda"), Qt::LeftButton);
+        QTRY_VERIFY(!propia_abierta());
     }
 
     void progressWindowAtACloseOfElevenStationsOnline()

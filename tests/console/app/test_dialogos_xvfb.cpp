@@ -16,10 +16,15 @@
 #include "MessageBox.h"
 #include "LanguageFile.h"
 #include "ModalAnswer.h"
+#include "Paths.h"
+#include "TestPaths.h"
 #include "ProgramEntry.h"
 #include "ProgramFolderFixture.h"
+#include "ReportDesigner.h"
 #include "Sala.h"
+#include "UAcceso.h"
 #include "UColaMensajes.h"
+#include "UFrmduplicar.h"
 #include "UFrmIntercPuestos.h"
 #include "UFrmMen.h"
 #include "UMain.h"
@@ -32,6 +37,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -39,6 +46,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QToolBar>
 #include <QToolBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -135,15 +143,44 @@ private slots:
                 "(3, '127.0.0.3', 1);"
                 "INSERT INTO cuentas (Login, Nombre, Tipo) VALUES ('ana', 'Ana', '2');"));
         }
+        // The text cursor steady, so that the pictures show it.
+        QApplication::setCursorFlashTime(0);
         entry = std::make_unique<ProgramEntry>();
         QVERIFY(entry->start());
         main = entry->main();
         QSignalSpy cargado(main.data(), &TFrmMain::cargaTerminada);
-        contestar_login_admin();
+        // The login window in the middle of the screen with the keys in the password box; the
+        // replica wizard of its tools in the middle of it.
+        QStringList fallos;
+        answerNextModal<TFrmAcceso>([&](TFrmAcceso *acceso) {
+            QTRY_COMPARE_WITH_TIMEOUT(acceso->panelVisible(), acceso->Panel2, 60000);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(acceso->Editpass));
+            QCOMPARE(acceso->OPListView->currentItem()->text(), "ADMIN");
+            (void)QTest::qWaitFor([acceso] { return ventana_real(acceso).enmarcada; }, 10000);
+            const QPoint desvio = ventana_real(acceso).marco.center() - acceso->screen()->availableGeometry().center();
+            if (desvio.manhattanLength() > 16)
+                fallos << QString("the login window is %1,%2 off the middle of the screen").arg(desvio.x()).arg(desvio.y());
+            QTest::keyClicks(QApplication::focusWidget(), "admin");
+            QCOMPARE(acceso->Editpass->text(), "admin");
+            QVERIFY(fotografiar(acceso, "login-contrasena"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(acceso->panelVisible(), acceso->Panel1);
+            answerNextModal<TFrmduplicar>([&](TFrmduplicar *w) {
+                const QString defecto = defectos(w, acceso);
+                if (!defecto.isEmpty())
+                    fallos << "the replica wizard: " + defecto;
+                QVERIFY(fotografiar(w, "mv-dialogo-replica"));
+                w->reject();
+            });
+            acceso->menu->findChild<QAction *>("Replica")->trigger();
+            acceso->Btnsig->click();
+        });
         QVERIFY(cargado.wait(60000));
+        QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join('\n')));
         QVERIFY(QTest::qWaitForWindowExposed(main));
         QTRY_COMPARE_WITH_TIMEOUT(ventana_real(main).marco, main->screen()->availableGeometry(), 20000);
-        QCOMPARE(main->screen()->size(), QSize(1024, 768));
+        if (qEnvironmentVariableIsEmpty("MV_PANTALLA_XVFB"))
+            QCOMPARE(main->screen()->size(), QSize(1024, 768));
         // Station 1 in use, so that the swap has a busy target before the free ones.
         auto bloqueo = main->consola()->sala().lista_puestos.bloquear();
         main->consola()->sala().lista_puestos.buscar(1)->estado_puesto = OCUPADO;
@@ -245,6 +282,79 @@ private slots:
         QVERIFY2(defecto.isEmpty(), qPrintable(defecto));
         QVERIFY(fotografiar(chat, "mv-dialogo-conversacion"));
         chat->close();
+    }
+
+    // An open chat window stays above the console, but a modal box comes above it: the box that
+    // takes the keys is never hidden behind the chat.
+    void aModalBoxComesAboveTheChat()
+    {
+        pagina(1, 0);
+        clicFila(3);
+        main->registro_acciones().ejecutar("IniciarConversacionClick");
+        TFrmMen *chat = main->frm_cola()->ventana(3);
+        QVERIFY(chat);
+        QVERIFY(QTest::qWaitForWindowExposed(chat));
+        (void)QTest::qWaitFor([chat] { return ventana_real(chat).enmarcada; }, 10000);
+        clicFila(1);
+        bool visto = false;
+        answerNextModal<QDialog>([&](QDialog *caja) {
+            visto = true;
+            QVERIFY(QTest::qWaitForWindowExposed(caja));
+            (void)QTest::qWaitFor([caja] { return ventana_real(caja).enmarcada; }, 10000);
+            const QRect interior = ventana_real(caja).interior;
+            const QRect comun = interior.intersected(ventana_real(chat).marco);
+            QVERIFY2(!comun.isEmpty(), "the box and the chat do not overlap: the check shows nothing");
+            // Where both are, the screen shows the box (but for a stray pixel of the display).
+            const auto caja_encima = [&] {
+                caja->repaint();
+                const QImage pantalla = imagen_en_pantalla(caja->screen(), comun).convertToFormat(QImage::Format_RGB888);
+                const QImage propia = caja->grab(QRect(comun.topLeft() - interior.topLeft(), comun.size()))
+                                          .toImage()
+                                          .convertToFormat(QImage::Format_RGB888);
+                if (pantalla.size() != propia.size())
+                    return false;
+                qint64 distintos = 0;
+                for (int y = 0; y < pantalla.height(); ++y) {
+                    for (int x = 0; x < pantalla.width(); ++x)
+                        distintos += pantalla.pixel(x, y) != propia.pixel(x, y) ? 1 : 0;
+                }
+                return distintos * 100 < qint64(pantalla.width()) * pantalla.height();
+            };
+            QTRY_VERIFY(caja_encima());
+            QVERIFY(fotografiar(caja, "mv-modal-sobre-chat"));
+            caja->reject();
+        });
+        main->registro_acciones().ejecutar("DetenerContadorClick");
+        QVERIFY(visto);
+        // The box closed, the chat is back on top where it was.
+        QTRY_VERIFY(chat->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(chat->isVisible());
+        chat->close();
+    }
+
+    // The label designer speaks Spanish: its palette, its bands and its properties.
+    void theLabelDesignerInSpanish()
+    {
+        QDir().mkpath(Paths::reportsFolder());
+        QFile::copy(QStringLiteral(MV_RESOURCES_DIR "/reports/labels.rtm"), Paths::resolveIn(Paths::reportsFolder(), "labels.rtm"));
+        pagina(2, 2);
+        QStringList paleta;
+        bool visto = false;
+        answerNextModal<QDialog>([&](QDialog *etiquetas) {
+            answerNextModal<ReportDesigner>([&](ReportDesigner *d) {
+                visto = true;
+                for (const QAction *a : d->findChild<QToolBar *>("Palette")->actions())
+                    paleta << a->text();
+                (void)QTest::qWaitFor([d] { return ventana_real(d).enmarcada; }, 10000);
+                QVERIFY(fotografiar(d, "disenador-etiquetas"));
+                d->reject();
+            });
+            QTest::mouseClick(buscar_hijo<QPushButton>(etiquetas, "BtnDisenar"), Qt::LeftButton);
+            etiquetas->reject();
+        });
+        main->registro_acciones().ejecutar("imprimir_etiquetas");
+        QVERIFY(visto);
+        QCOMPARE(paleta, (QStringList{"Seleccionar", "Etiqueta", "Imagen", "Forma", "Línea"}));
     }
 
     // Qt's own dialogs speak the console's language: the chat's font chooser, in Spanish and,

@@ -189,7 +189,16 @@ private slots:
         const QHeaderView *chat = mensajes->findChild<QTreeWidget *>(QStringLiteral("JvListViewMensajes"))->header();
         QCOMPARE(chat->sectionSize(0), 120);
         QCOMPARE(chat->sectionSize(1), 100);
-        QCOMPARE(w<QHeaderView>("JvContenidoHeaderStringGrid")->sectionSize(1), 100);
+        // The supervision header's sections are as wide as their headings at least; no width is kept.
+        const QHeaderView *supervision = w<QHeaderView>("JvContenidoHeaderStringGrid");
+        const auto estrecha = [supervision] {
+            for (int i = 0; i < supervision->count(); ++i) {
+                if (supervision->sectionSize(i) < supervision->sectionSizeHint(i))
+                    return QStringLiteral("%1: %2 < %3").arg(i).arg(supervision->sectionSize(i)).arg(supervision->sectionSizeHint(i));
+            }
+            return QString();
+        };
+        QTRY_VERIFY2(estrecha().isEmpty(), qPrintable(estrecha()));
         QVERIFY(monitor->isVisible() && mensajes->isVisible());
         // The docked windows' caption bars keep their own height, however tall the pane.
         for (const char *nombre : {"FrmMonitorAsa", "FrmColaMensajesAsa"}) {
@@ -208,11 +217,10 @@ private slots:
         for (const auto &[nombre, imagen] : imagenes)
             QCOMPARE(item(nombre)->property("imagen").toInt(), imagen);
         const IniFile ini(Paths::configIni());
-        const QList<QPair<int, int>> anchos = {{0, 5}, {1, 7}, {2, 1}, {3, 1}, {4, 1}};
-        for (const auto &[lista, n] : anchos) {
-            const QString s = QStringLiteral("JvContenidoListView%1").arg(lista);
-            for (int i = 0; i < n; ++i)
-                QCOMPARE(ini.readInteger(s, QStringLiteral("Width%1").arg(i), -1), 100);
+        // The lists fit their columns when they are shown: the default desktop keeps no width.
+        for (int lista = 0; lista <= 4; ++lista) {
+            for (const QString &clave : ini.keyNames(QStringLiteral("JvContenidoListView%1").arg(lista)))
+                QVERIFY2(!clave.startsWith(QStringLiteral("Width")), qPrintable(clave));
         }
         for (const char *s : {"JvContenidoListView0", "JvContenidoListView3"}) {
             QCOMPARE(ini.readInteger(QLatin1String(s), QStringLiteral("ColumnSort"), -1), 0);
@@ -593,8 +601,7 @@ private slots:
 // smaller screen).
 int main(int argc, char **argv)
 {
-    PantallaXvfb pantalla(qEnvironmentVariableIsEmpty("MV_PANTALLA_XVFB") ? QStringLiteral("1280x1024x24")
-                                                                         : qEnvironmentVariable("MV_PANTALLA_XVFB"));
+    PantallaXvfb pantalla;
     PantallaXvfb::actual() = &pantalla;
     GestorVentanas gestor(pantalla.motivo().isEmpty() ? qEnvironmentVariable("DISPLAY") : QString());
     GestorVentanas::actual() = &gestor;

@@ -187,7 +187,7 @@ private slots:
         sesion("", -1, true);
         QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t17\t<b>carta</b>.doc\t3\t2")));
         QCOMPARE(arbol().mid(0, 2),
-                 QStringList({QStringLiteral("0 HP - 1 documentos en cola"),
+                 QStringList({QStringLiteral("0 HP - 1 documento en cola"),
                               QStringLiteral("  1 Puesto 3 - <b>carta</b>.doc, Páginas: 3, Copias: 2 - Usuario: "
                                              "Anónimo - 10:00:00")}));
         // The job just added is selected.

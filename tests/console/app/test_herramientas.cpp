@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QPointer>
@@ -403,6 +404,7 @@ private slots:
         TDatos datos;
         QString pass;
         TFrmAcceso acceso(datos, &pass);
+        show(acceso);
         toTools(acceso);
         QStringList progress;
         answerNextModal<TFrmduplicar>([this, &progress](TFrmduplicar *w) {
@@ -425,6 +427,13 @@ private slots:
             w->Btnsig->click();
             QVERIFY(w->Panel2->isVisible());
             QVERIFY(w->Btnant->isEnabled());
+            // Each table's description reads whole ("Clients accounts movements").
+            QTreeWidget *tablas = w->ListViewTablas;
+            const QAbstractItemView *vista = tablas;
+            QCOMPARE(tablas->topLevelItem(1)->text(0), QStringLiteral("Clients accounts movements"));
+            QVERIFY2(tablas->columnWidth(0) >= vista->sizeHintForColumn(0),
+                     qPrintable(QStringLiteral("%1 < %2").arg(tablas->columnWidth(0)).arg(vista->sizeHintForColumn(0))));
+            QVERIFY(capturar(w, QStringLiteral("replica-tablas")));
             w->Btnsig->click();   // every record of the three ticked tables
             QVERIFY(w->Panel3->isVisible());
             QVERIFY(w->btnfin->isEnabled());
@@ -685,6 +694,45 @@ private slots:
         QVERIFY(!acceso.BtnSig1->isEnabled());
         QCOMPARE(bytes(path), before);
         QCOMPARE(QDir(folder.databaseFolder()).entryList(QDir::Files), QStringList{QStringLiteral("Orvel.mdb")});
+    }
+
+    // A Jet file with a column the importer cannot read: the tree says why in the console's
+    // language, down to the importer's own reason, and the file stays as it was.
+    void aDamagedJetFileIsToldInTheOperatorsLanguage_data()
+    {
+        QTest::addColumn<int>("idioma");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("espanol") << 1
+                                 << QStringLiteral("La base de datos no se ha actualizado y queda como estaba: "
+                                                   "La columna Table1.B es de un tipo que no se puede leer (");
+        QTest::newRow("english") << 2
+                                 << QStringLiteral("The database was not upgraded and stays as it was: "
+                                                   "Column Table1.B has a type that cannot be read (");
+    }
+
+    void aDamagedJetFileIsToldInTheOperatorsLanguage()
+    {
+        QFETCH(int, idioma);
+        QFETCH(QString, motivo);
+        ActiveLanguage::instance().set(idioma);
+        const auto restaurar = qScopeGuard([] { ActiveLanguage::instance().set(1); });
+        ProgramFolderFixture folder;
+        const QString path = folder.databaseFolder() + QStringLiteral("/Orvel.mdb");
+        QVERIFY(escribir_jet_danado(path, kJetTipoDanado));
+        QVERIFY(QFile::copy(QStringLiteral(MV_PROGRAM_DIR "/menhirvista-jet"), folder.path() + QStringLiteral("/menhirvista-jet")));
+        const QByteArray before = bytes(path);
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        show(acceso);
+        acceso.iniciar();
+        QCOMPARE(acceso.panelVisible(), acceso.Panel3);
+        QTest::mouseClick(acceso.BtnAc, Qt::LeftButton);
+        const QStringList tree = lines(acceso.progresoActualizacion());
+        QVERIFY2(!tree.isEmpty() && tree.last().startsWith(motivo), qPrintable(tree.join(QLatin1Char('|'))));
+        QCOMPARE(bytes(path), before);
+        if (idioma == 1)
+            picture(acceso, "login-upgrade-damaged-table");
     }
 
     // Without the library every step is skipped with its line, and nothing says "updated".

@@ -125,7 +125,7 @@ private slots:
         const int antes = int(receptor->trabajos().size());
         QVERIFY(main->registro_acciones().ejecutar(QStringLiteral("imprimir_login")));
         QVERIFY(cajas.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(int(receptor->trabajos().size()), antes + 1, 30000);
+        QVERIFY2(receptor->esperar(antes + 1, 30000), qPrintable(receptor->motivo()));
         // The date line is the moment of printing: compare the rest whole.
         const QByteArray recibido = receptor->trabajos().constLast();
         const QByteArray esperado = recibos().texto_cuenta(QStringLiteral("ANA"), QStringLiteral("s3cr3t"),
@@ -156,7 +156,7 @@ private slots:
         const QStringList campos = lista->modelo()->fila(0)->textos;
         QCOMPARE(campos.size(), 7);
         main->registro_acciones().ejecutar(QStringLiteral("imprimir_comprobante"));
-        QTRY_COMPARE_WITH_TIMEOUT(int(receptor->trabajos().size()), antes + 1, 30000);
+        QVERIFY2(receptor->esperar(antes + 1, 30000), qPrintable(receptor->motivo()));
         QVERIFY(cajas.isEmpty());
         const QString texto = recibos().texto_movimiento(campos.at(0), campos.at(1), campos.at(2), campos.at(3),
                                                          campos.at(4), campos.at(5), campos.at(6));
@@ -210,7 +210,7 @@ private slots:
         QVERIFY(main->registro_acciones().ejecutar(QStringLiteral("imprimir_login")));
         QCOMPARE(cajas.size(), 1);
         QCOMPARE(cups->titulos_trabajos().size(), trabajosAntes + 1);
-        QTRY_COMPARE_WITH_TIMEOUT(int(receptor->trabajos().size()), antes + 1, 30000);
+        QVERIFY2(receptor->esperar(antes + 1, 30000), qPrintable(receptor->motivo()));
         QVERIFY(receptor->trabajos().constLast().contains("s3cr3t"));
     }
 

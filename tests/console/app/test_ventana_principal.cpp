@@ -45,6 +45,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBox>
 #include <QToolButton>
@@ -713,8 +714,22 @@ private slots:
 
         QVERIFY(QDir().mkpath(folder->path() + QStringLiteral("/help")));
         QVERIFY(QFile::copy(QStringLiteral(MV_RESOURCES_DIR "/help/help.html"), pagina));
+        // The page goes to the desktop's opener, which says whether it opened it.
+        QTemporaryDir camino;
+        QFile xdg(camino.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(xdg.open(QIODevice::WriteOnly));
+        xdg.write("#!/bin/sh\necho \"$1\" > \"$0.abierto\"\n");
+        xdg.close();
+        QVERIFY(xdg.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray antes = qgetenv("PATH");
+        qputenv("PATH", camino.path().toLocal8Bit());
         pulsar_ayuda();
-        QCOMPARE(abridor.abiertas, QList<QUrl>{QUrl::fromLocalFile(pagina)});
+        qputenv("PATH", antes);
+        QFile abierto(xdg.fileName() + QStringLiteral(".abierto"));
+        QTRY_VERIFY(abierto.exists());
+        QVERIFY(abierto.open(QIODevice::ReadOnly));
+        QCOMPARE(QUrl(QString::fromLocal8Bit(abierto.readAll().trimmed())), QUrl::fromLocalFile(pagina));
+        QCOMPARE(abridor.abiertas.size(), 0);
         QCOMPARE(cajas.size(), 1);
 
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

@@ -314,7 +314,7 @@ TEST_F(Actualizacion, ADatabaseWithoutOperatorsIsRefused)
     const QByteArray before = contenido(path);
     EXPECT_FALSE(actualizar(path));
     EXPECT_EQ(contenido(path), before);
-    EXPECT_TRUE(m_error.contains(QStringLiteral("operator"))) << m_error.toStdString();
+    EXPECT_EQ(m_error, QStringLiteral("La base de datos no tiene ningún operador.")) << m_error.toStdString();
 }
 
 // Files under the copy's name (an archive the operator called so, a journal left by a killed

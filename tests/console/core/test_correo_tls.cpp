@@ -82,7 +82,7 @@ TEST_F(CorreoCifrado, AccesoCifradoCuandoElServidorPuede)
          ResultadoEnvio::Enviado, MotivoFallo::Ninguno, true},
         {"servidor sin STARTTLS", {"--auth"}, true, ResultadoEnvio::Enviado, MotivoFallo::Ninguno, false},
         {"certificado no reconocido", {"--auth", "--starttls", kCertificado, kClave}, false,
-         ResultadoEnvio::Fallo, MotivoFallo::Cifrado, false},
+         ResultadoEnvio::Fallo, MotivoFallo::CertificadoNoConfiado, false},
         {"puerto 465", {"--auth", "--tls", kCertificado, kClave, "--port", "465"}, true,
          ResultadoEnvio::Enviado, MotivoFallo::Ninguno, true},
     };

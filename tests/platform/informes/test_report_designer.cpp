@@ -1,9 +1,11 @@
+#include "LanguageFile.h"
 #include "MessageBox.h"
 #include "ProgramFolderFixture.h"
 #include "Report.h"
 #include "ReportDesigner.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QScopeGuard>
 #include <QTest>
 
 class TestReportDesigner : public QObject
@@ -231,6 +234,79 @@ private slots:
         QCOMPARE(r->reportTemplate().page.columns, 2);
         d.showPreview();
         QVERIFY(r->laidOut());
+    }
+
+    // The palette, the band strips and the property choices speak the console's language, while
+    // the template keeps its own values ("right", "sum").
+    void speaksTheConsolesLanguage_data()
+    {
+        QTest::addColumn<int>("idioma");
+        QTest::addColumn<QStringList>("paleta");
+        QTest::addColumn<QStringList>("bandas");
+        QTest::addColumn<QString>("derecha");
+        QTest::addColumn<QString>("suma");
+        QTest::newRow("espanol") << 1
+                                 << QStringList{QStringLiteral("Seleccionar"), QStringLiteral("Etiqueta"),
+                                                QStringLiteral("Campo"), QStringLiteral("Imagen"), QStringLiteral("Línea")}
+                                 << QStringList{QStringLiteral("Título"), QStringLiteral("Cabecera de página"),
+                                                QStringLiteral("Cabecera del grupo [Login]"), QStringLiteral("Detalle"),
+                                                QStringLiteral("Pie del grupo [Login]"), QStringLiteral("Resumen"),
+                                                QStringLiteral("Pie de página")}
+                                 << QStringLiteral("Derecha") << QStringLiteral("Suma");
+        QTest::newRow("english") << 2
+                                 << QStringList{QStringLiteral("Select"), QStringLiteral("Label"), QStringLiteral("Field"),
+                                                QStringLiteral("Image"), QStringLiteral("Line")}
+                                 << QStringList{QStringLiteral("Title"), QStringLiteral("Page header"),
+                                                QStringLiteral("Group header [Login]"), QStringLiteral("Detail"),
+                                                QStringLiteral("Group footer [Login]"), QStringLiteral("Summary"),
+                                                QStringLiteral("Page footer")}
+                                 << QStringLiteral("Right") << QStringLiteral("Sum");
+    }
+
+    void speaksTheConsolesLanguage()
+    {
+        QFETCH(int, idioma);
+        QFETCH(QStringList, paleta);
+        QFETCH(QStringList, bandas);
+        QFETCH(QString, derecha);
+        QFETCH(QString, suma);
+        ActiveLanguage::instance().set(idioma);
+        const auto restaurar = qScopeGuard([] { ActiveLanguage::instance().set(1); });
+        auto r = report();
+        ReportGroup g;
+        g.breakField = QStringLiteral("Login");
+        r->reportTemplate().groups.append(g);
+        ReportDesigner d(*r, path());
+        d.setPalette({QStringLiteral("label"), QStringLiteral("dbtext"), QStringLiteral("image"), QStringLiteral("line")});
+        QStringList botones;
+        for (const QAction *a : d.findChild<QToolBar *>(QStringLiteral("Palette"))->actions())
+            botones << a->text();
+        QCOMPARE(botones, paleta);
+        auto *banda = d.findChild<QComboBox *>(QStringLiteral("Band"));
+        QStringList franjas;
+        for (int i = 0; i < banda->count(); ++i)
+            franjas << banda->itemText(i);
+        QCOMPARE(franjas, bandas);
+
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.select(QStringLiteral("Titulo"));
+        auto *alineacion = d.findChild<QComboBox *>(QStringLiteral("Alignment"));
+        QCOMPARE(alineacion->currentText(), idioma == 1 ? QStringLiteral("Izquierda") : QStringLiteral("Left"));
+        alineacion->setFocus();
+        QTest::keyClick(alineacion, Qt::Key_End);
+        QCOMPARE(alineacion->currentText(), derecha);
+        QCOMPARE(d.workingTemplate().find(QStringLiteral("Titulo"))->alignment, Qt::AlignRight);
+        ReportComponent *c = d.addComponent(QStringLiteral("dbtext"), ReportTemplate::Detail, QPointF(1, 1));
+        QVERIFY(c);
+        auto *calculo = d.findChild<QComboBox *>(QStringLiteral("Calculation"));
+        calculo->setFocus();
+        QTest::keyClick(calculo, Qt::Key_Down);
+        QCOMPARE(calculo->currentText(), suma);
+        QCOMPARE(d.workingTemplate().find(c->name)->calc, QStringLiteral("sum"));
+        d.select(QStringLiteral("Titulo"));
+        d.select(QStringLiteral("dbtext1"));
+        QCOMPARE(calculo->currentText(), suma);
     }
 };
 

@@ -2,6 +2,8 @@
 #include "ImportadorJet.h"
 #include "JetDanado.h"
 #include "JetValores.h"
+#include "LanguageFile.h"
+#include "ProgramFolderFixture.h"
 #include "Schema.h"
 #include "TestPaths.h"
 
@@ -132,6 +134,7 @@ protected:
         if (!QFileInfo::exists(kFixture))
             GTEST_FAIL() << "the Jet fixture is missing: " << kFixture.toStdString();
     }
+    ProgramFolderFixture m_programa;   // the language files the reasons come from
     QTemporaryDir m_dir;
     QString m_out = m_dir.filePath(QStringLiteral("nueva.mdb"));
     QString m_error;
@@ -209,7 +212,7 @@ TEST_F(ImportJet, ADamagedFileLeavesNothing)
 TEST_F(ImportJet, AMissingImporterIsSaid)
 {
     EXPECT_FALSE(ImportadorJet::importar(m_dir.filePath(QStringLiteral("nada")), kFixture, m_out, QString(), &m_error));
-    EXPECT_TRUE(m_error.contains(QStringLiteral("missing")));
+    EXPECT_EQ(m_error, QStringLiteral("No se encuentra el importador %1.").arg(m_dir.filePath(QStringLiteral("nada"))));
     EXPECT_TRUE(ImportadorJet::es_fichero_jet(kFixture));
 }
 
@@ -241,18 +244,28 @@ TEST_F(ImportJet, CancelStopsTheImporter)
                                          [&preguntas] { return ++preguntas > 5; }, &fallo));
     EXPECT_EQ(preguntas, 6);
     EXPECT_EQ(fallo, ImportadorJet::Fallo::Cancelado);
-    EXPECT_TRUE(m_error.contains(QStringLiteral("cancelled"))) << m_error.toStdString();
+    EXPECT_EQ(m_error, QStringLiteral("Se ha cancelado la importación.")) << m_error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_out));
 }
 
-// A column the importer cannot read fails the import with its name, instead of coming in empty.
+// A column the importer cannot read fails the import with its name, instead of coming in empty;
+// the reason is told in the console's language.
 TEST_F(ImportJet, AColumnOfADamagedTypeIsNamed)
 {
     const QString jet = danado(m_dir.path(), kJetTipoDanado);
     ASSERT_FALSE(jet.isEmpty());
-    EXPECT_FALSE(ImportadorJet::importar(QStringLiteral(MV_JET_EXE), jet, m_out, QStringLiteral("k"), &m_error));
-    EXPECT_TRUE(m_error.contains(QStringLiteral("Table1.B"))) << m_error.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(m_out));
+    const struct {
+        int idioma;
+        const char *comienzo;
+    } casos[] = {{1, "La columna Table1.B es de un tipo que no se puede leer ("},
+                 {2, "Column Table1.B has a type that cannot be read ("}};
+    for (const auto &c : casos) {
+        ActiveLanguage::instance().set(c.idioma);
+        EXPECT_FALSE(ImportadorJet::importar(QStringLiteral(MV_JET_EXE), jet, m_out, QStringLiteral("k"), &m_error));
+        EXPECT_TRUE(m_error.startsWith(QString::fromUtf8(c.comienzo))) << m_error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(m_out));
+    }
+    ActiveLanguage::instance().set(1);
 }
 
 // A file that is there under the new name is neither taken nor removed.

@@ -169,24 +169,30 @@ void TestEditoresCatalogo::copia_data()
 {
     QTest::addColumn<QString>("codigo");
     QTest::addColumn<QString>("descripcion");
+    QTest::addColumn<int>("copias");
     QTest::addColumn<bool>("nuevo");
     QTest::addColumn<QString>("clave");
     QTest::addColumn<QString>("foco");
 
-    QTest::newRow("no code") << "" << "d" << true << "IntroducirCodigo" << "EditCodigo";
-    QTest::newRow("no description") << "P2" << "" << true << "IntroducirDes" << "EditDescripcion";
-    QTest::newRow("code in other case") << "p1" << "Otra" << true << "CodigoExiste" << "EditCodigo";
-    QTest::newRow("description in other case") << "P2" << "PACK DE DIEZ" << true << "DescripcionExist"
+    QTest::newRow("no code") << "" << "d" << 5 << true << "IntroducirCodigo" << "EditCodigo";
+    QTest::newRow("no description") << "P2" << "" << 5 << true << "IntroducirDes" << "EditDescripcion";
+    QTest::newRow("no copies") << "P2" << "Otra" << 0 << true << "CopiasMayor" << "DBEditCopias";
+    QTest::newRow("no copies in a modified row") << "P1" << "Pack de diez" << 0 << false << "CopiasMayor"
+                                                 << "DBEditCopias";
+    QTest::newRow("description before copies") << "P2" << "" << 0 << true << "IntroducirDes" << "EditDescripcion";
+    QTest::newRow("code in other case") << "p1" << "Otra" << 5 << true << "CodigoExiste" << "EditCodigo";
+    QTest::newRow("description in other case") << "P2" << "PACK DE DIEZ" << 5 << true << "DescripcionExist"
                                                << "EditDescripcion";
-    QTest::newRow("top-up codes do not count") << "R-7" << "Otra" << true << "" << "";
-    QTest::newRow("quote is a character") << "P'2" << "Pack 'b'" << true << "" << "";
-    QTest::newRow("modified row skips look-up") << "P1" << "Pack de diez" << false << "" << "";
+    QTest::newRow("top-up codes do not count") << "R-7" << "Otra" << 5 << true << "" << "";
+    QTest::newRow("quote is a character") << "P'2" << "Pack 'b'" << 1 << true << "" << "";
+    QTest::newRow("modified row skips look-up") << "P1" << "Pack de diez" << 5 << false << "" << "";
 }
 
 void TestEditoresCatalogo::copia()
 {
     QFETCH(QString, codigo);
     QFETCH(QString, descripcion);
+    QFETCH(int, copias);
     QFETCH(bool, nuevo);
     QFETCH(QString, clave);
     QFETCH(QString, foco);
@@ -198,6 +204,7 @@ void TestEditoresCatalogo::copia()
     TFrmnCopias editor(bd.db());
     editor.EditCodigo->setText(codigo);
     editor.EditDescripcion->setText(descripcion);
+    editor.DBEditCopias->setValue(copias);
     editor.EditCodigo->setEnabled(nuevo);
     editor.EditDescripcion->setEnabled(nuevo);
     editor.show();
