@@ -300,8 +300,10 @@ void TLoginPuesto::aplicar_setpass(TTareaCliente &p, const QString &nueva, const
         resultado = QStringLiteral("11");
     p.cambio_obligado = false;
     // The PING carries the password as it is stored.
-    if (resultado != QLatin1String("0"))
+    if (resultado != QLatin1String("0")) {
         p.pass_sesion = cortar(nueva, Ancho::Pass);
+        p.avisar(TTareaCliente::Cambio::Fila);
+    }
     p.resultado_setpass = resultado;
     p.poner_orden(ORDEN_SETPASS);
 }

@@ -227,12 +227,8 @@ TEST_F(FinDeUso, AChargeWhoseCommitFailsIsWrittenOnceLater)
         EXPECT_EQ(supervision->cargos_pendientes(), 0);
         EXPECT_TRUE(sala->cuenta_activa(QStringLiteral("ana")));
         EXPECT_EQ(p->cuenta_sesion, QStringLiteral("ana"));
-        // Told in the console's language: the station and the reason.
-        const QString fin = texto_principal("NoCierraUso").arg(p->num_puesto).arg(QString());
-        const auto dicho = std::find_if(errores.cbegin(), errores.cend(),
-                                        [&](const QString &e) { return e.startsWith(fin); });
-        ASSERT_NE(dicho, errores.cend()) << errores.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(dicho->endsWith(texto_datos("BDBloqueada"))) << dicho->toStdString();
+        // Told once, in the console's language: the file is held by another program.
+        EXPECT_EQ(errores, QStringList{texto_principal("BDOcupada")}) << errores.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_EQ(entero("SELECT count(*) FROM movcuentas"), 0);
     EXPECT_EQ(datos.db().scalar(QStringLiteral("SELECT cuenta FROM puestos")).toString(), QStringLiteral("ana"));
