@@ -1,11 +1,19 @@
 # Sanitizers for every target, as -fsanitize takes them ("address,undefined"); empty: none.
 set(MV_SANITIZE "" CACHE STRING "Sanitizers for every target (for example address,undefined)")
 
+# lld links the large test programs several times faster than the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld MV_LINKER_LLD)
+
 # Compiler settings shared by every target of the project.
 function(mv_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
   if(DEFINED ENV{CI})
-    target_compile_options(${target} PRIVATE -Werror)
+    # Line tables are all the debug information a failure's stack needs, at a part of the cost.
+    target_compile_options(${target} PRIVATE -Werror -g1)
+  endif()
+  if(MV_LINKER_LLD)
+    target_link_options(${target} PRIVATE -fuse-ld=lld)
   endif()
   if(MV_SANITIZE)
     # Every finding stops the program, so that a test fails on it.
