@@ -137,11 +137,26 @@ QVariant TFiltroCuentas::headerData(int section, Qt::Orientation orientation, in
     return m_origen->headerData(section, orientation, role);
 }
 
+namespace {
+QString condicion_purga(bool por_alta)
+{
+    return por_alta ? QStringLiteral(" AND alta < ?") : QStringLiteral(" AND ultima < ?");
+}
+} // namespace
+
+qint64 contar_purga(Database &db, bool por_alta, qint64 dia)
+{
+    bool ok = false;
+    const QVariant n =
+        db.scalar(QStringLiteral("SELECT count(*) FROM cuentas WHERE tipo <> '9'") + condicion_purga(por_alta), {dia}, &ok);
+    return ok ? n.toLongLong() : -1;
+}
+
 TPurgaCuentas purgar_cuentas(Database &db, bool por_alta, qint64 dia,
                              const std::function<bool(const QString &)> &en_uso)
 {
     TPurgaCuentas r;
-    const QString condicion = por_alta ? QStringLiteral(" AND alta < ?") : QStringLiteral(" AND ultima < ?");
+    const QString condicion = condicion_purga(por_alta);
     Transaction t(db);
     Statement filas = db.query(QStringLiteral("SELECT Login FROM cuentas WHERE tipo <> '9'") + condicion
                                    + QStringLiteral(" ORDER BY Login"),

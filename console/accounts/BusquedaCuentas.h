@@ -74,3 +74,5 @@ struct TPurgaCuentas
 };
 TPurgaCuentas purgar_cuentas(Database &db, bool por_alta, qint64 dia,
                              const std::function<bool(const QString &)> &en_uso);
+// How many accounts that purge would delete now; -1 when they cannot be counted.
+qint64 contar_purga(Database &db, bool por_alta, qint64 dia);

@@ -101,6 +101,7 @@ public:
                 m_sucesos << o.texto(QStringLiteral("log%1").arg(codigo)).toUtf8();
             m_contador = o.texto(QStringLiteral("tiempoilimitado")).toUtf8();
             m_prepago = o.texto(QStringLiteral("tiempolimitado")).toUtf8();
+            m_copias = o.texto(QStringLiteral("copiaslog"));
         }
     }
 
@@ -199,7 +200,10 @@ private:
             else
                 texto(f[4], &out);
             out += '\t';
-            if (!f[5].isEmpty())
+            // A print charge holds the copies charged, not seconds.
+            if (!f[5].isEmpty() && f[2] == QByteArrayView("6"))
+                out += m_copias.arg(segundos).toUtf8();
+            else if (!f[5].isEmpty())
                 horaDelDia(segundos, &out);
             out += '\t';
             texto(f[8], &out);
@@ -234,6 +238,7 @@ private:
     QList<QByteArray> m_sucesos;
     QByteArray m_contador;
     QByteArray m_prepago;
+    QString m_copias;
     QByteArray m_puesto;
 };
 

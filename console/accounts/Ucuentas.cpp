@@ -15,6 +15,11 @@
 
 namespace {
 
+int a_int(qint64 v)
+{
+    return int(qBound(qint64(INT_MIN), v, qint64(INT_MAX)));
+}
+
 QVariant dia(const QDate &date)
 {
     return date.isValid() ? QVariant(DayNumber::fromDate(date)) : QVariant();
@@ -178,6 +183,58 @@ bool TCuentas::Cambiar_CopiasCuenta(const QString &login, int nuevo_saldo, const
         return false;
     if (!unidad.commit())
         return fail(texto_principal("NoConfirmaCopias").arg(login), error);
+    return true;
+}
+
+bool TCuentas::leer_saldo(const char *column, const QString &login, std::optional<qint64> &saldo, QString *error)
+{
+    Statement q = m_datos.db().query(
+        QStringLiteral("SELECT %1 FROM cuentas WHERE Login = ?").arg(QLatin1String(column)), {login});
+    saldo.reset();
+    if (q.next())
+        saldo = q.intValue(0);
+    return q.ok() || fail(texto_principal("NoLeeCuenta"), error);
+}
+
+bool TCuentas::Cobrar_TiempoCuenta(const QString &login, const QString &concepto, int segundos, int *saldo,
+                                   QString *error)
+{
+    Transaction unidad(m_datos.db());
+    std::optional<qint64> antes;
+    if (!unidad.ok())
+        return fail(texto_principal("NoEmpiezaTiempo").arg(login), error);
+    if (!leer_saldo("BonoTiempo", login, antes, error))
+        return false;
+    const qint64 despues = antes ? qMax<qint64>(0, *antes - qMax(0, segundos)) : -1;
+    const int ant = antes ? a_int(*antes) : -1;
+    if (!Update_Mov_Ti_Cuenta(login, concepto, segundos, ant, a_int(despues), false, true, error)
+        || (antes && !Update_TiempoCuenta(login, a_int(despues), error)))
+        return false;
+    if (!unidad.commit())
+        return fail(texto_principal("NoConfirmaTiempo").arg(login), error);
+    if (saldo)
+        *saldo = a_int(despues);
+    return true;
+}
+
+bool TCuentas::Cobrar_CopiasCuenta(const QString &login, const QString &concepto, const QString &importe,
+                                   qint64 copias, int *saldo, QString *error)
+{
+    Transaction unidad(m_datos.db());
+    std::optional<qint64> antes;
+    if (!unidad.ok())
+        return fail(texto_principal("NoEmpiezaCopias").arg(login), error);
+    if (!leer_saldo("BonoCopias", login, antes, error))
+        return false;
+    const qint64 despues = antes ? qMax<qint64>(0, *antes - qMax<qint64>(0, copias)) : -1;
+    const int ant = antes ? a_int(*antes) : -1;
+    if (!Update_Mov_Copias_Cuenta(login, concepto, importe, ant, a_int(despues), false, error)
+        || (antes && !Update_CopiasCuenta(login, a_int(despues), error)))
+        return false;
+    if (!unidad.commit())
+        return fail(texto_principal("NoConfirmaCopias").arg(login), error);
+    if (saldo)
+        *saldo = a_int(despues);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QString>
 
+#include <optional>
+
 class TDatos;
 
 // Every column of one account that the account editor saves.
@@ -108,6 +110,17 @@ public:
                               const QString &importe, int saldo_anterior, int saldo_final,
                               QString *error = nullptr);
 
+    // A charge (a use's seconds, a job's copies) taken from the balance the account holds, not
+    // from a copy of it: the balance becomes the stored one less the amount, never below 0, and
+    // the journal row goes from the stored balance to the new one, as one transaction. The
+    // seconds journalled are the seconds charged, whatever the floor leaves. saldo (if given)
+    // gets the new balance. An account that is not there gets only its journal row, without
+    // balances (-1).
+    bool Cobrar_TiempoCuenta(const QString &login, const QString &concepto, int segundos,
+                             int *saldo = nullptr, QString *error = nullptr);
+    bool Cobrar_CopiasCuenta(const QString &login, const QString &concepto, const QString &importe,
+                             qint64 copias, int *saldo = nullptr, QString *error = nullptr);
+
     // A new account as one transaction: its row, its values with the credits of its pending
     // lines, and one journal row per line of a quantity other than 0; on any error nothing.
     // The time lines count as sales in their order (pasos_tiempo): a balance over the cap of a
@@ -121,6 +134,8 @@ public:
 
 private:
     bool setCredit(const char *column, const QString &login, int value, QString *error);
+    // The stored balance in column (nullopt for no such account) into saldo; false on an error.
+    bool leer_saldo(const char *column, const QString &login, std::optional<qint64> &saldo, QString *error);
     bool fail(const QString &what, QString *error);
 
     TDatos &m_datos;

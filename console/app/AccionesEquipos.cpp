@@ -112,7 +112,7 @@ void TAccionesEquipos::aviso(const char *clave, const char *caption)
 bool TAccionesEquipos::pregunta(const char *clave, const QString &valor)
 {
     return MessageBox::show(m_e.ventana, t("Atencion"), t(clave).arg(valor), MessageBox::Icon::Warning,
-                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void TAccionesEquipos::error(const QString &texto)
@@ -209,12 +209,17 @@ void TAccionesEquipos::eliminar_puesto()
             aviso("Eliminar", "Atencion");
         } else if (pregunta("EliminarPuesto", QString::number(n))) {
             QString e;
-            if (!m_admin->eliminar_puesto(n, &e))
-                error(e);
-            // Rows moved up: no node keeps a selection.
-            for (TFilas_seleccionadas &s : m_e.supervision->rejilla().selecciones)
-                s.filas_marcadas.fill(0);
-            refrescar_lista();
+            const auto hecho = m_admin->eliminar_puesto(n, &e);
+            if (hecho == TAdministracionPuestos::Eliminacion::EnUso) {
+                aviso("Eliminar", "Atencion");
+            } else {
+                if (hecho == TAdministracionPuestos::Eliminacion::Fallo)
+                    error(e);
+                // Rows moved up: no node keeps a selection.
+                for (TFilas_seleccionadas &s : m_e.supervision->rejilla().selecciones)
+                    s.filas_marcadas.fill(0);
+                refrescar_lista();
+            }
         }
     }
     foco_lista();

@@ -219,7 +219,7 @@ void TFrmduplicar::BtnsigClick()
     const QString pregunta = pregunta_purga();
     if (!pregunta.isEmpty()
         && MessageBox::show(this, texto("Adv"), pregunta, MessageBox::Icon::Warning,
-                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     purgar();
 }

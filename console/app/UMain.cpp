@@ -193,6 +193,7 @@ void TFrmMain::preparar_navegacion()
     });
     m_consola->supervision().fila_seleccionada = [rejilla](int fila) { return rejilla->fila_seleccionada(fila); };
     connect(&m_consola->sala(), &TSala::puesto_cambiado, rejilla->modelo(), &TModeloPuestos::puesto_cambiado);
+    connect(&m_consola->sala(), &TSala::conexion_cambiada, m_vista_supervision, &TVistaSupervision::conexion_cambiada);
     connect(&m_consola->supervision(), &TSupervision::refrescar_acciones, m_vista_supervision, &TVistaSupervision::actualizar_acciones);
     connect(&m_consola->acciones(), &TAccionesPuesto::refrescar_acciones, m_vista_supervision, &TVistaSupervision::actualizar_acciones);
 

@@ -360,17 +360,17 @@ TTrabajo *TFrmMonitor::trabajo_seleccionado(bool impreso) const
     return tr && m_nodos.value(tr) == i ? tr : nullptr;
 }
 
-TTrabajo *TFrmMonitor::trabajo_confirmado(bool impreso, const char *pregunta)
+TTrabajo *TFrmMonitor::trabajo_confirmado(bool impreso, const char *pregunta, bool borra)
 {
     TTrabajo *tr = trabajo_seleccionado(impreso);
     const quint64 serie = tr ? tr->serie : 0;
-    return tr && preguntar(pregunta) && vivo(tr, serie, impreso) ? tr : nullptr;
+    return tr && preguntar(pregunta, borra) && vivo(tr, serie, impreso) ? tr : nullptr;
 }
 
-bool TFrmMonitor::preguntar(const char *clave)
+bool TFrmMonitor::preguntar(const char *clave, bool borra)
 {
     return MessageBox::show(this, t("Atencion"), t(clave), MessageBox::Icon::Question,
-                            QMessageBox::Yes | QMessageBox::No)
+                            QMessageBox::Yes | QMessageBox::No, borra ? QMessageBox::No : QMessageBox::NoButton)
         == QMessageBox::Yes;
 }
 
@@ -412,7 +412,7 @@ void TFrmMonitor::ImprimirConResumenClick()
 void TFrmMonitor::CancelarTrabajoClick()
 {
     // A job the station confirmed while the question was open is printed: it stays.
-    if (TTrabajo *tr = trabajo_confirmado(false, "CancelarTrabajo"))
+    if (TTrabajo *tr = trabajo_confirmado(false, "CancelarTrabajo", true))
         m_monitor->cancelar(tr);
     emit repintar();
 }
@@ -423,7 +423,7 @@ void TFrmMonitor::CancelarTodosLosTrabajosClick()
     const NodoMonitor n = nodo_de(i);
     const QString impresora = i ? i->data(0, kRolImpresora).toString() : QString();
     if (m_monitor && (n == NodoMonitor::Impresora || n == NodoMonitor::Retenido) && !impresora.isEmpty()
-        && preguntar("CancelarTrabajos"))
+        && preguntar("CancelarTrabajos", true))
         m_monitor->cancelar_todos(impresora);
     emit repintar();
 }
@@ -437,14 +437,14 @@ void TFrmMonitor::IntentarReimprimirClick()
 
 void TFrmMonitor::EliminarTrabajoClick()
 {
-    if (TTrabajo *tr = trabajo_confirmado(true, "EliminarTrabajo"))
+    if (TTrabajo *tr = trabajo_confirmado(true, "EliminarTrabajo", true))
         m_monitor->eliminar(tr);
     emit repintar();
 }
 
 void TFrmMonitor::EliminarTodosLosTrabajosClick()
 {
-    if (m_monitor && !m_monitor->impresos().isEmpty() && preguntar("EliminarTrabajos"))
+    if (m_monitor && !m_monitor->impresos().isEmpty() && preguntar("EliminarTrabajos", true))
         m_monitor->eliminar_todos();
     emit repintar();
 }

@@ -91,10 +91,11 @@ private:
     TTrabajo *trabajo_seleccionado(bool impreso) const;
     // The job is still listed, held (impreso false) or printed, as the same job (serie).
     bool vivo(const TTrabajo *t, quint64 serie, bool impreso) const;
-    bool preguntar(const char *clave);
+    // borra: the question cancels or removes jobs, and Enter answers No.
+    bool preguntar(const char *clave, bool borra = false);
     // The selected job once the operator said yes to pregunta and it is still the same job in
     // the same list; nullptr otherwise.
-    TTrabajo *trabajo_confirmado(bool impreso, const char *pregunta);
+    TTrabajo *trabajo_confirmado(bool impreso, const char *pregunta, bool borra = false);
     void avisar(const char *clave);
     void imprimir(bool con_resumen);
     QString t(const char *clave) const;

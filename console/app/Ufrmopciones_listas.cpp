@@ -99,8 +99,9 @@ void llenar_lista(QTreeWidget *l, const QList<ListasOpciones::Fila> &filas, cons
 QTreeWidgetItem *fila_a_borrar(QWidget *padre, QTreeWidget *rejilla, const QString &titulo, const QString &texto)
 {
     QTreeWidgetItem *item = actual(rejilla, true);
-    if (!item || MessageBox::show(padre, titulo, texto, MessageBox::Icon::Question, QMessageBox::Yes | QMessageBox::No) !=
-                     QMessageBox::Yes)
+    if (!item
+        || MessageBox::show(padre, titulo, texto, MessageBox::Icon::Question, QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No) != QMessageBox::Yes)
         return nullptr;
     return item;
 }
@@ -298,7 +299,7 @@ void Tfrmopciones::Btn5_3Click()
     if (!item)
         return;
     if (MessageBox::show(this, t("atencion"), t("del_esquema"), MessageBox::Icon::Warning,
-                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+                         QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return;
     const qint64 id = item->data(0, kClave).toLongLong();
     if (ListasOpciones::borrar_esquema(m_datos.db(), id) && listas)
@@ -369,7 +370,7 @@ void Tfrmopciones::Btn4_3Click()
 {
     QTreeWidgetItem *item = actual(PTListView_P6, false);
     if (item && MessageBox::show(this, t("atencion"), t("del_esquema"), MessageBox::Icon::Warning,
-                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok) {
+                                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok) {
         const qint64 id = item->data(0, kClave).toLongLong();
         if (ListasOpciones::borrar_limite(m_datos.db(), id) && listas)
             listas->quitar_limite(id);

@@ -251,7 +251,7 @@ void TAccionesOperadores::eliminar_operador()
         MessageBox::show(m_ventana, atencion, m_traductor.text(QStringLiteral("BorrarAdmin")), MessageBox::Icon::Warning);
     } else if (MessageBox::show(m_ventana, atencion,
                                 m_traductor.text(QStringLiteral("BorrarUsuario")).arg(operador.nombre),
-                                MessageBox::Icon::Warning, QMessageBox::Yes | QMessageBox::No)
+                                MessageBox::Icon::Warning, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                == QMessageBox::Yes) {
         if (!Operadores::borrar(m_db, id))
             MessageBox::show(m_ventana, atencion, texto_error_bd(m_db), MessageBox::Icon::Error);

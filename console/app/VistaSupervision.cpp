@@ -93,6 +93,21 @@ void TVistaSupervision::actualizar_acciones()
     m_acciones.JvAccionesResize();
 }
 
+void TVistaSupervision::conexion_cambiada()
+{
+    if (m_detalle != TipoDetalle::Supervision || m_recuento_pedido)
+        return;
+    m_recuento_pedido = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_recuento_pedido = false;
+            if (m_detalle == TipoDetalle::Supervision)
+                mostrar_detalle(TipoDetalle::Supervision);
+        },
+        Qt::QueuedConnection);
+}
+
 void TVistaSupervision::mostrar_detalle(TipoDetalle tipo)
 {
     const bool raiz = m_grupo.isEmpty();
@@ -128,6 +143,7 @@ void TVistaSupervision::mostrar_detalle(TipoDetalle tipo)
         default: break;
         }
         m_texto->setText(texto);
+        m_detalle = tipo;
         return;
     }
     int total = 0, libres = 0, desconectados = 0;
@@ -141,6 +157,7 @@ void TVistaSupervision::mostrar_detalle(TipoDetalle tipo)
             desconectados += p->desconectado ? 1 : 0;
         }
     }
+    m_detalle = TipoDetalle::Supervision;
     m_cabecera->setText(raiz ? t("str_0") : t("str_6") + m_grupo);
     auto n = [](int v) { return QString::number(v); };
     m_texto->setText(t("str_1") + n(total) + QStringLiteral("   ") + t("str_2") + QStringLiteral(": ") +

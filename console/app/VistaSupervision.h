@@ -34,6 +34,9 @@ public:
     // actualizar_acciones_supervision: the actions that fit the selected stations.
     void actualizar_acciones();
     void mostrar_detalle(TipoDetalle tipo);
+    // A station's connection changed: the room's counts are shown again (once per turn of the
+    // event loop, however many changed).
+    void conexion_cambiada();
     // The grid's five column headings in the active language.
     void rotular();
     // The grid is entered: the node's marked rows drawn again, and its current row.
@@ -49,4 +52,6 @@ private:
     QLabel *m_cabecera;
     QLabel *m_texto;
     QString m_grupo;
+    TipoDetalle m_detalle = TipoDetalle::Ninguno;
+    bool m_recuento_pedido = false;
 };

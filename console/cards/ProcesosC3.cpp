@@ -260,21 +260,37 @@ void TProcesosC3::grabar_tar_per()
             m_v.esperar(200);
             if (!encender())
                 return false;
-            // One presentation of the code: a refused code is not tried again.
-            uint8_t sw1 = 0, sw2 = 0;
-            if (!enviar(0x20, 0x00, QByteArray::fromHex(clave_tarjeta().toLatin1()).left(3), &sw1, &sw2)) {
+            // The code goes before every write: the reader powers an idle card off, and the card
+            // then forgets it. Once refused it is not tried again.
+            const QByteArray codigo = QByteArray::fromHex(clave_tarjeta().toLatin1()).left(3);
+            bool rechazada = false;
+            const auto presentar = [&] {
+                uint8_t sw1 = 0, sw2 = 0;
+                if (rechazada)
+                    return false;
+                if (enviar(0x20, 0x00, codigo, &sw1, &sw2))
+                    return true;
+                rechazada = true;
                 m_v.anadir_linea({K("errorcom")});
                 if (sw2 != 0)
                     anunciar_clave_rechazada(m_v, intentos_restantes(sw1, sw2));
                 return false;
-            }
+            };
+            const auto escribir = [&](uint8_t direccion, const QByteArray &datos, const char *error) {
+                if (!presentar())
+                    return false;
+                if (enviar(0xD6, direccion, datos))
+                    return true;
+                m_v.anadir_linea({T(QString::fromLatin1(error)), K("errorgrab")});
+                return false;
+            };
+            if (!presentar())
+                return false;
             // The cleared user area holds no account until the type goes in last, so that a card
             // taken out half-way reads as not valid.
             m_v.esperar(200);
-            if (!enviar(0xD6, 0x20, QByteArray(224, ' '))) {
-                m_v.anadir_linea({T(QStringLiteral("Error 400 : ")), K("errorgrab")});
+            if (!escribir(0x20, QByteArray(224, ' '), "Error 400 : "))
                 return false;
-            }
             m_v.anadir_linea({K("grabando_per")});
             bool todo = true;
             const struct {
@@ -287,19 +303,13 @@ void TProcesosC3::grabar_tar_per()
                           {0x40, 192, cuenta->Nombre, "Error 403 : "}};
             for (const auto &c : campos) {
                 m_v.esperar(200);
-                if (!enviar(0xD6, c.direccion, con_blancos(c.texto, c.longitud))) {
-                    m_v.anadir_linea({T(QString::fromLatin1(c.error)), K("errorgrab")});
+                if (!escribir(c.direccion, con_blancos(c.texto, c.longitud), c.error))
                     todo = false;
-                }
             }
             if (!todo)
                 return false;
             m_v.esperar(200);
-            if (!enviar(0xD6, 0x2F, con_blancos(QStringLiteral("0"), 1))) {
-                m_v.anadir_linea({T(QStringLiteral("Error 400 : ")), K("errorgrab")});
-                return false;
-            }
-            return true;
+            return escribir(0x2F, con_blancos(QStringLiteral("0"), 1), "Error 400 : ");
         }();
     }
     cerrar();

@@ -53,6 +53,9 @@ bool TProcesosTarjeta::escribir(const TDatoSC &constante, const QString &texto)
     TDatoSC dato;
     preparar_dato(dato, constante, texto);
     m_t.escribir_dato(0, dato);
+    // The code shown again before the write was refused (another card put in meanwhile).
+    if (m_t.estado.codigo == ClaveIncorrecta)
+        anunciar_clave_rechazada(m_v, m_t.intentos_clave);
     return m_t.estado.codigo == TarjetaEscrita;
 }
 
@@ -195,7 +198,8 @@ void TProcesosTarjeta::Proceso_Grabar_per()
         m_v.anadir_linea({K("errorgrab")});
         return;
     }
-    // One presentation of the code for the whole write: a refused code is not tried again.
+    // The code is presented here; each write then shows the card the accepted code again (an
+    // idle card forgets it). A refused code is not tried again.
     if (tarjeta_valida && !presentar())
         tarjeta_valida = false;
     // Until its last write the card holds no account: a prepaid card has its user area cleared,

@@ -45,7 +45,8 @@ private:
     Tipo leer_tipo();
     // Reads the field; true when the read was whole, with its text (zeros dropped).
     bool leer(const TDatoSC &constante, QString *texto);
-    // Writes the field prepared from texto; false when the card did not take it.
+    // Writes the field prepared from texto; false when the card did not take it (a refusal of
+    // the code is told with the tries left).
     bool escribir(const TDatoSC &constante, const QString &texto);
     // Presents the programming code, once; a refusal is told with the tries left.
     bool presentar();

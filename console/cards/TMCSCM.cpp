@@ -209,7 +209,12 @@ void TMCSCM::presentar_clave(int ranura, const QString &codigo_texto)
 void TMCSCM::escribir_dato(int ranura, const TDatoSC &dato)
 {
     con_tarjeta_conectada(ranura, [&] {
-        if (!clave_aceptada)
+        if (!clave_aceptada || !construir_comando(Tarjetas[id_tarjeta].cmd_verificar, clave, comando))
+            return int(ClaveIncorrecta);
+        const int32_t r = m_f->MCardVerifyPIN(tarjeta_mcard, comando[6],
+                                              reinterpret_cast<const uint8_t *>(clave.datos.constData()), 3);
+        anotar_clave(r == 0, uint8_t(uint32_t(r) >> 8), uint8_t(r));
+        if (r != 0)
             return int(ClaveIncorrecta);
         if (!construir_comando(Tarjetas[id_tarjeta].cmd_escribir, dato, comando))
             return int(DatoInvalido);

@@ -480,6 +480,15 @@ void TVASPCSC::escribir_dato(int ranura, const TDatoSC &dato)
     con_tarjeta_conectada(ranura, [&] {
         if (!clave_aceptada)
             return int(ClaveIncorrecta);
+        TComandoSC v;
+        if (!construir_comando(Tarjetas[id_tarjeta].cmd_verificar, clave, v))
+            return int(ClaveIncorrecta);
+        if (!transmitir(v, clave.datos, true, QStringLiteral("Carga Clave")))
+            return int(TarjetaNoPresente);
+        const bool aceptada = m_componente->SW() == 0x9000;
+        anotar_clave(aceptada, m_componente->SW1(), m_componente->SW2());
+        if (!aceptada)
+            return int(ClaveIncorrecta);
         TComandoSC c;
         if (!construir_comando(Tarjetas[id_tarjeta].cmd_escribir, dato, c))
             return int(DatoInvalido);

@@ -126,9 +126,10 @@ protected:
     // when it returned another length than the one asked for.
     static int guardar_lectura(TDatoSC &dato, const char *leidos, qint64 n);
 
-    // The card took the code last presented: writes go on it. The code is presented once, by
-    // presentar_clave, never again by a write, so that a refused code does not use up the
-    // card's tries.
+    // The card took the code last presented. A card left idle is powered off by its reader and
+    // forgets the code, so each write shows it the accepted code again first, in the same
+    // connection. A refused code is never shown again by a write (it would use up the card's
+    // tries): writes are refused until presentar_clave is accepted.
     bool clave_aceptada = false;
     QRecursiveMutex m_cerrojo;
 };

@@ -82,6 +82,13 @@ QString SalidaImportador::texto() const
     return m_lineas.join(QLatin1Char(' '));
 }
 
+QStringList argumentos_limites(const Limites &limites)
+{
+    return {QStringLiteral("--memory-mb"), QString::number(qMax<qint64>(1, limites.memoriaBytes >> 20)),
+            QStringLiteral("--cpu-seconds"), QString::number(qMax(1, limites.cpuSegundos)),
+            QStringLiteral("--wall-seconds"), QString::number(qMax(1, (limites.esperaMs + 999) / 1000))};
+}
+
 bool importar(const QString &programa, const QString &jet, const QString &destino,
               const QString &clave, QString *error, const Limites &limites,
               const std::function<bool()> &cancelado, Fallo *fallo)
@@ -112,7 +119,7 @@ bool importar(const QString &programa, const QString &jet, const QString &destin
     QProcess proceso;
     proceso.setProgram(programa);
     // The key goes through the standard input, never on the command line.
-    proceso.setArguments({QStringLiteral("--key-stdin"), jet, destino});
+    proceso.setArguments(argumentos_limites(limites) + QStringList{QStringLiteral("--key-stdin"), jet, destino});
     proceso.setStandardOutputFile(QProcess::nullDevice());
     proceso.setReadChannel(QProcess::StandardError);
 #if defined(__SANITIZE_ADDRESS__)
@@ -168,7 +175,7 @@ bool importar(const QString &programa, const QString &jet, const QString &destin
     }
     salida.anadir(proceso.readAllStandardError());
     salida.terminar();
-    if (proceso.exitStatus() != QProcess::NormalExit || salida.sinMemoria()) {
+    if (proceso.exitStatus() != QProcess::NormalExit || proceso.exitCode() == SalidaLimites || salida.sinMemoria()) {
         tipo = Fallo::Limites;
         return fail(QStringLiteral("the importer stopped on the file %1 (it may be damaged): it went over "
                                    "its limits of %2 MB of memory and %3 s of processor time, or failed")

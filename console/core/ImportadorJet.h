@@ -13,13 +13,23 @@ namespace ImportadorJet {
 bool es_fichero_jet(const QString &ruta);
 
 // What the importer may take before it is stopped: a damaged file can make it loop or grow
-// without end.
+// without end. The importer applies them itself (also when run by hand), as given by
+// argumentos_limites.
 struct Limites
 {
     qint64 memoriaBytes = qint64(1) << 30;   // address space of the importer
     int cpuSegundos = 300;
     int esperaMs = 10 * 60 * 1000;            // wall clock
 };
+
+// The importer's command-line options that give it these limits.
+QStringList argumentos_limites(const Limites &limites);
+
+// The importer's exit codes besides 0: the file could not be imported, the command line was
+// wrong, the import went over one of its limits.
+constexpr int SalidaFallo = 1;
+constexpr int SalidaUso = 2;
+constexpr int SalidaLimites = 3;
 
 // Why an import failed.
 enum class Fallo { Ninguno, Limites, Cancelado, Otro };

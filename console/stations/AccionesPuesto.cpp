@@ -184,9 +184,8 @@ void TAccionesPuesto::desactivar_puestos()
             const quint8 uso = p.estado_del_uso();
             if (!p.cuenta_sesion.isEmpty() && estado_ocupado(uso) && p.uso_anotado() == uso) {
                 p.segundos_cobrados += m_supervision.cobrar_sesion(
-                    p.cuenta_sesion, QString::number(p.num_puesto), p.tipo_cuenta,
-                    p.credito_segundos, p.tiempo_ms / 1000, p.segundos_concedidos,
-                    p.segundos_cobrados, false);
+                    p.cuenta_sesion, QString::number(p.num_puesto), p.tipo_cuenta, p.tiempo_ms / 1000,
+                    p.segundos_concedidos, p.segundos_cobrados, false);
             }
             p.desactivar();
         });

@@ -43,21 +43,32 @@ QString TAdministracionPuestos::motivo_no_eliminar(qint32 npuesto)
     return {};
 }
 
-bool TAdministracionPuestos::eliminar_puesto(qint32 npuesto, QString *error)
+TAdministracionPuestos::Eliminacion TAdministracionPuestos::eliminar_puesto(qint32 npuesto, QString *error)
 {
     Pausa pausa(m_consola.TimerPuestos());
-    // The row first: a station whose row stays keeps its record, and does not come back at
-    // the next start after it was gone from the screen.
-    if (!m_datos.db().exec(QStringLiteral("DELETE FROM puestos WHERE npuesto = ?"), {npuesto}))
-        return fallo(error);
     TListaPuestos &lista = m_consola.sala().lista_puestos;
     auto bloqueo = lista.bloquear();
+    Transaction unidad(m_datos.db());
+    if (!unidad.ok()) {
+        fallo(error);
+        return Eliminacion::Fallo;
+    }
+    // Asked again: the question gave the station time to turn busy, and its use would never
+    // be charged.
+    if (!motivo_no_eliminar(npuesto).isEmpty())
+        return Eliminacion::EnUso;
+    // The row first: a station whose row stays keeps its record, and does not come back at
+    // the next start after it was gone from the screen.
+    if (!m_datos.db().exec(QStringLiteral("DELETE FROM puestos WHERE npuesto = ?"), {npuesto}) || !unidad.commit()) {
+        fallo(error);
+        return Eliminacion::Fallo;
+    }
     if (TTareaCliente *p = lista.buscar(npuesto))
         lista.eliminar(p);
     int posicion = 0;
     for (TTareaCliente *p : bloqueo)
         p->posicion = ++posicion;
-    return true;
+    return Eliminacion::Eliminado;
 }
 
 bool TAdministracionPuestos::poner_modo_host(bool host, QString *error)

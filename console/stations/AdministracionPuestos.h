@@ -19,8 +19,12 @@ public:
     QString motivo_no_eliminar(qint32 npuesto);
     // The supervision timer stopped, the row deleted, then the record's sends ended and the
     // record freed, the timer restarted; a row that cannot be deleted leaves the record as it
-    // was. The caller clears every node's selection.
-    bool eliminar_puesto(qint32 npuesto, QString *error);
+    // was (Fallo, with error). A station that has turned busy since the operator was asked
+    // (a login meanwhile) is not deleted (EnUso, motivo_no_eliminar's reason): the check is
+    // made again in the deleting transaction. After Eliminado the caller clears every node's
+    // selection.
+    enum class Eliminacion { Eliminado, EnUso, Fallo };
+    Eliminacion eliminar_puesto(qint32 npuesto, QString *error);
 
     // opciones.Host stored at once; records built from now on take this identity.
     bool poner_modo_host(bool host, QString *error);

@@ -29,11 +29,6 @@ bool entero(const QString &texto, qint32 &valor)
     return ok;
 }
 
-int acotado(qint64 v)
-{
-    return int(std::clamp(v, qint64(INT_MIN), qint64(INT_MAX)));
-}
-
 QString clave(qint32 puesto, const QString &impresora, qint32 id)
 {
     return QString::number(puesto) + QLatin1Char('\t') + QString::number(id) + QLatin1Char('\t') + impresora;
@@ -431,15 +426,14 @@ bool TMonitorImpresion::preparar_cobro(const TTrabajo &t, Cobro &cobro, QString 
         cobro.credito = cobro.en_uso->credito_copias;
     } else {
         Statement q = m_datos.db().query(
-            QStringLiteral("SELECT BonoCopias, BonoCopias_act FROM cuentas WHERE Login = ?"), {t.cuenta_trabajo});
+            QStringLiteral("SELECT BonoCopias_act FROM cuentas WHERE Login = ?"), {t.cuenta_trabajo});
         if (!q.next()) {
             if (!q.ok() && error)
                 *error = q.error();
             return q.ok();
         }
-        if (!q.boolValue(1))
+        if (!q.boolValue(0))
             return true;
-        cobro.credito = q.intValue(0);
     }
     cobro.cobrar = true;
     return true;
@@ -448,23 +442,22 @@ bool TMonitorImpresion::preparar_cobro(const TTrabajo &t, Cobro &cobro, QString 
 bool TMonitorImpresion::cobrar_copias(const TTrabajo &t, const Cobro &cobro, qint64 desfase, QString *error)
 {
     const qint64 copias = t.copias_totales();
-    const qint64 despues = cobro.credito - copias;
     const QString concepto = m_idioma->text(QStringLiteral("Puesto")) + QLatin1Char(' ')
         + QString::number(t.num_puesto) + QStringLiteral(" - ") + t.nombre_impresora + QStringLiteral(" - ")
         + QString::number(copias) + QLatin1Char(' ') + m_idioma->text(QStringLiteral("Copias"));
-    const qint64 nuevo = std::max<qint64>(despues, 0);
-    if (!m_cuentas.Cambiar_CopiasCuenta(t.cuenta_trabajo, acotado(nuevo), concepto,
-                                        QLatin1Char('-') + QString::number(copias), acotado(cobro.credito),
-                                        acotado(despues), error))
+    int nuevo = 0;
+    if (!m_cuentas.Cobrar_CopiasCuenta(t.cuenta_trabajo, concepto, QLatin1Char('-') + QString::number(copias),
+                                       copias, &nuevo, error))
         return false;
     if (!cobro.en_uso)
         return true;
-    // The running use's new credit goes into its station's row in the same transaction: a
-    // console that dies after it does not give the use its old credit back.
-    cobro.en_uso->credito_copias = acotado(nuevo);
+    // The running use's credit follows the stored balance, and goes into its station's row in
+    // the same transaction: a console that dies after it does not give the use its old credit back.
+    if (nuevo >= 0)
+        cobro.en_uso->credito_copias = nuevo;
     if (TRegistroPuestos(m_sala, m_datos).guardar_puesto(*cobro.en_uso, desfase, error))
         return true;
-    cobro.en_uso->credito_copias = acotado(cobro.credito);
+    cobro.en_uso->credito_copias = cobro.credito;
     return false;
 }
 
@@ -507,7 +500,7 @@ bool TMonitorImpresion::cobrar_confirmado(Confirmado &c, qint32 dia, qint64 desf
 void TMonitorImpresion::deshacer(Confirmado &c)
 {
     if (c.cobro.cobrar && c.cobro.en_uso)
-        c.cobro.en_uso->credito_copias = acotado(c.cobro.credito);
+        c.cobro.en_uso->credito_copias = c.cobro.credito;
     c.hecho = false;
 }
 

@@ -118,12 +118,13 @@ private:
     using Propio = std::unique_ptr<TTrabajo>;
 
     TTrabajo *confirmado(qint32 puesto, const QString &impresora, qint32 id) const;
-    // Whom a job's copies are charged to: the account's station record while it is in use, and
-    // its credit; cobrar false when nothing is charged (anonymous, unlimited, no print credit).
+    // Whom a job's copies are charged to: the account, and its station record while it is in
+    // use with the print credit the record had; cobrar false when nothing is charged
+    // (anonymous, unlimited, no print credit). The charge is taken from the stored balance.
     struct Cobro {
         bool cobrar = false;
         TTareaCliente *en_uso = nullptr;
-        qint64 credito = 0;
+        qint32 credito = 0;
     };
     // False on a database failure.
     bool preparar_cobro(const TTrabajo &trabajo, Cobro &cobro, QString *error);

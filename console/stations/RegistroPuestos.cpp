@@ -57,16 +57,19 @@ TTareaCliente *TRegistroPuestos::crear_puesto(qint32 npuesto, bool arrancar, QSt
         p->nivel_sesion = p->nivel_puesto;
         p->credito_copias = -1;
         p->pausar_trabajos = true;
-        if (p->estado_puesto == ADM)
-            p->estado_guardado = USOLIBRE;
-        else
+        // Administrator mode and a deactivation stay over the free use they return to.
+        if (p->estado_puesto == ADM || p->estado_puesto == DESACTIVADO) {
+            if (p->estado_guardado != ADM)
+                p->estado_guardado = USOLIBRE;
+        } else {
             p->estado_puesto = USOLIBRE;
+        }
     } else {
         p->credito_copias = qint32(fila.intValue(15));
         p->pausar_trabajos = fila.boolValue(16);
         if (p->estado_puesto == USOLIBRE)
             p->estado_puesto = LIBRE;
-        if (p->estado_puesto == ADM && p->estado_guardado == USOLIBRE)
+        if ((p->estado_puesto == ADM || p->estado_puesto == DESACTIVADO) && p->estado_guardado == USOLIBRE)
             p->estado_guardado = LIBRE;
     }
     // The time the console was down is not counted: the first tick takes a new base, and

@@ -108,6 +108,7 @@ void TSala::marcar_desconectado(TTareaCliente &puesto)
         return;
     puesto.desconectado = true;
     puesto.avisar(TTareaCliente::Cambio::Fila);
+    emit conexion_cambiada();
 }
 
 void TSala::marcar_conectado(TTareaCliente &puesto)
@@ -116,5 +117,6 @@ void TSala::marcar_conectado(TTareaCliente &puesto)
         return;
     puesto.desconectado = false;
     puesto.avisar(TTareaCliente::Cambio::Fila);
+    emit conexion_cambiada();
 }
 

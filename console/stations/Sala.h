@@ -63,6 +63,8 @@ signals:
     void puesto_cambiado(TTareaCliente *puesto, TTareaCliente::Cambio cambio);
     // A record has texts to hand over to the link.
     void publicacion_pedida(TTareaCliente *puesto);
+    // A station went offline or came back (the room's counts change).
+    void conexion_cambiada();
     // Something could not be written (the log); shown to the operator.
     void error(const QString &texto);
 

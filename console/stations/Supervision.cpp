@@ -16,15 +16,6 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-qint32 a32(qint64 v)
-{
-    return qint32(qBound(qint64(INT32_MIN), v, qint64(INT32_MAX)));
-}
-
-} // namespace
-
 TSupervision::TSupervision(TSala &sala, TDatos &datos, TCuentas &cuentas, QObject *parent)
     : QObject(parent), m_sala(sala), m_datos(datos), m_cuentas(cuentas)
 {
@@ -373,14 +364,13 @@ void TSupervision::fin_de_uso(TTareaCliente &p, quint8 guardado)
     if (guardado == OCUPADO) {
         registrar(p, RegistroActividad::UsoTerminado, OCUPADO, qMax<qint64>(0, segundos));
         if (conCuenta)
-            cobrar_sesion(p.cuenta_sesion, puesto, p.tipo_cuenta, p.credito_segundos, segundos, 0,
-                          p.segundos_cobrados);
+            cobrar_sesion(p.cuenta_sesion, puesto, p.tipo_cuenta, segundos, 0, p.segundos_cobrados);
     } else if (guardado == PREPAGO) {
         if (conCuenta) {
             registrar(p, RegistroActividad::UsoTerminado, PREPAGO,
                       qBound(qint64(0), p.segundos_concedidos - segundos, qint64(qMax(0, p.segundos_concedidos))));
-            cobrar_sesion(p.cuenta_sesion, puesto, p.tipo_cuenta, p.credito_segundos, segundos,
-                          p.segundos_concedidos, p.segundos_cobrados);
+            cobrar_sesion(p.cuenta_sesion, puesto, p.tipo_cuenta, segundos, p.segundos_concedidos,
+                          p.segundos_cobrados);
         } else {
             registrar(p, RegistroActividad::UsoTerminado, PREPAGO, p.segundos_concedidos);
         }
@@ -426,8 +416,8 @@ void TSupervision::escribir_eventos(const QList<Evento> &eventos)
 }
 
 qint32 TSupervision::cobrar_sesion(const QString &login, const QString &puesto, const QString &tipo,
-                                   qint32 credito, qint64 segundos, qint32 concedidos,
-                                   qint32 ya_cobrados, bool liberar_login)
+                                   qint64 segundos, qint32 concedidos, qint32 ya_cobrados,
+                                   bool liberar_login)
 {
     Cargo cargo;
     cargo.login = login;
@@ -443,11 +433,7 @@ qint32 TSupervision::cobrar_sesion(const QString &login, const QString &puesto, 
     ya_cobrados = qBound(0, ya_cobrados, usados);
     cargo.usados = usados - ya_cobrados;
     cargo.concepto = QLatin1String("PUESTO ") + puesto + QLatin1String("  ") + segundos_a_texto(cargo.usados);
-    if (tipo == TipoCuenta::Bono) {
-        cargo.conSaldo = true;
-        cargo.antes = qint64(credito) - ya_cobrados;
-        cargo.despues = cargo.antes - cargo.usados;
-    }
+    cargo.conSaldo = tipo == TipoCuenta::Bono;
     QString error;
     if (m_enCurso) {
         // Part of a transaction: it stands or falls with it, and the record with it.
@@ -482,9 +468,10 @@ void TSupervision::cobrar_y_guardar(TTareaCliente &p, const std::function<void()
 
 bool TSupervision::escribir(const Cargo &c, QString *error)
 {
+    // The balance is read when the charge is written: a charge tried again later takes the
+    // balance of that moment.
     if (c.conSaldo)
-        return m_cuentas.Cambiar_TiempoCuenta(c.login, a32(c.despues), c.concepto, c.usados, a32(c.antes),
-                                              a32(c.despues), true, error);
+        return m_cuentas.Cobrar_TiempoCuenta(c.login, c.concepto, c.usados, nullptr, error);
     return m_cuentas.Update_Mov_Ti_Cuenta(c.login, c.concepto, c.usados, -1, -1, false, true, error);
 }
 

@@ -30,13 +30,15 @@ public:
 
     // Charges the end of a use of an account: the seconds used beyond ya_cobrados, which an
     // earlier charge of the same use (a deactivation) covered. Returns the seconds charged
-    // now. The login leaves the logins in use once its charge is written, unless
-    // liberar_login is false (the use goes on). Inside cobrar_y_guardar the charge is part of
-    // its transaction; called on its own, a charge the database refuses is kept and tried
-    // again at every tick until it is written, exactly once.
+    // now. An account with time credit is charged from the balance it holds when the charge
+    // is written, never from the credit a record or row kept (TCuentas::Cobrar_TiempoCuenta).
+    // The login leaves the logins in use once its charge is written, unless liberar_login is
+    // false (the use goes on). Inside cobrar_y_guardar the charge is part of its transaction;
+    // called on its own, a charge the database refuses is kept and tried again at every tick
+    // until it is written, exactly once.
     qint32 cobrar_sesion(const QString &login, const QString &puesto, const QString &tipo,
-                         qint32 credito, qint64 segundos, qint32 concedidos,
-                         qint32 ya_cobrados = 0, bool liberar_login = true);
+                         qint64 segundos, qint32 concedidos, qint32 ya_cobrados = 0,
+                         bool liberar_login = true);
 
     // Charges not yet written.
     int cargos_pendientes() const { return int(m_pendientes.size()); }
@@ -82,8 +84,6 @@ private:
         QString login;
         QString concepto;
         qint32 usados = 0;
-        qint64 antes = -1;
-        qint64 despues = -1;
         bool conSaldo = false;
         bool liberar = true;
     };

@@ -31,8 +31,8 @@ void extender(TCuentas &cuentas, TTareaCliente &p, qint32 nuevo_saldo)
 {
     if (!TipoCuenta::cuenta_atras(p.tipo_cuenta))
         return;
-    // The end of the use charges from the record's credit less what a deactivation has
-    // already charged, so that part is added back: nothing is charged twice or refunded.
+    // The record's credit stands for the whole use, as at login: what a deactivation has
+    // already charged is added back, since the granted time counts the whole use too.
     const qint64 credito = qint64(nuevo_saldo) + p.segundos_cobrados;
     p.credito_segundos = a32(credito);
     qint32 segundos = p.credito_segundos;

@@ -148,6 +148,19 @@ void EmuladorTarjeta::setRetirarEn(uint8_t ins, int n)
     m_retirarCuenta = n;
 }
 
+void EmuladorTarjeta::setCaducidadClave(int ms)
+{
+    std::lock_guard l(m_mutex);
+    m_caducidadMs = ms;
+    m_ultimaOrdenMs = m_relojMs;
+}
+
+void EmuladorTarjeta::avanzar(int ms)
+{
+    std::lock_guard l(m_mutex);
+    m_relojMs += ms;
+}
+
 bool EmuladorTarjeta::insertar(uint16_t puerto)
 {
     retirar();
@@ -273,6 +286,9 @@ QByteArray EmuladorTarjeta::responder(const QByteArray &apdu, bool *retirar)
 {
     std::unique_lock l(m_mutex);
     m_registro << apdu;
+    if (m_caducidadMs > 0 && m_relojMs - m_ultimaOrdenMs > m_caducidadMs)
+        m_verificada = false;
+    m_ultimaOrdenMs = m_relojMs;
     const uint8_t ins = apdu.size() > 1 ? uint8_t(apdu.at(1)) : 0;
     if (m_insRetirar && ins == m_insRetirar && --m_retirarCuenta <= 0) {
         m_insRetirar = 0;

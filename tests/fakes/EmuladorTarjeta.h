@@ -46,6 +46,11 @@ public:
     // The connection drops at the n-th APDU with this INS from now on, before the card acts on
     // it (ins or n 0: off).
     void setRetirarEn(uint8_t ins, int n = 1);
+    // The reader powers off a card that gets no command for more than ms (0: never), and the
+    // card forgets the code it accepted. Time is the card's own clock, which only avanzar()
+    // moves, so that a test decides how long the console waited between two commands.
+    void setCaducidadClave(int ms);
+    void avanzar(int ms);
 
     // Puts the card into the reader (connects to vpcd); false when vpcd does not answer.
     bool insertar(uint16_t puerto = PuertoVpcd);
@@ -77,6 +82,9 @@ private:
     int m_lentitudMs = 0;
     uint8_t m_insRetirar = 0;
     int m_retirarCuenta = 0;
+    int m_caducidadMs = 0;
+    qint64 m_relojMs = 0;
+    qint64 m_ultimaOrdenMs = 0;
     QList<QByteArray> m_registro;
     QList<QByteArray> m_escrituras;
 

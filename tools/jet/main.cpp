@@ -3,7 +3,10 @@
 
 #include "Database.h"
 #include "DayNumber.h"
+#include "ImportadorJet.h"
 #include "JetValores.h"
+#include "LimitesImportacion.h"
+#include "SalidaLibmdb.h"
 #include "Schema.h"
 
 #include <mdbtools.h>
@@ -14,26 +17,56 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
 #include <sys/stat.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr size_t kBindSize = 256 * 1024;
 
-int failure(const QString &out, const QString &text)
+// The importer's own error output (libmdb's goes to SalidaLibmdb).
+int fdSalida = 2;
+
+void decir(const QString &text)
+{
+    const QByteArray l = "menhirvista-jet: " + text.toLocal8Bit() + '\n';
+    [[maybe_unused]] const ssize_t w = ::write(fdSalida, l.constData(), size_t(l.size()));
+}
+
+int failure(const QString &out, const QString &text, int code = ImportadorJet::SalidaFallo)
 {
     if (!out.isEmpty()) {
         QFile::remove(out);
         QFile::remove(out + QStringLiteral("-journal"));
     }
-    QTextStream(stderr) << "menhirvista-jet: " << text << '\n';
-    return 1;
+    decir(text);
+    return code;
+}
+
+// The table list (MSysObjects) read whole: libmdb takes the rows it could read for the whole
+// list, so a damaged list would otherwise import as a database with fewer tables, or none.
+bool listaEntera(MdbHandle *mdb, unsigned int *declaradas)
+{
+    MdbCatalogEntry lista;
+    std::memset(&lista, 0, sizeof lista);
+    lista.mdb = mdb;
+    lista.object_type = MDB_TABLE;
+    lista.table_pg = 2;
+    std::strcpy(lista.object_name, "MSysObjects");
+    MdbTableDef *def = mdb_read_table(&lista);
+    if (!def)
+        return false;
+    *declaradas = def->num_rows;
+    mdb_free_tabledef(def);
+    return mdb->num_catalog == *declaradas;
 }
 
 // The caller may make the new file itself (empty, owner-only) so that the name is its own: the
@@ -103,16 +136,25 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    ImportadorJet::Limites limites;
+    QString error;
+    const bool conClave = args.removeAll(QStringLiteral("--key-stdin")) > 0;
+    if (!LimitesImportacion::leer(args, &limites, &error) || args.size() != 2) {
+        QTextStream(stderr) << (error.isEmpty() ? QString() : QStringLiteral("menhirvista-jet: ") + error + QLatin1Char('\n'))
+                            << "usage: menhirvista-jet [--key-stdin] [--memory-mb N] [--cpu-seconds N] "
+                               "[--wall-seconds N] JETFILE NEWFILE\n";
+        return ImportadorJet::SalidaUso;
+    }
+    SalidaLibmdb libmdb;
+    if (!libmdb.desviar())
+        return failure({}, QStringLiteral("the error output cannot be watched: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    fdSalida = libmdb.propia();
+    LimitesImportacion::aplicar(limites, fdSalida);
     QString key;
-    if (!args.isEmpty() && args.first() == QLatin1String("--key-stdin")) {
-        args.removeFirst();
+    if (conClave) {
         std::string line;
         std::getline(std::cin, line);
         key = QString::fromStdString(line);
-    }
-    if (args.size() != 2) {
-        QTextStream(stderr) << "usage: menhirvista-jet [--key-stdin] JETFILE NEWFILE\n";
-        return 2;
     }
     const QString jet = args[0];
     const QString out = args[1];
@@ -123,6 +165,19 @@ int main(int argc, char **argv)
     if (reservado && (!S_ISREG(st.st_mode) || st.st_size != 0))
         return failure({}, QStringLiteral("%1 already exists; nothing was written").arg(out));
     const QString propio = reservado ? QString() : out;
+    // Whatever libmdb said, the import fails with it, naming where; running out of memory is
+    // going over the memory limit.
+    QString propioAhora;
+    const auto libmdbFallo = [&](const QString &donde) -> int {
+        const QString linea = libmdb.linea();
+        if (linea.isEmpty())
+            return 0;
+        if (libmdb.sinMemoria())
+            return failure(propioAhora, QStringLiteral("%1 cannot be read: libmdb: %2 (the import's memory limit is %3 MB)")
+                                            .arg(donde, linea).arg(limites.memoriaBytes >> 20),
+                           ImportadorJet::SalidaLimites);
+        return failure(propioAhora, QStringLiteral("%1 cannot be read: libmdb: %2 (the file is damaged)").arg(donde, linea));
+    };
 
     MdbHandle *mdb = mdb_open(QFile::encodeName(jet).constData(), MDB_NOFLAGS);
     if (!mdb)
@@ -130,13 +185,24 @@ int main(int argc, char **argv)
     std::unique_ptr<MdbHandle, void (*)(MdbHandle *)> guard(mdb, mdb_close);
     mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
     mdb_set_bind_size(mdb, kBindSize);
-    if (!mdb_read_catalog(mdb, MDB_TABLE))
-        return failure({}, QStringLiteral("the table list of %1 cannot be read (the file may be damaged)").arg(jet));
+    const QString lista = QStringLiteral("the table list (MSysObjects) of %1").arg(jet);
+    LimitesImportacion::leyendo(QStringLiteral("the table list (MSysObjects)"));
+    unsigned int declaradas = 0;
+    if (!mdb_read_catalog(mdb, MDB_ANY))
+        return failure({}, QStringLiteral("%1 cannot be read (the file may be damaged)").arg(lista));
+    if (const int r = libmdbFallo(lista))
+        return r;
+    if (!listaEntera(mdb, &declaradas))
+        return failure({}, QStringLiteral("%1 holds %2 entries, %3 could be read (the file is damaged)")
+                               .arg(lista).arg(declaradas).arg(mdb->num_catalog));
+    if (const int r = libmdbFallo(lista))
+        return r;
 
     const JetValores::Esquema esquema(Schema::sql());
-    QString error;
+    LimitesImportacion::borrar_al_parar(propio);
+    propioAhora = propio;
     if (reservado ? !prepararVacio(out, key, &error) : !Database::create(out, key, &error))
-        return failure({}, error);
+        return failure(propio, error);
     Database db;
     if (db.open(out, key) != Database::OpenResult::Ok)
         return failure(propio, db.lastError());
@@ -147,10 +213,17 @@ int main(int argc, char **argv)
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
             continue;
         const QString table = QString::fromUtf8(entry->object_name);
+        const QString donde = QStringLiteral("table %1").arg(table);
+        LimitesImportacion::leyendo(donde);
         MdbTableDef *def = mdb_read_table(entry);
-        if (!def || !mdb_read_columns(def))
+        if (!def || !mdb_read_columns(def)) {
+            if (const int r = libmdbFallo(donde))
+                return r;
             return failure(propio, QStringLiteral("table %1 cannot be read (the file may be damaged)").arg(table));
+        }
         std::unique_ptr<MdbTableDef, void (*)(MdbTableDef *)> defGuard(def, mdb_free_tabledef);
+        if (const int r = libmdbFallo(donde))
+            return r;
 
         std::vector<Columna> columnas(def->num_cols);
         QStringList declaraciones;
@@ -182,12 +255,22 @@ int main(int argc, char **argv)
         mdb_rewind_table(def);
         unsigned int leidas = 0;
         while (mdb_fetch_row(def)) {
+            if (const int r = libmdbFallo(donde))
+                return r;
+            // A damaged page chain may give rows without end: the new file would grow with them.
+            if (++leidas > def->num_rows)
+                return failure(propio, QStringLiteral("table %1 holds %2 rows, more could be read (the file is damaged)")
+                                           .arg(table).arg(def->num_rows));
             QVariantList valores;
             for (Columna &columna : columnas) {
                 QByteArray raw;
                 if (columna.col->col_type == MDB_OLE && columna.length > 0) {
                     size_t size = 0;
                     void *data = mdb_ole_read_full(mdb, columna.col, &size);
+                    if (const int r = libmdbFallo(QStringLiteral("a value of %1.%2").arg(table, columna.name))) {
+                        g_free(data);
+                        return r;
+                    }
                     // libmdb gives nothing back for a value it could not read whole.
                     if (!data)
                         return failure(propio, QStringLiteral("a value of %1.%2 cannot be read (the file may be damaged)")
@@ -209,12 +292,14 @@ int main(int argc, char **argv)
             }
             if (!db.exec(insert, valores))
                 return failure(propio, QStringLiteral("%1: %2").arg(table, db.lastError()));
-            ++leidas;
         }
+        if (const int r = libmdbFallo(donde))
+            return r;
         if (leidas != def->num_rows)
             return failure(propio, QStringLiteral("table %1 holds %2 rows, %3 could be read (the file is damaged)")
                                     .arg(table).arg(def->num_rows).arg(leidas));
     }
+    LimitesImportacion::leyendo({});
     if (!transaction.commit())
         return failure(propio, db.lastError());
     db.close();

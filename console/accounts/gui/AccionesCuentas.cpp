@@ -189,8 +189,8 @@ void TAccionesCuentas::eliminar_cuenta()
     if (!hay_filas() || (m_e.permiso && !m_e.permiso(CUEELI)))
         return;
     const QString login = m_rejilla.login_actual();
-    if (MessageBox::show(m_e.ventana, t("Atencion"), t("Elim_Reg").arg(login),
-                         MessageBox::Icon::Warning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+    if (MessageBox::show(m_e.ventana, t("Atencion"), t("Elim_Reg").arg(login), MessageBox::Icon::Warning,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
         estado_acciones_cuentas();
         return;
     }

@@ -63,9 +63,13 @@ void TFrmCodigoscaducidad::BtnAceptarClick()
         return;
     }
     const QDate fecha = DateTimePicker1->date();
-    const QString pregunta = m_traductor.text(criterio == 0 ? QStringLiteral("message_0") : QStringLiteral("message_1"))
+    QString pregunta = m_traductor.text(criterio == 0 ? QStringLiteral("message_0") : QStringLiteral("message_1"))
         + QLocale().toString(fecha, QLocale::ShortFormat);
-    if (MessageBox::show(this, atencion, pregunta, MessageBox::Icon::Warning, QMessageBox::Yes | QMessageBox::No)
+    const qint64 cuantas = contar_purga(m_db, criterio == 0, DayNumber::fromDate(fecha));
+    if (cuantas >= 0)
+        pregunta += m_traductor.text(QStringLiteral("cuantas")).arg(cuantas);
+    if (MessageBox::show(this, atencion, pregunta, MessageBox::Icon::Warning, QMessageBox::Yes | QMessageBox::No,
+                         QMessageBox::No)
         == QMessageBox::Yes) {
         const TPurgaCuentas r = purgar_cuentas(m_db, criterio == 0, DayNumber::fromDate(fecha), m_en_uso);
         for (qsizetype i = 0; i < r.en_uso.size(); ++i)

@@ -167,6 +167,54 @@ TEST_F(CuentasTest, AtomicChangesWriteBalanceAndJournalTogether)
     EXPECT_FALSE(db().inTransaction());
 }
 
+// A charge takes what it charges from the stored balance, floored at 0, and journals from the
+// stored balance to the new one (the amount as charged); an account that is not there gets
+// only its journal row, with no balances.
+TEST_F(CuentasTest, ChargesTakeTheStoredBalance)
+{
+    addAccount(QStringLiteral("ANA"), 1000, 4);
+    const struct
+    {
+        const char *login;
+        bool tiempo;
+        int importe;
+        int saldo;
+        int ant, fin;
+    } cases[] = {
+        {"ANA", true, 600, 400, 1000, 400},
+        {"ANA", true, 600, 0, 400, 0},
+        {"ANA", false, 3, 1, 4, 1},
+        {"ANA", false, 6, 0, 1, 0},
+        {"NADIE", true, 60, -1, -1, -1},
+        {"NADIE", false, 2, -1, -1, -1},
+    };
+    for (const auto &c : cases) {
+        const QString login = QLatin1String(c.login);
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(login).arg(c.tiempo).arg(c.importe).toStdString());
+        int saldo = -2;
+        QString error;
+        ASSERT_TRUE(c.tiempo ? m_cuentas.Cobrar_TiempoCuenta(login, QStringLiteral("uso"), c.importe, &saldo, &error)
+                             : m_cuentas.Cobrar_CopiasCuenta(login, QStringLiteral("trabajo"),
+                                                             QStringLiteral("-%1").arg(c.importe), c.importe, &saldo,
+                                                             &error))
+            << error.toStdString();
+        EXPECT_EQ(saldo, c.saldo);
+        if (c.saldo >= 0) {
+            EXPECT_EQ(cell(QLatin1String(c.tiempo ? "BonoTiempo" : "BonoCopias"), login).toInt(), c.saldo);
+        }
+        const QVariantMap fila = journal().constLast();
+        EXPECT_EQ(fila.value(QStringLiteral("CUENTA")).toString(), login);
+        EXPECT_EQ(fila.value(QStringLiteral("TIPOMOV")).toInt(), c.tiempo ? 0 : 1);
+        EXPECT_EQ(fila.value(QStringLiteral("SALDOTI_ANT_BONO")).toInt(), c.ant);
+        EXPECT_EQ(fila.value(QStringLiteral("SALDOTI_FIN_BONO")).toInt(), c.fin);
+        if (c.tiempo) {
+            EXPECT_EQ(fila.value(QStringLiteral("SALDOTI_MOV_BONO")).toInt(), c.importe);
+        }
+        EXPECT_FALSE(db().inTransaction());
+    }
+    EXPECT_EQ(cell(QStringLiteral("Ultima"), QStringLiteral("ANA")).toInt(), DayNumber::fromDate(kNow.date()));
+}
+
 // Either write refused: nothing of the change remains, and the reason is reported.
 TEST_F(CuentasTest, ARefusedWriteLeavesBalanceAndJournalUntouched)
 {

@@ -84,7 +84,7 @@ TEST_F(ActividadTest, ListingOfOneStationAcrossAMissingDay)
         fecha(kDia1) + QStringLiteral("\t9:15:30\t3\tFin de uso\tana\tTiempo limitado\t1:02:05\tADMIN\t"),
         fecha(kDia1) + QStringLiteral("\t9:30:00\t3\tFin de uso\t\tTiempo limitado\t0:30:00\tADMIN\t"),
         fecha(kDia3) + QStringLiteral("\t11:00:00\t3\tContador parado\tana\tTiempo ilimitado\t0:00:00\tpepe\t"),
-        fecha(kDia3) + QStringLiteral("\t12:05:00\t3\tImpresión cobrada\tAna\t\t0:00:02\tADMIN\t"),
+        fecha(kDia3) + QStringLiteral("\t12:05:00\t3\tImpresión cobrada\tAna\t\tCopias: 2\tADMIN\t"),
     };
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(QFileInfo(r.fichero).fileName(), QStringLiteral("temp001.txt"));
@@ -301,6 +301,40 @@ TEST_F(ActividadTest, StatisticsReadBackFromThePdf)
         EXPECT_TRUE(lines.contains(QStringLiteral("Desde: %1 Hasta: %1").arg(fecha(dia))))
             << lines.join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// A print charge is listed with its copies as a count, never as a time of the "Tiempo" column;
+// the end of a use beside it keeps its time.
+TEST_F(ActividadTest, ListingShowsThePrintChargeAsCopies)
+{
+    SKIP_WITHOUT_PDFTOTEXT();
+    const QDate dia(2026, 3, 10);
+    f.evento(QDateTime(dia, QTime(10, 0)), 4, QStringLiteral("ana"), 6, 1, 4);
+    f.evento(QDateTime(dia, QTime(10, 30)), 4, QStringLiteral("ana"), 1, 1, 3725);
+    Resultado r;
+    construir(opciones(2, dia, dia), &r);
+    auto pipeline = std::make_shared<TextPipeline>();
+    pipeline->declare(InformesActividad::campos(2, false));
+    QString error;
+    ASSERT_TRUE(pipeline->open(r.fichero, &error));
+    Report report;
+    ASSERT_TRUE(Listados::preparar(report, 2, false, pipeline, dia, dia, &error)) << error.toStdString();
+    const QStringList lines = PdfText::lines(PdfText::of(report));
+    const QString todo = lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("%1 10:00:00 4 Impresión cobrada ana Tiempo ilimitado Copias: 4 ADMIN")
+                                   .arg(fecha(dia))))
+        << todo.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("%1 10:30:00 4 Fin de uso ana Tiempo ilimitado 1:02:05 ADMIN")
+                                   .arg(fecha(dia))))
+        << todo.toStdString();
+    EXPECT_FALSE(todo.contains(QStringLiteral("0:00:04"))) << todo.toStdString();
+
+    // In English too.
+    Opciones ingles = opciones(2, dia, dia);
+    ingles.texto = [this](const QString &k) { return f.textos.text(k, 2); };
+    construir(ingles, &r);
+    EXPECT_TRUE(leer(r.fichero).value(0).contains(QStringLiteral("\tPrints charged\tana\tUnlimited time\tCopies: 4\t")))
+        << leer(r.fichero).join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

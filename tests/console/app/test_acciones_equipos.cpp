@@ -2,6 +2,7 @@
 // selection, with and without its right, and what it leaves in the tables, the station
 // records, the tree, the list and the selections of the supervision grid.
 #include "BuscarHijo.h"
+#include "EnterEnCaja.h"
 #include "FakeAgent.h"
 #include "LoginAdmin.h"
 #include "MessageBox.h"
@@ -10,6 +11,7 @@
 #include "ProgramFolderFixture.h"
 
 #include "ConsolaSala.h"
+#include "DayNumber.h"
 #include "Contenido.h"
 #include "EstadoPuesto.h"
 #include "PanelAcciones.h"
@@ -193,9 +195,12 @@ private slots:
 
     void tabla_data();
     void tabla();
+    void unPuestoQueSeOcupaDuranteLaPreguntaNoSeElimina();
     void nuevoPuestoRecibeSusPings();
     void dobleClicYEnlace();
     void accionesDeSupervision();
+    void enterEnUnaPreguntaDeBorrarDiceNo_data();
+    void enterEnUnaPreguntaDeBorrarDiceNo();
 };
 
 namespace {
@@ -506,6 +511,51 @@ void TestAccionesEquipos::tabla()
     QCOMPARE(main->focusWidget(), c.foco_arbol ? static_cast<QWidget *>(arbol()) : lista()->vistaActiva());
 }
 
+// Station 7 selected with the mouse, "erase" clicked, and while its question is open an
+// account logs in there: Sí is refused as for any station in use, and the station, its row and
+// its use stay.
+void TestAccionesEquipos::unPuestoQueSeOcupaDuranteLaPreguntaNoSeElimina()
+{
+    MessageBox::setAnswerer({});
+    const int hoy = DayNumber::fromDate(QDate::currentDate());
+    QVERIFY(datos.db().exec(QStringLiteral("INSERT INTO cuentas (Login, Pass, Tipo, Alta, Ultima) "
+                                           "VALUES ('ANA', 'ANA1', '0', ?, ?)"),
+                            {hoy, hoy}));
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    FakeAgent a7(FakeAgent::address(7));
+    QVERIFY(a7.connectTo(main->consola()->servidor().puerto()));
+    auto *v = qobject_cast<QAbstractItemView *>(lista()->vistaActiva());
+    QVERIFY(v);
+    const int fila = int(numeros_lista().indexOf(L("7")));
+    QVERIFY(fila >= 0);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(fila, 0)).center());
+    QCOMPARE(lista()->dato(lista()->seleccionado()).toInt(), 7);
+
+    QString pregunta, aviso;
+    answerNextModal<QMessageBox>([&](QMessageBox *caja) {
+        pregunta = caja->text();
+        QVERIFY(a7.sendPayload("CLI\tANA\tANA1"));
+        QCOMPARE(esperar_texto(a7, "PING\tOCUPADO\t").left(13), QByteArray("PING\tOCUPADO\t"));
+        QTest::mouseClick(caja->button(QMessageBox::Yes), Qt::LeftButton);
+        answerNextModal<QMessageBox>([&](QMessageBox *refusal) {
+            aviso = refusal->text();
+            QTest::mouseClick(refusal->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+    });
+    QTest::mouseClick(panel()->item(0, L("erase")), Qt::LeftButton);
+    QCOMPARE(pregunta, QStringLiteral("¿Desea eliminar el puesto 7?"));
+    QCOMPARE(aviso, t("Eliminar"));
+    QVERIFY(puesto(7));
+    QCOMPARE(puesto(7)->estado_puesto, quint8(OCUPADO));
+    QCOMPARE(puesto(7)->cuenta_sesion, L("ANA"));
+    QCOMPARE(valor("SELECT COUNT(*) FROM puestos WHERE npuesto = 7").toInt(), 1);
+    QVERIFY(numeros_lista().contains(L("7")));
+    QVERIFY(main->consola()->TimerPuestos().isActive());
+    // The close asks about the station in use.
+    MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Yes; });
+}
+
 // A station added in IP mode gets its record at once: its agent is greeted with PINGs.
 void TestAccionesEquipos::nuevoPuestoRecibeSusPings()
 {
@@ -650,6 +700,40 @@ void TestAccionesEquipos::accionesDeSupervision()
     });
     ejecutar("EncenderEquiposClick");
     QVERIFY(abierto);
+}
+
+void TestAccionesEquipos::enterEnUnaPreguntaDeBorrarDiceNo_data()
+{
+    QTest::addColumn<QString>("accion");
+    QTest::addColumn<int>("nodo");
+    QTest::addColumn<int>("fila");
+    QTest::addColumn<QString>("clave");
+    QTest::addColumn<QString>("nombre");
+    QTest::newRow("delete a station") << L("eliminar_puesto") << -1 << 1 << L("EliminarPuesto") << L("2");
+    QTest::newRow("delete a group") << L("eliminar_grupo") << 0 << -1 << L("BorrarGrupo") << L("Sala A");
+}
+
+// The question is really shown and the operator presses Enter at once: the answer is No and
+// nothing is deleted.
+void TestAccionesEquipos::enterEnUnaPreguntaDeBorrarDiceNo()
+{
+    QFETCH(QString, accion);
+    QFETCH(int, nodo);
+    QFETCH(int, fila);
+    QFETCH(QString, clave);
+    QFETCH(QString, nombre);
+    if (nodo >= 0)
+        arbol()->setCurrentItem(arbol()->topLevelItem(0)->child(nodo));
+    if (fila >= 0)
+        lista()->seleccionar(fila);
+    EnterEnCaja enter;
+    main->registro_acciones().ejecutar(accion);
+    QVERIFY(enter.vista);
+    QCOMPARE(enter.texto, main->traductor().text(clave).arg(nombre));
+    QCOMPARE(enter.pulsado, QMessageBox::No);
+    QVERIFY(puesto(2));
+    QCOMPARE(puesto(1)->grupo_nombre, L("Sala A"));
+    nada_cambia(*this);
 }
 
 QTEST_MAIN(TestAccionesEquipos)

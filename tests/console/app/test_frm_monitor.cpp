@@ -1,6 +1,7 @@
 // The print monitor's window over fake agents: the tree, the operator's questions and
 // messages, what each handler sends, the bars shown for each selection, and the summary
 // sheet sent as a PDF through a private print server.
+#include "EnterEnCaja.h"
 #include "SalaEnRed.h"
 
 #include "CupsPrivado.h"
@@ -120,8 +121,12 @@ class TestFrmMonitor : public QObject
         }
         return l;
     }
+    // The account's use at station 3 as a login leaves it: the record's print credit is the
+    // stored one.
     void sesion(const char *cuenta, int credito, bool pausado)
     {
+        if (credito >= 0)
+            QVERIFY(s->sql("UPDATE cuentas SET BonoCopias = ? WHERE Login = ?", {credito, QLatin1String(cuenta)}));
         auto bloqueo = s->sala->lista_puestos.bloquear();
         TTareaCliente *p = s->puesto(3);
         p->cuenta_sesion = QLatin1String(cuenta);
@@ -261,6 +266,41 @@ private slots:
         QCOMPARE(cajas, QStringList{caja("EliminarTrabajos", MessageBox::Icon::Question)});
         QVERIFY(ventana->monitor()->lista_trabajos().isEmpty());
         QCOMPARE(nodo(2)->text(0), QStringLiteral("Trabajos impresos - 0"));
+    }
+
+    // The questions that cancel or delete jobs, really shown: Enter pressed at once answers No,
+    // nothing goes to the station and every job stays.
+    void enterOnAQuestionThatCancelsOrDeletesAnswersNo()
+    {
+        sesion("ANA", 100, true);
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t1\t1")));
+        QVERIFY(s->enviar(*a3, de3("IMPPAU\tHP\t18\tb.doc\t1\t1")));
+        const auto enter = [this](QTreeWidgetItem *n, void (TFrmMonitor::*accion)(), const char *clave) {
+            elegir(n);
+            EnterEnCaja e;
+            (ventana.get()->*accion)();
+            QVERIFY(e.vista);
+            QCOMPARE(e.texto, texto(clave));
+            QCOMPARE(e.pulsado, QMessageBox::No);
+        };
+        enter(nodo(0, 0), &TFrmMonitor::CancelarTrabajoClick, "CancelarTrabajo");
+        enter(nodo(0), &TFrmMonitor::CancelarTodosLosTrabajosClick, "CancelarTrabajos");
+        QCOMPARE(ventana->monitor()->trabajos_de(QStringLiteral("HP")).size(), 2);
+        // Printed, then asked to be taken off the list.
+        MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Yes; });
+        elegir(nodo(0, 0));
+        ventana->ImprimirTrabajoClick();
+        QCOMPARE(impcon(), QByteArray("IMPCON\t2\tHP\t17"));
+        QVERIFY(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")));
+        QCOMPARE(nodo(2)->childCount(), 1);
+        enter(nodo(2, 0), &TFrmMonitor::EliminarTrabajoClick, "EliminarTrabajo");
+        enter(nodo(2), &TFrmMonitor::EliminarTodosLosTrabajosClick, "EliminarTrabajos");
+        QCOMPARE(ventana->monitor()->impresos().size(), 1);
+        QCOMPARE(ventana->monitor()->trabajos_de(QStringLiteral("HP")).size(), 1);
+        a3->clearTexts();
+        s->segundos(3);
+        for (const QByteArray &t : a3->texts())
+            QVERIFY2(!t.startsWith("IMPCON"), t.constData());
     }
 
     // A box may let the station's messages in: a job gone meanwhile is left alone.

@@ -1,4 +1,5 @@
 #include "Capturas.h"
+#include "EnterEnCaja.h"
 #include "GestorVentanas.h"
 #include "JetDanado.h"
 #include "ModalAnswer.h"
@@ -545,6 +546,45 @@ private slots:
         QCOMPARE(db.open(path, QString()), Database::OpenResult::Ok);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM movtpv")).toInt(), 1500);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM movcuentas")).toInt(), 0);
+    }
+
+    // Enter on the purge question, as soon as it shows, answers No: nothing is copied or purged.
+    void replicaQuestionAnswersNoOnEnter()
+    {
+        ProgramFolderFixture folder;
+        const QString path = busyDatabase(folder, QString());
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        show(acceso);
+        toTools(acceso);
+        QString pregunta;
+        QMessageBox::StandardButton pulsado = QMessageBox::NoButton;
+        bool enPagina2 = false;
+        answerNextModal<TFrmduplicar>([&](TFrmduplicar *w) {
+            QTest::keyClicks(w->Edit1, QStringLiteral("Archivo"));
+            QTest::mouseClick(w->Btnsig, Qt::LeftButton);
+            QVERIFY(w->Panel2->isVisible());
+            {
+                EnterEnCaja enter;
+                QTest::mouseClick(w->Btnsig, Qt::LeftButton);
+                QVERIFY(enter.vista);
+                pregunta = enter.texto;
+                pulsado = enter.pulsado;
+            }
+            contestar();
+            enPagina2 = w->Panel2->isVisible();
+            w->reject();
+        });
+        action(acceso, "Replica")->trigger();
+        QVERIFY2(pregunta.contains(QStringLiteral("Archivo.mdb")), qPrintable(pregunta));
+        QCOMPARE(pulsado, QMessageBox::No);
+        QVERIFY(enPagina2);
+        QCOMPARE(QDir(folder.databaseFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Orvel.mdb")});
+        Database db;
+        QCOMPARE(db.open(path, QString()), Database::OpenResult::Ok);
+        for (const char *table : {"ticket", "lintick", "movcuentas", "movtpv"})
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))).toInt(), 1500);
     }
 
     void anOlderFileThatCannotBeCopiedIsSaid()

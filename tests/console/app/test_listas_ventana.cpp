@@ -5,6 +5,7 @@
 
 #include "ConnectedDatabase.h"
 #include "CupsPrivado.h"
+#include "EnterEnCaja.h"
 #include "ModalAnswer.h"
 #include "RejillaPrueba.h"
 #include "TestPaths.h"
@@ -166,6 +167,7 @@ private slots:
     void impresoras();
     void iconos_estado();
     void hoja_resumen();
+    void enter_en_las_preguntas_de_borrar();
 };
 
 void TestListasVentana::initTestCase()
@@ -593,6 +595,45 @@ void TestListasVentana::hoja_resumen()
     QVERIFY2(guardada.load(ruta, &error), qPrintable(error));
     QVERIFY(guardada.find(QStringLiteral("ppDocument")));
     QCOMPARE(guardada.find(QStringLiteral("ppDocument"))->kind, QStringLiteral("label"));
+}
+
+// Each question that deletes a row of the settings' lists, really shown: Enter pressed at once
+// answers No (Cancel) and the row stays.
+void TestListasVentana::enter_en_las_preguntas_de_borrar()
+{
+    Ventana v;
+    QVERIFY(v.bd.sql("INSERT INTO esquemas (NOM) VALUES ('Mañana')"));
+    QVERIFY(v.bd.sql("INSERT INTO limites (des, lim_men) VALUES ('Noche', 90)"));
+    QVERIFY(v.bd.sql("INSERT INTO bonos (CODIGO, DESCRIPCION, tiempo_bono) VALUES ('ABC', 'Bono', 60)"));
+    QVERIFY(v.bd.sql("INSERT INTO copias (CODIGO, DESCRIPCION, NUM_COPIAS) VALUES ('C10', 'Diez', 10)"));
+    QVERIFY(v.bd.sql("INSERT INTO impresoras (Nom, cod_art) VALUES ('Tickets', '')"));
+    v.listas.cargar(v.bd.datos);
+    const struct {
+        const char *nombre;
+        int pagina;
+        QTreeWidget *lista;
+        void (Tfrmopciones::*borrar)();
+        const char *tabla;
+        const char *pregunta;
+        QMessageBox::StandardButton no;
+    } casos[] = {
+        {"schedule", 2, v.dialogo.PTListView_P5, &Tfrmopciones::Btn5_3Click, "esquemas", "del_esquema", QMessageBox::Cancel},
+        {"limit", 3, v.dialogo.PTListView_P6, &Tfrmopciones::Btn4_3Click, "limites", "del_esquema", QMessageBox::Cancel},
+        {"voucher", 4, v.dialogo.DBGridbonos, &Tfrmopciones::Btn6_3Click, "bonos", "MensajeEliminar", QMessageBox::No},
+        {"print pack", 5, v.dialogo.DBGridCopias, &Tfrmopciones::Btn3_3Click, "copias", "MensajeEliminar", QMessageBox::No},
+        {"printer", 7, v.dialogo.DBGrid_Imp, &Tfrmopciones::DelPrinterClick, "impresoras", "BorrarImpresora", QMessageBox::No},
+    };
+    for (const auto &c : casos) {
+        QVERIFY2(v.dialogo.preparar(c.pagina), c.nombre);
+        QVERIFY2(c.lista->topLevelItemCount() == 1, c.nombre);
+        v.seleccionar(c.lista, 0);
+        EnterEnCaja enter;
+        (v.dialogo.*c.borrar)();
+        QVERIFY2(enter.vista, c.nombre);
+        QCOMPARE(enter.texto, v.t(c.pregunta));
+        QCOMPARE(enter.pulsado, c.no);
+        QCOMPARE(v.n((QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(c.tabla)).toUtf8().constData()), 1);
+    }
 }
 
 QTEST_MAIN(TestListasVentana)

@@ -1,6 +1,7 @@
 // The operators view's actions over a keyed database: only ADMIN adds, edits and deletes
 // operators; names and passwords are bound values and the passwords are stored hashed.
 #include "ConnectedDatabase.h"
+#include "EnterEnCaja.h"
 #include "ModalAnswer.h"
 
 #include "Contenido.h"
@@ -35,11 +36,16 @@ struct EntornoOperadores
     {
         contenido.setDatos(&bd.datos);
         acciones.registrar(registro);
+        contestar();
+        contenido.mostrar_operadores();
+    }
+    // Boxes are recorded and answered from respuestas (Ok when none is left).
+    void contestar()
+    {
         MessageBox::setAnswerer([this](const MessageBox::Shown &s) {
             cajas << s;
             return respuestas.isEmpty() ? QMessageBox::Ok : respuestas.takeFirst();
         });
-        contenido.mostrar_operadores();
     }
     ~EntornoOperadores() { MessageBox::setAnswerer({}); }
 
@@ -254,6 +260,15 @@ void TestOperadores::eliminar()
     QCOMPARE(e.cajas.size(), 1);
     QCOMPARE(e.cajas[0].text, QStringLiteral("¿Eliminar el operador O'Brien?"));
     QCOMPARE(e.filas(), 2);
+    // The question really shown, and Enter pressed at once: No.
+    {
+        EnterEnCaja enter;
+        e.acciones.eliminar_operador();
+        QVERIFY(enter.vista);
+        QCOMPARE(enter.pulsado, QMessageBox::No);
+        QCOMPARE(e.filas(), 2);
+    }
+    e.contestar();
 
     // A delete the database refuses is told with the data module's text; the operator stays.
     QVERIFY(e.bd.sql("CREATE TRIGGER sin_borrar BEFORE DELETE ON operadores BEGIN SELECT RAISE(ABORT, 'no'); END"));

@@ -518,6 +518,31 @@ private slots:
         QCOMPARE(main->consola()->sala().lista_puestos.buscar(5)->grupo_nombre, QString());
     }
 
+    // The room summary under the grid counts the connections again whenever one changes: the
+    // stations whose agents are not back go offline after the start, and one that comes back
+    // is counted at once, with no other change on the screen.
+    void theRoomSummaryFollowsTheConnections()
+    {
+        const auto t = [this](const char *clave) -> QString { return main->traductor().text(QLatin1String(clave)); };
+        const auto resumen = [&](int sin_conexion) -> QString {
+            return t("str_1") + QStringLiteral("3   ") + t("str_2") + QStringLiteral(": 3   ") + t("str_3") +
+                   QStringLiteral(": 0\n") + t("str_5") + QString::number(sin_conexion) + QStringLiteral("   ") +
+                   t("str_4") + QString::number(3 - sin_conexion);
+        };
+        auto *texto = w<QLabel>("JvPanelDetalleSupervisionLabel");
+        TListaPuestos &lista = main->consola()->sala().lista_puestos;
+        QCOMPARE(texto->text(), resumen(0));
+        // The first sends find no agent.
+        QTRY_VERIFY_WITH_TIMEOUT(lista.buscar(3)->desconectado && lista.buscar(4)->desconectado
+                                     && lista.buscar(5)->desconectado, 10000);
+        QCOMPARE(texto->text(), resumen(3));
+        FakeAgent a4(FakeAgent::address(4));
+        QVERIFY(a4.connectTo(main->consola()->servidor().puerto()));
+        QVERIFY(a4.sendPayload("MSG\t"));
+        QTRY_VERIFY(!lista.buscar(4)->desconectado);
+        QCOMPARE(texto->text(), resumen(2));
+    }
+
     // A station that guesses logins is named on one line of the status bar.
     void aGuessingStationIsNamedInTheStatusBar()
     {

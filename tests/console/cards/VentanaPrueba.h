@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include <functional>
+
 // The dialog's side of a card procedure, recorded: each line with its keys in angle brackets
 // ("Error 101: <novalida>"), the buttons and the login read.
 struct VentanaPrueba : TVentanaTarjeta
@@ -34,5 +36,11 @@ struct VentanaPrueba : TVentanaTarjeta
         const auto it = cuentas.constFind(login);
         return it == cuentas.constEnd() ? std::nullopt : std::optional<TFilaCuenta>(*it);
     }
-    void esperar(int) override {}
+    // What a wait of the procedure does (nothing unless set): a test moves the card's clock.
+    std::function<void(int)> al_esperar;
+    void esperar(int ms) override
+    {
+        if (al_esperar)
+            al_esperar(ms);
+    }
 };

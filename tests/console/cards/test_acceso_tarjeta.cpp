@@ -160,14 +160,40 @@ TEST_F(AccesoTarjeta, StatusesOfEachOperation)
          TarjetaEscrita,
          [this](const TDatoSC &) {
              EXPECT_EQ(tarjeta.memoria().mid(0x20, 15), QByteArray("luis") + QByteArray(11, '\0'));
-             // The write goes on the code presented before it, which is not presented again.
+             // The accepted code goes again right before the write.
              const QList<QByteArray> r = tarjeta.registro();
-             ASSERT_EQ(r.size(), 2);
+             ASSERT_EQ(r.size(), 3);
              EXPECT_EQ(r.at(0), QByteArray::fromHex("00200000035E2C9A"));
-             EXPECT_EQ(uint8_t(r.at(1).at(1)), WRITE);
+             EXPECT_EQ(r.at(1), QByteArray::fromHex("00200000035E2C9A"));
+             EXPECT_EQ(uint8_t(r.at(2).at(1)), WRITE);
              EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), 1);
          }},
-        {"several writes on one code", nada,
+        {"write after the card forgot the code", [this] { tarjeta.setCaducidadClave(800); },
+         [this](TVASPCSC &t, TDatoSC &) {
+             t.presentar_clave(0, QStringLiteral("5e2c9a"));
+             tarjeta.avanzar(1000);
+             t.escribir_dato(0, campo(DatoLogin, QStringLiteral("luis")));
+             tarjeta.avanzar(1000);
+             t.escribir_dato(0, campo(DatoPass, QStringLiteral("clave")));
+             return int(t.estado.codigo);
+         },
+         TarjetaEscrita, [this](const TDatoSC &) { EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), 2); }},
+        {"code refused when shown again", nada,
+         [this](TVASPCSC &t, TDatoSC &) {
+             t.presentar_clave(0, QStringLiteral("5e2c9a"));
+             tarjeta.setClave(QByteArray::fromHex("010203"));
+             t.escribir_dato(0, campo(DatoLogin, QStringLiteral("luis")));
+             EXPECT_EQ(t.intentos_clave, 2);
+             t.escribir_dato(0, campo(DatoPass, QStringLiteral("clave")));
+             return int(t.estado.codigo);
+         },
+         ClaveIncorrecta, [this](const TDatoSC &) {
+             // Once refused, the code is not shown again and nothing is written.
+             EXPECT_EQ(tarjeta.contar(VERIFY), 2);
+             EXPECT_EQ(tarjeta.contar(WRITE), 0);
+             EXPECT_EQ(tarjeta.intentos(), 2);
+         }},
+        {"several writes, the code again before each", nada,
          [](TVASPCSC &t, TDatoSC &) {
              t.presentar_clave(0, QStringLiteral("5e2c9a"));
              t.escribir_dato(0, campo(DatoLogin, QStringLiteral("luis")));
@@ -176,7 +202,7 @@ TEST_F(AccesoTarjeta, StatusesOfEachOperation)
          },
          TarjetaEscrita,
          [this](const TDatoSC &) {
-             EXPECT_EQ(tarjeta.contar(VERIFY), 1);
+             EXPECT_EQ(tarjeta.contar(VERIFY), 3);
              EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), 2);
          }},
         {"write after a refused code", nada,
@@ -226,6 +252,8 @@ TEST_F(AccesoTarjeta, StatusesOfEachOperation)
         tarjeta.setLecturaRechazada(false);
         tarjeta.setRetirarEn(0);
         tarjeta.setIntentos(3);
+        tarjeta.setClave(QByteArray::fromHex("5e2c9a"));
+        tarjeta.setCaducidadClave(0);
         sin_tarjeta = false;
         c.preparar();
         if (!sin_tarjeta)

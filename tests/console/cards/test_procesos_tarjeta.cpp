@@ -170,21 +170,19 @@ TEST_P(ProcesosTarjeta, WritingAnAccountOntoAPrepaidCard)
     const QByteArray m = tarjeta.memoria();
     EXPECT_EQ(m.mid(0x20), area_escrita(c3 ? ' ' : '\0'));
     EXPECT_EQ(m.left(0x20), Prepago.left(0x20));
-    // The code goes once, before every write; the card takes each write on that one code.
+    // The code goes once to begin with, then again right before every write.
     const QList<QByteArray> r = tarjeta.registro();
     int escrituras = 0;
-    bool clave = false;
-    for (const QByteArray &a : r) {
-        const uint8_t ins = uint8_t(a.at(1));
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        const uint8_t ins = uint8_t(r.at(i).at(1));
         if (ins == 0x20) {
-            EXPECT_EQ(a, QByteArray::fromHex("00200000035E2C9A"));
-            clave = true;
+            EXPECT_EQ(r.at(i), QByteArray::fromHex("00200000035E2C9A"));
         } else if (ins == 0xD6) {
-            EXPECT_TRUE(clave);
+            EXPECT_EQ(uint8_t(r.value(i - 1).at(1)), 0x20) << "write " << escrituras;
             ++escrituras;
         }
     }
-    EXPECT_EQ(tarjeta.contar(0x20), 1);
+    EXPECT_EQ(tarjeta.contar(0x20), 1 + escrituras);
     EXPECT_EQ(escrituras, 5);
     EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), escrituras);
     // The card says it is a personal card only with its last write.
@@ -200,7 +198,7 @@ TEST_P(ProcesosTarjeta, ReplacingTheAccountOfAPersonalCard)
     ejecutar(Proceso::Grabar);
     EXPECT_EQ(v.lineas.last(), QStringLiteral("<exito>")) << v.lineas.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(tarjeta.memoria().mid(0x20), area_escrita(c3 ? ' ' : '\0'));
-    EXPECT_EQ(tarjeta.contar(0x20), 1);
+    EXPECT_EQ(tarjeta.contar(0x20), 1 + tarjeta.contar(0xD6));
     EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), tarjeta.contar(0xD6));
     v = VentanaPrueba();
     insertar(tarjeta.memoria());
@@ -296,8 +294,8 @@ TEST_P(ProcesosTarjeta, ACardPulledOutMidWriteReadsAsNotValid)
         tarjeta.setRetirarEn(0xD6, entera ? 0 : n);
         ejecutar(Proceso::Grabar);
         tarjeta.setRetirarEn(0);
-        EXPECT_EQ(tarjeta.contar(0x20), 1);
         EXPECT_EQ(tarjeta.contar(0xD6), entera ? 5 : n);
+        EXPECT_EQ(tarjeta.contar(0x20), 1 + tarjeta.contar(0xD6));
         v = VentanaPrueba();
         insertar(tarjeta.memoria());
         ejecutar(Proceso::Leer);
@@ -315,6 +313,48 @@ TEST_P(ProcesosTarjeta, ACardPulledOutMidWriteReadsAsNotValid)
             EXPECT_EQ(v.aceptar, c3);
         }
     }
+}
+
+// The reader powers off a card that gets no command for 800 ms, and the card forgets the code; a
+// loaded machine stretches the waits of a write past that. Every write goes with the code shown
+// again, so the card is written whole. A code the card refuses then is never shown again, and
+// the card is left holding no account rather than half of one.
+TEST_P(ProcesosTarjeta, AWriteOutlastingTheCodeShowsItAgain)
+{
+    const bool c3 = GetParam() == Via::C3;
+    const QByteArray luis = EmuladorTarjeta::tarjeta_personal("luis", "x", "Luis");
+    tarjeta.setCaducidadClave(800);
+    v.al_esperar = [this](int) { tarjeta.avanzar(900); };
+    insertar(luis);
+    ejecutar(Proceso::Grabar);
+    EXPECT_EQ(v.lineas.last(), QStringLiteral("<exito>")) << v.lineas.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(tarjeta.memoria().mid(0x20), area_escrita(c3 ? ' ' : '\0'));
+    EXPECT_EQ(tarjeta.contar(0xD6), 5);
+    EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), 5);
+
+    // Another card, with another code, is in the reader after the second write.
+    v = VentanaPrueba();
+    v.al_esperar = [this](int) {
+        tarjeta.avanzar(900);
+        if (tarjeta.escrituras_aceptadas().size() == 2)
+            tarjeta.setClave(QByteArray::fromHex("010203"));
+    };
+    insertar(luis);
+    tarjeta.setClave(QByteArray::fromHex("5e2c9a"));
+    const int intentos = tarjeta.intentos();
+    ejecutar(Proceso::Grabar);
+    const QString fin = c3 ? QStringLiteral("<intentos>2") : QStringLiteral("<errorgrab>");
+    EXPECT_EQ(v.lineas.last(), fin) << v.lineas.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(v.lineas.contains(QStringLiteral("<errorcodigo>"))) << v.lineas.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(tarjeta.intentos(), intentos - 1);
+    const QList<QByteArray> r = tarjeta.registro();
+    ASSERT_FALSE(r.isEmpty());
+    EXPECT_EQ(uint8_t(r.last().at(1)), 0x20) << "nothing after the refused code";
+    EXPECT_EQ(tarjeta.escrituras_aceptadas().size(), 2);
+    v = VentanaPrueba();
+    insertar(tarjeta.memoria());
+    ejecutar(Proceso::Leer);
+    EXPECT_EQ(v.lineas, QStringList{QStringLiteral("<novalida>")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Vias, ProcesosTarjeta, ::testing::Values(Via::Pcsc, Via::C3, Via::Mcscm),

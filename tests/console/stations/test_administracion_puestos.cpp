@@ -60,10 +60,20 @@ private slots:
         arranque.temporizadores = true;
         QVERIFY(s->arrancar(arranque));
         TAdministracionPuestos admin(*s->consola, s->datos);
+        using E = TAdministracionPuestos::Eliminacion;
         for (int i = 0; i < int(std::size(casos)); ++i) {
             const Caso &c = casos[i];
             QVERIFY2(admin.motivo_no_eliminar(i + 1) == (c.se_borra ? QString() : QStringLiteral("Eliminar")), c.nombre);
+            // Asked to delete all the same (the station turned busy while the operator was
+            // asked): refused, and nothing goes.
+            if (!c.se_borra) {
+                QString error;
+                QVERIFY2(admin.eliminar_puesto(i + 1, &error) == E::EnUso, c.nombre);
+                QVERIFY2(s->puesto(i + 1), c.nombre);
+                QCOMPARE(s->valor("SELECT COUNT(*) FROM puestos WHERE npuesto = ?", {i + 1}).toInt(), 1);
+            }
         }
+        QVERIFY(s->consola->TimerPuestos().isActive());
 
         // A deletion ends the record and its row; the others are renumbered; the timer runs again.
         FakeAgent *a1 = s->agente(1);
@@ -72,7 +82,7 @@ private slots:
         QVERIFY(!SalaEnRed::esperar(*a1, "PING").isEmpty());
         QPointer<QObject> registro(s->puesto(1));
         QString error;
-        QVERIFY2(admin.eliminar_puesto(1, &error), qPrintable(error));
+        QVERIFY2(admin.eliminar_puesto(1, &error) == E::Eliminado, qPrintable(error));
         QVERIFY(registro.isNull());
         QCOMPARE(s->puesto(1), nullptr);
         QCOMPARE(s->valor("SELECT COUNT(*) FROM puestos WHERE npuesto = 1").toInt(), 0);
@@ -101,7 +111,7 @@ private slots:
         QVERIFY(s->sql("CREATE TRIGGER no_borrar BEFORE DELETE ON puestos BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"));
         QPointer<QObject> registro(s->puesto(1));
         QString error;
-        QVERIFY(!admin.eliminar_puesto(1, &error));
+        QVERIFY(admin.eliminar_puesto(1, &error) == TAdministracionPuestos::Eliminacion::Fallo);
         QVERIFY(!error.isEmpty());
         QVERIFY(!registro.isNull());
         QCOMPARE(s->puesto(1), registro.data());
@@ -113,7 +123,7 @@ private slots:
         QVERIFY(!SalaEnRed::esperar(*a1, "PING").isEmpty());
 
         QVERIFY(s->sql("DROP TRIGGER no_borrar"));
-        QVERIFY2(admin.eliminar_puesto(1, &error), qPrintable(error));
+        QVERIFY2(admin.eliminar_puesto(1, &error) == TAdministracionPuestos::Eliminacion::Eliminado, qPrintable(error));
         QVERIFY(registro.isNull());
         QCOMPARE(s->valor("SELECT COUNT(*) FROM puestos WHERE npuesto = 1").toInt(), 0);
         QCOMPARE(s->puesto(2)->posicion, 1);

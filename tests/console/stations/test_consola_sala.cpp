@@ -164,6 +164,56 @@ private slots:
         QCOMPARE(errores.at(3).first().toString(), estados);
         QVERIFY(romper(false));
     }
+
+    // A free-use station deactivated (over administrator mode too) and the console closed:
+    // started again, the station is still deactivated and its agent is sent nothing until the
+    // operator activates it; then it is told its state.
+    void aDeactivatedFreeUseStationStaysSoAfterARestart_data()
+    {
+        QTest::addColumn<bool>("administrador");
+        QTest::newRow("deactivated") << false;
+        QTest::newRow("deactivated over administrator mode") << true;
+    }
+    void aDeactivatedFreeUseStationStaysSoAfterARestart()
+    {
+        QFETCH(bool, administrador);
+        using A = TAccionesPuesto::Accion;
+        const auto accion = [this](A a, void (TAccionesPuesto::*aplicar)()) {
+            const int i = int(s->sala->lista_puestos.bloquear().puestos().indexOf(s->puesto(4)));
+            QCOMPARE(s->acciones->recoger(a, {i}), 1);
+            (s->acciones->*aplicar)();
+        };
+        const QByteArray yo = "127.0.0.4\t127.0.0.4\t";
+        QVERIFY(s->sql("INSERT INTO puestos (npuesto, ip, libre, estado) VALUES (4, '127.0.0.4', '1', 11)"));
+        QVERIFY(s->arrancar());
+        FakeAgent *a = s->agente(4);
+        QCOMPARE(s->enviar(*a, yo + "MSG\thola"), s->puesto(4));
+        QCOMPARE(SalaEnRed::esperar(*a, "PING\t"), QByteArray("PING\tUSOLIBRE\t0"));
+        s->segundos(1);
+        if (administrador)
+            accion(A::AbrirAdministrador, &TAccionesPuesto::abrir_administrador);
+        accion(A::Desactivar, &TAccionesPuesto::desactivar_puestos);
+        s->segundos(1);
+        QString error;
+        QVERIFY2(s->consola->guardar_al_cerrar(&error), qPrintable(error));
+
+        s->agentes.clear();
+        s->consola.reset();
+        s->crear();
+        QVERIFY(s->arrancar());
+        QCOMPARE(s->puesto(4)->estado_puesto, quint8(DESACTIVADO));
+        QVERIFY(!s->puesto(4)->en_marcha());
+        a = s->agente(4);
+        QCOMPARE(s->enviar(*a, yo + "MSG\thola"), s->puesto(4));
+        // Fifteen periods of the station.
+        QVERIFY(!a->waitForTexts(1, 300));
+        accion(A::Activar, &TAccionesPuesto::activar_puestos);
+        if (administrador) {
+            QCOMPARE(SalaEnRed::esperar(*a, "PING\t"), QByteArray("PING\tADM\t"));
+            accion(A::CerrarAdministrador, &TAccionesPuesto::cerrar_administrador);
+        }
+        QCOMPARE(SalaEnRed::esperar(*a, "PING\tUSOLIBRE"), QByteArray("PING\tUSOLIBRE\t0"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConsolaSala)

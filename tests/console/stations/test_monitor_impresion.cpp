@@ -58,8 +58,12 @@ class TestMonitorImpresion : public QObject
         return l;
     }
 
+    // The account's use at the station as a login leaves it: the record's print credit is the
+    // stored one (unlimited keeps the stored one as it is).
     void sesion(TTareaCliente *p, const char *cuenta, int credito, bool pausado)
     {
+        if (credito >= 0)
+            QVERIFY(s->sql("UPDATE cuentas SET BonoCopias = ? WHERE Login = ?", {credito, QLatin1String(cuenta)}));
         auto bloqueo = s->sala->lista_puestos.bloquear();
         p->cuenta_sesion = QLatin1String(cuenta);
         p->credito_copias = credito;
@@ -175,33 +179,33 @@ private slots:
         using L = QList<QByteArray>;
 
         QTest::newRow("3x2, credit 5: cancelled for lack of credit")
-            << 5 << false << L{"IMPPAU\tHP\t17\tcarta.doc\t3\t2"} << L{"IMPCON\t1\tHP\t17"} << QStringList{} << 0 << 5
+            << 5 << false << L{"IMPPAU\tHP\t17\tcarta.doc\t3\t2"} << L{"IMPCON\t1\tHP\t17"} << QStringList{} << 5 << 5
             << QStringList{} << 0 << 0;
         QTest::newRow("3x2, credit 6: released, then confirmed and charged")
             << 6 << false << L{"IMPPAU\tHP\t17\tcarta.doc\t3\t2", "IMPCON\t2\tHP\t17\t1"} << L{"IMPCON\t2\tHP\t17"}
             << textos({"ANA 1 -6 6 0 Puesto 3 - HP - 6 Copias"}) << 0 << 0 << textos({"3 ANA CONTADOR 6"}) << 0 << 1;
         QTest::newRow("paused: nothing until the operator")
-            << 6 << true << L{"IMPPAU\tHP\t17\tcarta.doc\t3\t2"} << L{} << QStringList{} << 0 << 6 << QStringList{} << 1 << 0;
+            << 6 << true << L{"IMPPAU\tHP\t17\tcarta.doc\t3\t2"} << L{} << QStringList{} << 6 << 6 << QStringList{} << 1 << 0;
         QTest::newRow("unlimited: released, never charged")
             << -1 << false << L{"IMPPAU\tHP\t17\tcarta.doc\t300\t2", "IMPCON\t2\tHP\t17\t1"} << L{"IMPCON\t2\tHP\t17"}
             << QStringList{} << 0 << -1 << textos({"3 ANA CONTADOR 600"}) << 0 << 1;
-        QTest::newRow("two jobs of 4, credit 5: both released, the second goes below 0")
+        QTest::newRow("two jobs of 4, credit 5: both released, the second takes the balance to 0, not below")
             << 5 << false
             << L{"IMPPAU\tHP\t1\ta\t4\t1", "IMPPAU\tHP\t2\tb\t2\t2", "IMPCON\t2\tHP\t1\t1", "IMPCON\t2\tHP\t2\t1"}
             << L{"IMPCON\t2\tHP\t1", "IMPCON\t2\tHP\t2"}
-            << textos({"ANA 1 -4 5 1 Puesto 3 - HP - 4 Copias", "ANA 1 -4 1 -3 Puesto 3 - HP - 4 Copias"}) << 0 << 0
+            << textos({"ANA 1 -4 5 1 Puesto 3 - HP - 4 Copias", "ANA 1 -4 1 0 Puesto 3 - HP - 4 Copias"}) << 0 << 0
             << textos({"3 ANA CONTADOR 4", "3 ANA CONTADOR 4"}) << 0 << 2;
         QTest::newRow("printer not monitored") << 6 << false << L{"IMPPAU\tCanon\t17\tcarta.doc\t3\t2"} << L{}
-                                               << QStringList{} << 0 << 6 << QStringList{} << 0 << 0;
+                                               << QStringList{} << 6 << 6 << QStringList{} << 0 << 0;
         QTest::newRow("non-numeric and negative fields")
             << 6 << false
             << L{"IMPPAU\tHP\tx\td\t3\t2", "IMPPAU\tHP\t1\td\t3x\t2", "IMPPAU\tHP\t1\td\t3\t", "IMPPAU\tHP\t1\td\t-3\t2",
                  "IMPPAU\tHP\t1\td\t3\t-2", "IMPPAU\tHP\t1\td\t99999999999\t1"}
-            << L{} << QStringList{} << 0 << 6 << QStringList{} << 0 << 0;
+            << L{} << QStringList{} << 6 << 6 << QStringList{} << 0 << 0;
         QTest::newRow("flag 0, type 0 and a non-numeric type change nothing")
             << 6 << false
             << L{"IMPPAU\tHP\t17\tcarta.doc\t3\t2", "IMPCON\t2\tHP\t17\t0", "IMPCON\t0\tHP\t17\t1", "IMPCON\tdos\tHP\t17\t1"}
-            << L{"IMPCON\t2\tHP\t17"} << QStringList{} << 0 << 6 << QStringList{} << 1 << 0;
+            << L{"IMPCON\t2\tHP\t17"} << QStringList{} << 6 << 6 << QStringList{} << 1 << 0;
         QTest::newRow("negative pages times negative copies are no credit")
             << 0 << false << L{"IMPPAU\tHP\t17\td\t-3\t-2"} << L{} << QStringList{} << 0 << 0 << QStringList{} << 0 << 0;
     }
@@ -218,12 +222,7 @@ private slots:
         QFETCH(int, retenidos);
         QFETCH(int, impresos);
         TTareaCliente *p = s->puesto(3);
-        {
-            auto bloqueo = s->sala->lista_puestos.bloquear();
-            p->cuenta_sesion = QStringLiteral("ANA");
-            p->credito_copias = credito;
-            p->pausar_trabajos = pausado;
-        }
+        sesion(p, "ANA", credito, pausado);
         qsizetype enviados = 0;
         for (const QByteArray &paso : pasos) {
             QCOMPARE(s->enviar(*a3, de3(paso)), p);
@@ -268,9 +267,7 @@ private slots:
     void operatorCancelReprintAndDelete()
     {
         TTareaCliente *p = s->puesto(3);
-        p->cuenta_sesion = QStringLiteral("ANA");
-        p->credito_copias = 100;
-        p->pausar_trabajos = true;
+        sesion(p, "ANA", 100, true);
         QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t1\ta\t1\t1")), p);
         QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t2\tb\t1\t1")), p);
         monitor->cancelar(monitor->trabajos_de(QStringLiteral("HP")).at(0));
@@ -358,11 +355,10 @@ private slots:
         p->pausar_trabajos = false;
         QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t2\t1")), p);
         QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t17"));
-        // ANA moves to station 4 (letters changed); BEA logs in at 3.
+        // ANA moves to station 4 (letters changed) with 7 copies; BEA logs in at 3.
         p->cuenta_sesion = QStringLiteral("BEA");
         p->credito_copias = 9;
-        s->puesto(4)->cuenta_sesion = QStringLiteral("ana");
-        s->puesto(4)->credito_copias = 7;
+        sesion(s->puesto(4), "ana", 7, false);
         QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")), p);
         QCOMPARE(movimientos(), textos({"ANA 1 -2 7 5 Puesto 3 - HP - 2 Copias"}));
         QCOMPARE(s->puesto(4)->credito_copias, 5);
@@ -387,9 +383,7 @@ private slots:
     void aReusedJobNumberConfirmsTheHeldJob()
     {
         TTareaCliente *p = s->puesto(3);
-        p->cuenta_sesion = QStringLiteral("ANA");
-        p->credito_copias = 50;
-        p->pausar_trabajos = false;
+        sesion(p, "ANA", 50, false);
         QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t5\tviejo\t1\t1")), p);
         QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t5\t1")), p);
         QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t5\tnuevo\t2\t1")), p);

@@ -97,12 +97,21 @@ TEST_F(RegistroTest, HostModeAndFreeUseRules)
     fila(2, QStringLiteral("libre, estado"), {QStringLiteral("1"), 35});        // ADM saved LIBRE
     fila(3, QStringLiteral("libre, estado"), {QStringLiteral("0"), 99});        // no longer free use
     fila(4, QStringLiteral("libre, estado"), {QStringLiteral("0"), 95});        // ADM saved USOLIBRE
+    fila(5, QStringLiteral("libre, estado"), {QStringLiteral("1"), 94});        // deactivated, saved USOLIBRE
+    fila(6, QStringLiteral("libre, estado"), {QStringLiteral("0"), 94});        // the same, no longer free use
+    fila(7, QStringLiteral("libre, estado"), {QStringLiteral("1"), 14});        // deactivated, saved LIBRE
     sala.modo_host = true;
     QString error;
     ASSERT_TRUE(registro.cargar_puestos(false, &error)) << error.toStdString();
     auto bloqueo = sala.lista_puestos.bloquear();
     const auto &l = bloqueo.puestos();
-    ASSERT_EQ(l.size(), 4);
+    ASSERT_EQ(l.size(), 7);
+    for (int i : {4, 6}) {
+        EXPECT_EQ(l[i]->estado_puesto, DESACTIVADO) << i + 1;
+        EXPECT_EQ(l[i]->estado_guardado, USOLIBRE) << i + 1;
+    }
+    EXPECT_EQ(l[5]->estado_puesto, DESACTIVADO);
+    EXPECT_EQ(l[5]->estado_guardado, LIBRE);
     EXPECT_EQ(l[0]->direccion, QStringLiteral("pc1"));
     EXPECT_EQ(l[0]->estado_puesto, USOLIBRE);
     EXPECT_EQ(l[0]->credito_copias, -1);

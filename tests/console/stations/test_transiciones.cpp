@@ -84,6 +84,8 @@ public:
     TManejadorPuesto manejador{sala, login, supervision};
     TTareaCliente *p = nullptr;
     QStringList errores;
+    // Deactivations of the sequence that met a running use.
+    int cargos_desactivacion = 0;
 };
 
 } // namespace
@@ -93,7 +95,8 @@ public:
 // after the login and after each event (none: the use ends before any tick has taken it up),
 // the station comes back: after the events plus activate, FINADM and the end of the use, each
 // with as many ticks, and one tick more, it is free, its login is free again, and the use was
-// charged (0 s is a charge) for the seconds it counted.
+// charged (0 s is a charge) for the seconds it counted, in exactly one journal row for its end
+// and one for each deactivation that met it running.
 TEST_F(Transiciones, EverySequenceComesBackToFree)
 {
     using A = TAccionesPuesto::Accion;
@@ -101,7 +104,13 @@ TEST_F(Transiciones, EverySequenceComesBackToFree)
         const char *nombre;
         std::function<void(Transiciones &)> hacer;
     } eventos[] = {
-        {"deactivate", [](Transiciones &t) { t.accion(A::Desactivar, [&] { t.acciones.desactivar_puestos(); }); }},
+        {"deactivate", [](Transiciones &t) {
+             // A use that a tick has taken up is charged up to now, once.
+             if (!t.p->cuenta_sesion.isEmpty() && t.p->estado_puesto != DESACTIVADO
+                 && t.p->estado_del_uso() == OCUPADO && t.p->uso_anotado() == OCUPADO)
+                 ++t.cargos_desactivacion;
+             t.accion(A::Desactivar, [&] { t.acciones.desactivar_puestos(); });
+         }},
         {"activate", [](Transiciones &t) { t.accion(A::Activar, [&] { t.acciones.activar_puestos(); }); }},
         {"ADM", [](Transiciones &t) { t.mensaje("ADM"); }},
         {"FINADM", [](Transiciones &t) { t.mensaje("FINADM"); }},
@@ -129,6 +138,7 @@ TEST_F(Transiciones, EverySequenceComesBackToFree)
                     QString secuencia = QStringLiteral("%1 tick(s) each: ").arg(ticks)
                                         + (conUso ? QStringLiteral("login") : QStringLiteral("free"));
                     int contados = 0;
+                    cargos_desactivacion = 0;
                     // A tick counts ten seconds of a use that an earlier tick has taken up.
                     auto esperar = [&] {
                         for (int i = 0; i < ticks; ++i) {
@@ -160,10 +170,13 @@ TEST_F(Transiciones, EverySequenceComesBackToFree)
                                        << " saved " << int(p->estado_guardado);
                     EXPECT_FALSE(sala.cuenta_activa(QStringLiteral("luis"))) << qPrintable(secuencia);
                     EXPECT_EQ(cobrado("luis"), contados) << qPrintable(secuencia);
-                    EXPECT_EQ(movimientos > 0, conUso == 1) << qPrintable(secuencia);
+                    // One movement for the end of the use, one more for each deactivation that
+                    // charged it; none without a use.
+                    const int esperados = conUso ? 1 + cargos_desactivacion : 0;
+                    EXPECT_EQ(movimientos, esperados) << qPrintable(secuencia);
                     EXPECT_EQ(supervision.cargos_pendientes(), 0) << qPrintable(secuencia);
                     if (!libre || sala.cuenta_activa(QStringLiteral("luis")) || cobrado("luis") != contados
-                        || (movimientos > 0) != (conUso == 1))
+                        || movimientos != esperados)
                         ++fallos;
                 }
             }

@@ -34,6 +34,30 @@ QString danado(const QString &carpeta, const CambioJet &cambio)
     return escribir_jet_danado(ruta, cambio) ? ruta : QString();
 }
 
+// The importer as an operator runs it: its exit code and what it writes to its error output.
+struct Ejecucion
+{
+    int salida = -1;
+    QString errores;
+};
+
+Ejecucion aMano(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(MV_JET_EXE), args);
+    p.closeWriteChannel();
+    // Its own limits stop it: the test only waits for it.
+    p.waitForFinished(-1);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -p.exitStatus(),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+QByteArray leerFixture()
+{
+    QFile in(kFixture);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 } // namespace
 
 TEST(JetValores, CurrencyIsExact)
@@ -243,6 +267,80 @@ TEST_F(ImportJet, AnExistingFileIsLeftAlone)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), bytes);
         f.close();
+    }
+}
+
+// Run by hand on a damaged file, the importer stops within its own limits (the console's, unless
+// a flag changes them), fails with a line that names what could not be read, and leaves no
+// database behind.
+TEST_F(ImportJet, ByHandADamagedFileFailsNamingWhatAndLeavesNothing)
+{
+    const QByteArray whole = leerFixture();
+    ASSERT_GT(whole.size(), 1540000);
+    QByteArray lista = whole;
+    lista[8249] = '\x01';   // the table list's usage map: libmdb then reads no table at all
+    QByteArray circular = whole;
+    circular.replace(kJetCadenaCircular.offset, kJetCadenaCircular.bytes.size(), kJetCadenaCircular.bytes);
+    // Bytes of the definition of Table1 (page 24): its row count, a page pointer, a column.
+    const auto cambiado = [&whole](qint64 offset, char byte) {
+        QByteArray b = whole;
+        b[offset] = byte;
+        return b;
+    };
+    const struct {
+        const char *nombre;
+        QByteArray bytes;
+        QStringList opciones;
+        int salida;
+        QStringList dice;   // in the line it writes
+    } casos[] = {
+        {"the whole file", whole, {}, 0, {}},
+        {"its first 1,540,000 bytes", whole.left(1540000), {}, ImportadorJet::SalidaFallo,
+         {QStringLiteral("cannot be read: libmdb: "), QStringLiteral("beyond EOF")}},
+        {"one byte of its table list changed", lista, {}, ImportadorJet::SalidaFallo,
+         {QStringLiteral("the table list (MSysObjects)"), QStringLiteral("cannot be read")}},
+        {"a page of Table1 beyond the end", cambiado(98361, '\x5A'), {}, ImportadorJet::SalidaFallo,
+         {QStringLiteral("table Table1 cannot be read: libmdb: "), QStringLiteral("beyond EOF")}},
+        {"Table1 said to hold fewer rows than it gives", cambiado(98320, '\x01'), {}, ImportadorJet::SalidaFallo,
+         {QStringLiteral("table Table1 holds 1 rows, more could be read")}},
+#if !defined(__SANITIZE_ADDRESS__)
+        // (A sanitized build leaves the crash to the sanitizer.)
+        {"a column of Table1 that libmdb crashes on", cambiado(98359, char(whole.at(98359) ^ 0x5A)), {},
+         ImportadorJet::SalidaFallo, {QStringLiteral("libmdb crashed"), QStringLiteral("while reading table Table1")}},
+#endif
+#if !defined(__SANITIZE_ADDRESS__)
+        // (Under the address sanitizer the memory limit is the console's to put, on the resident size.)
+        {"a long value that runs round, within 128 MB", circular, {QStringLiteral("--memory-mb"), QStringLiteral("128")},
+         ImportadorJet::SalidaLimites,
+         {QStringLiteral("libmdb: Out of memory while reading OLE object"), QStringLiteral("128 MB")}},
+#endif
+        {"the same within 1 s", circular, {QStringLiteral("--wall-seconds"), QStringLiteral("1")},
+         ImportadorJet::SalidaLimites, {QStringLiteral("went over its limit of 1 s")}},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const QString jet = m_dir.filePath(QStringLiteral("vieja.mdb"));
+        QFile f(jet);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        QFile::remove(m_out);
+        const Ejecucion e = aMano(c.opciones + QStringList{jet, m_out});
+        EXPECT_EQ(e.salida, c.salida) << e.errores.toStdString();
+        if (c.salida == 0) {
+            EXPECT_EQ(e.errores, QString());
+            Database db;
+            ASSERT_EQ(db.open(m_out, QString()), Database::OpenResult::Ok);
+            EXPECT_EQ(db.tables().size(), 4);
+            continue;
+        }
+        const QStringList lineas = e.errores.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(lineas.size(), 1) << e.errores.toStdString();
+        EXPECT_TRUE(lineas.value(0).startsWith(QStringLiteral("menhirvista-jet: "))) << e.errores.toStdString();
+        for (const QString &d : c.dice)
+            EXPECT_TRUE(lineas.value(0).contains(d)) << d.toStdString() << " in " << e.errores.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(m_out));
+        EXPECT_FALSE(QFileInfo::exists(m_out + QStringLiteral("-journal")));
     }
 }
 

@@ -1,5 +1,6 @@
 // The account search over the grid's rows and the purge of idle accounts, through the
 // accounts view's actions over a keyed database.
+#include "EnterEnCaja.h"
 #include "EntornoCuentas.h"
 #include "SalaEnRed.h"
 
@@ -36,6 +37,7 @@ private slots:
     void purga_data();
     void purga();
     void purga_con_cuentas_en_uso();
+    void enter_en_una_pregunta_de_borrar_dice_no();
     void purga_con_sesion_en_un_puesto_data();
     void purga_con_sesion_en_un_puesto();
     void purga_sin_derecho_data();
@@ -439,6 +441,59 @@ void TestBusquedaCuentas::filtro_sigue_los_cambios()
     QCOMPARE(filtro.rowCount(), 2);
     filtro.filtrar(TFiltroCuentas::Nombre, TFiltroCuentas::Contiene, QStringLiteral("Y"));
     QCOMPARE(filtro.rowCount(), 1);
+}
+
+// The purge's question, really shown, says how many accounts go, in the operator's language;
+// Enter pressed at once answers No and nothing is deleted. Deleting one account asks the same way.
+void TestBusquedaCuentas::enter_en_una_pregunta_de_borrar_dice_no()
+{
+    EntornoCuentas e;
+    const int hoy = DayNumber::fromDate(e.reloj.today());
+    const struct {
+        const char *login;
+        int alta;
+        const char *tipo;
+    } cuentas[] = {{"uno", hoy - 10, "0"}, {"dos", hoy - 5, "1"}, {"tres", hoy - 3, "2"}, {"hoy", hoy, "0"},
+                   {"codigo", hoy - 100, "9"}};
+    for (const auto &c : cuentas)
+        QVERIFY(e.bd.sql("INSERT INTO cuentas (Login, Nombre, Tipo, Alta, Ultima) VALUES (?, ?, ?, ?, ?)",
+                         {QString::fromLatin1(c.login), QString::fromLatin1(c.login), QString::fromLatin1(c.tipo),
+                          c.alta, c.alta}));
+    QVERIFY(e.bd.sql("UPDATE opciones SET dias_cad_cue = 1, cad_cue = 0"));
+    e.acciones->mostrar();
+    const LanguageFile textos(QStringLiteral("FrmCodigoscaducidad"));
+    for (const int idioma : {1, 2}) {
+        ActiveLanguage::instance().set(idioma);
+        bool vista = false;
+        QString pregunta;
+        QMessageBox::StandardButton pulsado = QMessageBox::NoButton;
+        answerNextModal<TFrmCodigoscaducidad>([&](TFrmCodigoscaducidad *d) {
+            EnterEnCaja enter;
+            d->findChild<QPushButton *>(QStringLiteral("BtnAceptar"))->click();
+            vista = enter.vista;
+            pregunta = enter.texto;
+            pulsado = enter.pulsado;
+        });
+        e.acciones->eliminar_cuentas_caducadas();
+        QVERIFY(vista);
+        QString esperada = textos.text(QStringLiteral("message_0"))
+                           + QLocale().toString(e.reloj.today().addDays(-1), QLocale::ShortFormat)
+                           + textos.text(QStringLiteral("cuantas")).arg(3);
+        esperada.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        QCOMPARE(pregunta, esperada);
+        QVERIFY2(pregunta.contains(idioma == 1 ? QStringLiteral("eliminarán: 3") : QStringLiteral("deleted: 3")),
+                 qPrintable(pregunta));
+        QCOMPARE(pulsado, QMessageBox::No);
+        QCOMPARE(e.filas("SELECT COUNT(*) FROM cuentas"), 5);
+    }
+    ActiveLanguage::instance().set(1);
+
+    e.rejilla->ir_a(QStringLiteral("uno"));
+    EnterEnCaja enter;
+    e.acciones->eliminar_cuenta();
+    QVERIFY(enter.vista);
+    QCOMPARE(enter.pulsado, QMessageBox::No);
+    QCOMPARE(e.filas("SELECT COUNT(*) FROM cuentas WHERE Login = 'uno'"), 1);
 }
 
 QTEST_MAIN(TestBusquedaCuentas)
