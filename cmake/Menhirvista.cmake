@@ -1,16 +1,25 @@
 # Sanitizers for every target, as -fsanitize takes them ("address,undefined"); empty: none.
 set(MV_SANITIZE "" CACHE STRING "Sanitizers for every target (for example address,undefined)")
 
+# lld links the large test programs several times faster than the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld MV_LINKER_LLD)
+
 # Compiler settings shared by every target of the project.
 function(mv_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
   if(DEFINED ENV{CI})
-    target_compile_options(${target} PRIVATE -Werror)
+    # Line tables are all the debug information a failure's stack needs, at a part of the cost.
+    target_compile_options(${target} PRIVATE -Werror -g1)
+  endif()
+  if(MV_LINKER_LLD)
+    target_link_options(${target} PRIVATE -fuse-ld=lld)
   endif()
   if(MV_SANITIZE)
-    # Every finding stops the program, so that a test fails on it.
+    # Every finding stops the program, so that a test fails on it. -O1, as the sanitizers'
+    # documentation advises: whole stacks, and a build in far less time than at -O2.
     target_compile_options(${target} PRIVATE -fsanitize=${MV_SANITIZE} -fno-sanitize-recover=all
-                           -fno-omit-frame-pointer)
+                           -fno-omit-frame-pointer $<$<NOT:$<CONFIG:Debug>>:-O1>)
     target_link_options(${target} PRIVATE -fsanitize=${MV_SANITIZE})
   endif()
   target_compile_definitions(${target} PRIVATE
@@ -29,6 +38,27 @@ function(mv_add_test name)
   cmake_parse_arguments(T "GTEST;QTEST" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   mv_target_defaults(${name})
+  # The test's own code need not be fast (the libraries it tests keep their level): -O1 builds
+  # it in less time.
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  # moc runs only where a source of the test declares a QObject (a Qt Test class, a fake peer).
+  set(qobject OFF)
+  foreach(source IN LISTS T_SOURCES)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE path)
+    # moc also reads the header of the same name beside a source.
+    cmake_path(REPLACE_EXTENSION path .h OUTPUT_VARIABLE header)
+    foreach(file IN ITEMS ${path} ${header})
+      if(EXISTS ${file})
+        file(STRINGS ${file} found REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+        if(found)
+          set(qobject ON)
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT qobject)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  endif()
   target_link_libraries(${name} PRIVATE mv_test_support ${T_LIBS})
   if(T_GTEST)
     target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main)

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake g++ make pkg-config ninja-build
+  cmake g++ make pkg-config ninja-build lld
   qt6-base-dev qt6-base-dev-tools
   libsqlcipher-dev nettle-dev libcurl4-openssl-dev libcups2-dev libpcsclite-dev libvncserver-dev
   libgtest-dev libasio-dev clang libclang-rt-14-dev mdbtools-dev
