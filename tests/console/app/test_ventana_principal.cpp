@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QTest>
 #include <QToolBox>
 #include <QToolButton>
@@ -731,6 +732,8 @@ private slots:
         QCOMPARE(QUrl(QString::fromLocal8Bit(abierto.readAll().trimmed())), QUrl::fromLocalFile(pagina));
         QCOMPARE(abridor.abiertas.size(), 0);
         QCOMPARE(cajas.size(), 1);
+        // The opener has ended, and its process with it.
+        QTRY_VERIFY(!main->findChild<QProcess *>());
 
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         MessageBox::setAnswerer([](const MessageBox::Shown &) { return QMessageBox::Ok; });
