@@ -1,10 +1,11 @@
 #include "LimitesImportacion.h"
 
+#include "TextosConsola.h"
+
 #include <QFile>
 
 #include <csignal>
 #include <functional>
-#include <cstdio>
 #include <cstring>
 
 #include <limits.h>
@@ -18,12 +19,37 @@ namespace {
 char rutaBorrar[PATH_MAX];
 char rutaDiario[PATH_MAX];
 volatile sig_atomic_t hayRuta = 0;
-char donde[256];
 int fdAviso = 2;
-char avisoMemoria[160];
-char avisoCpu[160];
-char avisoReloj[160];
-const char avisoCaida[] = "menhirvista-jet: libmdb crashed on the file (it is damaged)";
+
+// The lines it writes, whole, in the console's language. Two sets: the next is written while the
+// handler may still take the one in use.
+enum Aviso { Memoria, Cpu, Reloj, Caida, kAvisos };
+char avisos[2][kAvisos][1024];
+volatile sig_atomic_t avisosEnUso = 0;
+QString paradas[kAvisos];
+
+void poner(char (&destino)[1024], const QString &texto)
+{
+    QByteArray l = "menhirvista-jet: " + texto.toUtf8();
+    if (l.size() > qsizetype(sizeof destino) - 2) {
+        // Cut on a character's boundary.
+        qsizetype n = qsizetype(sizeof destino) - 2;
+        while (n > 0 && (uchar(l.at(n)) & 0xC0) == 0x80)
+            --n;
+        l.truncate(n);
+    }
+    l += '\n';
+    std::memcpy(destino, l.constData(), size_t(l.size()));
+    destino[l.size()] = '\0';
+}
+
+void preparar(const QString &donde)
+{
+    const int siguiente = 1 - avisosEnUso;
+    for (int a = 0; a < kAvisos; ++a)
+        poner(avisos[siguiente][a], donde.isEmpty() ? paradas[a] : texto_datos("JetAlLeer").arg(paradas[a], donde));
+    avisosEnUso = siguiente;
+}
 
 void escribir(const char *texto)
 {
@@ -44,12 +70,7 @@ extern "C" void alPasarLimite(int senal)
         ::unlink(rutaDiario);
     }
     const bool caida = senal == SIGSEGV || senal == SIGBUS || senal == SIGFPE || senal == SIGILL;
-    escribir(caida ? avisoCaida : senal == SIGXCPU ? avisoCpu : senal == SIGALRM ? avisoReloj : avisoMemoria);
-    if (donde[0]) {
-        escribir(" while reading ");
-        escribir(donde);
-    }
-    escribir("\n");
+    escribir(avisos[avisosEnUso][caida ? Caida : senal == SIGXCPU ? Cpu : senal == SIGALRM ? Reloj : Memoria]);
     ::_exit(caida ? ImportadorJet::SalidaFallo : ImportadorJet::SalidaLimites);
 }
 
@@ -84,7 +105,7 @@ bool leer(QStringList &args, ImportadorJet::Limites *limites, QString *error)
             continue;
         qint64 v = 0;
         if (i + 1 >= args.size() || !numero(args.at(i + 1), o.maximo, &v)) {
-            *error = QStringLiteral("%1 takes a positive whole number").arg(QLatin1String(o.opcion));
+            *error = texto_datos("JetOpcionNumero").arg(QLatin1String(o.opcion));
             return false;
         }
         o.poner(v);
@@ -96,13 +117,11 @@ bool leer(QStringList &args, ImportadorJet::Limites *limites, QString *error)
 void aplicar(const ImportadorJet::Limites &limites, int fd)
 {
     fdAviso = fd;
-    std::snprintf(avisoMemoria, sizeof avisoMemoria,
-                  "menhirvista-jet: the import stopped: it ran out of memory (its limit is %lld MB) or failed",
-                  static_cast<long long>(limites.memoriaBytes >> 20));
-    std::snprintf(avisoCpu, sizeof avisoCpu,
-                  "menhirvista-jet: the import went over its limit of %d s of processor time", limites.cpuSegundos);
-    std::snprintf(avisoReloj, sizeof avisoReloj, "menhirvista-jet: the import went over its limit of %d s",
-                  (limites.esperaMs + 999) / 1000);
+    paradas[Memoria] = texto_datos("JetParadaMemoria").arg(limites.memoriaBytes >> 20);
+    paradas[Cpu] = texto_datos("JetParadaCpu").arg(limites.cpuSegundos);
+    paradas[Reloj] = texto_datos("JetParadaReloj").arg((limites.esperaMs + 999) / 1000);
+    paradas[Caida] = texto_datos("JetCaida");
+    preparar({});
     struct sigaction accion{};
     accion.sa_handler = alPasarLimite;
     sigemptyset(&accion.sa_mask);
@@ -140,9 +159,7 @@ void borrar_al_parar(const QString &ruta)
 
 void leyendo(const QString &texto)
 {
-    const QByteArray l = texto.toUtf8().left(int(sizeof donde) - 1);
-    std::memcpy(donde, l.constData(), size_t(l.size()));
-    donde[l.size()] = '\0';
+    preparar(texto);
 }
 
 } // namespace LimitesImportacion

@@ -23,7 +23,8 @@ void aplicar(const ImportadorJet::Limites &limites, int fd);
 // The new database (and its journal) to remove when the process is stopped.
 void borrar_al_parar(const QString &ruta);
 
-// What is being read ("table Clientes"), named in the line when the process is stopped.
+// What is being read ("la tabla Clientes", in the console's language), named in the line when
+// the process is stopped.
 void leyendo(const QString &donde);
 
 } // namespace LimitesImportacion

@@ -154,7 +154,7 @@ int main(int argc, char **argv)
     }
     SalidaLibmdb libmdb;
     if (!libmdb.desviar())
-        return failure({}, QStringLiteral("the error output cannot be watched: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return failure({}, texto_datos("JetNoVigilaErrores").arg(QString::fromLocal8Bit(std::strerror(errno))));
     fdSalida = libmdb.propia();
     LimitesImportacion::aplicar(limites, fdSalida);
     QString key;
@@ -180,10 +180,10 @@ int main(int argc, char **argv)
         if (linea.isEmpty())
             return 0;
         if (libmdb.sinMemoria())
-            return failure(propioAhora, QStringLiteral("%1 cannot be read: libmdb: %2 (the import's memory limit is %3 MB)")
+            return failure(propioAhora, texto_datos("JetLibmdbMemoria")
                                             .arg(donde, linea).arg(limites.memoriaBytes >> 20),
                            ImportadorJet::SalidaLimites);
-        return failure(propioAhora, QStringLiteral("%1 cannot be read: libmdb: %2 (the file is damaged)").arg(donde, linea));
+        return failure(propioAhora, texto_datos("JetLibmdb").arg(donde, linea));
     };
 
     MdbHandle *mdb = mdb_open(QFile::encodeName(jet).constData(), MDB_NOFLAGS);
@@ -192,15 +192,15 @@ int main(int argc, char **argv)
     std::unique_ptr<MdbHandle, void (*)(MdbHandle *)> guard(mdb, mdb_close);
     mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
     mdb_set_bind_size(mdb, kBindSize);
-    const QString lista = QStringLiteral("the table list (MSysObjects) of %1").arg(jet);
-    LimitesImportacion::leyendo(QStringLiteral("the table list (MSysObjects)"));
+    const QString lista = texto_datos("JetLaListaDe").arg(jet);
+    LimitesImportacion::leyendo(texto_datos("JetLaLista"));
     unsigned int declaradas = 0;
     if (!mdb_read_catalog(mdb, MDB_ANY))
         return failure({}, texto_datos("JetListaTablas").arg(jet));
     if (const int r = libmdbFallo(lista))
         return r;
     if (!listaEntera(mdb, &declaradas))
-        return failure({}, QStringLiteral("%1 holds %2 entries, %3 could be read (the file is damaged)")
+        return failure({}, texto_datos("JetEntradas")
                                .arg(lista).arg(declaradas).arg(mdb->num_catalog));
     if (const int r = libmdbFallo(lista))
         return r;
@@ -220,7 +220,7 @@ int main(int argc, char **argv)
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
             continue;
         const QString table = QString::fromUtf8(entry->object_name);
-        const QString donde = QStringLiteral("table %1").arg(table);
+        const QString donde = texto_datos("JetLaTabla").arg(table);
         LimitesImportacion::leyendo(donde);
         MdbTableDef *def = mdb_read_table(entry);
         if (!def || !mdb_read_columns(def)) {
@@ -266,7 +266,7 @@ int main(int argc, char **argv)
                 return r;
             // A damaged page chain may give rows without end: the new file would grow with them.
             if (++leidas > def->num_rows)
-                return failure(propio, QStringLiteral("table %1 holds %2 rows, more could be read (the file is damaged)")
+                return failure(propio, texto_datos("JetFilasDeMas")
                                            .arg(table).arg(def->num_rows));
             QVariantList valores;
             for (Columna &columna : columnas) {
@@ -274,7 +274,7 @@ int main(int argc, char **argv)
                 if (columna.col->col_type == MDB_OLE && columna.length > 0) {
                     size_t size = 0;
                     void *data = mdb_ole_read_full(mdb, columna.col, &size);
-                    if (const int r = libmdbFallo(QStringLiteral("a value of %1.%2").arg(table, columna.name))) {
+                    if (const int r = libmdbFallo(texto_datos("JetUnValor").arg(table, columna.name))) {
                         g_free(data);
                         return r;
                     }

@@ -6,12 +6,14 @@
 #include "ProgramFolderFixture.h"
 #include "Schema.h"
 #include "TestPaths.h"
+#include "TextosConsola.h"
 
 #include <mdbtools.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -58,6 +60,30 @@ QByteArray leerFixture()
 {
     QFile in(kFixture);
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// A value matched as it stands.
+QString tal(const QString &valor)
+{
+    return QRegularExpression::escape(valor);
+}
+
+// The pattern of a text of the language file in the active language, each %n filled with a
+// pattern of its own (any text where none is given).
+QString frase(const char *clave, const QStringList &valores = {})
+{
+    static const QRegularExpression marca(QStringLiteral("%(\\d)"));
+    const QString texto = texto_datos(clave);
+    QString patron;
+    qsizetype desde = 0;
+    for (auto it = marca.globalMatch(texto); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        patron += tal(texto.mid(desde, m.capturedStart() - desde));
+        const QString valor = valores.value(m.captured(1).toInt() - 1);
+        patron += valor.isEmpty() ? QStringLiteral(".+") : valor;
+        desde = m.capturedEnd();
+    }
+    return patron + tal(texto.mid(desde));
 }
 
 } // namespace
@@ -284,8 +310,8 @@ TEST_F(ImportJet, AnExistingFileIsLeftAlone)
 }
 
 // Run by hand on a damaged file, the importer stops within its own limits (the console's, unless
-// a flag changes them), fails with a line that names what could not be read, and leaves no
-// database behind.
+// a flag changes them), fails with a line that names what could not be read, in the language
+// asked for, and leaves no database behind.
 TEST_F(ImportJet, ByHandADamagedFileFailsNamingWhatAndLeavesNothing)
 {
     const QByteArray whole = leerFixture();
@@ -300,61 +326,73 @@ TEST_F(ImportJet, ByHandADamagedFileFailsNamingWhatAndLeavesNothing)
         b[offset] = byte;
         return b;
     };
-    const struct {
-        const char *nombre;
-        QByteArray bytes;
-        QStringList opciones;
-        int salida;
-        QStringList dice;   // in the line it writes
-    } casos[] = {
-        {"the whole file", whole, {}, 0, {}},
-        {"its first 1,540,000 bytes", whole.left(1540000), {}, ImportadorJet::SalidaFallo,
-         {QStringLiteral("cannot be read: libmdb: "), QStringLiteral("beyond EOF")}},
-        {"one byte of its table list changed", lista, {}, ImportadorJet::SalidaFallo,
-         {QStringLiteral("the table list (MSysObjects)"), QStringLiteral("cannot be read")}},
-        {"a page of Table1 beyond the end", cambiado(98361, '\x5A'), {}, ImportadorJet::SalidaFallo,
-         {QStringLiteral("table Table1 cannot be read: libmdb: "), QStringLiteral("beyond EOF")}},
-        {"Table1 said to hold fewer rows than it gives", cambiado(98320, '\x01'), {}, ImportadorJet::SalidaFallo,
-         {QStringLiteral("table Table1 holds 1 rows, more could be read")}},
+    const QString jet = m_dir.filePath(QStringLiteral("vieja.mdb"));
+    for (const int idioma : {1, 2}) {
+        SCOPED_TRACE(idioma);
+        ActiveLanguage::instance().set(idioma);
+        const QString table1 = tal(texto_datos("JetLaTabla").arg(QStringLiteral("Table1")));
+        const QString listaDe = tal(texto_datos("JetLaListaDe").arg(jet));
+        const struct {
+            const char *nombre;
+            QByteArray bytes;
+            QStringList opciones;
+            int salida;
+            QString linea;   // the pattern of the line it writes
+        } casos[] = {
+            {"the whole file", whole, {}, 0, {}},
+            {"its first 1,540,000 bytes", whole.left(1540000), {}, ImportadorJet::SalidaFallo,
+             frase("JetLibmdb", {listaDe, QStringLiteral(".*beyond EOF.*")})},
+            {"one byte of its table list changed", lista, {}, ImportadorJet::SalidaFallo,
+             frase("JetLibmdb", {listaDe, QStringLiteral(".*beyond EOF.*")})},
+            {"a page of Table1 beyond the end", cambiado(98361, '\x5A'), {}, ImportadorJet::SalidaFallo,
+             frase("JetLibmdb", {table1, QStringLiteral(".*beyond EOF.*")})},
+            {"Table1 said to hold fewer rows than it gives", cambiado(98320, '\x01'), {}, ImportadorJet::SalidaFallo,
+             frase("JetFilasDeMas", {QStringLiteral("Table1"), QStringLiteral("1")})},
 #if !defined(__SANITIZE_ADDRESS__)
-        // (A sanitized build leaves the crash to the sanitizer.)
-        {"a column of Table1 that libmdb crashes on", cambiado(98359, char(whole.at(98359) ^ 0x5A)), {},
-         ImportadorJet::SalidaFallo, {QStringLiteral("libmdb crashed"), QStringLiteral("while reading table Table1")}},
+            // (A sanitized build leaves the crash to the sanitizer.)
+            {"a column of Table1 that libmdb crashes on", cambiado(98359, char(whole.at(98359) ^ 0x5A)), {},
+             ImportadorJet::SalidaFallo, frase("JetAlLeer", {frase("JetCaida"), table1})},
 #endif
 #if !defined(__SANITIZE_ADDRESS__)
-        // (Under the address sanitizer the memory limit is the console's to put, on the resident size.)
-        {"a long value that runs round, within 128 MB", circular, {QStringLiteral("--memory-mb"), QStringLiteral("128")},
-         ImportadorJet::SalidaLimites,
-         {QStringLiteral("libmdb: Out of memory while reading OLE object"), QStringLiteral("128 MB")}},
+            // (Under the address sanitizer the memory limit is the console's to put, on the resident size.)
+            {"a long value that runs round, within 128 MB", circular, {QStringLiteral("--memory-mb"), QStringLiteral("128")},
+             ImportadorJet::SalidaLimites,
+             frase("JetLibmdbMemoria", {listaDe, tal(QStringLiteral("Out of memory while reading OLE object")), QStringLiteral("128")})},
 #endif
-        {"the same within 1 s", circular, {QStringLiteral("--wall-seconds"), QStringLiteral("1")},
-         ImportadorJet::SalidaLimites, {QStringLiteral("went over its limit of 1 s")}},
-    };
-    for (const auto &c : casos) {
-        SCOPED_TRACE(c.nombre);
-        const QString jet = m_dir.filePath(QStringLiteral("vieja.mdb"));
-        QFile f(jet);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
-        QFile::remove(m_out);
-        const Ejecucion e = aMano(c.opciones + QStringList{jet, m_out});
-        EXPECT_EQ(e.salida, c.salida) << e.errores.toStdString();
-        if (c.salida == 0) {
-            EXPECT_EQ(e.errores, QString());
-            Database db;
-            ASSERT_EQ(db.open(m_out, QString()), Database::OpenResult::Ok);
-            EXPECT_EQ(db.tables().size(), 4);
-            continue;
+            {"the same within 1 s", circular, {QStringLiteral("--wall-seconds"), QStringLiteral("1")},
+             ImportadorJet::SalidaLimites,
+             frase("JetAlLeer", {frase("JetParadaReloj", {QStringLiteral("1")}), tal(texto_datos("JetLaLista"))})},
+            {"a limit that is no number", whole, {QStringLiteral("--cpu-seconds"), QStringLiteral("0")},
+             ImportadorJet::SalidaUso, frase("JetOpcionNumero", {QStringLiteral("--cpu-seconds")})},
+        };
+        for (const auto &c : casos) {
+            SCOPED_TRACE(c.nombre);
+            QFile f(jet);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+            f.close();
+            QFile::remove(m_out);
+            const Ejecucion e = aMano(QStringList{QStringLiteral("--idioma"), QString::number(idioma)} + c.opciones
+                                      + QStringList{jet, m_out});
+            EXPECT_EQ(e.salida, c.salida) << e.errores.toStdString();
+            if (c.salida == 0) {
+                EXPECT_EQ(e.errores, QString());
+                Database db;
+                ASSERT_EQ(db.open(m_out, QString()), Database::OpenResult::Ok);
+                EXPECT_EQ(db.tables().size(), 4);
+                continue;
+            }
+            // Wrong arguments are followed by the usage line.
+            const QStringList lineas = e.errores.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            EXPECT_EQ(lineas.size(), c.salida == ImportadorJet::SalidaUso ? 2 : 1) << e.errores.toStdString();
+            const QRegularExpression linea(QRegularExpression::anchoredPattern(QStringLiteral("menhirvista-jet: ") + c.linea));
+            EXPECT_TRUE(linea.match(lineas.value(0)).hasMatch()) << e.errores.toStdString() << " is not "
+                                                                 << linea.pattern().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(m_out));
+            EXPECT_FALSE(QFileInfo::exists(m_out + QStringLiteral("-journal")));
         }
-        const QStringList lineas = e.errores.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        EXPECT_EQ(lineas.size(), 1) << e.errores.toStdString();
-        EXPECT_TRUE(lineas.value(0).startsWith(QStringLiteral("menhirvista-jet: "))) << e.errores.toStdString();
-        for (const QString &d : c.dice)
-            EXPECT_TRUE(lineas.value(0).contains(d)) << d.toStdString() << " in " << e.errores.toStdString();
-        EXPECT_FALSE(QFileInfo::exists(m_out));
-        EXPECT_FALSE(QFileInfo::exists(m_out + QStringLiteral("-journal")));
     }
+    ActiveLanguage::instance().set(1);
 }
 
 // What the importer writes to its error output is kept bounded: its own lines only, a few of
