@@ -1,6 +1,11 @@
 # Sanitizers for every target, as -fsanitize takes them ("address,undefined"); empty: none.
 set(MV_SANITIZE "" CACHE STRING "Sanitizers for every target (for example address,undefined)")
 
+# The libraries compile in batches of their sources (a unity build): the Qt and standard headers
+# are read once a batch instead of once a file, which takes a third of the time. OFF compiles
+# file by file, as an edit-and-build cycle on one library may prefer.
+option(MV_UNITY_BUILD "Compile the libraries' sources in batches" ON)
+
 # lld links the large test programs several times faster than the default linker.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld MV_LINKER_LLD)
@@ -21,6 +26,10 @@ function(mv_target_defaults target)
     target_compile_options(${target} PRIVATE -fsanitize=${MV_SANITIZE} -fno-sanitize-recover=all
                            -fno-omit-frame-pointer $<$<NOT:$<CONFIG:Debug>>:-O1>)
     target_link_options(${target} PRIVATE -fsanitize=${MV_SANITIZE})
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(MV_UNITY_BUILD AND type STREQUAL "STATIC_LIBRARY")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
   endif()
   target_compile_definitions(${target} PRIVATE
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT

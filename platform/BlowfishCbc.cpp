@@ -1,4 +1,5 @@
 #include "BlowfishCbc.h"
+#include "NettleBytes.h"
 
 #include <nettle/blowfish.h>
 #include <nettle/cbc.h>
@@ -6,11 +7,6 @@
 #include <algorithm>
 
 namespace {
-
-void encryptBlocks(const void *ctx, size_t length, uint8_t *dst, const uint8_t *src)
-{
-    blowfish_encrypt(static_cast<const blowfish_ctx *>(ctx), length, dst, src);
-}
 
 void decryptBlocks(const void *ctx, size_t length, uint8_t *dst, const uint8_t *src)
 {
@@ -21,11 +17,6 @@ bool sizesValid(const QByteArray &key, const QByteArray &iv, const QByteArray &d
 {
     return key.size() >= BLOWFISH_MIN_KEY_SIZE && key.size() <= BLOWFISH_MAX_KEY_SIZE
         && iv.size() == BLOWFISH_BLOCK_SIZE && data.size() % BLOWFISH_BLOCK_SIZE == 0;
-}
-
-const uint8_t *bytesOf(const QByteArray &array)
-{
-    return reinterpret_cast<const uint8_t *>(array.constData());
 }
 
 QByteArray run(bool encrypting, const QByteArray &key, const QByteArray &iv, const QByteArray &data)
@@ -41,7 +32,7 @@ QByteArray run(bool encrypting, const QByteArray &key, const QByteArray &iv, con
     auto *dst = reinterpret_cast<uint8_t *>(out.data());
     const auto length = static_cast<size_t>(data.size());
     if (encrypting)
-        cbc_encrypt(&ctx, encryptBlocks, BLOWFISH_BLOCK_SIZE, chain, length, dst, bytesOf(data));
+        cbc_encrypt(&ctx, blowfishEncryptBlocks, BLOWFISH_BLOCK_SIZE, chain, length, dst, bytesOf(data));
     else
         cbc_decrypt(&ctx, decryptBlocks, BLOWFISH_BLOCK_SIZE, chain, length, dst, bytesOf(data));
     return out;

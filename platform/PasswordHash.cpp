@@ -1,4 +1,5 @@
 #include "PasswordHash.h"
+#include "NettleBytes.h"
 
 #include "SecureRandom.h"
 
@@ -17,11 +18,6 @@ const int DigestSize = 32;
 QString prefix()
 {
     return QStringLiteral("pbkdf2-sha256");
-}
-
-const uint8_t *bytesOf(const QByteArray &array)
-{
-    return reinterpret_cast<const uint8_t *>(array.constData());
 }
 
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations)

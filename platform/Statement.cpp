@@ -6,7 +6,7 @@
 
 namespace {
 
-QString fromUtf8(const void *text, int bytes)
+QString utf8Text(const void *text, int bytes)
 {
     return QString::fromUtf8(static_cast<const char *>(text), bytes);
 }
@@ -128,6 +128,6 @@ QString Statement::text(int i) const
     if (!m_stmt)
         return {};
     const unsigned char *data = sqlite3_column_text(m_stmt, i);
-    return data ? fromUtf8(data, sqlite3_column_bytes(m_stmt, i)) : QString();
+    return data ? utf8Text(data, sqlite3_column_bytes(m_stmt, i)) : QString();
 }
 

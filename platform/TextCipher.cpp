@@ -1,4 +1,5 @@
 #include "TextCipher.h"
+#include "NettleBytes.h"
 
 #include <nettle/blowfish.h>
 #include <nettle/cfb.h>
@@ -9,16 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-void encryptBlocks(const void *ctx, size_t length, uint8_t *dst, const uint8_t *src)
-{
-    blowfish_encrypt(static_cast<const blowfish_ctx *>(ctx), length, dst, src);
-}
-
-const uint8_t *bytesOf(const QByteArray &array)
-{
-    return reinterpret_cast<const uint8_t *>(array.constData());
-}
 
 // Strict Base64: the standard alphabet with "=" padding, nothing else, and only the one
 // spelling that encoding the decoded bytes gives back. Every character but the padding is
@@ -59,7 +50,7 @@ QByteArray cfb8Encrypt(const blowfish_ctx &ctx, const uint8_t *initial, const QB
     uint8_t iv[BLOWFISH_BLOCK_SIZE];
     std::copy_n(initial, BLOWFISH_BLOCK_SIZE, iv);
     QByteArray out(data.size(), Qt::Uninitialized);
-    cfb8_encrypt(&ctx, encryptBlocks, BLOWFISH_BLOCK_SIZE, iv, static_cast<size_t>(data.size()),
+    cfb8_encrypt(&ctx, blowfishEncryptBlocks, BLOWFISH_BLOCK_SIZE, iv, static_cast<size_t>(data.size()),
                  reinterpret_cast<uint8_t *>(out.data()), bytesOf(data));
     return out;
 }

@@ -1,4 +1,5 @@
 #include "EdicionCuenta.h"
+#include "Latin1.h"
 
 #include "CodigoAleatorio.h"
 #include "Credenciales.h"
@@ -8,11 +9,6 @@
 #include <limits>
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 QDate fecha(const QVariant &v)
 {

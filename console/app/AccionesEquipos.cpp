@@ -1,4 +1,6 @@
 #include "AccionesEquipos.h"
+#include "Latin1.h"
+#include "NodosArbol.h"
 
 #include "AccionesPuesto.h"
 #include "AdministracionPuestos.h"
@@ -28,18 +30,8 @@
 
 namespace {
 
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
-
 // A node's Grupos.ID, as the navigation pane stores it.
-constexpr int kId = Qt::UserRole;
-
-bool es_grupo(const QTreeWidgetItem *nodo)
-{
-    return nodo && nodo->parent();
-}
+using namespace NodosArbol;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "AccionesSupervision.h"
+#include "Latin1.h"
 
 #include "AccionesPuesto.h"
 #include "AsistenteAcciones.h"
@@ -22,11 +23,6 @@
 #include <QProcess>
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 using Accion = TAccionesPuesto::Accion;
 

@@ -1,4 +1,5 @@
 #include "Contenido.h"
+#include "Latin1.h"
 
 #include "Clock.h"
 #include "LanguageFile.h"
@@ -13,15 +14,6 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
-
-namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
-
-} // namespace
 
 QLabel *crear_cabecera(QWidget *parent, const QString &nombre)
 {

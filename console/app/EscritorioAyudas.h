@@ -1,16 +1,15 @@
 #pragma once
 
 // Small helpers shared by the files of the main window's desktop.
+#include "Latin1.h"
+
 #include <QList>
 #include <QSplitter>
 #include <QString>
 
 namespace EscritorioAyudas {
 
-inline QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
+using ::L;
 
 // The splitter's children take the given sizes; the child at relleno takes what is left.
 inline void poner_tamanos(QSplitter *s, QList<int> tamanos, int relleno)

@@ -1,4 +1,5 @@
 #include "MenuPrincipal.h"
+#include "Latin1.h"
 
 #include "EscritorioPrincipal.h"
 #include "LanguageFile.h"
@@ -23,11 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 QAction *accion(QMenu *menu, const char *nombre)
 {

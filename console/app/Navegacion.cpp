@@ -1,4 +1,6 @@
 #include "Navegacion.h"
+#include "Latin1.h"
+#include "NodosArbol.h"
 
 #include "Columnas.h"
 #include "Iconos.h"
@@ -21,18 +23,9 @@
 
 namespace {
 
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
+using namespace NodosArbol;
 
-constexpr int kId = Qt::UserRole;          // a node's Grupos.ID, 0 for the roots
 constexpr int kClave = Qt::UserRole + 1;   // a root's language key
-
-bool es_grupo(const QTreeWidgetItem *nodo)
-{
-    return nodo && nodo->parent();
-}
 
 // "MovCuentas": a top-level node of the supervision tree that is not the first.
 bool es_movimientos(const QTreeWidgetItem *nodo)

@@ -1,5 +1,6 @@
 // The main window's frame: its panes, font and language.
 #include "UMain.h"
+#include "Latin1.h"
 
 #include "AccionesVentana.h"
 #include "Acercade.h"
@@ -20,15 +21,6 @@
 
 #include <QMenu>
 #include <QTreeWidget>
-
-namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
-
-} // namespace
 
 void TFrmMain::crear_interfaz()
 {

@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr int kClave = Qt::UserRole;
+constexpr int kIdOpcion = Qt::UserRole;
 
 QTreeWidget *lista(const char *nombre, const QStringList &columnas)
 {
@@ -91,7 +91,7 @@ void llenar_lista(QTreeWidget *l, const QList<ListasOpciones::Fila> &filas, cons
         auto *item = new QTreeWidgetItem(l, {f.texto});
         if (!icono.isNull())
             item->setIcon(0, icono);
-        item->setData(0, kClave, f.id);
+        item->setData(0, kIdOpcion, f.id);
     }
 }
 
@@ -239,7 +239,7 @@ void Tfrmopciones::cargar_bonos()
     DBGridbonos->clear();
     for (const TBono &b : m_datos.bonos()) {
         auto *item = new QTreeWidgetItem(DBGridbonos, {b.CODIGO, b.DESCRIPCION, QString::number(b.PRECIO), b.tiempo_bono_str});
-        item->setData(0, kClave, b.CODIGO);
+        item->setData(0, kIdOpcion, b.CODIGO);
     }
 }
 
@@ -248,7 +248,7 @@ void Tfrmopciones::cargar_copias()
     DBGridCopias->clear();
     for (const TCopia &c : ListasOpciones::copias(m_datos.db())) {
         auto *item = new QTreeWidgetItem(DBGridCopias, {c.CODIGO, c.DESCRIPCION, QString::number(c.NUM_COPIAS)});
-        item->setData(0, kClave, c.CODIGO);
+        item->setData(0, kIdOpcion, c.CODIGO);
     }
 }
 
@@ -284,7 +284,7 @@ void Tfrmopciones::Btn5_2Click()
     if (!item)
         return;
     Database &db = m_datos.db();
-    const qint64 id = item->data(0, kClave).toLongLong();
+    const qint64 id = item->data(0, kIdOpcion).toLongLong();
     QString nombre;
     if (!ListasOpciones::nombre_esquema(db, id, &nombre))
         return;
@@ -301,7 +301,7 @@ void Tfrmopciones::Btn5_3Click()
     if (MessageBox::show(this, t("atencion"), t("del_esquema"), MessageBox::Icon::Warning,
                          QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    const qint64 id = item->data(0, kClave).toLongLong();
+    const qint64 id = item->data(0, kIdOpcion).toLongLong();
     if (ListasOpciones::borrar_esquema(m_datos.db(), id) && listas)
         listas->quitar_esquema(id);
     cargar_esquemas();
@@ -352,7 +352,7 @@ void Tfrmopciones::Btn4_2Click()
     QTreeWidgetItem *item = actual(PTListView_P6, false);
     if (!item)
         return;
-    const qint64 id = item->data(0, kClave).toLongLong();
+    const qint64 id = item->data(0, kIdOpcion).toLongLong();
     TLimite limite;
     if (!ListasOpciones::leer_limite(m_datos.db(), id, &limite) || !editar_limite(this, limite))
         return;
@@ -371,7 +371,7 @@ void Tfrmopciones::Btn4_3Click()
     QTreeWidgetItem *item = actual(PTListView_P6, false);
     if (item && MessageBox::show(this, t("atencion"), t("del_esquema"), MessageBox::Icon::Warning,
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Ok) {
-        const qint64 id = item->data(0, kClave).toLongLong();
+        const qint64 id = item->data(0, kIdOpcion).toLongLong();
         if (ListasOpciones::borrar_limite(m_datos.db(), id) && listas)
             listas->quitar_limite(id);
         cargar_limites();
@@ -384,7 +384,7 @@ void Tfrmopciones::PTListView_P6Change()
 {
     QTreeWidgetItem *item = PTListView_P6->currentItem();
     TLimite limite;
-    if (!item || !ListasOpciones::leer_limite(m_datos.db(), item->data(0, kClave).toLongLong(), &limite))
+    if (!item || !ListasOpciones::leer_limite(m_datos.db(), item->data(0, kIdOpcion).toLongLong(), &limite))
         return;
     // The description's carriage returns break the label's lines.
     lbl_des->setText(ListasOpciones::descripcion_limite(limite, [this](const QString &k) { return m_traductor.text(k); })
@@ -409,7 +409,7 @@ void Tfrmopciones::Btn6_2Click()
     QTreeWidgetItem *item = actual(DBGridbonos, true);
     if (!item)
         return;
-    const QString codigo = item->data(0, kClave).toString();
+    const QString codigo = item->data(0, kIdOpcion).toString();
     for (TBono bono : m_datos.bonos()) {
         if (bono.CODIGO != codigo)
             continue;
@@ -426,7 +426,7 @@ void Tfrmopciones::Btn6_3Click()
     QTreeWidgetItem *item = fila_a_borrar(this, DBGridbonos, t("Atencion"), t("MensajeEliminar"));
     if (!item)
         return;
-    ListasOpciones::borrar_bono(m_datos.db(), item->data(0, kClave).toString());
+    ListasOpciones::borrar_bono(m_datos.db(), item->data(0, kIdOpcion).toString());
     cargar_bonos();
 }
 
@@ -445,7 +445,7 @@ void Tfrmopciones::Btn3_2Click()
     QTreeWidgetItem *item = actual(DBGridCopias, true);
     if (!item)
         return;
-    const QString codigo = item->data(0, kClave).toString();
+    const QString codigo = item->data(0, kIdOpcion).toString();
     for (TCopia copia : ListasOpciones::copias(m_datos.db())) {
         if (copia.CODIGO != codigo)
             continue;
@@ -461,7 +461,7 @@ void Tfrmopciones::Btn3_3Click()
     QTreeWidgetItem *item = fila_a_borrar(this, DBGridCopias, t("Atencion"), t("MensajeEliminar"));
     if (!item)
         return;
-    ListasOpciones::borrar_copia(m_datos.db(), item->data(0, kClave).toString());
+    ListasOpciones::borrar_copia(m_datos.db(), item->data(0, kIdOpcion).toString());
     cargar_copias();
 }
 
@@ -491,7 +491,7 @@ void Tfrmopciones::ModPrinterClick()
     if (picker.exec() != QDialog::Accepted)
         return;
     Database &db = m_datos.db();
-    if (ListasOpciones::modificar_impresora(db, item->data(0, kClave).toLongLong(), ListasOpciones::codigo_articulo(db)))
+    if (ListasOpciones::modificar_impresora(db, item->data(0, kIdOpcion).toLongLong(), ListasOpciones::codigo_articulo(db)))
         m_ajustes.recargar_monitor = true;
     cargar_impresoras();
 }
@@ -501,7 +501,7 @@ void Tfrmopciones::DelPrinterClick()
     QTreeWidgetItem *item = fila_a_borrar(this, DBGrid_Imp, t("Atencion"), t("BorrarImpresora"));
     if (!item)
         return;
-    if (ListasOpciones::borrar_impresora(m_datos.db(), item->data(0, kClave).toLongLong()))
+    if (ListasOpciones::borrar_impresora(m_datos.db(), item->data(0, kIdOpcion).toLongLong()))
         m_ajustes.recargar_monitor = true;
     cargar_impresoras();
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kAdmin = QStringLiteral("ADMIN");
+const QString kUsuarioAdmin = QStringLiteral("ADMIN");
 
 } // namespace
 
@@ -168,7 +168,7 @@ void TAccionesOperadores::registrar(TRegistroAcciones &r)
 
 bool TAccionesOperadores::es_admin()
 {
-    if (m_usuario && m_usuario() == kAdmin)
+    if (m_usuario && m_usuario() == kUsuarioAdmin)
         return true;
     MessageBox::show(m_ventana, m_traductor.text(QStringLiteral("Atencion")),
                      m_traductor.text(QStringLiteral("MensajeAdmin")), MessageBox::Icon::Warning);
@@ -222,7 +222,7 @@ void TAccionesOperadores::editar_permisos_operador()
     TFrmmenus dialogo(m_db, m_ventana);
     dialogo.EditOperador->setText(operador.nombre);
     dialogo.EditOperador->setEnabled(false);
-    const bool admin = operador.nombre == kAdmin;
+    const bool admin = operador.nombre == kUsuarioAdmin;
     if (admin)
         dialogo.poner_admin();
     else
@@ -247,7 +247,7 @@ void TAccionesOperadores::eliminar_operador()
     if (id == 0 || !Operadores::leer(m_db, id, &operador))
         return;
     const QString atencion = m_traductor.text(QStringLiteral("Atencion"));
-    if (operador.nombre == kAdmin) {
+    if (operador.nombre == kUsuarioAdmin) {
         MessageBox::show(m_ventana, atencion, m_traductor.text(QStringLiteral("BorrarAdmin")), MessageBox::Icon::Warning);
     } else if (MessageBox::show(m_ventana, atencion,
                                 m_traductor.text(QStringLiteral("BorrarUsuario")).arg(operador.nombre),

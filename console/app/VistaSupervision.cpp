@@ -1,4 +1,5 @@
 #include "VistaSupervision.h"
+#include "Latin1.h"
 
 #include "Contenido.h"
 #include "DuracionTexto.h"
@@ -14,15 +15,6 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
-
-} // namespace
 
 TVistaSupervision::TVistaSupervision(TListaPuestos &lista, TDatos *datos, const LanguageFile &traductor,
                                      TPanelAcciones &acciones, QWidget *panel, QObject *parent)

@@ -1,4 +1,5 @@
 #include "AperturaBD.h"
+#include "ErrorOut.h"
 
 #include "Database.h"
 #include "Umdatos.h"
@@ -8,13 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 // The rows of the table an index is made on, as its weight in the progress.
 qint64 filas_de(Database &db, const QString &tabla)

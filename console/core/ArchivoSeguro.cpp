@@ -1,4 +1,5 @@
 #include "ArchivoSeguro.h"
+#include "ErrorOut.h"
 
 #include "TextosConsola.h"
 
@@ -18,13 +19,6 @@ namespace {
 
 // Names tried before a new file is given up.
 constexpr int kIntentos = 1000;
-
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 // Whether a file (or a link, even a dangling one) holds the name plus any of the suffixes.
 bool ocupado(const QString &ruta, const QStringList &sufijos)

@@ -1,4 +1,5 @@
 #include "Compactacion.h"
+#include "ErrorOut.h"
 
 #include "ArchivoSeguro.h"
 #include "Database.h"
@@ -16,13 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 // Row count of every table (sqlite_sequence included), by name.
 bool contar_filas(Database &db, QList<QPair<QString, qint64>> *cuentas, QString *error)

@@ -1,13 +1,5 @@
 #include "ReglasAcciones.h"
-
-namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
-
-} // namespace
+#include "Latin1.h"
 
 namespace ReglasAcciones {
 

@@ -1,11 +1,7 @@
 #include "TablasAcciones.h"
+#include "Latin1.h"
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 ItemAccion item(const char *clave, int icono, const char *manejador = nullptr)
 {

@@ -1,4 +1,5 @@
 #include "URegistroActividad.h"
+#include "ErrorOut.h"
 
 #include "Clock.h"
 #include "Cp1252.h"
@@ -26,13 +27,6 @@ namespace {
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 // flock, retried when a signal interrupts the wait.

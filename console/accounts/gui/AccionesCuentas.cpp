@@ -1,4 +1,5 @@
 #include "AccionesCuentas.h"
+#include "Latin1.h"
 
 #include "ConsultasCuenta.h"
 #include "DuracionTexto.h"
@@ -21,11 +22,6 @@
 #include <QUrl>
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 // The numbered rights of the account actions.
 enum : uint { CUEADD = 0, CUEMOD = 1, CUEELI = 2, CUECRE = 3, CUECOP = 4, PRINTLABEL1 = 6, IMPLOGPAS = 9, DELCUECAD = 10 };

@@ -1,4 +1,5 @@
 #include "RejillaCuentas.h"
+#include "Latin1.h"
 
 #include "LanguageFile.h"
 #include "Umdatos.h"
@@ -7,15 +8,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
-
-} // namespace
 
 void TGridCuentas::mousePressEvent(QMouseEvent *event)
 {

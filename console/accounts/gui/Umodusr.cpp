@@ -1,4 +1,5 @@
 #include "Umodusr.h"
+#include "Latin1.h"
 
 #include "AnchoTexto.h"
 #include "DuracionTexto.h"
@@ -36,11 +37,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
 
 // A date field that shows nothing stands on its earliest date.
 bool sin_fecha(const QDateEdit *d)

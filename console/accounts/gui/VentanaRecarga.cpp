@@ -1,4 +1,5 @@
 #include "VentanaRecarga.h"
+#include "Latin1.h"
 
 #include "DuracionTexto.h"
 #include "MessageBox.h"
@@ -16,15 +17,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QString L(const char *s)
-{
-    return QString::fromLatin1(s);
-}
-
-} // namespace
 
 TVentanaRecarga::TVentanaRecarga(const QString &nombre, Tipo tipo, TDatos &datos, QWidget *parent,
                                  const char *nombre_combo, const char *nombre_cantidad)
