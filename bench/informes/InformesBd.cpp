@@ -1,8 +1,8 @@
-// The database reports, their printing and the first opening after an update, on 100,000
-// accounts and 2,000,000 journal rows, each started as the operator starts it while the console's
-// station side runs on the same window thread: a station logs in every 100 ms, a probe notes how
-// late the window thread answers, and the thread writes a row every half second as the tick and
-// the saves do. Beside an idle stretch of the same run: the baseline.
+// The database reports, their printing, the closing of their dialog and the first opening after
+// an update, on 100,000 accounts and 2,000,000 journal rows, each started as the operator starts
+// it while the console's station side runs on the same window thread: a station logs in every
+// 100 ms, a probe notes how late the window thread answers, and the thread writes a row every
+// half second as the tick and the saves do. Beside an idle stretch of the same run: the baseline.
 #include "InformesBd.h"
 
 #include "Medidas.h"
@@ -305,7 +305,8 @@ int bancoBd(const QStringList &args)
         return QString();
     });
 
-    TFrmlistados listados(datos);
+    auto listadosVivo = std::make_unique<TFrmlistados>(datos);
+    TFrmlistados &listados = *listadosVivo;
     listados.operador = QStringLiteral("ADMIN");
     listados.preparar({}, 2);
     listados.resize(1000, 800);
@@ -321,13 +322,14 @@ int bancoBd(const QStringList &args)
             .arg(r->pipeline() ? r->pipeline()->recordCount() : 0)
             .arg(r->pageCount());
     };
-    medir(QStringLiteral("preview: time credit movements, all accounts, the last %1 days").arg(dias), [&]() -> QString {
+    const auto movimientos = [&]() -> QString {
         combo->setCurrentIndex(2);
         listados.findChild<QDateEdit *>(QStringLiteral("Tab5DateTime1"))->setDate(DayNumber::toDate(primerDia));
         listados.findChild<QDateEdit *>(QStringLiteral("Tab5DateTime2"))->setDate(DayNumber::toDate(ultimoDia));
         preview->click();
         return informe() + QStringLiteral(" (%1 rows in the days)").arg(filasPeriodo);
-    });
+    };
+    medir(QStringLiteral("preview: time credit movements, all accounts, the last %1 days").arg(dias), movimientos);
     medir(QStringLiteral("preview: accounts listing"), [&] {
         combo->setCurrentIndex(1);
         preview->click();
@@ -349,7 +351,14 @@ int bancoBd(const QStringList &args)
             esperar(100);
         std::printf("  the printer got %d job(s), %.1f MB\n", impresora.trabajos(), impresora.bytes() / 1e6);
     }
-    listados.hide();
+    // The dialog closed over the largest report, as its Exit button closes it, and freed as
+    // its caller frees it.
+    std::printf("  (the movements preview again, for the closing: %s)\n", qPrintable(movimientos()));
+    medir(QStringLiteral("closing the reports dialog over the movements preview"), [&] {
+        listados.findChild<QPushButton *>(QStringLiteral("BtnSalir"))->click();
+        listadosVivo.reset();
+        return QString();
+    });
 
     TDatos datosAcceso;
     QString pass = kClave;

@@ -10,6 +10,7 @@
 #include "FileDialog.h"
 #include "FrmPasswordU.h"
 #include "MessageBox.h"
+#include "OffThread.h"
 #include "Paths.h"
 #include "UFrmduplicar.h"
 #include "UFrminfo.h"
@@ -310,11 +311,32 @@ void TFrmAcceso::showEvent(QShowEvent *event)
         QTimer::singleShot(0, this, &TFrmAcceso::iniciar);
 }
 
+// Opening derives the file's key, slow on purpose, and reads the file, which another program may
+// hold: on a worker, while the window thread goes on serving. This window takes no input
+// meanwhile.
+Database::OpenResult TFrmAcceso::conectar(const QString &nombre)
+{
+    const QString clave = *m_pass_bd;
+    Database::OpenResult result = Database::OpenResult::Failed;
+    m_abriendo = true;
+    setEnabled(false);
+    runOffThread([&] { result = m_datos.conectar(nombre, clave, Database::TextIndexes::Later); });
+    setEnabled(true);
+    m_abriendo = false;
+    return result;
+}
+
+void TFrmAcceso::reject()
+{
+    if (!m_abriendo)
+        QDialog::reject();
+}
+
 TFrmAcceso::Apertura TFrmAcceso::abrir_base_datos(const QString &nombre)
 {
     QString storeError;
     for (;;) {
-        const Database::OpenResult result = m_datos.conectar(nombre, *m_pass_bd, Database::TextIndexes::Later);
+        const Database::OpenResult result = conectar(nombre);
         if (result == Database::OpenResult::Ok) {
             if (!poner_al_dia())
                 return Apertura::Fallida;

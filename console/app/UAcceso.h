@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Database.h"
 #include "LanguageFile.h"
 
 #include <QDialog>
@@ -92,6 +93,9 @@ public:
     void poner_progreso(TFrmprogress *progreso) { m_ventanaProgreso = progreso; }
     TFrmprogress *progreso();
 
+    // Refused while the database is being opened.
+    void reject() override;
+
 signals:
     void operadorCambiado();
 
@@ -106,6 +110,7 @@ private:
     QPushButton *botonCancelar(QWidget *parent);
     void aplicarIdioma();
     void mostrarPanel(QWidget *panel);
+    Database::OpenResult conectar(const QString &nombre);
     void decidir_tras_abrir();
     bool poner_al_dia();
     void mostrar_error(const QString &nombre);
@@ -138,6 +143,7 @@ private:
     LanguageFile m_texts;
     QString m_usuario;
     bool m_terminar = false;
+    bool m_abriendo = false;
     bool m_actualizarDesdeHerramientas = false;
     bool m_bdPresente = false;   // the database of the error panel is there but did not open
     QStackedWidget *m_paneles = nullptr;

@@ -5,6 +5,7 @@
 #include "DayNumber.h"
 #include "Listados.h"
 #include "MessageBox.h"
+#include "OffThread.h"
 #include "Paths.h"
 #include "Report.h"
 #include "ReportDesigner.h"
@@ -567,6 +568,19 @@ void TFrmlistados::ir_a_pagina_texto()
 
 void TFrmlistados::done(int result)
 {
+    if (m_cerrando)
+        return;
+    // The report goes with the dialog, freed on a worker: hundreds of thousands of rows would
+    // hold the window thread. The dialog stays until it is gone.
+    if (m_informe) {
+        m_viewer->reset();
+        std::unique_ptr<Report> informe = std::move(m_informe);
+        m_cerrando = true;
+        ocupado(true);
+        runOffThread([&informe] { informe.reset(); });
+        ocupado(false);
+        m_cerrando = false;
+    }
     for (const QString &f : std::as_const(m_ficheros))
         QFile::remove(f);
     m_ficheros.clear();

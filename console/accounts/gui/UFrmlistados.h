@@ -79,6 +79,7 @@ private:
     LanguageFile m_traductor;
     std::unique_ptr<Report> m_informe;
     QStringList m_ficheros;
+    bool m_cerrando = false;   // the report is being freed as the dialog closes
 
     QComboBox *PTImageCombo = nullptr;
     QStackedWidget *m_paginas = nullptr;

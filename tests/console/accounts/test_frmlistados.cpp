@@ -34,8 +34,11 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
 
 #include <sys/stat.h>
 
@@ -286,6 +289,69 @@ private slots:
 
         d->findChild<QPushButton *>(QStringLiteral("BtnSalir"))->click();
         QVERIFY(!QFile::exists(fichero));
+    }
+
+    // Closing the dialog frees its report on a worker while the window thread goes on: a
+    // handler the report holds goes with it, and waits there for a tick of the window thread.
+    // The data file goes too, and the dialog closes once.
+    void closingFreesTheReportOffTheWindowThread()
+    {
+        // Before the dialog: a report left to its destructor still finds them.
+        enum Liberado { No, EnLaVentana, FueraConTic, FueraSinTic };
+        std::atomic<int> liberado{No};
+        std::atomic<bool> tic{false};
+        QFile::remove(RegistroActividad::fichero_del_dia(QDate(2026, 3, 2)));
+        QString error;
+        QVERIFY(RegistroActividad::registrar_evento(3, QStringLiteral("ana"), 1, QStringLiteral("ADMIN"), 2, 3725, &error));
+        auto d = dialogo(QStringLiteral("ADMIN"), 0);
+        d->show();
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnPreview")), Qt::LeftButton);
+        QVERIFY(d->informe());
+        const QString fichero = d->ficheros_datos().value(0);
+        QVERIFY(QFile::exists(fichero));
+        QString detalle;
+        for (const ReportComponent &c : d->informe()->reportTemplate().bands[ReportTemplate::Detail].components)
+            if (detalle.isEmpty() && c.isText())
+                detalle = c.name;
+
+        struct Testigo {
+            Testigo(std::atomic<int> &l, std::atomic<bool> &t) : liberado(l), tic(t) {}
+            std::atomic<int> &liberado;
+            std::atomic<bool> &tic;
+            ~Testigo()
+            {
+                if (QThread::currentThread() == qApp->thread()) {
+                    liberado = EnLaVentana;
+                    return;
+                }
+                QElapsedTimer espera;
+                espera.start();
+                while (!tic && espera.elapsed() < 20000)
+                    QThread::msleep(1);
+                liberado = tic ? FueraConTic : FueraSinTic;
+            }
+        };
+        auto testigo = std::make_shared<Testigo>(liberado, tic);
+        QVERIFY(d->informe()->setTextHandler(detalle, [testigo](QString &, const ReportContext &) {}));
+        testigo.reset();
+
+        QSignalSpy cierres(d.get(), &QDialog::finished);
+        QTimer reloj;
+        reloj.setInterval(0);
+        connect(&reloj, &QTimer::timeout, this, [&] {
+            tic = true;
+            // Escape while the report goes changes nothing.
+            QTest::keyClick(d.get(), Qt::Key_Escape);
+        });
+        reloj.start();
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("BtnSalir")), Qt::LeftButton);
+        reloj.stop();
+        QCOMPARE(liberado.load(), int(FueraConTic));
+        QVERIFY(!d->informe());
+        QVERIFY(!d->viewer()->report());
+        QVERIFY(!QFile::exists(fichero));
+        QVERIFY(!d->isVisible());
+        QCOMPARE(cierres.count(), 1);
     }
 
     // The logs are read off the window thread: its timers keep firing and the buttons are

@@ -178,6 +178,46 @@ private slots:
         QCOMPARE(estado(ruta), (EstadoBd{1, 0}));
     }
 
+    // The file is opened off the window thread: another program holds it until the window
+    // thread's timer lets it go, which it can only do while the opening waits. Meanwhile the
+    // window takes no input and cannot be closed.
+    void openingWaitsOffTheWindowThread()
+    {
+        ProgramFolderFixture folder;
+        const QString ruta = folder.makeDatabase();
+        Database otro;
+        QCOMPARE(otro.open(ruta, QString(), Database::TextIndexes::Later), Database::OpenResult::Ok);
+        QVERIFY(otro.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        TDatos datos;
+        QString pass;
+        TFrmAcceso acceso(datos, &pass);
+        acceso.modo_cambio_operador = true;
+        acceso.show();
+        acceso.modo_cambio_operador = false;
+        QSignalSpy rechazos(&acceso, &QDialog::rejected);
+        bool soltado = false;
+        QTimer sondeo;
+        sondeo.setInterval(1);
+        connect(&sondeo, &QTimer::timeout, this, [&] {
+            if (acceso.isEnabled())
+                return;
+            QTest::keyClick(&acceso, Qt::Key_Escape);
+            acceso.close();
+            soltado = otro.exec(QStringLiteral("COMMIT"));
+            sondeo.stop();
+        });
+        sondeo.start();
+        acceso.iniciar();
+        sondeo.stop();
+        QVERIFY(soltado);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.value(0).text));
+        QCOMPARE(acceso.panelVisible(), acceso.Panel2);
+        QCOMPARE(acceso.OPListView->count(), 1);
+        QVERIFY(acceso.isEnabled());
+        QVERIFY(acceso.isVisible());
+        QCOMPARE(rechazos.count(), 0);
+    }
+
     void defaultDatabaseOpensToTheOperatorList()
     {
         ProgramFolderFixture folder;
