@@ -47,9 +47,9 @@ function(mv_add_test name)
   cmake_parse_arguments(T "GTEST;QTEST" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   mv_target_defaults(${name})
-  # The test's own code need not be fast (the libraries it tests keep their level): -O1 builds
-  # it in less time.
-  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  # The test's own code need not be fast (the libraries it tests keep their level): -O0 builds
+  # it in the least time, under the sanitizers in a third less than at -O1.
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
   # moc runs only where a source of the test declares a QObject (a Qt Test class, a fake peer).
   set(qobject OFF)
   foreach(source IN LISTS T_SOURCES)

@@ -14,4 +14,5 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return
 # Leaks that system libraries make on their own are left to them.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/support/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-ctest --output-on-failure --parallel "$(nproc)" --timeout 900 --label-exclude 'reliability|fuzz'
+# Most tests wait on peers, displays and timers: twice as many as there are cores keep them busy.
+ctest --output-on-failure --parallel "$((2 * $(nproc)))" --timeout 900 --label-exclude 'reliability|fuzz'

@@ -6,4 +6,5 @@ BUILD_DIR=${BUILD_DIR:-$ROOT/build}
 "$ROOT/scripts/install-deps.sh"
 "$ROOT/scripts/build.sh"
 cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# Most tests wait on peers, displays and timers: twice as many as there are cores keep them busy.
+ctest --output-on-failure --parallel "$((2 * $(nproc)))" --timeout 600
