@@ -333,7 +333,8 @@ private slots:
             return d && d->isVisible();
         };
         if (!propia) {
-            QTRY_VERIFY(QFile::exists(xdg + ".abierto"));
+            // The opener's shell makes the file before it writes the page, in one write.
+            QTRY_VERIFY(QFileInfo(xdg + ".abierto").size() > 0);
             QFile abierto(xdg + ".abierto");
             QVERIFY(abierto.open(QIODevice::ReadOnly));
             const QString pagina = QString::fromLocal8Bit(abierto.readAll().trimmed());

@@ -727,7 +727,8 @@ private slots:
         pulsar_ayuda();
         qputenv("PATH", antes);
         QFile abierto(xdg.fileName() + QStringLiteral(".abierto"));
-        QTRY_VERIFY(abierto.exists());
+        // The opener's shell makes the file before it writes the page, in one write.
+        QTRY_VERIFY(QFileInfo(abierto.fileName()).size() > 0);
         QVERIFY(abierto.open(QIODevice::ReadOnly));
         QCOMPARE(QUrl(QString::fromLocal8Bit(abierto.readAll().trimmed())), QUrl::fromLocalFile(pagina));
         QCOMPARE(abridor.abiertas.size(), 0);
