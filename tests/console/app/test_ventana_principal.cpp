@@ -166,9 +166,9 @@ private slots:
         const QByteArray ping = "PING\tPREPAGO\t0\t0:45:00\t0\t\t\t0\t0123456789\t0";
         a3.clearTexts();
         a4.clearTexts();
-        QVERIFY(a3.waitForTexts(1, 30000) && a4.waitForTexts(1, 30000));
-        QCOMPARE(a3.lastText(), ping);
-        QCOMPARE(a4.lastText(), ping);
+        // A station's ping sent before the opening may still come first.
+        QTRY_COMPARE_WITH_TIMEOUT(a3.lastText(), ping, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(a4.lastText(), ping, 30000);
         QVERIFY(acciones()->itemVisible(0, QStringLiteral("CerrarPuesto")));
 
         if (qEnvironmentVariableIsSet("MV_SCREENSHOT_DIR"))
