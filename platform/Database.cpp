@@ -26,15 +26,10 @@ namespace {
 
 constexpr int kCacheLimit = 64;
 
-QString fromUtf8(const void *text, int bytes)
-{
-    return QString::fromUtf8(static_cast<const char *>(text), bytes);
-}
-
 QString argText(sqlite3_value *value)
 {
     const unsigned char *text = sqlite3_value_text(value);
-    return fromUtf8(text, sqlite3_value_bytes(value));
+    return QString::fromUtf8(reinterpret_cast<const char *>(text), sqlite3_value_bytes(value));
 }
 
 // The text order of every JET column and index (see TextCollation).

@@ -4,15 +4,6 @@
 
 #include <utility>
 
-namespace {
-
-QString utf8Text(const void *text, int bytes)
-{
-    return QString::fromUtf8(static_cast<const char *>(text), bytes);
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Statement
 
@@ -128,6 +119,6 @@ QString Statement::text(int i) const
     if (!m_stmt)
         return {};
     const unsigned char *data = sqlite3_column_text(m_stmt, i);
-    return data ? utf8Text(data, sqlite3_column_bytes(m_stmt, i)) : QString();
+    return data ? QString::fromUtf8(reinterpret_cast<const char *>(data), sqlite3_column_bytes(m_stmt, i)) : QString();
 }
 
