@@ -36,15 +36,10 @@ class TestMonitorImpresion : public QObject
     std::unique_ptr<TMonitorImpresion> monitor;
     FakeAgent *a3 = nullptr;
 
-    // The IMPCON texts station 3 got, up to a marker the test sends to every station last.
+    // The IMPCON texts station 3 got, up to a marker the test sends to every station last
+    // (queued after whatever still waits, so nothing sent before it is missed).
     QList<QByteArray> impcon_recibidos()
     {
-        {
-            auto bloqueo = s->sala->lista_puestos.bloquear();
-            // No command composed and not yet handed over (the marker would replace it).
-            if (s->puesto(3)->orden_pendiente() != ORDEN_PING)
-                return {"pendiente"};
-        }
         monitor->cancelar_todos(QStringLiteral("FIN"));
         if (SalaEnRed::esperar(*a3, "IMPCON\t0\tFIN\t0").isEmpty())
             return {"sin marca"};

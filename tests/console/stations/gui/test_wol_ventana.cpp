@@ -111,7 +111,8 @@ private slots:
         QVERIFY(!wol.isVisible());
         QCOMPARE(wol.result(), int(QDialog::Rejected));
         QVERIFY(!wol.trabajo().en_marcha());
-        QCOMPARE(hilos(), 0);
+        // The worker has ended; its detached thread leaves the process a moment later.
+        QTRY_COMPARE(hilos(), 0);
         QCOMPARE(respondedores[6]->peticiones(), 0);
         QCOMPARE(respondedores[7]->peticiones(), 0);
     }
