@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DatabaseWork.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -186,11 +188,15 @@ private:
 
 // While it lives, a statement of db that meets another connection's lock fails at once with
 // SQLITE_BUSY instead of waiting for it: for work on a thread that must not wait (a timer's
-// write on the window thread) and that is tried again later.
+// write on the window thread) and that is tried again later. While the console reads in parts
+// on a connection of its own, it waits for the part being read (PartedRead).
 class NoBusyWait
 {
 public:
-    explicit NoBusyWait(Database &db) : m_db(db), m_before(db.busyTimeout()) { db.setBusyTimeout(0); }
+    explicit NoBusyWait(Database &db) : m_db(db), m_before(db.busyTimeout())
+    {
+        db.setBusyTimeout(PartedRead::running() ? PartedRead::kPartWaitMs : 0);
+    }
     ~NoBusyWait() { m_db.setBusyTimeout(m_before); }
     NoBusyWait(const NoBusyWait &) = delete;
     NoBusyWait &operator=(const NoBusyWait &) = delete;

@@ -1,8 +1,8 @@
 // The database reports, their printing, the closing of their dialog and the first opening after
 // an update, on 100,000 accounts and 2,000,000 journal rows, each started as the operator starts
 // it while the console's station side runs on the same window thread: a station logs in every
-// 100 ms, a probe notes how late the window thread answers, and the thread writes a row every
-// half second as the tick and the saves do. Beside an idle stretch of the same run: the baseline.
+// 100 ms, a probe notes how late the window thread answers, and the room's ticks and saves write
+// on it as uses count. Beside an idle stretch of the same run: the baseline.
 #include "InformesBd.h"
 
 #include "Medidas.h"
@@ -22,6 +22,7 @@
 #include "ReportPrint.h"
 #include "ReportViewer.h"
 #include "Sala.h"
+#include "Supervision.h"
 #include "Schema.h"
 #include "ServidorPuestos.h"
 #include "TestPaths.h"
@@ -262,21 +263,43 @@ int bancoBd(const QStringList &args)
     if (!hayCola)
         std::printf("no print queue (%s): the print is left out\n", qPrintable(sinCups.isEmpty() ? error : sinCups));
 
-    // The window thread writes as the tick and the saves do: one row every half second, timed.
+    // The room's own writes on the window thread, timed: 50 stations count a use, so that every
+    // one-second tick writes, and the save of every station's row runs every 5 s instead of every
+    // minute, so that each phase meets it.
+    {
+        auto bloqueo = sala.lista_puestos.bloquear();
+        for (TTareaCliente *p : bloqueo.puestos())
+            if (p->num_puesto > kPuestoLogin && p->num_puesto <= kPuestoLogin + 50)
+                p->estado_puesto = OCUPADO;
+    }
+    consola.TimerAutoGuardar().setInterval(5000);
     struct Escritura {
         qint64 desdeUs;
         qint64 us;
     };
     std::vector<Escritura> escrituras;
-    QTimer escritor;
-    QObject::connect(&escritor, &QTimer::timeout, [&] {
-        const qint64 desde = ahoraUs();
-        Transaction unidad(datos.db());
-        datos.db().exec(QStringLiteral("UPDATE puestos SET estado = estado WHERE npuesto = ?"), {kPuestoLogin});
-        unidad.commit();
-        escrituras.push_back({desde, ahoraUs() - desde});
-    });
-    escritor.start(500);
+    // From the timer's event to the end of its handler.
+    struct Cronometro : QObject {
+        std::vector<Escritura> *escrituras;
+        qint64 desde = -1;
+        explicit Cronometro(std::vector<Escritura> *e) : escrituras(e) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Timer)
+                desde = ahoraUs();
+            return false;
+        }
+        void fin()
+        {
+            if (desde >= 0)
+                escrituras->push_back({desde, ahoraUs() - desde});
+            desde = -1;
+        }
+    } tick(&escrituras), guardado(&escrituras);
+    consola.TimerPuestos().installEventFilter(&tick);
+    consola.TimerAutoGuardar().installEventFilter(&guardado);
+    QObject::connect(&consola.supervision(), &TSupervision::ciclo_terminado, [&tick] { tick.fin(); });
+    QObject::connect(&consola.TimerAutoGuardar(), &QTimer::timeout, [&guardado] { guardado.fin(); });
 
     SondaVentana sonda;
     SondaLogin logins(socketLogin, kPuestoLogin, BaseLogin::login(1).toUtf8(), BaseLogin::pass(1).toUtf8());
@@ -372,10 +395,15 @@ int bancoBd(const QStringList &args)
         return acceso.panelVisible() == acceso.Panel2 ? QStringLiteral("opened, the login panel shows")
                                                       : QStringLiteral("NOT opened");
     });
-    esperar(500);
+    // Whatever the room put off is written by now: the last counted moment is the last tick's.
+    esperar(1500);
+    const qint64 atraso = QDateTime::currentMSecsSinceEpoch()
+        - datos.db().scalar(QStringLiteral("SELECT vivo_hasta FROM supervision WHERE ID = 1")).toLongLong();
+    std::printf("  the room's last counted moment written %.1f s ago\n", double(atraso) / 1000);
     logins.parar();
     sonda.parar();
-    escritor.stop();
+    consola.TimerPuestos().removeEventFilter(&tick);
+    consola.TimerAutoGuardar().removeEventFilter(&guardado);
 
     const std::vector<SondaLogin::Respuesta> respuestas = logins.respuestas();
     const auto loginsEn = [&respuestas](const Fase &f) {
@@ -386,7 +414,7 @@ int bancoBd(const QStringList &args)
         return us;
     };
     const auto ms = [](qint64 us) { return double(us) / 1000; };
-    std::printf("\n%-62s %8s %10s %24s %16s\n", "", "seconds", "stall max", "login answer ms", "window writes");
+    std::printf("\n%-62s %8s %10s %24s %16s\n", "", "seconds", "stall max", "login answer ms", "room's saves");
     std::printf("%-62s %8s %10s %8s %7s %7s %8s %7s\n", "", "", "ms", "count", "p50", "max", "count", "max ms");
     const Fase &reposoF = fases.front();
     const std::vector<qint64> enReposo = loginsEn(reposoF);

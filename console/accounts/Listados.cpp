@@ -4,6 +4,7 @@
 #include "TextosFecha.h"
 
 #include "Database.h"
+#include "DatabaseWork.h"
 #include "DuracionTexto.h"
 #include "InformesActividad.h"
 
@@ -217,6 +218,7 @@ int indice(const QStringList &campos, const QString &nombre)
 std::shared_ptr<QueryPipeline> leer(Database &db, const Consulta &consulta, const Avance &avance, QString *error,
                                     int filasPorTramo)
 {
+    const PartedRead lectura;   // the room's saves wait for a part, not fail
     auto fail = [error](const QString &texto) -> std::shared_ptr<QueryPipeline> {
         if (error)
             *error = texto;

@@ -2,6 +2,7 @@
 
 #include "ArchivoSeguro.h"
 #include "Database.h"
+#include "DatabaseWork.h"
 #include "ImportadorJet.h"
 #include "PasswordHash.h"
 #include "QuerlanConsulta.h"
@@ -68,6 +69,7 @@ bool ActualizacionBD::fallo(const QString &paso, const QString &detalle)
 
 bool ActualizacionBD::actualizar(const QString &ruta, const QString &clave, QString *error)
 {
+    const BulkWrite escritura;   // the room's saves wait meanwhile
     m_error.clear();
     m_version.clear();
     m_cancelada = false;

@@ -2,6 +2,7 @@
 #include "ErrorOut.h"
 
 #include "Database.h"
+#include "DatabaseWork.h"
 #include "Umdatos.h"
 
 #include <sqlite3.h>
@@ -36,6 +37,7 @@ bool pendiente(Database &db)
 bool poner_al_dia(const QString &ruta, const QString &clave, const Avance &avance, const Cancelado &cancelado,
                   QString *error)
 {
+    const BulkWrite escritura;   // the room's saves wait meanwhile
     Database db;
     if (db.open(ruta, clave, Database::TextIndexes::Later) != Database::OpenResult::Ok)
         return fail(error, db.lastError().isEmpty() ? QStringLiteral("cannot open %1").arg(ruta) : db.lastError());

@@ -3,6 +3,7 @@
 
 #include "ArchivoSeguro.h"
 #include "Database.h"
+#include "DatabaseWork.h"
 #include "Paths.h"
 #include "TextosConsola.h"
 
@@ -120,6 +121,7 @@ QString ruta_temporal(const QString &origen, int n)
 bool compactar_con_jet(const QString &origen, const QString &destino, const QString &passOrigen,
                        const QString &passDestino, QString *error)
 {
+    const BulkWrite escritura;   // the room's saves wait meanwhile
     // An empty file of our own, owner-only, that SQLite takes for an empty database.
     if (!ArchivoSeguro::crear_vacio(destino, error))
         return false;
@@ -167,6 +169,7 @@ bool comprobar_copia(const QString &origen, const QString &passOrigen, const QSt
 bool compactar_ruta(const QString &origen, const QString &passOrigen, const QString &passDestino,
                     QString *error, const Avance &avance)
 {
+    const BulkWrite escritura;   // the room's saves wait meanwhile
     if (!QFileInfo::exists(origen))
         return fail(error, texto_datos("NoEncuentraFichero").arg(origen));
     const QString temporal = ArchivoSeguro::crear_nuevo([&](int n) { return ruta_temporal(origen, n); }, error,

@@ -3,6 +3,7 @@
 #include "ArchivoSeguro.h"
 #include "Compactacion.h"
 #include "DatabaseName.h"
+#include "DatabaseWork.h"
 #include "Paths.h"
 #include "Umdatos.h"
 
@@ -32,6 +33,7 @@ void Purga::linea(const char *clave)
 Resultado Purga::ejecutar(const QString &bd_origen, const QString &archivo, const QString &clave,
                           const Opciones &opciones)
 {
+    const BulkWrite escritura;   // the room's saves wait meanwhile
     m_error.clear();
     m_compactada = false;
     linea("esp");

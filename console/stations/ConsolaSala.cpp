@@ -2,6 +2,7 @@
 
 #include "AccionesPuesto.h"
 #include "Database.h"
+#include "DatabaseWork.h"
 #include "LoginPuesto.h"
 #include "ManejadorPuesto.h"
 #include "Sala.h"
@@ -109,6 +110,11 @@ void TConsolaSala::poner_intervalo_ping(qint32 ms)
 
 void TConsolaSala::TimerAutoGuardarTimer()
 {
+    if (BulkWrite::defersSaves()) {
+        // Tried again after each tick, as after another program's lock.
+        m_guardadoBloqueado = true;
+        return;
+    }
     QString texto;
     bool guardado = false;
     {

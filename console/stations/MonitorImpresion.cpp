@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Database.h"
+#include "DatabaseWork.h"
 #include "DayNumber.h"
 #include "EstadoPuesto.h"
 #include "LanguageFile.h"
@@ -284,6 +285,12 @@ void TMonitorImpresion::pendientes_escritos(bool ok)
 
 void TMonitorImpresion::guardar_pendientes()
 {
+    if (BulkWrite::defersSaves()) {
+        // All of it waits for reintentar(), as after another program's lock.
+        m_guardado_pedido = false;
+        m_bloqueada = true;
+        return;
+    }
     if (!m_confirmados.empty()) {
         m_guardado_pedido = false;
         escribir_confirmados();

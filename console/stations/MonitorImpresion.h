@@ -97,7 +97,8 @@ public:
     void eliminar(TTrabajo *trabajo);
     void eliminar_todos();
 
-    // What another program's lock left unwritten is tried again (after each supervision tick).
+    // What another program's lock left unwritten, or a bulk write put off, is tried again (after
+    // each supervision tick).
     void reintentar();
 
     // Prints a job's summary sheet; set by the window. Runs after the station's message has
@@ -173,7 +174,7 @@ private:
     bool escribir_pendientes(QString *error);
     void pendientes_escritos(bool ok);
     void avisar(const QString &texto);
-    // A write met another program's lock: what waits stays for reintentar().
+    // A write met another program's lock, or a bulk write runs: what waits stays for reintentar().
     void esperar_desbloqueo();
     void guardado(bool ok, const QString &error);
     // The job's release queued for its station, or not: kept, stored and shown.

@@ -1,6 +1,7 @@
 #include "Supervision.h"
 
 #include "Clock.h"
+#include "DatabaseWork.h"
 #include "DuracionTexto.h"
 #include "RegistroPuestos.h"
 #include "Sala.h"
@@ -34,7 +35,7 @@ void TSupervision::terminar_uso(TTareaCliente &p)
 
 void TSupervision::TimerPuestosTimer()
 {
-    {
+    if (!BulkWrite::defersSaves()) {
         // A timer's writes: another program's lock fails them at once, and the next tick tries
         // again. Reading waits only for the moment of another program's commit: it keeps its wait.
         const NoBusyWait sinEspera(m_datos.db());
@@ -84,8 +85,8 @@ void TSupervision::guardar_tick(const QList<TTareaCliente *> &puestos, bool cont
 {
     const QList<TTareaCliente *> fines = std::exchange(m_fines, {});
     // A transaction of another step is open (a box shown inside it): its rollback would take
-    // these with it, so they wait for the next tick.
-    if (m_datos.db().inTransaction())
+    // these with it, so they wait for the next tick. So they do while a bulk write fills the disk.
+    if (m_datos.db().inTransaction() || BulkWrite::defersSaves())
         return;
     QList<Paso> pasos;
     pasos.reserve(fines.size());
@@ -119,7 +120,8 @@ void TSupervision::fin_recibido()
 void TSupervision::guardar_fines()
 {
     m_finesPedidos = false;
-    if (m_datos.db().inTransaction())
+    // The tick writes them otherwise.
+    if (m_datos.db().inTransaction() || BulkWrite::defersSaves())
         return;
     auto bloqueo = m_sala.lista_puestos.bloquear();
     QList<Paso> pasos;
@@ -334,7 +336,8 @@ void TSupervision::tick(TTareaCliente &p, qint64 ahora, bool &refrescar)
     case PAUSADO:
         p.aviso_tiempo = !p.aviso_tiempo;
         p.avisar(TTareaCliente::Cambio::Fila);
-        if (guardado != PAUSADO) {
+        // The charge of what was counted, with the row; at a later tick while a bulk write runs.
+        if (guardado != PAUSADO && !BulkWrite::defersSaves()) {
             cobrar_y_guardar(p, [&] {
                 fin_de_uso(p, PREPAGO);
                 p.anotar(PAUSADO);

@@ -21,6 +21,8 @@ class TSala;
 // (supervision.vivo_hasta), so that a restart counts each running use up to the last tick.
 // Its writes never wait for another program's lock on the window thread: while one holds the
 // database they fail at once, the records keep what they hold, and the next tick tries again.
+// They are put off the same way, without a word, while a bulk write of the console's own runs
+// (BulkWrite), and wait for the part being read while it reads in parts (PartedRead).
 class TSupervision : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 
 #include "../../platform/informes/PdfText.h"
 
+#include "DatabaseWork.h"
 #include "DayNumber.h"
 #include "Listados.h"
 
@@ -287,10 +288,12 @@ TEST_F(ListadosBd, BetweenPartsTheFileIsFreeAndAReadingStops)
     sqlite3_busy_timeout(otra.handle(), 0);
     int partes = 0;
     bool escrito = false;
+    bool marcada = true;   // the room's saves wait for a part meanwhile
     QString error;
     const auto leidas = Listados::leer(
         bd.db(), c,
         [&](int) {
+            marcada = marcada && PartedRead::running();
             if (++partes == 2)
                 escrito = otra.exec(QStringLiteral("INSERT INTO movcuentas (CUENTA, TIPOMOV, FECHA, HORA, CONCEPTO) "
                                                    "SELECT Login, 0, ?, 0, 'nuevo' FROM cuentas WHERE Tipo = '1' LIMIT 1"),
@@ -301,6 +304,8 @@ TEST_F(ListadosBd, BetweenPartsTheFileIsFreeAndAReadingStops)
     ASSERT_TRUE(leidas) << error.toStdString();
     EXPECT_TRUE(escrito) << otra.lastError().toStdString();
     EXPECT_GT(partes, 10);
+    EXPECT_TRUE(marcada);
+    EXPECT_FALSE(PartedRead::running());
     EXPECT_EQ(leidas->value(leidas->recordCount() - 1, QStringLiteral("CONCEPTO")).toString(), QStringLiteral("nuevo"));
     EXPECT_EQ(filasDe(*leidas), filasDe(*deUnaVez(bd.db(), c)));
 

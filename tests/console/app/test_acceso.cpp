@@ -1,4 +1,5 @@
 #include "BoxRecorder.h"
+#include "DatabaseWork.h"
 #include "FrmPasswordU.h"
 #include "IniFile.h"
 #include "MessageBox.h"
@@ -143,7 +144,9 @@ private slots:
     }
 
     // Cancel in the progress window leaves the file as it was and unopened, and says why. The
-    // file is held by another writer until Cancel is clicked, so that the work is sure to be on.
+    // file is held by another writer until Cancel is clicked, so that the work is sure to be on;
+    // it is clicked once the work has marked itself a bulk write (the room's saves wait for it),
+    // and the mark is gone when the work has ended.
     void cancelAtTheFirstOpeningLeavesTheFileAsItWas()
     {
         ProgramFolderFixture folder;
@@ -160,7 +163,7 @@ private slots:
         QTimer sondeo;
         sondeo.setInterval(1);
         connect(&sondeo, &QTimer::timeout, this, [&] {
-            if (!ventana->isVisible())
+            if (!ventana->isVisible() || !BulkWrite::defersSaves())
                 return;
             QTest::mouseClick(ventana->Cancelar, Qt::LeftButton);
             pulsado = true;
@@ -170,6 +173,7 @@ private slots:
         sondeo.start();
         acceso.iniciar();
         QVERIFY(pulsado);
+        QVERIFY(!BulkWrite::defersSaves());
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first().text,
                  LanguageFile(QStringLiteral("FrmAcceso")).text(QStringLiteral("PuestaAlDiaCancelada")));

@@ -2,6 +2,7 @@
 
 #include "ActualizacionBD.h"
 #include "Database.h"
+#include "DatabaseWork.h"
 #include "PasswordHash.h"
 #include "Schema.h"
 #include "Umdatos.h"
@@ -161,7 +162,10 @@ protected:
     {
         ActualizacionBD chain(libreria, QStringLiteral("/nonexistent/menhirvista-jet"));
         chain.iteracionesHash = 2;
-        chain.alLinea = [this](const ActualizacionBD::Linea &l) { m_lineas.append(l); };
+        chain.alLinea = [this](const ActualizacionBD::Linea &l) {
+            m_lineas.append(l);
+            m_aplazadas = m_aplazadas && BulkWrite::defersSaves();
+        };
         m_error.clear();
         return chain.actualizar(path, kClave, &m_error);
     }
@@ -169,6 +173,7 @@ protected:
     ProgramFolderFixture m_folder;
     QString m_registro = m_folder.path() + QStringLiteral("/llamadas.txt");
     QList<ActualizacionBD::Linea> m_lineas;
+    bool m_aplazadas = true;   // the room's saves waited at every line
     QString m_error;
 };
 
@@ -197,6 +202,8 @@ TEST_F(Actualizacion, TheChainOfEachVersion)
             ASSERT_EQ(VersionBD::detectar_version_bd(db), QString::fromUtf8(c.version));
         }
         ASSERT_TRUE(actualizar(path)) << m_error.toStdString();
+        EXPECT_TRUE(m_aplazadas);
+        EXPECT_FALSE(BulkWrite::defersSaves());
         EXPECT_EQ(leerRegistro(m_registro), lista(c.llamadas));
         Database db;
         ASSERT_EQ(db.open(path, kClave), Database::OpenResult::Ok);

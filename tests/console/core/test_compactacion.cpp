@@ -2,6 +2,7 @@
 
 #include "Compactacion.h"
 #include "Database.h"
+#include "DatabaseWork.h"
 
 #include <QDir>
 #include <QFile>
@@ -293,15 +294,20 @@ TEST(Compactacion, AKillHalfWayLeavesOnlyOwnerOnlyFiles)
     }
 }
 
-// The progress goes up from 0 to 100, step by step.
+// The progress goes up from 0 to 100, step by step; all the while the room's saves wait.
 TEST(Compactacion, ProgressGoesUpToTheEnd)
 {
     ProgramFolderFixture folder;
     const QString path = baseConBorrados(folder);
     QList<int> pasos;
+    bool aplazadas = true;
     QString error;
-    ASSERT_TRUE(Compactacion::compactar_ruta(path, kClave, kClave, &error, [&](int p) { pasos << p; }))
-        << error.toStdString();
+    ASSERT_TRUE(Compactacion::compactar_ruta(path, kClave, kClave, &error, [&](int p) {
+        pasos << p;
+        aplazadas = aplazadas && BulkWrite::defersSaves();
+    })) << error.toStdString();
+    EXPECT_TRUE(aplazadas);
+    EXPECT_FALSE(BulkWrite::defersSaves());
     ASSERT_GE(pasos.size(), 3);
     EXPECT_EQ(pasos.first(), 0);
     EXPECT_EQ(pasos.last(), 100);

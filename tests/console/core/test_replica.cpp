@@ -1,5 +1,6 @@
 #include "ConnectedDatabase.h"
 
+#include "DatabaseWork.h"
 #include "Replica.h"
 
 #include <QDir>
@@ -48,11 +49,15 @@ struct Registro
     QStringList lineas;
     int cancelarEn = -1;   // the walked ticket after which Cancel is pressed
     int vistos = 0;
+    bool aplazadas = true;   // the room's saves waited at every line
 
     Replica::Avisos avisos()
     {
         Replica::Avisos a;
-        a.linea = [this](const QString &k) { lineas << k; };
+        a.linea = [this](const QString &k) {
+            lineas << k;
+            aplazadas = aplazadas && BulkWrite::defersSaves();
+        };
         a.progreso = [this](int) { ++vistos; };
         a.cancelado = [this] { return cancelarEn >= 0 && vistos >= cancelarEn; };
         return a;
@@ -94,6 +99,8 @@ TEST(Replica, EveryRecordGoesFromTheWorkingDatabaseAndStaysInTheArchive)
     EXPECT_TRUE(purga.compactada()) << purga.error().toStdString();
     EXPECT_FALSE(base.datos.conectado());
     EXPECT_EQ(registro.lineas, lista({"esp", "c0", "c1", "c21"}));
+    EXPECT_TRUE(registro.aplazadas);
+    EXPECT_FALSE(BulkWrite::defersSaves());
     for (const char *t : kTablas) {
         EXPECT_EQ(base.filas(t), 0) << t;
         EXPECT_GT(base.filas(t, QStringLiteral("Archivo.mdb")), 0) << t;

@@ -3,6 +3,7 @@
 // under the list lock).
 #include "SalaEnRed.h"
 
+#include "DatabaseWork.h"
 #include "TextosConsola.h"
 #include "URegistroActividad.h"
 
@@ -297,6 +298,34 @@ private slots:
         QVERIFY(!s->puesto(1)->fila_pendiente);
         QCOMPARE(entregados(), 1);
         QCOMPARE(s->db().busyWaitedMs(), esperado);
+    }
+
+    // A bulk write elsewhere in the console (a reindex on its worker): the 60-second save and the
+    // tick's rows wait for it without a word, and the first tick after it writes them.
+    void aBulkWriteElsewherePutsTheSaveOffSilently()
+    {
+        QVERIFY(s->arrancar());
+        QSignalSpy errores(s->consola.get(), &TConsolaSala::error);
+        FakeAgent *a = s->agente(1);
+        QVERIFY(a);
+        auto escritura = std::make_unique<BulkWrite>();
+        s->puesto(2)->volumen_audio = 4321;
+        s->consola->TimerAutoGuardarTimer();
+        QCOMPARE(s->enviar(*a, "127.0.0.1\t127.0.0.1\tADM"), s->puesto(1));
+        for (int i = 0; i < 3; ++i)
+            s->segundos(1);
+        QCoreApplication::sendPostedEvents(s->consola.get(), QEvent::MetaCall);
+        QCOMPARE(errores.count(), 0);
+        QCOMPARE(s->valor("SELECT volumen FROM puestos WHERE npuesto = 2").toInt(), 0);
+        QVERIFY(s->puesto(1)->fila_pendiente);
+
+        escritura.reset();
+        s->segundos(1);
+        QCOMPARE(s->valor("SELECT volumen FROM puestos WHERE npuesto = 2").toInt(), 4321);
+        QCOMPARE(s->valor("SELECT estado FROM puestos WHERE npuesto = 1").toInt(), 25);
+        QVERIFY(!s->puesto(1)->fila_pendiente);
+        QCoreApplication::sendPostedEvents(s->consola.get(), QEvent::MetaCall);
+        QCOMPARE(errores.count(), 0);
     }
 };
 

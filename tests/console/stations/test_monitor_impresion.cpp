@@ -2,9 +2,11 @@
 // wire, the charge of a confirmed job (movement, account, record) and event 6 in the log.
 #include "SalaEnRed.h"
 
+#include "DatabaseWork.h"
 #include "MonitorImpresion.h"
 #include "URegistroActividad.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -234,20 +236,42 @@ private slots:
         QCOMPARE(monitor->impresos().size(), impresos);
     }
 
-    // Another program holds the database's write lock: a reported job and then its confirmation
-    // wait in memory, no write waits for the lock, and nothing is released before its row is
-    // written. After each lock the next try writes what waited: the job, then the release,
-    // then the charge, each once.
-    void anotherProgramsLockDelaysTheWritesWithoutLosingThem()
+    // Another program holds the database's write lock, or a bulk write runs elsewhere in the
+    // console (a reindex on its worker): a reported job and then its confirmation wait in
+    // memory, no write waits, and nothing is released before its row is written. After each
+    // hold the next try writes what waited: the job, then the release, then the charge, each
+    // once. The bulk write is waited for without a word.
+    void aHoldDelaysTheWritesWithoutLosingThem_data()
     {
+        QTest::addColumn<bool>("masiva");
+        QTest::newRow("another program's lock") << false;
+        QTest::newRow("a bulk write elsewhere") << true;
+    }
+    void aHoldDelaysTheWritesWithoutLosingThem()
+    {
+        QFETCH(bool, masiva);
         TTareaCliente *p = s->puesto(3);
         sesion(p, "ANA", 6, false);
         TDatos otro;
         QCOMPARE(otro.conectar(QStringLiteral("Orvel.mdb"), SalaEnRed::clave()), Database::OpenResult::Ok);
         const qint64 esperado = s->db().busyWaitedMs();
         const auto filas = [this] { return s->valor("SELECT count(*) FROM trabajos_impresion").toInt(); };
+        std::unique_ptr<BulkWrite> escritura;
+        const auto retener = [&] {
+            if (masiva)
+                escritura = std::make_unique<BulkWrite>();
+            else
+                QVERIFY(otro.db().exec(QStringLiteral("BEGIN IMMEDIATE")));
+        };
+        const auto soltar = [&] {
+            if (masiva)
+                escritura.reset();
+            else
+                QVERIFY(otro.db().exec(QStringLiteral("ROLLBACK")));
+        };
+        QSignalSpy errores(monitor.get(), &TMonitorImpresion::error);
 
-        QVERIFY(otro.db().exec(QStringLiteral("BEGIN IMMEDIATE")));
+        retener();
         QCOMPARE(s->enviar(*a3, de3("IMPPAU\tHP\t17\tcarta.doc\t3\t2")), p);
         QCoreApplication::processEvents();
         QCOMPARE(monitor->trabajos_de(QStringLiteral("HP")).size(), 1);
@@ -256,12 +280,12 @@ private slots:
         monitor->reintentar();
         QCOMPARE(filas(), 0);
         QCOMPARE(p->orden_pendiente(), quint8(ORDEN_PING));
-        QVERIFY(otro.db().exec(QStringLiteral("ROLLBACK")));
+        soltar();
         monitor->reintentar();
         QCOMPARE(filas(), 1);
         QCOMPARE(SalaEnRed::esperar(*a3, "IMPCON\t"), QByteArray("IMPCON\t2\tHP\t17"));
 
-        QVERIFY(otro.db().exec(QStringLiteral("BEGIN IMMEDIATE")));
+        retener();
         QCOMPARE(s->enviar(*a3, de3("IMPCON\t2\tHP\t17\t1")), p);
         QCoreApplication::processEvents();
         // A repeat of the confirmation while it waits is not a second one.
@@ -270,7 +294,7 @@ private slots:
         QCOMPARE(movimientos(), QStringList{});
         QCOMPARE(p->credito_copias, 6);
         QCOMPARE(monitor->trabajos_de(QStringLiteral("HP")).size(), 1);
-        QVERIFY(otro.db().exec(QStringLiteral("ROLLBACK")));
+        soltar();
         monitor->reintentar();
         monitor->reintentar();
         QCOMPARE(movimientos(), textos({"ANA 1 -6 6 0 Puesto 3 - HP - 6 Copias"}));
@@ -280,6 +304,9 @@ private slots:
         QCOMPARE(s->valor("SELECT Impreso FROM trabajos_impresion").toInt(), 1);
         QCOMPARE(eventos6(), textos({"3 ANA CONTADOR 6"}));
         QCOMPARE(s->db().busyWaitedMs(), esperado);
+        QCoreApplication::processEvents();
+        if (masiva)
+            QCOMPARE(errores.count(), 0);
     }
 
     // Paused, the operator releases: the credit is checked at that moment.

@@ -2,6 +2,7 @@
 #include "QtPrinters.h"
 
 #include "Clock.h"
+#include "DatabaseWork.h"
 #include "LoginPuesto.h"
 #include "ManejadorPuesto.h"
 #include "RegistroPuestos.h"
@@ -14,6 +15,8 @@
 #include "TextosConsola.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -357,6 +360,101 @@ TEST_F(SupervisionTest, AnotherProgramsWriteLockMakesNoTickWaitAndLosesNothing)
     ASSERT_EQ(lineas.size(), 1);
     EXPECT_EQ(RegistroActividad::campos(lineas.at(0)).value(5), QStringLiteral("62"));
     EXPECT_EQ(datos.db().busyWaitedMs(), esperado);
+}
+
+// While a bulk write runs elsewhere (a reindex on another thread), the ticks write nothing and
+// say nothing: the end of a use, its charge and the counted moment wait, the record keeps the
+// use, and the first tick after it writes them once.
+TEST_F(SupervisionTest, ABulkWriteElsewherePutsTheTicksWritesOffSilently)
+{
+    const auto vivo = [this] {
+        return datos.db().scalar(QStringLiteral("SELECT vivo_hasta FROM supervision WHERE ID = 1")).toLongLong();
+    };
+    abrir(PREPAGO, 600, QStringLiteral("ana"), QStringLiteral("2"), 3600);
+    segundos(60);
+    const qint64 antes = vivo();
+    ASSERT_GT(antes, 0);
+    auto escritura = std::make_unique<BulkWrite>();
+    segundos(1);
+    manejador.aplicar(*p, Protocolo::Clino{});   // the user leaves
+    for (int i = 0; i < 3; ++i)
+        segundos(1);
+    EXPECT_TRUE(errores.isEmpty()) << errores.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(vivo(), antes);
+    EXPECT_EQ(movimientos(), 0);
+    EXPECT_EQ(credito("ana"), 3600);
+    EXPECT_TRUE(log().isEmpty());
+    EXPECT_TRUE(sala.cuenta_activa(QStringLiteral("ana")));
+    EXPECT_EQ(p->estado_guardado, PREPAGO);
+
+    escritura.reset();
+    segundos(1);
+    segundos(1);
+    EXPECT_TRUE(errores.isEmpty());
+    EXPECT_EQ(movimientos(), 1);
+    EXPECT_EQ(credito("ana"), 3600 - 61);
+    EXPECT_FALSE(sala.cuenta_activa(QStringLiteral("ana")));
+    EXPECT_EQ(p->estado_guardado, LIBRE);
+    EXPECT_EQ(datos.db().scalar(QStringLiteral("SELECT estado FROM puestos WHERE npuesto = 3")).toInt(), 11);
+    EXPECT_EQ(log().size(), 1);
+}
+
+// A bulk write that lasts puts the saves off for BulkWrite::kMaxDeferMs at most: then each tick
+// writes again while it runs. Another one after it waits afresh.
+TEST_F(SupervisionTest, ABulkWriteThatLastsPutsTheSavesOffForALimitedTime)
+{
+    const auto vivo = [this] {
+        return datos.db().scalar(QStringLiteral("SELECT vivo_hasta FROM supervision WHERE ID = 1")).toLongLong();
+    };
+    abrir(OCUPADO);
+    segundos(1);
+    {
+        const BulkWrite escritura;
+        const qint64 antes = vivo();
+        segundos(1);
+        segundos(double(BulkWrite::kMaxDeferMs - 2000) / 1000);
+        EXPECT_EQ(vivo(), antes);
+        segundos(1);
+        segundos(1);
+        EXPECT_EQ(vivo(), clock.now().toMSecsSinceEpoch());
+    }
+    segundos(1);
+    const BulkWrite otra;
+    const qint64 antes = vivo();
+    segundos(1);
+    EXPECT_EQ(vivo(), antes);
+    EXPECT_TRUE(errores.isEmpty());
+}
+
+// Another connection holds a read: a tick's write fails at once, as for another program's lock;
+// while the console reads in parts on a connection of its own, it waits for the part instead,
+// PartedRead::kPartWaitMs at most.
+TEST_F(SupervisionTest, ATicksWriteWaitsBrieflyOnlyForTheConsolesOwnReadInParts)
+{
+    const auto vivo = [this] {
+        return datos.db().scalar(QStringLiteral("SELECT vivo_hasta FROM supervision WHERE ID = 1")).toLongLong();
+    };
+    abrir(OCUPADO);
+    segundos(1);
+    Database otro;
+    ASSERT_EQ(otro.open(folder.databaseFolder() + QStringLiteral("/Orvel.mdb"), QString()), Database::OpenResult::Ok);
+    ASSERT_TRUE(otro.exec(QStringLiteral("BEGIN")));
+    ASSERT_EQ(otro.scalar(QStringLiteral("SELECT count(*) FROM puestos")).toInt(), 1);
+    const qint64 antes = vivo();
+    const qint64 esperado = datos.db().busyWaitedMs();
+    segundos(1);
+    EXPECT_EQ(datos.db().busyWaitedMs(), esperado);
+    {
+        const PartedRead lectura;
+        segundos(1);
+        const qint64 espera = datos.db().busyWaitedMs() - esperado;
+        EXPECT_GT(espera, 0);
+        EXPECT_LE(espera, PartedRead::kPartWaitMs);
+    }
+    EXPECT_EQ(vivo(), antes);
+    ASSERT_TRUE(otro.exec(QStringLiteral("COMMIT")));
+    segundos(1);
+    EXPECT_EQ(vivo(), clock.now().toMSecsSinceEpoch());
 }
 
 // Times in milliseconds are 64-bit: a grant of 800 hours (beyond the 596 hours that 32 bits of
