@@ -28,7 +28,8 @@ public:
 
 // A read in short parts on a connection of its own (a report's rows), each part a statement let
 // go before the next. A save that must not wait for a lock waits meanwhile for the end of the
-// part being read, at most kPartWaitMs, instead of failing at once (NoBusyWait).
+// part being read, at most kPartWaitMs, instead of failing at once (NoBusyWait); one that fails
+// all the same is tried again as usual, but not told as another program's lock.
 class PartedRead
 {
 public:

@@ -124,7 +124,9 @@ void TConsolaSala::TimerAutoGuardarTimer()
     }
     if (!guardado) {
         m_guardadoFallido = true;
-        anotar_error(m_guardadoBloqueado ? texto_principal("BDOcupada") : texto);
+        // A part of the console's own read that outlasted the wait is no other program's lock.
+        if (!(m_guardadoBloqueado && PartedRead::running()))
+            anotar_error(m_guardadoBloqueado ? texto_principal("BDOcupada") : texto);
     } else if (std::exchange(m_guardadoFallido, false)) {
         anotar_exito();
     }

@@ -318,7 +318,9 @@ void TMonitorImpresion::guardar_filas()
             e = m_datos.db().lastError();
         bloqueada = !ok && m_datos.db().lastErrorBusy();
     }
-    guardado(ok, e);
+    // A part of the console's own read that outlasted the wait is no other program's lock.
+    if (!(bloqueada && PartedRead::running()))
+        guardado(ok, e);
     if (bloqueada) {
         esperar_desbloqueo();
         return;
@@ -624,7 +626,8 @@ void TMonitorImpresion::escribir_confirmados()
         for (auto it = lote.rbegin(); it != lote.rend(); ++it)
             deshacer(*it);
         m_confirmados.insert(m_confirmados.begin(), nuevos.begin(), nuevos.end());
-        guardado(false, motivo);
+        if (!PartedRead::running())
+            guardado(false, motivo);
         esperar_desbloqueo();
         return;
     }

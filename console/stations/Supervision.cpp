@@ -508,7 +508,11 @@ void TSupervision::reintentar_pendientes()
 void TSupervision::avisar(const QString &texto, Trabajo trabajo)
 {
     m_fallando |= trabajo;
-    emit error(m_datos.db().lastErrorBusy() ? texto_principal("BDOcupada") : texto);
+    const bool bloqueada = m_datos.db().lastErrorBusy();
+    // A part of the console's own read that outlasted the wait is no other program's lock.
+    if (bloqueada && PartedRead::running())
+        return;
+    emit error(bloqueada ? texto_principal("BDOcupada") : texto);
 }
 
 void TSupervision::recuperar(Trabajo trabajo)

@@ -426,9 +426,10 @@ TEST_F(SupervisionTest, ABulkWriteThatLastsPutsTheSavesOffForALimitedTime)
     EXPECT_TRUE(errores.isEmpty());
 }
 
-// Another connection holds a read: a tick's write fails at once, as for another program's lock;
-// while the console reads in parts on a connection of its own, it waits for the part instead,
-// PartedRead::kPartWaitMs at most.
+// Another connection holds a read: a tick's write fails at once, as for another program's lock,
+// and says so; while the console reads in parts on a connection of its own, it waits for the
+// part instead, PartedRead::kPartWaitMs at most, and a part that outlasts the wait is no lock of
+// another program to tell.
 TEST_F(SupervisionTest, ATicksWriteWaitsBrieflyOnlyForTheConsolesOwnReadInParts)
 {
     const auto vivo = [this] {
@@ -444,12 +445,15 @@ TEST_F(SupervisionTest, ATicksWriteWaitsBrieflyOnlyForTheConsolesOwnReadInParts)
     const qint64 esperado = datos.db().busyWaitedMs();
     segundos(1);
     EXPECT_EQ(datos.db().busyWaitedMs(), esperado);
+    EXPECT_EQ(errores, QStringList{texto_principal("BDOcupada")});
+    errores.clear();
     {
         const PartedRead lectura;
         segundos(1);
         const qint64 espera = datos.db().busyWaitedMs() - esperado;
         EXPECT_GT(espera, 0);
         EXPECT_LE(espera, PartedRead::kPartWaitMs);
+        EXPECT_TRUE(errores.isEmpty()) << errores.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_EQ(vivo(), antes);
     ASSERT_TRUE(otro.exec(QStringLiteral("COMMIT")));
