@@ -94,6 +94,12 @@ protected:
 
     int movimientos() { return datos.db().scalar(QStringLiteral("SELECT count(*) FROM movcuentas")).toInt(); }
 
+    // The moment the running uses were last written as counted up to.
+    qint64 vivo_hasta()
+    {
+        return datos.db().scalar(QStringLiteral("SELECT vivo_hasta FROM supervision WHERE ID = 1")).toLongLong();
+    }
+
     ProgramFolderFixture folder;
     TDatos datos;
     ManualClock clock{QDateTime(QDate(2026, 12, 12), QTime(10, 0))};
@@ -367,12 +373,9 @@ TEST_F(SupervisionTest, AnotherProgramsWriteLockMakesNoTickWaitAndLosesNothing)
 // use, and the first tick after it writes them once.
 TEST_F(SupervisionTest, ABulkWriteElsewherePutsTheTicksWritesOffSilently)
 {
-    const auto vivo = [this] {
-        return datos.db().scalar(QStringLiteral("SELECT vivo_hasta FROM supervision WHERE ID = 1")).toLongLong();
-    };
     abrir(PREPAGO, 600, QStringLiteral("ana"), QStringLiteral("2"), 3600);
     segundos(60);
-    const qint64 antes = vivo();
+    const qint64 antes = vivo_hasta();
     ASSERT_GT(antes, 0);
     auto escritura = std::make_unique<BulkWrite>();
     segundos(1);
@@ -380,7 +383,7 @@ TEST_F(SupervisionTest, ABulkWriteElsewherePutsTheTicksWritesOffSilently)
     for (int i = 0; i < 3; ++i)
         segundos(1);
     EXPECT_TRUE(errores.isEmpty()) << errores.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(vivo(), antes);
+    EXPECT_EQ(vivo_hasta(), antes);
     EXPECT_EQ(movimientos(), 0);
     EXPECT_EQ(credito("ana"), 3600);
     EXPECT_TRUE(log().isEmpty());
@@ -403,26 +406,23 @@ TEST_F(SupervisionTest, ABulkWriteElsewherePutsTheTicksWritesOffSilently)
 // writes again while it runs. Another one after it waits afresh.
 TEST_F(SupervisionTest, ABulkWriteThatLastsPutsTheSavesOffForALimitedTime)
 {
-    const auto vivo = [this] {
-        return datos.db().scalar(QStringLiteral("SELECT vivo_hasta FROM supervision WHERE ID = 1")).toLongLong();
-    };
     abrir(OCUPADO);
     segundos(1);
     {
         const BulkWrite escritura;
-        const qint64 antes = vivo();
+        const qint64 antes = vivo_hasta();
         segundos(1);
         segundos(double(BulkWrite::kMaxDeferMs - 2000) / 1000);
-        EXPECT_EQ(vivo(), antes);
+        EXPECT_EQ(vivo_hasta(), antes);
         segundos(1);
         segundos(1);
-        EXPECT_EQ(vivo(), clock.now().toMSecsSinceEpoch());
+        EXPECT_EQ(vivo_hasta(), clock.now().toMSecsSinceEpoch());
     }
     segundos(1);
     const BulkWrite otra;
-    const qint64 antes = vivo();
+    const qint64 antes = vivo_hasta();
     segundos(1);
-    EXPECT_EQ(vivo(), antes);
+    EXPECT_EQ(vivo_hasta(), antes);
     EXPECT_TRUE(errores.isEmpty());
 }
 
@@ -432,16 +432,13 @@ TEST_F(SupervisionTest, ABulkWriteThatLastsPutsTheSavesOffForALimitedTime)
 // another program to tell.
 TEST_F(SupervisionTest, ATicksWriteWaitsBrieflyOnlyForTheConsolesOwnReadInParts)
 {
-    const auto vivo = [this] {
-        return datos.db().scalar(QStringLiteral("SELECT vivo_hasta FROM supervision WHERE ID = 1")).toLongLong();
-    };
     abrir(OCUPADO);
     segundos(1);
     Database otro;
     ASSERT_EQ(otro.open(folder.databaseFolder() + QStringLiteral("/Orvel.mdb"), QString()), Database::OpenResult::Ok);
     ASSERT_TRUE(otro.exec(QStringLiteral("BEGIN")));
     ASSERT_EQ(otro.scalar(QStringLiteral("SELECT count(*) FROM puestos")).toInt(), 1);
-    const qint64 antes = vivo();
+    const qint64 antes = vivo_hasta();
     const qint64 esperado = datos.db().busyWaitedMs();
     segundos(1);
     EXPECT_EQ(datos.db().busyWaitedMs(), esperado);
@@ -455,10 +452,10 @@ TEST_F(SupervisionTest, ATicksWriteWaitsBrieflyOnlyForTheConsolesOwnReadInParts)
         EXPECT_LE(espera, PartedRead::kPartWaitMs);
         EXPECT_TRUE(errores.isEmpty()) << errores.join(QLatin1Char('\n')).toStdString();
     }
-    EXPECT_EQ(vivo(), antes);
+    EXPECT_EQ(vivo_hasta(), antes);
     ASSERT_TRUE(otro.exec(QStringLiteral("COMMIT")));
     segundos(1);
-    EXPECT_EQ(vivo(), clock.now().toMSecsSinceEpoch());
+    EXPECT_EQ(vivo_hasta(), clock.now().toMSecsSinceEpoch());
 }
 
 // Times in milliseconds are 64-bit: a grant of 800 hours (beyond the 596 hours that 32 bits of
