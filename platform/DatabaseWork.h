@@ -39,6 +39,9 @@ public:
     PartedRead &operator=(const PartedRead &) = delete;
 
     static bool running();
+    // Whether a save refused on a lock (busy) met such a read, not another program: it is tried
+    // again as usual, but not told as another program's lock.
+    static bool explains(bool busy) { return busy && running(); }
 
     static constexpr int kPartWaitMs = 50;
 };

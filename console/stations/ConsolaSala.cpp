@@ -124,8 +124,7 @@ void TConsolaSala::TimerAutoGuardarTimer()
     }
     if (!guardado) {
         m_guardadoFallido = true;
-        // A part of the console's own read that outlasted the wait is no other program's lock.
-        if (!(m_guardadoBloqueado && PartedRead::running()))
+        if (!PartedRead::explains(m_guardadoBloqueado))
             anotar_error(m_guardadoBloqueado ? texto_principal("BDOcupada") : texto);
     } else if (std::exchange(m_guardadoFallido, false)) {
         anotar_exito();

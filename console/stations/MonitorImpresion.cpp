@@ -288,7 +288,7 @@ void TMonitorImpresion::guardar_pendientes()
     if (BulkWrite::defersSaves()) {
         // All of it waits for reintentar(), as after another program's lock.
         m_guardado_pedido = false;
-        m_bloqueada = true;
+        esperar_desbloqueo();
         return;
     }
     if (!m_confirmados.empty()) {
@@ -318,8 +318,7 @@ void TMonitorImpresion::guardar_filas()
             e = m_datos.db().lastError();
         bloqueada = !ok && m_datos.db().lastErrorBusy();
     }
-    // A part of the console's own read that outlasted the wait is no other program's lock.
-    if (!(bloqueada && PartedRead::running()))
+    if (!PartedRead::explains(bloqueada))
         guardado(ok, e);
     if (bloqueada) {
         esperar_desbloqueo();
@@ -626,7 +625,7 @@ void TMonitorImpresion::escribir_confirmados()
         for (auto it = lote.rbegin(); it != lote.rend(); ++it)
             deshacer(*it);
         m_confirmados.insert(m_confirmados.begin(), nuevos.begin(), nuevos.end());
-        if (!PartedRead::running())
+        if (!PartedRead::explains(bloqueada))
             guardado(false, motivo);
         esperar_desbloqueo();
         return;

@@ -509,8 +509,7 @@ void TSupervision::avisar(const QString &texto, Trabajo trabajo)
 {
     m_fallando |= trabajo;
     const bool bloqueada = m_datos.db().lastErrorBusy();
-    // A part of the console's own read that outlasted the wait is no other program's lock.
-    if (bloqueada && PartedRead::running())
+    if (PartedRead::explains(bloqueada))
         return;
     emit error(bloqueada ? texto_principal("BDOcupada") : texto);
 }
